@@ -1,0 +1,2 @@
+#pragma once
+// Resource numbers of the progress window (300-399).

@@ -1,0 +1,44 @@
+#pragma once
+// Small helpers shared by the program's windows.
+#include <windows.h>
+
+#include <span>
+
+namespace tv::win {
+
+// Pixels per inch of the screen, and twips (1/1440 inch) converted at that density.
+int ScreenDpiX();
+int ScreenDpiY();
+int TwipsToPixelsX(int twips);
+int TwipsToPixelsY(int twips);
+
+// Place of one control in twips, from the top-left corner of the dialog's client area
+// (controls drawn inside a group box add the box's own place).
+struct TwipsRect {
+  int id;
+  int left, top, width, height;
+};
+// Moves and sizes the dialog's controls to their twips places and gives the dialog the
+// client size in twips; rc templates only hold dialog units, which depend on the font.
+void LayoutInTwips(HWND dialog, int clientWidthTwips, int clientHeightTwips,
+                   std::span<const TwipsRect> controls);
+
+// Handles the messages already waiting, then returns: the program's one way of yielding.
+void PumpPendingMessages();
+// The event loop; returns the WM_QUIT code.
+int RunMessageLoop();
+
+// The program icon at the system's large or small size (shared, not to be destroyed).
+HICON ProgramIcon(bool large = true);
+
+}  // namespace tv::win
+
+namespace tv::win {
+
+// The program's top-level windows count themselves in and out; when the last one goes,
+// the event loop ends and so does the process.
+void AppWindowOpened();
+void AppWindowClosed();
+int AppWindowCount();
+
+}  // namespace tv::win

@@ -1,0 +1,55 @@
+#include "settings/registry_store_win.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/win/handles_win.h"
+#include "platform/win/text_win.h"
+
+namespace tv {
+
+namespace {
+
+std::wstring SectionKey(std::string_view section) {
+  return win::Widen(std::string("Software\\") + std::string(kApplicationName) + "\\" +
+                    std::string(section));
+}
+
+}  // namespace
+
+std::optional<std::string> RegistryStore::Read(std::string_view section, std::string_view key) {
+  win::UniqueKey hkey;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, KEY_QUERY_VALUE,
+                    hkey.put()) != ERROR_SUCCESS)
+    return std::nullopt;
+  std::wstring name = win::Widen(key);
+  DWORD type = 0, bytes = 0;
+  if (RegQueryValueExW(hkey.get(), name.c_str(), nullptr, &type, nullptr, &bytes) !=
+          ERROR_SUCCESS ||
+      (type != REG_SZ && type != REG_EXPAND_SZ))
+    return std::nullopt;
+  std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, L'\0');
+  if (RegQueryValueExW(hkey.get(), name.c_str(), nullptr, &type,
+                       reinterpret_cast<BYTE*>(buffer.data()), &bytes) != ERROR_SUCCESS)
+    return std::nullopt;
+  return win::Narrow(buffer.data());
+}
+
+bool RegistryStore::Write(std::string_view section, std::string_view key, std::string_view value) {
+  win::UniqueKey hkey;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                      nullptr, hkey.put(), nullptr) != ERROR_SUCCESS)
+    return false;
+  std::wstring data = win::Widen(value);
+  return RegSetValueExW(hkey.get(), win::Widen(key).c_str(), 0, REG_SZ,
+                        reinterpret_cast<const BYTE*>(data.c_str()),
+                        static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+bool RegistryStore::DeleteSection(std::string_view section) {
+  LSTATUS status = RegDeleteTreeW(HKEY_CURRENT_USER, SectionKey(section).c_str());
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
+}  // namespace tv

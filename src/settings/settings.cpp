@@ -1,0 +1,82 @@
+#include "settings/settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "common/text.h"
+
+namespace tv {
+
+int64_t ReadNumber(std::string_view text, int64_t lo, int64_t hi) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  // Whole part and fraction kept as digits, so long texts clamp instead of overflowing.
+  long double whole = 0;
+  bool digits = false;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, digits = true)
+    whole = whole * 10 + (text[i] - '0');
+  long double fraction = 0;
+  if (i < text.size() && text[i] == '.') {
+    long double scale = 0.1L;
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, digits = true) {
+      fraction += (text[i] - '0') * scale;
+      scale /= 10;
+    }
+  }
+  if (!digits) return std::clamp<int64_t>(0, lo, hi);
+  // Half to even: only an exact .5 goes to the even neighbour.
+  long double rounded = whole;
+  if (fraction > 0.5L || (fraction == 0.5L && std::fmod(whole, 2.0L) != 0)) rounded += 1;
+  if (negative) rounded = -rounded;
+  if (rounded <= static_cast<long double>(lo)) return lo;
+  if (rounded >= static_cast<long double>(hi)) return hi;
+  return static_cast<int64_t>(rounded);
+}
+
+namespace {
+
+template <typename T>
+T ReadField(SettingsStore& store, std::string_view key, std::string_view fallback) {
+  std::string text = store.Read(kStartUpSection, key).value_or(std::string(fallback));
+  return static_cast<T>(
+      ReadNumber(text, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+}
+
+std::string FolderKey(size_t n) { return "Folder" + std::to_string(n); }
+
+}  // namespace
+
+void LoadStartUpSettings(SettingsStore& store, SettingsRecord& record) {
+  record.backUpPath = store.Read(kStartUpSection, "BackUpPath").value_or("c:\\BackUp");
+  record.folderCount = ReadField<int16_t>(store, "Folders", "");
+  record.backUpType = ReadField<int16_t>(store, "BackUpType", "1");
+  record.backUpFreq = ReadField<int32_t>(store, "BackUpFreq", "60");
+}
+
+void LoadFolderList(SettingsStore& store, SettingsRecord& record) {
+  record.folderList.clear();
+  for (int n = 1; n <= record.folderCount; ++n) {
+    std::string entry = store.Read(kFoldersSection, FolderKey(n)).value_or("");
+    if (!entry.empty()) record.folderList.push_back(std::move(entry));
+  }
+  record.folderCount = static_cast<int16_t>(record.folderList.size());
+}
+
+void SaveStartUpSettings(SettingsStore& store, const SettingsRecord& record) {
+  store.Write(kStartUpSection, "AppPath", record.appPath);
+  store.Write(kStartUpSection, "BackUpPath", record.backUpPath);
+  store.Write(kStartUpSection, "Folders", std::to_string(record.folderCount));
+  store.Write(kStartUpSection, "BackUpType", std::to_string(record.backUpType));
+  store.Write(kStartUpSection, "BackUpFreq", std::to_string(record.backUpFreq));
+}
+
+void SaveFolderList(SettingsStore& store, const SettingsRecord& record) {
+  store.DeleteSection(kFoldersSection);
+  for (int n = 1; n <= record.folderCount && n <= static_cast<int>(record.folderList.size()); ++n)
+    store.Write(kFoldersSection, FolderKey(n), record.folderList[n - 1]);
+}
+
+}  // namespace tv

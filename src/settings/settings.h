@@ -1,0 +1,46 @@
+#pragma once
+// The settings record, its store and the four procedures that move it between the two.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tv {
+
+struct SettingsRecord {
+  std::string backUpPath = "c:\\BackUp";
+  int16_t backUpType = 1;  // 1 Quick, 2 Schedule, 3 Immediately
+  int32_t backUpFreq = 60; // minutes
+  std::vector<std::string> folderList;
+  int16_t folderCount = 0;
+  std::string appPath;
+};
+
+inline constexpr int16_t kQuick = 1;
+inline constexpr int16_t kSchedule = 2;
+inline constexpr int16_t kImmediately = 3;
+
+// Text values addressed by section and key, under the application name "Marrowick".
+class SettingsStore {
+ public:
+  virtual ~SettingsStore() = default;
+  virtual std::optional<std::string> Read(std::string_view section, std::string_view key) = 0;
+  virtual bool Write(std::string_view section, std::string_view key, std::string_view value) = 0;
+  // Removes the section and all its values; a missing section is no error.
+  virtual bool DeleteSection(std::string_view section) = 0;
+};
+
+inline constexpr std::string_view kApplicationName = "Marrowick";
+inline constexpr std::string_view kStartUpSection = "Tessvale\\StartUp";
+inline constexpr std::string_view kFoldersSection = "Tessvale\\Folders";
+
+// The leading decimal number of a stored text, rounded half to even and held to [lo, hi].
+int64_t ReadNumber(std::string_view text, int64_t lo, int64_t hi);
+
+void LoadStartUpSettings(SettingsStore& store, SettingsRecord& record);
+void LoadFolderList(SettingsStore& store, SettingsRecord& record);
+void SaveStartUpSettings(SettingsStore& store, const SettingsRecord& record);
+void SaveFolderList(SettingsStore& store, const SettingsRecord& record);
+
+}  // namespace tv

@@ -1,0 +1,39 @@
+#include "startup/command_line.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "common/text.h"
+
+namespace tv {
+
+std::string_view ArgumentText(std::string_view line) {
+  size_t i = 0;
+  if (!line.empty() && line[0] == '"') {
+    size_t close = line.find('"', 1);
+    i = close == std::string_view::npos ? line.size() : close + 1;
+  } else {
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+  }
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  return line.substr(i);
+}
+
+StartRequest ParseCommandLine(std::string_view arguments) {
+  std::string trimmed(TrimBlanks(arguments));
+  std::string lower = trimmed;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lower == "/b") return {StartKind::Logon, {}};
+  if (lower.starts_with("/a:"))
+    return {StartKind::AddFolder, arguments.size() > 3 ? std::string(arguments.substr(3)) : ""};
+  return {StartKind::Interactive, {}};
+}
+
+std::string MakeAppPath(std::string_view exeFolder) {
+  std::string path(exeFolder);
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path;
+}
+
+}  // namespace tv

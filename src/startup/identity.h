@@ -1,0 +1,23 @@
+#pragma once
+// Who the program is: built-in names plus values read from the running executable.
+#include <string>
+
+namespace tv {
+
+struct ProgramIdentity {
+  std::string title = "Tessvale";
+  std::string productName = "Tessvale";
+  std::string companyName = "Marrowick";
+  int major = 1, minor = 0, revision = 24;
+  std::string legalNotice;
+  std::string exeName;  // file name without extension
+  std::string path;     // folder as the system reports it
+};
+
+// Read once from the version record and the module at start-up (Windows side).
+const ProgramIdentity& Identity();
+
+// "Tessvale 1.0.24"
+std::string VersionLine(const ProgramIdentity& id);
+
+}  // namespace tv

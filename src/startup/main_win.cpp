@@ -1,0 +1,67 @@
+// Start-up: AppPath, the settings, the command line, then registration and the update shortcut.
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+#include "backup/run_backup.h"
+#include "platform/win/text_win.h"
+#include "platform/win/window_win.h"
+#include "settings/registry_store_win.h"
+#include "startup/app.h"
+#include "startup/command_line.h"
+#include "startup/identity.h"
+#include "startup/registration.h"
+#include "tray/backup_timer_window.h"
+#include "ui/folder_list_window.h"
+#include "web/web_links.h"
+
+namespace tv {
+
+namespace {
+
+void Main(std::string_view arguments) {
+  SettingsRecord& settings = App().settings;
+  settings.appPath = MakeAppPath(Identity().path);
+  RegistryStore store;
+  LoadStartUpSettings(store, settings);
+  LoadFolderList(store, settings);
+
+  StartRequest request = ParseCommandLine(arguments);
+  switch (request.kind) {
+    case StartKind::Interactive:
+      ShowTessvaleMain();
+      break;
+    case StartKind::AddFolder:
+      settings.folderList.push_back(request.folder);
+      settings.folderCount = static_cast<int16_t>(settings.folderList.size());
+      SaveStartUpSettings(store, settings);
+      SaveFolderList(store, settings);
+      break;
+    case StartKind::Logon:
+      if (settings.backUpType == kQuick) {
+        RunBackup();
+        ExitProcess(0);  // an immediate end: no registration, no shortcut
+      }
+      ShowBackUpTimer();
+      break;
+  }
+  RegisterShellIntegration();
+  WriteUpdateShortcut();
+}
+
+}  // namespace
+
+}  // namespace tv
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  OleInitialize(nullptr);  // the folder picker's dialog needs OLE on this thread
+  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  // The raw command line, so the /a: folder keeps every character as received.
+  std::string line = tv::win::Narrow(GetCommandLineW());
+  tv::Main(tv::ArgumentText(line));
+  int code = tv::win::AppWindowCount() > 0 ? tv::win::RunMessageLoop() : 0;
+  OleUninitialize();
+  return code;
+}

@@ -1,0 +1,2 @@
+#pragma once
+// Resource numbers of the tray monitor (400-499).

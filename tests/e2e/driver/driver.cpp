@@ -1,0 +1,288 @@
+// tvdriver: finds and drives Tessvale's windows from outside, for the end-to-end tests.
+// Started on the same Wine desktop as the program. Prints results as UTF-8 lines.
+//
+// Options: --desktop NAME before the command.
+//   windows                          every top-level window: handle, class, visible, title
+//   wait SPEC [ms]                   waits for a window, prints its handle
+//   gone SPEC [ms]                   waits until no such window exists
+//   children SPEC                    id, class, visible, enabled, checked, text of each child
+//   text SPEC [ID]                   text of the window or of its child ID
+//   click SPEC BUTTON                BM_CLICK on the child whose id or text is BUTTON
+//   settext SPEC ID TEXT             WM_SETTEXT on child ID
+//   items SPEC ID                    list box items, one a line, after a line "selected N"
+//   select SPEC ID INDEX             selects a list item and tells the parent
+//   command SPEC ID                  posts WM_COMMAND ID (menu items)
+//   post SPEC MSG WPARAM LPARAM      posts a message (numbers may be 0x hex)
+//   focus SPEC                       id and class of the control that has the keyboard focus
+//   rect SPEC                        window rectangle and client size in pixels
+//   answer SPEC BUTTON [ms]          waits for a dialog, prints its static texts, clicks BUTTON
+//   key SPEC VK                      posts WM_KEYDOWN/WM_KEYUP of a virtual key to the focus
+//   menuitems                        the items of the open pop-up menu
+// SPEC is a handle (0x...), a title, or title@class; a title "*" matches any.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Utf8(const std::wstring& w) {
+  if (w.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), nullptr, 0, nullptr, nullptr);
+  std::string s(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+void Out(const std::string& line) {
+  std::string s = line + "\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), s.data(), (DWORD)s.size(), &written, nullptr);
+}
+
+std::wstring Text(HWND h) {
+  wchar_t buf[4096] = {};
+  SendMessageTimeoutW(h, WM_GETTEXT, 4096, (LPARAM)buf, SMTO_ABORTIFHUNG, 2000, nullptr);
+  return buf;
+}
+
+std::wstring ClassOf(HWND h) {
+  wchar_t buf[256] = {};
+  GetClassNameW(h, buf, 256);
+  return buf;
+}
+
+std::string Hex(HWND h) {
+  char b[32];
+  snprintf(b, sizeof b, "0x%lx", (unsigned long)(ULONG_PTR)h);
+  return b;
+}
+
+long Number(const std::wstring& s) { return wcstol(s.c_str(), nullptr, 0); }
+
+struct Spec {
+  std::wstring title, cls;
+  HWND handle = nullptr;
+};
+
+Spec ParseSpec(const std::wstring& s) {
+  Spec spec;
+  if (s.rfind(L"0x", 0) == 0) {
+    spec.handle = (HWND)(ULONG_PTR)wcstoul(s.c_str(), nullptr, 16);
+    return spec;
+  }
+  size_t at = s.rfind(L'@');
+  spec.title = at == std::wstring::npos ? s : s.substr(0, at);
+  spec.cls = at == std::wstring::npos ? L"" : s.substr(at + 1);
+  return spec;
+}
+
+BOOL CALLBACK Collect(HWND h, LPARAM p) {
+  ((std::vector<HWND>*)p)->push_back(h);
+  return TRUE;
+}
+
+std::vector<HWND> TopLevel() {
+  std::vector<HWND> all;
+  EnumWindows(Collect, (LPARAM)&all);
+  return all;
+}
+
+HWND Find(const Spec& spec) {
+  if (spec.handle) return IsWindow(spec.handle) ? spec.handle : nullptr;
+  for (HWND h : TopLevel()) {
+    if (!spec.cls.empty() && ClassOf(h) != spec.cls) continue;
+    if (spec.title != L"*" && Text(h) != spec.title) continue;
+    return h;
+  }
+  return nullptr;
+}
+
+HWND WaitFor(const Spec& spec, DWORD ms) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (HWND h = Find(spec)) return h;
+    if (GetTickCount() - start > ms) return nullptr;
+    Sleep(50);
+  }
+}
+
+std::vector<HWND> Children(HWND parent) {
+  std::vector<HWND> all;
+  EnumChildWindows(parent, Collect, (LPARAM)&all);
+  return all;
+}
+
+HWND Child(HWND parent, const std::wstring& idOrText) {
+  wchar_t* end = nullptr;
+  long id = wcstol(idOrText.c_str(), &end, 0);
+  bool numeric = end && *end == 0 && !idOrText.empty();
+  for (HWND c : Children(parent)) {
+    if (numeric && GetDlgCtrlID(c) == id) return c;
+    if (!numeric && Text(c) == idOrText) return c;
+  }
+  return nullptr;
+}
+
+int Fail(const std::string& why) {
+  Out("error: " + why);
+  return 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  // "--desktop NAME" first: work on that Wine desktop without starting another explorer.
+  if (argc >= 3 && std::wstring(argv[1]) == L"--desktop") {
+    HDESK desk = OpenDesktopW(argv[2], 0, FALSE, GENERIC_ALL);
+    if (!desk || !SetThreadDesktop(desk)) return Fail("cannot open the desktop");
+    argc -= 2;
+    argv += 2;
+  }
+  if (argc < 2) return Fail("no command");
+  std::wstring cmd = argv[1];
+  auto arg = [&](int i) { return i < argc ? std::wstring(argv[i]) : std::wstring(); };
+  DWORD timeout = 10000;
+
+  if (cmd == L"windows") {
+    for (HWND h : TopLevel())
+      Out(Hex(h) + " " + Utf8(ClassOf(h)) + " " + (IsWindowVisible(h) ? "visible" : "hidden") +
+          " " + Utf8(Text(h)));
+    return 0;
+  }
+  if (cmd == L"menuitems") {
+    HWND menu = WaitFor(ParseSpec(L"*@#32768"), 5000);
+    if (!menu) return Fail("no pop-up menu");
+    HMENU hm = (HMENU)SendMessageW(menu, 0x01E1 /* MN_GETHMENU */, 0, 0);
+    for (int i = 0; i < GetMenuItemCount(hm); ++i) {
+      wchar_t buf[256] = {};
+      GetMenuStringW(hm, i, buf, 256, MF_BYPOSITION);
+      Out(std::to_string(GetMenuItemID(hm, i)) + " " + Utf8(buf));
+    }
+    return 0;
+  }
+
+  Spec spec = ParseSpec(arg(2));
+  if (cmd == L"wait") {
+    if (argc > 3) timeout = Number(arg(3));
+    HWND h = WaitFor(spec, timeout);
+    if (!h) return Fail("window not found");
+    Out(Hex(h));
+    return 0;
+  }
+  if (cmd == L"gone") {
+    if (argc > 3) timeout = Number(arg(3));
+    DWORD start = GetTickCount();
+    while (Find(spec)) {
+      if (GetTickCount() - start > timeout) return Fail("window still there");
+      Sleep(50);
+    }
+    return 0;
+  }
+  if (cmd == L"answer") {
+    if (argc > 4) timeout = Number(arg(4));
+    DWORD start = GetTickCount();
+    for (;;) {
+      HWND h = Find(spec);
+      HWND button = h ? Child(h, arg(3)) : nullptr;
+      if (button) {
+        for (HWND c : Children(h))
+          if (ClassOf(c) == L"Static" && !Text(c).empty()) Out(Utf8(Text(c)));
+        PostMessageW(button, BM_CLICK, 0, 0);
+        return 0;
+      }
+      if (GetTickCount() - start > timeout) return Fail("dialog or button not found");
+      Sleep(50);
+    }
+  }
+
+  HWND window = WaitFor(spec, 5000);
+  if (!window) return Fail("window not found");
+
+  if (cmd == L"children") {
+    for (HWND c : Children(window))
+      Out(std::to_string(GetDlgCtrlID(c)) + "\t" + Utf8(ClassOf(c)) + "\t" +
+          (IsWindowVisible(c) ? "visible" : "hidden") + "\t" +
+          (IsWindowEnabled(c) ? "enabled" : "disabled") + "\t" +
+          (SendMessageW(c, BM_GETCHECK, 0, 0) == BST_CHECKED ? "checked" : "-") + "\t" +
+          Utf8(Text(c)));
+    return 0;
+  }
+  if (cmd == L"text") {
+    HWND target = argc > 3 ? Child(window, arg(3)) : window;
+    if (!target) return Fail("no such control");
+    Out(Utf8(Text(target)));
+    return 0;
+  }
+  if (cmd == L"click") {
+    HWND button = Child(window, arg(3));
+    if (!button) return Fail("no such button");
+    // Posted, so a modal box opened by the click does not block the driver.
+    PostMessageW(button, BM_CLICK, 0, 0);
+    return 0;
+  }
+  if (cmd == L"settext") {
+    HWND edit = Child(window, arg(3));
+    if (!edit) return Fail("no such control");
+    std::wstring text = arg(4);
+    SendMessageW(edit, WM_SETTEXT, 0, (LPARAM)text.c_str());
+    return 0;
+  }
+  if (cmd == L"items") {
+    HWND list = Child(window, arg(3));
+    if (!list) return Fail("no such list");
+    int count = (int)SendMessageW(list, LB_GETCOUNT, 0, 0);
+    Out("selected " + std::to_string((int)SendMessageW(list, LB_GETCURSEL, 0, 0)));
+    for (int i = 0; i < count; ++i) {
+      std::wstring item(SendMessageW(list, LB_GETTEXTLEN, i, 0) + 1, L'\0');
+      SendMessageW(list, LB_GETTEXT, i, (LPARAM)item.data());
+      Out(Utf8(item.c_str()));
+    }
+    return 0;
+  }
+  if (cmd == L"select") {
+    HWND list = Child(window, arg(3));
+    if (!list) return Fail("no such list");
+    SendMessageW(list, LB_SETCURSEL, Number(arg(4)), 0);
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), (LPARAM)list);
+    return 0;
+  }
+  if (cmd == L"command") {
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(Number(arg(3)), 0), 0);
+    return 0;
+  }
+  if (cmd == L"post") {
+    PostMessageW(window, (UINT)Number(arg(3)), (WPARAM)Number(arg(4)), (LPARAM)Number(arg(5)));
+    return 0;
+  }
+  if (cmd == L"focus") {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) || !info.hwndFocus)
+      return Fail("no focus");
+    Out(std::to_string(GetDlgCtrlID(info.hwndFocus)) + " " + Utf8(ClassOf(info.hwndFocus)));
+    return 0;
+  }
+  if (cmd == L"rect") {
+    RECT r, c;
+    GetWindowRect(window, &r);
+    GetClientRect(window, &c);
+    Out(std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+        std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top) + " client " +
+        std::to_string(c.right) + " " + std::to_string(c.bottom));
+    return 0;
+  }
+  if (cmd == L"key") {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    HWND target = info.hwndFocus ? info.hwndFocus : window;
+    UINT vk = (UINT)Number(arg(3));
+    PostMessageW(target, WM_KEYDOWN, vk, 1);
+    PostMessageW(target, WM_KEYUP, vk, 0xC0000001);
+    return 0;
+  }
+  return Fail("unknown command");
+}

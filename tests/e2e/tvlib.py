@@ -1,0 +1,209 @@
+"""Runs the real Tessvale.exe under Wine for the end-to-end tests, and drives its windows.
+
+Each Session has its own Wine prefix (a copy of the template), its own named virtual desktop
+on the X display, and ends everything of that prefix when it closes.
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+SOURCE = Path(os.environ.get("TESSVALE_SOURCE", Path(__file__).resolve().parents[2]))
+BUILD = Path(os.environ.get("TESSVALE_BUILD", SOURCE / "build" / "win"))
+EXE = BUILD / "Tessvale.exe"
+DRIVER = BUILD / "tvdriver.exe"
+TEMPLATE = Path(os.environ.get("TESSVALE_WINE_TEMPLATE", "/tmp/tessvale-wine-template"))
+
+
+def wine_env(prefix):
+    env = dict(os.environ)
+    env.update(WINEPREFIX=str(prefix), WINEDEBUG="-all", WINEARCH="win32",
+               WINEDLLOVERRIDES="mscoree,mshtml=")
+    return env
+
+
+def ensure_display():
+    """Uses $DISPLAY when set, else starts an Xvfb of our own."""
+    if os.environ.get("DISPLAY"):
+        return None
+    for n in range(150, 200):
+        if Path(f"/tmp/.X11-unix/X{n}").exists() or Path(f"/tmp/.X{n}-lock").exists():
+            continue
+        proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(50):
+            if Path(f"/tmp/.X11-unix/X{n}").exists():
+                os.environ["DISPLAY"] = f":{n}"
+                return proc
+            time.sleep(0.1)
+        proc.kill()
+    raise RuntimeError("could not start Xvfb")
+
+
+def make_prefix(path):
+    """A fresh prefix: hard links to the template, with the files Wine rewrites copied."""
+    if not (TEMPLATE / "system.reg").exists():
+        subprocess.run(["bash", "-c", f"source '{SOURCE}/scripts/wine-env.sh'; tessvale_template_prefix"],
+                       check=True)
+    subprocess.run(["cp", "-al", f"{TEMPLATE}/.", str(path)], check=True)
+    (Path(path) / "wineserver").unlink(missing_ok=True)
+    for f in Path(path).rglob("*"):
+        if f.is_file() and f.suffix in (".reg", ".ini", ".dat"):
+            data = f.read_bytes()
+            f.unlink()
+            f.write_bytes(data)
+
+
+class Session:
+    """One Wine prefix and desktop. Use as a context manager."""
+
+    def __init__(self, desktop="Tessvale", size="1024x768"):
+        self.xvfb = ensure_display()
+        self.root = Path(tempfile.mkdtemp(prefix="tessvale-e2e-"))
+        self.prefix = self.root / "prefix"
+        self.prefix.mkdir()
+        make_prefix(self.prefix)
+        self.env = wine_env(self.prefix)
+        self.desktop = desktop
+        self.size = size
+        self.procs = []
+        self.explorer = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
+        for p in self.procs:
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+        shutil.rmtree(self.root, ignore_errors=True)
+        if self.xvfb:
+            self.xvfb.kill()
+            os.environ.pop("DISPLAY", None)
+
+    # --- paths -------------------------------------------------------------------------------
+    def folder(self, name):
+        """A Linux folder inside the session, created; returns (linux_path, windows_path)."""
+        p = self.root / name
+        p.mkdir(parents=True, exist_ok=True)
+        return p, to_windows(p)
+
+    # --- running -----------------------------------------------------------------------------
+    def wine(self, *args, timeout=60, check=False):
+        return subprocess.run(["wine", *args], env=self.env, capture_output=True, timeout=timeout,
+                              check=check, text=True, encoding="utf-8", errors="replace")
+
+    def start(self, *args):
+        """Starts Tessvale.exe on the session's desktop; returns the Popen."""
+        proc = subprocess.Popen(["wine", "explorer", f"/desktop={self.desktop},{self.size}", str(EXE), *args],
+                                env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.append(proc)
+        return proc
+
+    def run(self, *args, timeout=120):
+        """Runs Tessvale.exe on the desktop and waits for the process to end; returns its code."""
+        proc = subprocess.run(["wine", str(EXE), *args], env=self.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=timeout)
+        return proc.returncode
+
+    def wait_exit(self, proc, timeout=60):
+        return proc.wait(timeout=timeout)
+
+    def tessvale_running(self):
+        out = self.wine("tasklist" if False else "cmd", "/c", "tasklist").stdout
+        return "Tessvale.exe" in out
+
+    def driver(self, *args, check=True, timeout=60):
+        """Runs one tvdriver command on the session's desktop; returns its output lines."""
+        r = subprocess.run(["wine", str(DRIVER), "--desktop", self.desktop, *map(str, args)],
+                           env=self.env, capture_output=True, timeout=timeout)
+        out = r.stdout.decode("utf-8", "replace").replace("\r\n", "\n").rstrip("\n")
+        if check and r.returncode != 0:
+            raise AssertionError(f"tvdriver {' '.join(map(str, args))}: {out}")
+        return out.split("\n") if out else []
+
+    def wait_window(self, spec, timeout_ms=15000):
+        return self.driver("wait", spec, timeout_ms)[0]
+
+    # --- registry ----------------------------------------------------------------------------
+    def reg_values(self, key):
+        """{name: data} of the REG_SZ values of a key; None when the key is missing."""
+        r = self.wine("reg", "query", key)
+        if r.returncode != 0:
+            return None
+        values = {}
+        for line in r.stdout.splitlines():
+            m = re.match(r"^\s{4}(.*?)\s{4}(REG_\w+)\s{4}(.*)$", line)
+            if not m:
+                m2 = re.match(r"^\s{4}(.*?)\s{4}(REG_\w+)\s*$", line)
+                if m2:
+                    values[m2.group(1)] = ""
+                continue
+            values[m.group(1)] = m.group(3)
+        return values
+
+    def reg_set(self, key, name, data):
+        self.wine("reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", data, "/f", check=True)
+
+    def set_settings(self, backup_path=None, mode=None, freq=None, folders=None):
+        key = r"HKCU\Software\Marrowick\Tessvale\StartUp"
+        if backup_path is not None:
+            self.reg_set(key, "BackUpPath", backup_path)
+        if mode is not None:
+            self.reg_set(key, "BackUpType", str(mode))
+        if freq is not None:
+            self.reg_set(key, "BackUpFreq", str(freq))
+        if folders is not None:
+            self.reg_set(key, "Folders", str(len(folders)))
+            for i, f in enumerate(folders, 1):
+                self.reg_set(r"HKCU\Software\Marrowick\Tessvale\Folders", f"Folder{i}", f)
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", os.environ["DISPLAY"], "-window", "root", str(path)], check=True)
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], check=True,
+                       env=dict(os.environ, DISPLAY=os.environ["DISPLAY"]))
+
+
+def to_windows(path):
+    """Wine's Z: drive is the Linux root."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def wait_until(predicate, timeout=30, step=0.1, what="condition"):
+    """Polls until predicate() is true; fails the test after timeout seconds. Never a timing
+    assertion: the timeout only bounds a wait for something that must happen."""
+    end = time.time() + timeout
+    while time.time() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def main(tests):
+    """Runs the test functions in order; prints 'N passed, M failed' and exits with the result."""
+    import traceback
+    passed = failed = 0
+    for t in tests:
+        try:
+            t()
+            passed += 1
+            print(f"PASS {t.__name__}", flush=True)
+        except Exception:
+            failed += 1
+            print(f"FAIL {t.__name__}", flush=True)
+            traceback.print_exc()
+    print(f"{passed} passed, {failed} failed", flush=True)
+    raise SystemExit(1 if failed else 0)

@@ -1,0 +1,108 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "settings/memory_store.h"
+
+namespace tv {
+namespace {
+
+TEST(ReadNumber, TakesTheLeadingNumberRoundedHalfToEven) {
+  struct Case {
+    const char* text;
+    int64_t expected;
+  } cases[] = {
+      {"15", 15},       {"15 minutes", 15}, {"  42", 42},   {"-3", -3},    {"+7", 7},
+      {"abc", 0},       {"", 0},            {"1.5", 2},     {"2.5", 2},    {"3.5", 4},
+      {"2.51", 3},      {"-2.5", -2},       {"-3.5", -4},   {"0.4", 0},    {".5", 0},
+      {"12abc34", 12},  {"7.9x", 8},        {"- 5", 0},     {"1e3", 1},    {"\t9", 9},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ReadNumber(c.text, INT32_MIN, INT32_MAX), c.expected) << '"' << c.text << '"';
+}
+
+TEST(ReadNumber, NumbersBeyondTheFieldReadAsTheNearestBound) {
+  EXPECT_EQ(ReadNumber("40000", INT16_MIN, INT16_MAX), INT16_MAX);
+  EXPECT_EQ(ReadNumber("-40000", INT16_MIN, INT16_MAX), INT16_MIN);
+  EXPECT_EQ(ReadNumber("99999999999999999999999999", INT32_MIN, INT32_MAX), INT32_MAX);
+  EXPECT_EQ(ReadNumber("32767", INT16_MIN, INT16_MAX), 32767);
+}
+
+TEST(Settings, FreshUserLoadsTheDefaults) {
+  MemoryStore store;
+  SettingsRecord record;
+  record.backUpPath = "x";
+  record.backUpType = 3;
+  record.folderList = {"stale"};
+  LoadStartUpSettings(store, record);
+  LoadFolderList(store, record);
+  EXPECT_EQ(record.backUpPath, "c:\\BackUp");
+  EXPECT_EQ(record.backUpType, 1);
+  EXPECT_EQ(record.backUpFreq, 60);
+  EXPECT_TRUE(record.folderList.empty());
+  EXPECT_EQ(record.folderCount, 0);
+}
+
+TEST(Settings, StoredNumbersReadByTheLeadingNumberRule) {
+  MemoryStore store;
+  store.Write(kStartUpSection, "BackUpFreq", "15 minutes");
+  store.Write(kStartUpSection, "BackUpType", "two");
+  SettingsRecord record;
+  LoadStartUpSettings(store, record);
+  EXPECT_EQ(record.backUpFreq, 15);
+  EXPECT_EQ(record.backUpType, 0);
+}
+
+TEST(Settings, AGapInTheFolderKeysClosesUpAndTheNextSaveRewritesTheSection) {
+  MemoryStore store;
+  store.Write(kStartUpSection, "Folders", "3");
+  store.Write(kFoldersSection, "Folder1", "C:\\One");
+  store.Write(kFoldersSection, "Folder3", "C:\\Three");
+  SettingsRecord record;
+  LoadStartUpSettings(store, record);
+  EXPECT_EQ(record.folderCount, 3);  // the stored count until the list is read
+  LoadFolderList(store, record);
+  EXPECT_EQ(record.folderList, (std::vector<std::string>{"C:\\One", "C:\\Three"}));
+  EXPECT_EQ(record.folderCount, 2);
+
+  SaveStartUpSettings(store, record);
+  SaveFolderList(store, record);
+  EXPECT_EQ(store.Read(kFoldersSection, "Folder1"), "C:\\One");
+  EXPECT_EQ(store.Read(kFoldersSection, "Folder2"), "C:\\Three");
+  EXPECT_EQ(store.Read(kFoldersSection, "Folder3"), std::nullopt);
+  EXPECT_EQ(store.Read(kStartUpSection, "Folders"), "2");
+}
+
+TEST(Settings, EmptyFolderEntriesAreDropped) {
+  MemoryStore store;
+  store.Write(kStartUpSection, "Folders", "2");
+  store.Write(kFoldersSection, "Folder1", "");
+  store.Write(kFoldersSection, "Folder2", "D:\\Work");
+  SettingsRecord record;
+  LoadStartUpSettings(store, record);
+  LoadFolderList(store, record);
+  EXPECT_EQ(record.folderList, std::vector<std::string>{"D:\\Work"});
+}
+
+TEST(Settings, SavingAnEmptyListDeletesTheSectionAndStoresZero) {
+  MemoryStore store;
+  store.Write(kFoldersSection, "Folder1", "C:\\Old");
+  SettingsRecord record;
+  record.appPath = "C:\\Tools\\";
+  record.backUpPath = "D:\\Copies";
+  record.backUpType = 2;
+  record.backUpFreq = -5;
+  SaveStartUpSettings(store, record);
+  SaveFolderList(store, record);
+  MemoryStore::Values expected = {
+      {{"Tessvale\\StartUp", "AppPath"}, "C:\\Tools\\"},
+      {{"Tessvale\\StartUp", "BackUpPath"}, "D:\\Copies"},
+      {{"Tessvale\\StartUp", "Folders"}, "0"},
+      {{"Tessvale\\StartUp", "BackUpType"}, "2"},
+      {{"Tessvale\\StartUp", "BackUpFreq"}, "-5"},
+  };
+  EXPECT_EQ(store.values(), expected);
+}
+
+}  // namespace
+}  // namespace tv

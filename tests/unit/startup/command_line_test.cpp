@@ -1,0 +1,64 @@
+#include "startup/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "startup/registration.h"
+
+namespace tv {
+namespace {
+
+TEST(CommandLine, RecognisesTheThreeForms) {
+  struct Case {
+    const char* arguments;
+    StartKind kind;
+    const char* folder;
+  } cases[] = {
+      {"", StartKind::Interactive, ""},
+      {"/b", StartKind::Logon, ""},
+      {"/B", StartKind::Logon, ""},
+      {"  /b  ", StartKind::Logon, ""},
+      {"/bx", StartKind::Interactive, ""},
+      {"/a:C:\\Docs", StartKind::AddFolder, "C:\\Docs"},
+      {"/A:D:\\Work", StartKind::AddFolder, "D:\\Work"},
+      {"/a:", StartKind::AddFolder, ""},
+      {"/a:C:\\My Docs ", StartKind::AddFolder, "C:\\My Docs "},  // kept as received
+      {"/a:\xD0\x94\xD0\xBE\xD0\xBA", StartKind::AddFolder, "\xD0\x94\xD0\xBE\xD0\xBA"},
+      {"/a", StartKind::Interactive, ""},
+      {"hello", StartKind::Interactive, ""},
+  };
+  for (const auto& c : cases) {
+    StartRequest r = ParseCommandLine(c.arguments);
+    EXPECT_EQ(r.kind, c.kind) << c.arguments;
+    EXPECT_EQ(r.folder, c.folder) << c.arguments;
+  }
+}
+
+TEST(CommandLine, ArgumentTextFollowsTheExecutableNameQuotedOrNot) {
+  EXPECT_EQ(ArgumentText("\"C:\\Program Files\\Tessvale.exe\" /a:C:\\x y"), "/a:C:\\x y");
+  EXPECT_EQ(ArgumentText("C:\\Tools\\Tessvale.exe   /b"), "/b");
+  EXPECT_EQ(ArgumentText("Tessvale.exe"), "");
+  EXPECT_EQ(ArgumentText("\"Tessvale.exe\""), "");
+}
+
+TEST(CommandLine, AppPathEndsInOneBackslash) {
+  EXPECT_EQ(MakeAppPath("C:\\Tools"), "C:\\Tools\\");
+  EXPECT_EQ(MakeAppPath("C:\\"), "C:\\");
+}
+
+TEST(Registration, VerbAndLogonCommandsQuoteTheExecutable) {
+  auto values = ShellIntegrationValues("Tessvale", "C:\\Program Files\\", "Tessvale");
+  ASSERT_EQ(values.size(), 3u);
+  EXPECT_EQ(values[0].key, "Folder\\Shell\\Tessvale");
+  EXPECT_EQ(values[0].data, "&Add to list of folders to backup");
+  EXPECT_EQ(values[1].key, "Folder\\Shell\\Tessvale\\command");
+  EXPECT_EQ(values[1].data, "\"C:\\Program Files\\Tessvale.exe\" /a:%1");
+  EXPECT_EQ(values[2].root, RegistryRoot::LocalMachine);
+  EXPECT_EQ(values[2].key, "Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+  EXPECT_EQ(values[2].name, "Tessvale");
+  EXPECT_EQ(values[2].data, "\"C:\\Program Files\\Tessvale.exe\" /b");
+  // A product name with blanks is used unchanged.
+  EXPECT_EQ(ShellIntegrationValues("A B", "C:\\", "x")[2].name, "A B");
+}
+
+}  // namespace
+}  // namespace tv
