@@ -2,6 +2,7 @@
 
 namespace tv {
 
-void ShowBackUpTimer() {}  // TODO(tray): the tray monitor window
+void ShowBackUpTimer() {}     // TODO(tray): the tray monitor window
+void NotifySettingsSaved() {}  // TODO(tray)
 
 }  // namespace tv
