@@ -1,0 +1,78 @@
+#include "settings/registry_store_win.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/win/text_win.h"
+
+namespace tv {
+namespace {
+
+class RegistryStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Marrowick"); }
+  void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Marrowick"); }
+  RegistryStore store;
+};
+
+TEST_F(RegistryStoreTest, SettingsRoundTripThroughTheRegistryLayout) {
+  SettingsRecord saved;
+  saved.appPath = "C:\\Tools\\";
+  saved.backUpPath = "D:\\Копии";
+  saved.backUpType = 3;
+  saved.backUpFreq = 15;
+  saved.folderList = {"C:\\Docs", "C:\\日本語 & more"};
+  saved.folderCount = 2;
+  SaveStartUpSettings(store, saved);
+  SaveFolderList(store, saved);
+
+  // The values sit where other tools (and earlier versions) look for them, as REG_SZ.
+  wchar_t data[64] = {};
+  DWORD size = sizeof(data), type = 0;
+  ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Marrowick\\Tessvale\\Folders", L"Folder2",
+                         RRF_RT_ANY, &type, data, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(win::Narrow(data), "C:\\日本語 & more");
+
+  SettingsRecord loaded;
+  LoadStartUpSettings(store, loaded);
+  LoadFolderList(store, loaded);
+  EXPECT_EQ(loaded.backUpPath, saved.backUpPath);
+  EXPECT_EQ(loaded.backUpType, 3);
+  EXPECT_EQ(loaded.backUpFreq, 15);
+  EXPECT_EQ(loaded.folderList, saved.folderList);
+  EXPECT_EQ(store.Read(kStartUpSection, "AppPath"), "C:\\Tools\\");
+}
+
+TEST_F(RegistryStoreTest, SavingAShorterListLeavesNoStaleKeys) {
+  SettingsRecord record;
+  record.folderList = {"A", "B", "C"};
+  record.folderCount = 3;
+  SaveFolderList(store, record);
+  record.folderList = {"B"};
+  record.folderCount = 1;
+  SaveFolderList(store, record);
+  EXPECT_EQ(store.Read(kFoldersSection, "Folder1"), "B");
+  EXPECT_EQ(store.Read(kFoldersSection, "Folder2"), std::nullopt);
+  record.folderList.clear();
+  record.folderCount = 0;
+  SaveFolderList(store, record);
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Marrowick\\Tessvale\\Folders", 0,
+                          KEY_READ, &key),
+            ERROR_SUCCESS);
+  EXPECT_TRUE(store.DeleteSection(kFoldersSection));  // a missing section is no error
+}
+
+TEST_F(RegistryStoreTest, MissingValuesReadAsAbsent) {
+  EXPECT_EQ(store.Read(kStartUpSection, "BackUpPath"), std::nullopt);
+  SettingsRecord record;
+  LoadStartUpSettings(store, record);
+  EXPECT_EQ(record.backUpPath, "c:\\BackUp");
+  EXPECT_EQ(record.backUpFreq, 60);
+}
+
+}  // namespace
+}  // namespace tv
