@@ -1,0 +1,85 @@
+#pragma once
+// The settings dialog's rules: option buttons and Tag, number conversion, the OK handler.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "settings/settings.h"
+
+namespace tv {
+
+// A failure caught by the OK handler, reported by the generic error box.
+struct Failure {
+  int code = 0;
+  std::string description;
+  bool operator==(const Failure&) const = default;
+};
+Failure TypeMismatch();  // a text that is not a number
+Failure Overflow();      // a number outside the target's range
+
+// "An unexpected error has occurred." with the failure's code and description.
+std::string UnexpectedErrorText(const Failure& failure);
+
+struct NumberConversion {
+  int64_t value = 0;
+  std::optional<Failure> failure;
+};
+// Reads a number typed in the user's locale: blanks around it ignored, an optional sign, digits
+// with an optional fraction after decimalSeparator, rounded to the nearest integer with halves
+// going to the even one. Anything else is a type mismatch; a result outside [lo, hi] overflows.
+NumberConversion ConvertNumber(std::string_view text, std::string_view decimalSeparator,
+                               int64_t lo, int64_t hi);
+// The period box's text as minutes (a 32-bit signed integer).
+NumberConversion ConvertPeriod(std::string_view text, std::string_view decimalSeparator);
+
+// The option buttons: index 1 Quick, 2 Schedule, 3 Immediately.
+inline constexpr int kFirstOption = 1;
+inline constexpr int kLastOption = 3;
+// The option Load selects for a stored mode; a mode changed from outside to a value the
+// program never stores shows as Quick, the default mode.
+int OptionForMode(int16_t backUpType);
+// The period box is enabled only while Schedule is selected.
+bool PeriodEnabledFor(int option);
+// Tag holds the index of the option clicked last, as decimal text.
+std::string TagFor(int option);
+
+enum class BoxIcon { kExclamation, kStop };
+
+// What the OK handler needs of the dialog around it.
+class SettingsDialogPort {
+ public:
+  virtual ~SettingsDialogPort() = default;
+  virtual void Beep() = 0;
+  virtual void ShowBox(std::string_view text, BoxIcon icon) = 0;
+  virtual void FocusPathBox() = 0;
+  virtual void CloseDialog() = 0;
+};
+
+// The backup path check: passes, fails, or could not be carried out (a failure of OK).
+struct PathCheckResult {
+  enum Outcome { kPasses, kFails, kFailure } outcome = kFails;
+  Failure failure;
+};
+class PathChecker {
+ public:
+  virtual ~PathChecker() = default;
+  virtual PathCheckResult Check(std::string_view path) = 0;
+};
+
+// The generic error box: the default beep, then the stop box.
+void ShowUnexpectedError(SettingsDialogPort& port, const Failure& failure);
+
+// The dialog's texts when OK is pressed.
+struct SettingsFields {
+  std::string path;    // Text1
+  std::string tag;     // Tag
+  std::string period;  // Text2
+};
+// The OK handler: checks the path, then stores BackUpPath, BackUpType and BackUpFreq in that
+// order and closes the dialog. A failure ends it where it happened: what was stored before
+// stays stored and the dialog stays open. Returns true when the dialog was closed.
+bool SettingsOk(const SettingsFields& fields, std::string_view decimalSeparator,
+                PathChecker& checker, SettingsDialogPort& port, SettingsRecord& record);
+
+}  // namespace tv

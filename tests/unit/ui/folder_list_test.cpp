@@ -1,0 +1,94 @@
+#include "ui/folder_list.h"
+
+#include <gtest/gtest.h>
+
+namespace tv {
+namespace {
+
+using Items = std::vector<std::string>;
+
+TEST(FolderListModel, LoadSortsIgnoringCaseAndSelectsTheFirstItem) {
+  FolderListModel list({"d:\\work", "C:\\Zeta", "c:\\alpha", "D:\\Work"});
+  EXPECT_EQ(list.Items(), (Items{"c:\\alpha", "C:\\Zeta", "d:\\work", "D:\\Work"}));
+  EXPECT_EQ(list.Selection(), 0);
+  EXPECT_EQ(list.SelectedText(), "c:\\alpha");
+}
+
+TEST(FolderListModel, LoadOfAnEmptyListSelectsNothing) {
+  FolderListModel list({});
+  EXPECT_EQ(list.Selection(), -1);
+  EXPECT_EQ(list.SelectedText(), "");
+}
+
+TEST(FolderListModel, AddKeepsTheSelectedItemSelected) {
+  struct Case {
+    Items start;
+    int selected;
+    std::string added;
+    Items items;
+    int selection;
+  };
+  const Case cases[] = {
+      {{}, -1, "C:\\b", {"C:\\b"}, -1},                             // empty list: stays unselected
+      {{"C:\\b", "C:\\d"}, -1, "C:\\a", {"C:\\a", "C:\\b", "C:\\d"}, -1},
+      {{"C:\\b", "C:\\d"}, 1, "C:\\a", {"C:\\a", "C:\\b", "C:\\d"}, 2},  // inserted before it
+      {{"C:\\b", "C:\\d"}, 0, "C:\\c", {"C:\\b", "C:\\c", "C:\\d"}, 0},  // inserted after it
+      {{"C:\\b", "C:\\d"}, 0, "c:\\B", {"C:\\b", "c:\\B", "C:\\d"}, 0},  // equal: both kept
+      {{"C:\\Docs"}, 0, "C:\\Docs\\Sub", {"C:\\Docs", "C:\\Docs\\Sub"}, 0},
+  };
+  for (const auto& c : cases) {
+    FolderListModel list(c.start);
+    list.Select(c.selected);
+    list.Add(c.added);
+    EXPECT_EQ(list.Items(), c.items) << c.added;
+    EXPECT_EQ(list.Selection(), c.selection) << c.added;
+  }
+}
+
+TEST(FolderListModel, RemoveTakesTheSelectedItemAndSelectsTheFirst) {
+  struct Case {
+    Items start;
+    int selected;
+    bool removed;
+    Items items;
+    int selection;
+  };
+  const Case cases[] = {
+      {{"A", "B", "C"}, 1, true, {"A", "C"}, 0},  // the first, not the neighbour
+      {{"A", "B", "C"}, 2, true, {"A", "B"}, 0},
+      {{"A"}, 0, true, {}, -1},
+      {{"A", "B"}, -1, false, {"A", "B"}, -1},  // nothing selected: nothing happens
+  };
+  for (const auto& c : cases) {
+    FolderListModel list(c.start);
+    list.Select(c.selected);
+    EXPECT_EQ(list.RemoveSelected(), c.removed);
+    EXPECT_EQ(list.Items(), c.items);
+    EXPECT_EQ(list.Selection(), c.selection);
+  }
+}
+
+TEST(FolderListModel, CloseStoresTheDisplayOrderAndCount) {
+  SettingsRecord record;
+  record.folderList = {"old"};
+  record.folderCount = 1;
+  FolderListModel list({"b", "A"});
+  list.Add("a");
+  list.StoreInto(record);
+  EXPECT_EQ(record.folderList, (Items{"A", "a", "b"}));
+  EXPECT_EQ(record.folderCount, 3);
+
+  FolderListModel empty({"x"});
+  empty.RemoveSelected();
+  empty.StoreInto(record);
+  EXPECT_TRUE(record.folderList.empty());
+  EXPECT_EQ(record.folderCount, 0);
+}
+
+TEST(FolderListModel, RemoveQuestionNamesTheFolder) {
+  EXPECT_EQ(RemoveQuestion("C:\\Docs"),
+            "Are you sure you want to remove C:\\Docs from the list of folders to backup?");
+}
+
+}  // namespace
+}  // namespace tv

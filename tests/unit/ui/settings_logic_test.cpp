@@ -1,0 +1,177 @@
+#include "ui/settings_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ui/picker.h"
+
+namespace tv {
+namespace {
+
+TEST(ConvertPeriod, ReadsLocaleNumbersRoundingHalvesToEven) {
+  struct Case {
+    const char* text;
+    const char* separator;
+    int64_t value;
+    int failureCode;  // 0: converted
+  };
+  const Case cases[] = {
+      {"60", ".", 60, 0},
+      {"1.5", ".", 2, 0},
+      {"2.5", ".", 2, 0},
+      {"2.51", ".", 3, 0},
+      {"0.5", ".", 0, 0},
+      {"-2.5", ".", -2, 0},
+      {"-3", ".", -3, 0},
+      {"0", ".", 0, 0},
+      {"+7", ".", 7, 0},
+      {"  12 ", ".", 12, 0},
+      {"\t5\t", ".", 5, 0},
+      {".5", ".", 0, 0},
+      {"3.", ".", 3, 0},
+      {"1,5", ",", 2, 0},
+      {"2,5", ",", 2, 0},
+      {"1.5", ",", 0, 13},  // not this locale's separator
+      {"abc", ".", 0, 13},
+      {"1a", ".", 0, 13},
+      {"1 2", ".", 0, 13},
+      {"", ".", 0, 13},
+      {"   ", ".", 0, 13},
+      {"-", ".", 0, 13},
+      {".", ".", 0, 13},
+      {"2147483647", ".", 2147483647, 0},
+      {"-2147483648", ".", -2147483648LL, 0},
+      {"-2147483648.5", ".", -2147483648LL, 0},
+      {"2147483647.5", ".", 0, 6},
+      {"2147483648", ".", 0, 6},
+      {"-2147483649", ".", 0, 6},
+      {"99999999999999999999999", ".", 0, 6},
+      {"000000000000000000000042", ".", 42, 0},
+  };
+  for (const auto& c : cases) {
+    NumberConversion result = ConvertPeriod(c.text, c.separator);
+    if (c.failureCode == 0) {
+      EXPECT_FALSE(result.failure) << '"' << c.text << '"';
+      EXPECT_EQ(result.value, c.value) << '"' << c.text << '"';
+    } else {
+      ASSERT_TRUE(result.failure) << '"' << c.text << '"';
+      EXPECT_EQ(result.failure->code, c.failureCode) << '"' << c.text << '"';
+    }
+  }
+}
+
+TEST(SettingsOptions, ScheduleAloneEnablesThePeriodAndTagNamesTheOption) {
+  EXPECT_EQ(OptionForMode(1), 1);
+  EXPECT_EQ(OptionForMode(2), 2);
+  EXPECT_EQ(OptionForMode(3), 3);
+  EXPECT_EQ(OptionForMode(0), 1);
+  EXPECT_EQ(OptionForMode(7), 1);
+  EXPECT_FALSE(PeriodEnabledFor(1));
+  EXPECT_TRUE(PeriodEnabledFor(2));
+  EXPECT_FALSE(PeriodEnabledFor(3));
+  EXPECT_EQ(TagFor(3), "3");
+}
+
+TEST(UnexpectedError, TextCarriesCodeAndDescription) {
+  EXPECT_EQ(UnexpectedErrorText(TypeMismatch()),
+            "An unexpected error has occurred.\n\nError 13: Type mismatch\r\rIf this problem "
+            "persists, contact the System Administrator.");
+  EXPECT_EQ(Overflow(), (Failure{6, "Overflow"}));
+}
+
+class FakePort : public SettingsDialogPort {
+ public:
+  void Beep() override { events.push_back("beep"); }
+  void ShowBox(std::string_view text, BoxIcon icon) override {
+    events.push_back((icon == BoxIcon::kStop ? "stop: " : "exclamation: ") + std::string(text));
+  }
+  void FocusPathBox() override { events.push_back("focus path"); }
+  void CloseDialog() override { events.push_back("close"); }
+  std::vector<std::string> events;
+};
+
+class FakeChecker : public PathChecker {
+ public:
+  PathCheckResult Check(std::string_view path) override {
+    checked.emplace_back(path);
+    return result;
+  }
+  PathCheckResult result{PathCheckResult::kPasses, {}};
+  std::vector<std::string> checked;
+};
+
+const char kErrorTail[] = "\r\rIf this problem persists, contact the System Administrator.";
+
+struct OkCase {
+  const char* name;
+  SettingsFields fields;
+  PathCheckResult check;
+  std::vector<std::string> events;
+  std::string path;  // the record after OK
+  int16_t type;
+  int32_t freq;
+};
+
+TEST(SettingsOk, ChecksThenStoresPathTypeAndPeriodInOrder) {
+  const std::string error = "stop: An unexpected error has occurred.\n\nError ";
+  const PathCheckResult passes{PathCheckResult::kPasses, {}};
+  const OkCase cases[] = {
+      {"good values",
+       {" D:\\Backup\\ ", "2", "1,5"}, passes, {"close"}, " D:\\Backup\\ ", 2, 2},
+      {"empty path",
+       {"", "2", "5"}, passes,
+       {"beep",
+        "exclamation: Backup path cannot be left empty. Enter a valid backup path or click "
+        "cancel.",
+        "focus path"},
+       "old", 1, 60},
+      {"path naming nothing",
+       {"D:\\Nope", "2", "5"}, {PathCheckResult::kFails, {}},
+       {"beep", "exclamation: D:\\Nope is an invalid back up path.", "focus path"}, "old", 1, 60},
+      {"search not possible",
+       {"A:\\", "2", "5"}, {PathCheckResult::kFailure, {21, "The device is not ready."}},
+       {"beep", error + "21: The device is not ready." + kErrorTail}, "old", 1, 60},
+      {"period letters: path and mode already stored",
+       {"D:\\B", "3", "ab"}, passes, {"beep", error + "13: Type mismatch" + kErrorTail},
+       "D:\\B", 3, 60},
+      {"period empty", {"D:\\B", "1", ""}, passes,
+       {"beep", error + "13: Type mismatch" + kErrorTail}, "D:\\B", 1, 60},
+      {"period out of range", {"D:\\B", "2", "9999999999"}, passes,
+       {"beep", error + "6: Overflow" + kErrorTail}, "D:\\B", 2, 60},
+      {"negative period stored", {"D:\\B", "2", "-3"}, passes, {"close"}, "D:\\B", 2, -3},
+      {"zero period stored", {"D:\\B", "1", "0"}, passes, {"close"}, "D:\\B", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SettingsRecord record;
+    record.backUpPath = "old";
+    record.backUpType = 1;
+    record.backUpFreq = 60;
+    FakeChecker checker;
+    checker.result = c.check;
+    FakePort port;
+    bool closed = SettingsOk(c.fields, ",", checker, port, record);
+    EXPECT_EQ(port.events, c.events) << c.name;
+    EXPECT_EQ(closed, c.events == std::vector<std::string>{"close"}) << c.name;
+    EXPECT_EQ(record.backUpPath, c.path) << c.name;
+    EXPECT_EQ(record.backUpType, c.type) << c.name;
+    EXPECT_EQ(record.backUpFreq, c.freq) << c.name;
+    if (!c.fields.path.empty()) {
+      EXPECT_EQ(checker.checked, std::vector<std::string>{c.fields.path}) << c.name;
+    } else {
+      EXPECT_TRUE(checker.checked.empty()) << c.name;
+    }
+  }
+}
+
+TEST(TrimAtNul, CutsAtTheFirstNul) {
+  using namespace std::string_literals;
+  EXPECT_EQ(TrimAtNul("C:\\Docs"), "C:\\Docs");
+  EXPECT_EQ(TrimAtNul("\0C:\\Docs"s), "");
+  std::string buffer(512, ' ');
+  buffer.replace(0, 8, "C:\\Docs\0"s);
+  EXPECT_EQ(TrimAtNul(buffer), "C:\\Docs");
+}
+
+}  // namespace
+}  // namespace tv
