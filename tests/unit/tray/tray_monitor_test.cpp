@@ -1,0 +1,189 @@
+#include "tray/tray_monitor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace tv {
+namespace {
+
+TEST(CountdownText, WritesMinutesAndSecondsToTheLetter) {
+  const struct {
+    int64_t remaining;
+    const char* text;
+  } cases[] = {
+      {3600, "Next backup in 60 minutes and 0 seconds."},
+      {3599, "Next backup in 59 minutes and 59 seconds."},
+      {120, "Next backup in 2 minutes and 0 seconds."},
+      {90, "Next backup in 1 minute and 30 seconds."},
+      {61, "Next backup in 1 minute and 1 second."},
+      {60, "Next backup in 1 minute and 0 seconds."},
+      {59, "Next backup in 59 seconds."},
+      {1, "Next backup in 1 second."},
+      {0, "Next backup in 0 seconds."},
+      {-1, "Next backup in -1 minute and 59 seconds."},
+      {-60, "Next backup in -1 minute and 0 seconds."},
+      {-90, "Next backup in -2 minute and 30 seconds."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CountdownText(c.remaining), c.text) << c.remaining;
+}
+
+class FakeView : public TrayMonitorView {
+ public:
+  void SetTimer(int index, bool enabled) override { timers[index] = enabled; }
+  void SetLabel(const std::string& text) override { labels.push_back(text); }
+  void SetPauseCaption(const std::string& caption) override { captions.push_back(caption); }
+  void SetWindowVisible(bool visible) override { visibility.push_back(visible); }
+  void RunBackup() override {
+    ++passes;
+    if (duringPass) duringPass();
+  }
+
+  std::map<int, bool> timers;
+  std::vector<std::string> labels, captions;
+  std::vector<bool> visibility;
+  int passes = 0;
+  std::function<void()> duringPass;
+};
+
+class TrayMonitorTest : public ::testing::Test {
+ protected:
+  TrayMonitorTest() : monitor(view, settings, counter) {}
+
+  void Start(int16_t mode, int32_t minutes) {
+    settings.backUpType = mode;
+    settings.backUpFreq = minutes;
+    monitor.Load();
+  }
+  void Ticks(int n, int index = kScheduleTimer) {
+    for (int i = 0; i < n; ++i) monitor.Tick(index);
+  }
+
+  FakeView view;
+  SettingsRecord settings;
+  int32_t counter = 0;
+  TrayMonitor monitor;
+};
+
+TEST_F(TrayMonitorTest, LoadEnablesOnlyTheTimerOfTheMode) {
+  const struct {
+    int16_t mode;
+    bool schedule, watch;
+  } cases[] = {{kQuick, false, false}, {kSchedule, true, false}, {kImmediately, false, true},
+               {7, false, false}};
+  for (const auto& c : cases) {
+    Start(c.mode, 1);
+    EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule) << c.mode;
+    EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch) << c.mode;
+    EXPECT_EQ(view.timers[kScheduleTimer], c.schedule) << c.mode;
+    EXPECT_EQ(view.timers[kWatchTimer], c.watch) << c.mode;
+  }
+}
+
+TEST_F(TrayMonitorTest, BacksUpOnTickPeriodPlusOneAndRestartsTheCountdown) {
+  Start(kSchedule, 1);
+  Ticks(60);
+  EXPECT_EQ(view.passes, 0);
+  EXPECT_EQ(view.labels.front(), "Next backup in 1 minute and 0 seconds.");
+  EXPECT_EQ(view.labels.back(), "Next backup in 1 second.");
+  EXPECT_EQ(counter, 60);
+  Ticks(1);
+  EXPECT_EQ(view.passes, 1);
+  EXPECT_EQ(counter, 0);
+  EXPECT_EQ(view.visibility, (std::vector<bool>{false, true}));  // hidden during the pass
+  Ticks(61);
+  EXPECT_EQ(view.passes, 2);
+}
+
+TEST_F(TrayMonitorTest, PeriodZeroBacksUpOnEveryTick) {
+  Start(kSchedule, 0);
+  Ticks(3);
+  EXPECT_EQ(view.passes, 3);
+  EXPECT_TRUE(view.labels.empty());
+}
+
+TEST_F(TrayMonitorTest, ScheduleTickDuringItsOwnPassDoesNotNest) {
+  Start(kSchedule, 0);
+  view.duringPass = [&] { Ticks(5); };
+  Ticks(1);
+  EXPECT_EQ(view.passes, 1);
+  EXPECT_EQ(counter, 0);
+}
+
+TEST_F(TrayMonitorTest, LoweredPeriodShowsNegativeMinutesAndNeverBacksUp) {
+  Start(kSchedule, 60);
+  Ticks(120);
+  settings.backUpFreq = 1;
+  Ticks(200);
+  EXPECT_EQ(view.passes, 0);
+  EXPECT_EQ(view.labels.back(), CountdownText(60 - 319));
+  monitor.BackUpNow();  // the one way back to a countdown
+  EXPECT_EQ(view.passes, 1);
+  Ticks(61);
+  EXPECT_EQ(view.passes, 2);
+}
+
+TEST_F(TrayMonitorTest, BackUpNowRestartsTheCountdownFromTheFullPeriod) {
+  Start(kSchedule, 1);
+  Ticks(30);
+  monitor.BackUpNow();
+  EXPECT_EQ(view.passes, 1);
+  Ticks(1);
+  EXPECT_EQ(view.labels.back(), "Next backup in 1 minute and 0 seconds.");
+}
+
+TEST_F(TrayMonitorTest, WatchTickKeepsCounterAtOneAndWritesTheLabelOnce) {
+  Start(kImmediately, 60);
+  counter = 0;
+  Ticks(1000, kWatchTimer);
+  EXPECT_EQ(counter, 1);
+  EXPECT_EQ(view.labels, std::vector<std::string>{kWatchingText});
+}
+
+TEST_F(TrayMonitorTest, PauseFreezesTheCountdownAndResumeContinuesIt) {
+  Start(kSchedule, 1);
+  Ticks(10);
+  monitor.PauseResume();
+  EXPECT_FALSE(view.timers[kScheduleTimer]);
+  EXPECT_EQ(monitor.Label(), kPausedText);
+  EXPECT_EQ(monitor.PauseCaption(), kResumeCaption);
+  monitor.PauseResume();
+  EXPECT_TRUE(view.timers[kScheduleTimer]);
+  EXPECT_EQ(monitor.Label(), kPausedText);  // resuming leaves the label to the next tick
+  Ticks(1);
+  EXPECT_EQ(monitor.Label(), "Next backup in 50 seconds.");
+  EXPECT_EQ(view.captions, (std::vector<std::string>{kResumeCaption, kPauseCaption}));
+}
+
+TEST_F(TrayMonitorTest, PauseAndResumeActOnTheTimerOfTheCurrentMode) {
+  Start(kImmediately, 1);
+  settings.backUpType = kSchedule;  // changed in the settings dialog while running
+  monitor.PauseResume();
+  EXPECT_FALSE(monitor.TimerEnabled(kScheduleTimer));
+  EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));  // still rewriting the label
+  monitor.PauseResume();
+  EXPECT_TRUE(monitor.TimerEnabled(kScheduleTimer));
+  EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));
+
+  settings.backUpType = kQuick;  // no timer of that mode: only texts change
+  monitor.PauseResume();
+  EXPECT_TRUE(monitor.TimerEnabled(kScheduleTimer));
+  EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));
+  EXPECT_EQ(monitor.Label(), kPausedText);
+  EXPECT_EQ(monitor.PauseCaption(), kResumeCaption);
+}
+
+TEST_F(TrayMonitorTest, NotificationWhilePausedSwitchesTheWatchTimerBackOn) {
+  Start(kImmediately, 1);
+  monitor.PauseResume();
+  EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer));
+  view.duringPass = [&] { EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer)); };
+  NotificationReceipt(monitor, {"Content of C:\\Docs has changed. Backing up. Please wait..."});
+  EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));
+  EXPECT_EQ(monitor.PauseCaption(), kResumeCaption);
+}
+
+}  // namespace
+}  // namespace tv
