@@ -18,16 +18,31 @@ struct ShellEvent {
   std::string displayName;   // empty when the shell gives none
 };
 
+// The two events whose first item is no identifier list (an image index, drive bits); nothing
+// may be asked of the shell about their items.
+bool IsLeftAloneEvent(uint32_t eventId);
+
+// True when the path is the backup folder or lies inside it (case ignored).
+bool IsInsideBackUpFolder(std::string_view path, std::string_view backUpPath);
+
 // The label texts for one notification, in order; each is followed by one backup pass.
 // Items inside the backup folder start nothing (the copies a pass makes would start the next).
 std::vector<std::string> NotificationLabels(const ShellEvent& event,
                                             const std::vector<std::string>& folderList,
                                             std::string_view backUpPath);
 
-// The same for a change seen by the folder watcher: a changed item's full path.
+// The same for a change seen by the folder watcher: a changed item's full path. The folder part
+// of the label is the item's parent folder.
 std::vector<std::string> ChangedPathLabels(std::string_view changedPath,
                                            const std::vector<std::string>& folderList,
                                            std::string_view backUpPath);
+
+// The labels for a batch of changed paths, as FolderWatcher::TakeChanges() gives them: one per
+// listed folder that any of the paths matches (in list order, labelled after the first such
+// path), so that a burst of writes into one folder costs one pass, not one per file.
+std::vector<std::string> ChangedPathsLabels(const std::vector<std::string>& changedPaths,
+                                            const std::vector<std::string>& folderList,
+                                            std::string_view backUpPath);
 
 // What the change handling needs of the tray monitor window.
 class NotificationTarget {

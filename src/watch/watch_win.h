@@ -2,7 +2,9 @@
 // Change watching on Windows: the subclassed tray window, the shell registration and the
 // folder watcher. Everything is called on the user-interface thread.
 #include <windows.h>
+#include <shlobj.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,13 +19,31 @@ inline constexpr UINT WM_FOLDER_CHANGED = WM_APP + 1;
 
 // mSubClass: the previous procedure lives in the window property "OldWndProc".
 bool Subclass(HWND window);
+// A successful call also forgets the window's notification target.
 bool Unsubclass(HWND window);
-// The tray monitor tells the replacement procedure whom to hand WM_SHNOTIFY to.
+// The replacement procedure: hands WM_SHNOTIFY to the window's target, then passes every
+// message on to the previous procedure and returns its result.
+LRESULT CALLBACK SubclassWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The tray monitor tells the replacement procedure whom to hand WM_SHNOTIFY to; nullptr (or
+// the window's destruction) removes the target, and a notification still running for the
+// window then makes no further calls to it.
 void SetNotificationTarget(HWND window, NotificationTarget* target);
 
 // mShellNotify.
 bool RegisterShellNotify(HWND window);
 bool DeregisterShellNotify();
+
+// mShellDefs. GetPidlFromFolderId hands the new list to the caller; the other two neither keep
+// nor release the list they are given and give an empty text when the shell has none.
+LPITEMIDLIST GetPidlFromFolderId(HWND owner, int folderId);
+std::string GetPathFromPidl(LPCITEMIDLIST pidl);
+std::string GetDisplayNameFromPidl(LPCITEMIDLIST pidl);
+
+// What WM_SHNOTIFY's wParam points to.
+struct ShellNotifyItems {
+  LPCITEMIDLIST dwItem1;
+  LPCITEMIDLIST dwItem2;
+};
 
 // The WM_SHNOTIFY handling: copies the item record, asks the shell for the item's path and
 // display name, and runs NotificationReceipt with the labels for it.
@@ -43,8 +63,12 @@ class FolderWatcher {
   void Start(HWND window, const std::vector<std::string>& folders, const std::string& backUpPath);
   void Stop();
   // The changed paths (UTF-8) gathered since the last call; an overflowed folder's buffer
-  // reports the folder itself.
+  // reports the folder itself, with a trailing backslash. WM_FOLDER_CHANGED is posted once
+  // until this call has drained the queue.
   std::vector<std::string> TakeChanges();
+  // Folders with a watch in place (the trees are watched folder by folder where the platform
+  // does not report changes below a watched folder).
+  size_t WatchedFolderCount() const;
 
  private:
   struct Impl;

@@ -1,0 +1,30 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include "platform/win/text_win.h"
+#include "watch/shell_defs.h"
+#include "watch/watch_win.h"
+
+namespace tv {
+
+LPITEMIDLIST GetPidlFromFolderId(HWND owner, int folderId) {
+  LPITEMIDLIST pidl = nullptr;
+  if (SHGetSpecialFolderLocation(owner, folderId, &pidl) != S_OK) return nullptr;
+  return pidl;
+}
+
+std::string GetPathFromPidl(LPCITEMIDLIST pidl) {
+  wchar_t path[MAX_PATH] = {};
+  if (!SHGetPathFromIDListW(pidl, path)) return {};
+  return CutAtNul(win::Narrow(std::wstring_view(path, MAX_PATH)));
+}
+
+std::string GetDisplayNameFromPidl(LPCITEMIDLIST pidl) {
+  SHFILEINFOW info = {};
+  if (!SHGetFileInfoW(reinterpret_cast<LPCWSTR>(pidl), 0, &info, sizeof info,
+                      SHGFI_PIDL | SHGFI_DISPLAYNAME))
+    return {};
+  return CutAtNul(win::Narrow(std::wstring_view(info.szDisplayName, MAX_PATH)));
+}
+
+}  // namespace tv

@@ -1,0 +1,66 @@
+#include <cstring>
+
+#include "startup/app.h"
+#include "watch/shell_notify.h"
+#include "watch/watch_win.h"
+
+namespace tv {
+
+namespace {
+
+// The eight low source bits (interrupt and shell level among them), without new delivery, so
+// wParam carries the two items and lParam the event id.
+constexpr int kAllSources = 0xFF;
+constexpr LONG kAllEventsAndInterrupt = -1;
+
+class Win32Shell : public ShellNotifyLayer {
+ public:
+  PidlAddress DesktopPidl() override {
+    return reinterpret_cast<PidlAddress>(GetPidlFromFolderId(nullptr, CSIDL_DESKTOP));
+  }
+  uint32_t Register(WindowId window, PidlAddress root) override {
+    SHChangeNotifyEntry entry = {};
+    entry.pidl = reinterpret_cast<LPCITEMIDLIST>(root);
+    entry.fRecursive = -1;
+    return SHChangeNotifyRegister(reinterpret_cast<HWND>(window), kAllSources,
+                                  kAllEventsAndInterrupt, WM_SHNOTIFY, 1, &entry);
+  }
+  bool Deregister(uint32_t registration) override {
+    return SHChangeNotifyDeregister(registration) != FALSE;
+  }
+  void FreePidl(PidlAddress pidl) override { CoTaskMemFree(reinterpret_cast<void*>(pidl)); }
+};
+
+ShellNotifyRegistration& Registration() {
+  static Win32Shell shell;
+  static ShellNotifyRegistration registration(shell);
+  return registration;
+}
+
+}  // namespace
+
+bool RegisterShellNotify(HWND window) {
+  return Registration().Register(reinterpret_cast<WindowId>(window));
+}
+
+bool DeregisterShellNotify() { return Registration().Deregister(); }
+
+void HandleShellNotify(NotificationTarget& target, WPARAM wParam, LPARAM lParam) {
+  // The record belongs to the shell and lives only as long as this message: copy it, and ask
+  // for the item's path and name now, before any pass yields to the event loop.
+  ShellNotifyItems items = {};
+  if (wParam) std::memcpy(&items, reinterpret_cast<const void*>(wParam), sizeof items);
+  ShellEvent event;
+  event.eventId = static_cast<uint32_t>(lParam);
+  event.hasItem = items.dwItem1 != nullptr;
+  // The first item of the two left-alone events is no identifier list: never hand it to the
+  // shell.
+  if (event.hasItem && !IsLeftAloneEvent(event.eventId)) {
+    event.displayName = GetDisplayNameFromPidl(items.dwItem1);
+    event.path = GetPathFromPidl(items.dwItem1);
+  }
+  const SettingsRecord& settings = App().settings;
+  NotificationReceipt(target, NotificationLabels(event, settings.folderList, settings.backUpPath));
+}
+
+}  // namespace tv
