@@ -1,0 +1,77 @@
+#include "backup/backup_walk.h"
+
+#include <unordered_map>
+
+#include "backup/backup_paths.h"
+#include "common/text.h"
+
+namespace tv {
+
+std::string ProgressText(std::string_view folder) {
+  return "Backing up " + std::string(folder) + ". Please wait...";
+}
+
+PassSummary BackupWalk::Run(const std::vector<std::string>& folderList,
+                            const std::string& backUpPath) {
+  backUpPath_ = backUpPath;
+  madeFolders_.clear();
+  summary_ = {};
+  std::vector<std::string> work;
+  for (const auto& folder : folderList) work.push_back(WithBackslashes(folder));
+  // The list grows while it is walked, so index it rather than iterate it.
+  for (size_t i = 0; i < work.size(); ++i) {
+    std::string source = work[i];
+    // Walking the backup folder as a source would copy the backup into itself on every pass.
+    if (!IsMirrorableSource(source) || IsSameOrInside(source, backUpPath_)) continue;
+    progress_.SetLabel(ProgressText(source));
+    progress_.Yield();
+    MirrorFolder(source, work);
+    ++summary_.folders;
+  }
+  return summary_;
+}
+
+void BackupWalk::MirrorFolder(const std::string& source, std::vector<std::string>& work) {
+  std::vector<FolderEntry> entries = fs_.List(source);
+  std::string destination;
+  bool stored = MakeDestination(source, destination);
+
+  // One listing of the copies, looked up in memory, instead of one query per file.
+  std::unordered_map<std::string, int64_t> copies;
+  if (stored) {
+    for (const auto& copy : fs_.List(destination))
+      if (!copy.isFolder) copies.emplace(FoldCase(copy.name), copy.modified);
+  }
+
+  for (const auto& entry : entries) {
+    if (entry.hiddenOrSystem || entry.name == "." || entry.name == "..") continue;
+    std::string path = JoinPath(source, entry.name);
+    if (entry.isFolder) {
+      if (!entry.isLink) work.push_back(path);
+      continue;
+    }
+    if (!stored) continue;
+    auto copy = copies.find(FoldCase(entry.name));
+    if (copy != copies.end() && entry.modified <= copy->second) continue;
+    if (fs_.CopyFileAtomically(path, JoinPath(destination, entry.name)))
+      ++summary_.filesCopied;
+    else
+      ++summary_.copyFailures;
+  }
+}
+
+bool BackupWalk::MakeDestination(const std::string& source, std::string& destination) {
+  bool made = false;
+  for (const auto& level : DestinationLevels(backUpPath_, source)) {
+    destination = level;
+    if (madeFolders_.count(level)) {
+      made = true;
+      continue;
+    }
+    made = fs_.CreateFolder(level);
+    if (made) madeFolders_.insert(level);
+  }
+  return made;
+}
+
+}  // namespace tv

@@ -1,0 +1,66 @@
+#pragma once
+// The mirroring pass: a breadth-first walk of the listed folders that copies each file whose
+// backup copy is missing or older. It reaches files and windows only through the two
+// interfaces below.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace tv {
+
+struct FolderEntry {
+  std::string name;
+  bool isFolder = false;
+  bool hiddenOrSystem = false;
+  bool isLink = false;    // a symbolic link or junction: never descended into
+  int64_t modified = 0;   // last write, in whole seconds
+};
+
+class BackupFileSystem {
+ public:
+  virtual ~BackupFileSystem() = default;
+  // Every entry of a folder but "." and "..", hidden ones included, in the file system's order;
+  // empty when the folder is missing or unreadable.
+  virtual std::vector<FolderEntry> List(const std::string& folder) = 0;
+  // Creates one folder; true when it exists afterwards.
+  virtual bool CreateFolder(const std::string& path) = 0;
+  // Replaces target with a complete copy of source that keeps the source's modification time.
+  // On failure target is left as it was and nothing else is left behind.
+  virtual bool CopyFileAtomically(const std::string& source, const std::string& target) = 0;
+};
+
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  virtual void SetLabel(std::string_view text) = 0;
+  // Lets pending window events run; called once per folder.
+  virtual void Yield() = 0;
+};
+
+struct PassSummary {
+  int folders = 0;      // work-list entries mirrored
+  int filesCopied = 0;
+  int copyFailures = 0;
+};
+
+std::string ProgressText(std::string_view folder);
+
+class BackupWalk {
+ public:
+  BackupWalk(BackupFileSystem& fs, ProgressSink& progress) : fs_(fs), progress_(progress) {}
+  PassSummary Run(const std::vector<std::string>& folderList, const std::string& backUpPath);
+
+ private:
+  void MirrorFolder(const std::string& source, std::vector<std::string>& work);
+  bool MakeDestination(const std::string& source, std::string& destination);
+
+  BackupFileSystem& fs_;
+  ProgressSink& progress_;
+  std::string backUpPath_;
+  std::unordered_set<std::string> madeFolders_;  // destination levels already made in this pass
+  PassSummary summary_;
+};
+
+}  // namespace tv
