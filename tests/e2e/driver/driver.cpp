@@ -18,6 +18,7 @@
 //   answer SPEC BUTTON [ms]          waits for a dialog, prints its static texts, clicks BUTTON
 //   key SPEC VK                      posts WM_KEYDOWN/WM_KEYUP of a virtual key to the focus
 //   menuitems                        the items of the open pop-up menu
+//   foreground                       handle of the foreground window (0x0 when none)
 // SPEC is a handle (0x...), a title, or title@class; a title "*" matches any.
 #include <windows.h>
 
@@ -150,6 +151,10 @@ int wmain(int argc, wchar_t** argv) {
     for (HWND h : TopLevel())
       Out(Hex(h) + " " + Utf8(ClassOf(h)) + " " + (IsWindowVisible(h) ? "visible" : "hidden") +
           " " + Utf8(Text(h)));
+    return 0;
+  }
+  if (cmd == L"foreground") {
+    Out(Hex(GetForegroundWindow()));
     return 0;
   }
   if (cmd == L"menuitems") {
