@@ -1,0 +1,331 @@
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/win/text_win.h"
+#include "startup/app.h"
+#include "watch/watch_win.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+constexpr DWORD kPatienceMs = 15000;
+
+// Dispatches messages until done() holds; false when it did not within the bound.
+bool PumpUntil(const std::function<bool()>& done, DWORD boundMs = kPatienceMs) {
+  DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > boundMs) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return true;
+}
+
+std::string Utf8(const fs::path& path) { return win::Narrow(path.wstring()); }
+
+void Touch(const fs::path& file) { std::ofstream(file) << "x"; }
+
+std::string Label(const std::string& folder) {
+  return "Content of " + folder + " has changed. Backing up. Please wait...";
+}
+
+// A fresh folder under the temporary folder, removed at the end.
+class TempFolder {
+ public:
+  TempFolder() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    path_ = fs::path(temp) / ("tv-watch-" + std::to_string(GetCurrentProcessId()) + "-" +
+                              std::to_string(next_++));
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  static inline int next_ = 0;
+  fs::path path_;
+};
+
+// The window's own procedure counts the messages it is passed.
+int shellMessagesSeen = 0;
+LRESULT CALLBACK OriginalProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SHNOTIFY) {
+    ++shellMessagesSeen;
+    return 7;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND CreateTestWindow(HWND parent = nullptr) {
+  static ATOM atom = [] {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = OriginalProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TvWatchTest";
+    return RegisterClassW(&wc);
+  }();
+  return CreateWindowExW(0, MAKEINTATOM(atom), L"watch test", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                         parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+class RecordingTarget : public NotificationTarget {
+ public:
+  std::vector<std::string> labels;
+  std::vector<bool> timerStates;
+  int passes = 0;
+  std::function<void()> duringPass;
+  void SetWatchTimer(bool enabled) override { timerStates.push_back(enabled); }
+  void SetStatusLabel(const std::string& text) override { labels.push_back(text); }
+  void BackUpNow() override {
+    ++passes;
+    if (duringPass) duringPass();
+  }
+};
+
+class ShellWatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shellMessagesSeen = 0;
+    window_ = CreateTestWindow();
+    ASSERT_TRUE(window_);
+    App().settings.folderList = {Utf8(docs_.path())};
+    App().settings.backUpPath = Utf8(docs_.path() / "BackUp");
+  }
+  void TearDown() override {
+    DeregisterShellNotify();
+    Unsubclass(window_);
+    if (IsWindow(window_)) DestroyWindow(window_);
+  }
+  // Sends WM_SHNOTIFY the way the shell does, for the item at path.
+  LRESULT SendShellNotify(LONG eventId, const fs::path& item) {
+    LPITEMIDLIST pidl = item.empty() ? nullptr : ILCreateFromPathW(item.c_str());
+    ShellNotifyItems items = {pidl, nullptr};
+    LRESULT result = SendMessageW(window_, WM_SHNOTIFY, reinterpret_cast<WPARAM>(&items), eventId);
+    if (pidl) ILFree(pidl);
+    return result;
+  }
+
+  TempFolder docs_;
+  HWND window_ = nullptr;
+  RecordingTarget target_;
+};
+
+TEST_F(ShellWatchTest, SubclassedAndRegisteredWindowGetsInProcessChanges) {
+  ASSERT_TRUE(Subclass(window_));
+  EXPECT_EQ(GetWindowLongPtrW(window_, GWLP_WNDPROC),
+            reinterpret_cast<LONG_PTR>(&SubclassWndProc));
+  EXPECT_EQ(GetPropW(window_, L"OldWndProc"), reinterpret_cast<HANDLE>(&OriginalProc));
+  SetNotificationTarget(window_, &target_);
+  ASSERT_TRUE(RegisterShellNotify(window_));
+  EXPECT_FALSE(RegisterShellNotify(window_));
+
+  fs::path file = docs_.path() / "note";
+  Touch(file);
+  SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, file.c_str(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return target_.passes > 0; }));
+  EXPECT_THAT(target_.labels, ElementsAre(Label(Utf8(docs_.path()))));
+  EXPECT_EQ(target_.timerStates, (std::vector<bool>{false, true}));
+  // Passed on to the window's own procedure after the handling.
+  EXPECT_GE(shellMessagesSeen, 1);
+
+  EXPECT_TRUE(DeregisterShellNotify());
+  EXPECT_FALSE(DeregisterShellNotify());
+  EXPECT_TRUE(Unsubclass(window_));
+  EXPECT_FALSE(Unsubclass(window_));
+  EXPECT_EQ(GetWindowLongPtrW(window_, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&OriginalProc));
+  EXPECT_EQ(GetPropW(window_, L"OldWndProc"), nullptr);
+}
+
+TEST_F(ShellWatchTest, DecidesFromTheItemsPathAndName) {
+  ASSERT_TRUE(Subclass(window_));
+  SetNotificationTarget(window_, &target_);
+  fs::create_directories(docs_.path() / "BackUp");
+  fs::path inside = docs_.path() / "BackUp" / "copy";
+  fs::path listed = docs_.path() / "report";
+  Touch(inside);
+  Touch(listed);
+
+  EXPECT_EQ(SendShellNotify(SHCNE_UPDATEITEM, inside), 7);
+  EXPECT_EQ(target_.passes, 0);
+  // The first item of these two is no identifier list; it must not be looked at.
+  ShellNotifyItems bogus = {reinterpret_cast<LPCITEMIDLIST>(uintptr_t{12}), nullptr};
+  SendMessageW(window_, WM_SHNOTIFY, reinterpret_cast<WPARAM>(&bogus), SHCNE_UPDATEIMAGE);
+  SendMessageW(window_, WM_SHNOTIFY, reinterpret_cast<WPARAM>(&bogus), SHCNE_FREESPACE);
+  EXPECT_EQ(SendShellNotify(SHCNE_UPDATEITEM, {}), 7);
+  EXPECT_EQ(target_.passes, 0);
+  EXPECT_EQ(target_.timerStates, (std::vector<bool>{true, true, true, true}));
+
+  EXPECT_EQ(SendShellNotify(SHCNE_UPDATEITEM, listed), 7);
+  EXPECT_EQ(target_.passes, 1);
+  EXPECT_THAT(target_.labels, ElementsAre(Label(Utf8(docs_.path()))));
+  EXPECT_EQ(shellMessagesSeen, 5);
+}
+
+TEST_F(ShellWatchTest, WindowClosedDuringItsOwnNotification) {
+  App().settings.folderList = {Utf8(docs_.path()), Utf8(docs_.path())};
+  ASSERT_TRUE(Subclass(window_));
+  SetNotificationTarget(window_, &target_);
+  target_.duringPass = [&] {
+    // What the tray monitor's unload does when the user exits during the pass.
+    Unsubclass(window_);
+    DestroyWindow(window_);
+  };
+  fs::path file = docs_.path() / "report";
+  Touch(file);
+  EXPECT_EQ(SendShellNotify(SHCNE_UPDATEITEM, file), 0);
+  // The second match's pass and the timer are for a window that is gone.
+  EXPECT_EQ(target_.passes, 1);
+  EXPECT_EQ(target_.timerStates, (std::vector<bool>{false}));
+  EXPECT_EQ(shellMessagesSeen, 0);
+  EXPECT_FALSE(IsWindow(window_));
+}
+
+// A message-only window that collects what the folder watcher reports.
+class FolderWatcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                              nullptr);
+    ASSERT_TRUE(window_);
+    SetWindowSubclass();
+    fs::create_directories(root_.path() / "sub" / "deeper");
+    fs::create_directories(root_.path() / "BackUp" / "C");
+  }
+  void TearDown() override {
+    watcher_.Stop();
+    DestroyWindow(window_);
+  }
+  void SetWindowSubclass() {
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc));
+  }
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<FolderWatcherTest*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_FOLDER_CHANGED) {
+      ++self->messages_;
+      if (self->takeOnMessage_) self->Take();
+      return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  void Take() {
+    for (auto& path : watcher_.TakeChanges()) seen_.push_back(path);
+  }
+  bool Seen(const fs::path& path) {
+    return std::count(seen_.begin(), seen_.end(), Utf8(path)) > 0;
+  }
+  bool WaitFor(const fs::path& path) {
+    return PumpUntil([&] { return Seen(path); });
+  }
+  bool WaitForWatches(size_t count) {
+    return PumpUntil([&] { return watcher_.WatchedFolderCount() == count; });
+  }
+  void StartOn(const fs::path& folder) {
+    watcher_.Start(window_, {Utf8(folder)}, Utf8(root_.path() / "BackUp"));
+  }
+
+  TempFolder root_;
+  HWND window_ = nullptr;
+  FolderWatcher watcher_;
+  std::vector<std::string> seen_;
+  int messages_ = 0;
+  bool takeOnMessage_ = true;
+};
+
+TEST_F(FolderWatcherTest, ReportsChangesAtEveryDepthButNotInTheBackUpFolder) {
+  StartOn(root_.path());
+  // root, sub and sub\deeper; the backup folder has none.
+  ASSERT_TRUE(WaitForWatches(3));
+
+  Touch(root_.path() / "a.txt");
+  EXPECT_TRUE(WaitFor(root_.path() / "a.txt"));
+  Touch(root_.path() / "sub" / "deeper" / "b.txt");
+  EXPECT_TRUE(WaitFor(root_.path() / "sub" / "deeper" / "b.txt"));
+
+  // A folder made after the start is watched before it is reported.
+  fs::create_directory(root_.path() / "new");
+  EXPECT_TRUE(WaitFor(root_.path() / "new"));
+  EXPECT_EQ(watcher_.WatchedFolderCount(), 4u);
+  Touch(root_.path() / "new" / "c.txt");
+  EXPECT_TRUE(WaitFor(root_.path() / "new" / "c.txt"));
+
+  // The root's watch sees these two in order: the backup folder's change first.
+  Touch(root_.path() / "BackUp" / "C" / "copy.txt");
+  Touch(root_.path() / "BackUp" / "copy.txt");
+  Touch(root_.path() / "d.txt");
+  EXPECT_TRUE(WaitFor(root_.path() / "d.txt"));
+  for (const auto& path : seen_) EXPECT_EQ(path.find("BackUp"), std::string::npos) << path;
+}
+
+TEST_F(FolderWatcherTest, PostsOnceUntilTheQueueIsDrained) {
+  takeOnMessage_ = false;
+  StartOn(root_.path());
+  ASSERT_TRUE(WaitForWatches(3));
+  Touch(root_.path() / "one.txt");
+  ASSERT_TRUE(PumpUntil([&] { return messages_ == 1; }));
+  Touch(root_.path() / "two.txt");
+  Touch(root_.path() / "sub" / "three.txt");
+  PumpUntil([] { return false; }, 500);
+  EXPECT_EQ(messages_, 1);
+  Take();
+  EXPECT_TRUE(Seen(root_.path() / "one.txt"));
+  takeOnMessage_ = true;
+  EXPECT_TRUE(WaitFor(root_.path() / "two.txt"));
+  EXPECT_TRUE(WaitFor(root_.path() / "sub" / "three.txt"));
+}
+
+TEST_F(FolderWatcherTest, RemovedFoldersAreDroppedAndStartRearms) {
+  StartOn(root_.path());
+  ASSERT_TRUE(WaitForWatches(3));
+  // Moved out of the tree: its watches go, and with them the hold on its folders.
+  TempFolder other;
+  fs::rename(root_.path() / "sub", other.path() / "sub");
+  EXPECT_TRUE(WaitForWatches(1));
+  EXPECT_TRUE(WaitFor(root_.path() / "sub"));
+  fs::remove_all(other.path() / "sub");
+
+  StartOn(other.path());
+  EXPECT_EQ(watcher_.TakeChanges(), std::vector<std::string>{});
+  ASSERT_TRUE(WaitForWatches(1));
+  Touch(root_.path() / "old-list.txt");
+  Touch(other.path() / "new-list.txt");
+  EXPECT_TRUE(WaitFor(other.path() / "new-list.txt"));
+  EXPECT_FALSE(Seen(root_.path() / "old-list.txt"));
+
+  watcher_.Stop();
+  EXPECT_EQ(watcher_.WatchedFolderCount(), 0u);
+  watcher_.Stop();
+}
+
+TEST_F(FolderWatcherTest, MissingFoldersAreSkipped) {
+  watcher_.Start(window_, {Utf8(root_.path() / "absent"), "", Utf8(root_.path() / "sub")},
+                 Utf8(root_.path() / "BackUp"));
+  ASSERT_TRUE(WaitForWatches(2));
+  Touch(root_.path() / "sub" / "deeper" / "e.txt");
+  EXPECT_TRUE(WaitFor(root_.path() / "sub" / "deeper" / "e.txt"));
+}
+
+}  // namespace
+}  // namespace tv
