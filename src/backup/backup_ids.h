@@ -1,2 +1,5 @@
 #pragma once
 // Resource numbers of the progress window (300-399).
+#define IDD_BACKUP 300
+#define IDC_IMAGE1 301
+#define IDC_LABEL1 302

@@ -24,7 +24,7 @@ PassSummary BackupWalk::Run(const std::vector<std::string>& folderList,
     // Walking the backup folder as a source would copy the backup into itself on every pass.
     if (!IsMirrorableSource(source) || IsSameOrInside(source, backUpPath_)) continue;
     progress_.SetLabel(ProgressText(source));
-    progress_.Yield();
+    progress_.HandlePendingEvents();
     MirrorFolder(source, work);
     ++summary_.folders;
   }

@@ -36,7 +36,7 @@ class ProgressSink {
   virtual ~ProgressSink() = default;
   virtual void SetLabel(std::string_view text) = 0;
   // Lets pending window events run; called once per folder.
-  virtual void Yield() = 0;
+  virtual void HandlePendingEvents() = 0;
 };
 
 struct PassSummary {

@@ -108,7 +108,7 @@ class RecordingProgress : public ProgressSink {
   std::vector<std::string> labels;
   std::vector<size_t> yieldsAfter;
   void SetLabel(std::string_view text) override { labels.emplace_back(text); }
-  void Yield() override { yieldsAfter.push_back(labels.size()); }
+  void HandlePendingEvents() override { yieldsAfter.push_back(labels.size()); }
 };
 
 }  // namespace tv::testing

@@ -1,0 +1,111 @@
+#include "backup/backup_window_win.h"
+
+#include "backup/backup_ids.h"
+#include "platform/win/text_win.h"
+#include "platform/win/window_win.h"
+#include "ui/center_form_win.h"
+
+namespace tv {
+
+namespace {
+
+constexpr int kClientWidth = 5070, kClientHeight = 975;  // twips
+constexpr win::TwipsRect kLayout[] = {
+    {IDC_IMAGE1, 240, 240, 480, 480},
+    {IDC_LABEL1, 1200, 240, 3735, 615},
+};
+
+HCURSOR Hourglass() { return LoadCursorW(nullptr, IDC_WAIT); }
+
+}  // namespace
+
+BackUp::BackUp() {
+  CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_BACKUP), nullptr,
+                     DialogProc, reinterpret_cast<LPARAM>(this));
+  if (!hwnd_) return;
+  ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+  UpdateWindow(hwnd_);
+}
+
+BackUp::~BackUp() {
+  if (hwnd_) DestroyWindow(hwnd_);
+}
+
+void BackUp::SetLabel(std::string_view text) {
+  if (hwnd_) win::SetText(GetDlgItem(hwnd_, IDC_LABEL1), text);
+}
+
+void BackUp::HandlePendingEvents() { win::PumpPendingMessages(); }
+
+INT_PTR CALLBACK BackUp::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* self = reinterpret_cast<BackUp*>(lParam);
+    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    self->hwnd_ = dialog;
+  }
+  auto* self = reinterpret_cast<BackUp*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  if (!self) return FALSE;
+  INT_PTR result = self->HandleMessage(message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(dialog, DWLP_USER, 0);
+    self->hwnd_ = nullptr;
+  }
+  return result;
+}
+
+INT_PTR BackUp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      win::AppWindowOpened();
+      Form_Load();
+      return FALSE;  // no focus taken
+    case WM_CTLCOLORSTATIC:
+      if (reinterpret_cast<HWND>(lParam) == GetDlgItem(hwnd_, IDC_LABEL1))
+        return Label1CtlColor(reinterpret_cast<HDC>(wParam));
+      return FALSE;
+    case WM_SETCURSOR:
+      SetCursor(Hourglass());
+      SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    case WM_COMMAND:
+      return TRUE;  // Esc and Enter do not close it: the pass does
+    case WM_NCDESTROY:
+      win::AppWindowClosed();
+      return FALSE;
+  }
+  return FALSE;
+}
+
+void BackUp::Form_Load() {
+  SendDlgItemMessageW(hwnd_, IDC_IMAGE1, STM_SETICON,
+                      reinterpret_cast<WPARAM>(win::ProgramIcon(true)), 0);
+  win::LayoutInTwips(hwnd_, kClientWidth, kClientHeight, kLayout);
+  CenterForm(hwnd_);
+}
+
+INT_PTR BackUp::Label1CtlColor(HDC dc) {
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+WaitCursor::WaitCursor()
+    : hook_(SetWindowsHookExW(WH_CALLWNDPROCRET, AfterWindowProc, nullptr,
+                              GetCurrentThreadId())) {
+  SetCursor(Hourglass());
+}
+
+WaitCursor::~WaitCursor() {
+  if (hook_) UnhookWindowsHookEx(hook_);
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+}
+
+// Runs after each window of the thread has answered WM_SETCURSOR, so whatever cursor it chose
+// gives way to the hourglass.
+LRESULT CALLBACK WaitCursor::AfterWindowProc(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION && reinterpret_cast<CWPRETSTRUCT*>(lParam)->message == WM_SETCURSOR)
+    SetCursor(Hourglass());
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace tv

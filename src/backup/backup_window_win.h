@@ -1,0 +1,47 @@
+#pragma once
+// The progress window shown for one backup pass, and the hourglass held while a pass runs.
+#include <windows.h>
+
+#include <string_view>
+
+#include "backup/backup_walk.h"
+
+namespace tv {
+
+// `BackUp`: a framed window without a title bar holding the program icon and one label. It
+// exists from construction to destruction, shown without activation so typing elsewhere goes on.
+class BackUp : public ProgressSink {
+ public:
+  BackUp();
+  ~BackUp() override;
+  BackUp(const BackUp&) = delete;
+  BackUp& operator=(const BackUp&) = delete;
+
+  void SetLabel(std::string_view text) override;
+  void HandlePendingEvents() override;
+  HWND hwnd() const { return hwnd_; }
+
+ private:
+  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void Form_Load();
+  INT_PTR Label1CtlColor(HDC dc);
+
+  HWND hwnd_ = nullptr;
+};
+
+// The application-wide wait cursor: every window of this thread shows the hourglass for as long
+// as the object lives.
+class WaitCursor {
+ public:
+  WaitCursor();
+  ~WaitCursor();
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  static LRESULT CALLBACK AfterWindowProc(int code, WPARAM wParam, LPARAM lParam);
+  HHOOK hook_ = nullptr;
+};
+
+}  // namespace tv

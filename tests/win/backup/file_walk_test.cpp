@@ -1,0 +1,183 @@
+// The backup walk on real files in a temp folder.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "backup/backup_paths.h"
+#include "backup/backup_walk.h"
+#include "backup/file_system_win.h"
+#include "platform/win/handles_win.h"
+#include "platform/win/text_win.h"
+#include "temp_tree.h"
+
+namespace tv {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+using namespace tv::testing;
+
+constexpr int64_t kTime = 13'300'000'000;  // a fixed moment, in seconds since 1601
+
+class NullProgress : public ProgressSink {
+ public:
+  void SetLabel(std::string_view) override {}
+  void HandlePendingEvents() override {}
+};
+
+class FileWalkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    source = tree.Path("src");
+    backup = tree.Path("bk");
+    MakeFolders(source);
+    MakeFolders(backup);
+  }
+  // Where the walk keeps the copy of a file under source.
+  std::string CopyOf(const std::string& relative) const {
+    return DestinationFolder(backup, source) + "\\" + relative;
+  }
+  void Put(const std::string& relative, const std::string& text, int64_t time = kTime) {
+    WriteText(source + "\\" + relative, text);
+    SetModifiedSeconds(source + "\\" + relative, time);
+  }
+  PassSummary Pass(std::vector<std::string> folders = {}) {
+    if (folders.empty()) folders = {source};
+    return BackupWalk(files, progress).Run(folders, backup);
+  }
+
+  TempTree tree;
+  std::string source, backup;
+  WinFileSystem files;
+  NullProgress progress;
+};
+
+TEST_F(FileWalkTest, NewUnchangedChangedAndDeletedFiles) {
+  Put("a.txt", "one");
+  Put("gone.txt", "bye");
+  EXPECT_EQ(Pass().filesCopied, 2);
+  EXPECT_EQ(ReadText(CopyOf("a.txt")), "one");
+  EXPECT_EQ(ModifiedSeconds(CopyOf("a.txt")), kTime);  // the copy keeps the source's time
+
+  // Unchanged: the copy is not touched, neither its content nor its time.
+  WriteText(CopyOf("a.txt"), "marker");
+  SetModifiedSeconds(CopyOf("a.txt"), kTime);
+  EXPECT_EQ(Pass().filesCopied, 0);
+  EXPECT_EQ(ReadText(CopyOf("a.txt")), "marker");
+  EXPECT_EQ(ModifiedSeconds(CopyOf("a.txt")), kTime);
+
+  // Changed one second later: copied again. Deleted: the copy stays.
+  Put("a.txt", "two", kTime + 1);
+  DeleteFileW(win::ExtendedPath(source + "\\gone.txt").c_str());
+  EXPECT_EQ(Pass().filesCopied, 1);
+  EXPECT_EQ(ReadText(CopyOf("a.txt")), "two");
+  EXPECT_EQ(ModifiedSeconds(CopyOf("a.txt")), kTime + 1);
+  EXPECT_EQ(ReadText(CopyOf("gone.txt")), "bye");
+  EXPECT_THAT(Names(DestinationFolder(backup, source)), UnorderedElementsAre("a.txt", "gone.txt"));
+}
+
+TEST_F(FileWalkTest, HiddenAndSystemEntriesSkipped) {
+  Put("plain.txt", "p");
+  Put("hidden.txt", "h");
+  Put("system.txt", "s");
+  MakeFolders(source + "\\HiddenDir");
+  Put("HiddenDir\\inner.txt", "i");
+  AddAttributes(source + "\\hidden.txt", FILE_ATTRIBUTE_HIDDEN);
+  AddAttributes(source + "\\system.txt", FILE_ATTRIBUTE_SYSTEM);
+  AddAttributes(source + "\\HiddenDir", FILE_ATTRIBUTE_HIDDEN);
+  Pass();
+  EXPECT_THAT(Names(DestinationFolder(backup, source)), ElementsAre("plain.txt"));
+}
+
+TEST_F(FileWalkTest, NestedListedFoldersAndSubfolders) {
+  MakeFolders(source + "\\Work\\Deep");
+  Put("top.txt", "t");
+  Put("Work\\w.txt", "w");
+  Put("Work\\Deep\\d.txt", "d");
+  PassSummary summary = Pass({source, source + "\\Work"});
+  EXPECT_EQ(summary.filesCopied, 3);
+  EXPECT_EQ(summary.folders, 5);  // src, Work, then Work and Deep found, then Deep again
+  EXPECT_EQ(ReadText(CopyOf("Work\\Deep\\d.txt")), "d");
+}
+
+TEST_F(FileWalkTest, MissingBackupFolderStoresNothing) {
+  Put("a.txt", "one");
+  std::string missing = tree.Path("no-such-backup");
+  PassSummary summary = BackupWalk(files, progress).Run({source}, missing);
+  EXPECT_EQ(summary.filesCopied, 0);
+  EXPECT_FALSE(Exists(missing));
+}
+
+TEST_F(FileWalkTest, UnicodeNames) {
+  const std::string names[] = {"Отчёт.txt", "日本語のファイル.txt", "emoji 😀 file.txt",
+                               "Ελληνικά & more.txt"};
+  MakeFolders(source + "\\Папка 文件夹 📁");
+  for (const auto& name : names) {
+    Put(name, name);
+    Put("Папка 文件夹 📁\\" + name, name);
+  }
+  EXPECT_EQ(Pass().filesCopied, 8);
+  for (const auto& name : names) {
+    EXPECT_EQ(ReadText(CopyOf(name)), name);
+    EXPECT_EQ(ReadText(CopyOf("Папка 文件夹 📁\\" + name)), name);
+  }
+}
+
+TEST_F(FileWalkTest, PathsLongerThan300Characters) {
+  std::string relative;
+  for (int level = 0; level < 6; ++level)
+    relative += (level ? "\\" : "") + std::string(50, static_cast<char>('a' + level));
+  MakeFolders(source + "\\" + relative);
+  Put(relative + "\\deep file.txt", "deep");
+  ASSERT_GT(CopyOf(relative + "\\deep file.txt").size(), 300u);
+  EXPECT_EQ(Pass().filesCopied, 1);
+  EXPECT_EQ(ReadText(CopyOf(relative + "\\deep file.txt")), "deep");
+}
+
+TEST_F(FileWalkTest, LockedSourceKeepsTheOldCopyAndLeavesNoTemporaryFile) {
+  Put("locked.txt", "old");
+  Pass();
+  Put("locked.txt", "new", kTime + 60);
+  {
+    win::UniqueFile lock(CreateFileW(win::ExtendedPath(source + "\\locked.txt").c_str(),
+                                     GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(Pass().copyFailures, 1);
+    EXPECT_EQ(ReadText(CopyOf("locked.txt")), "old");
+    EXPECT_THAT(Names(DestinationFolder(backup, source)), ElementsAre("locked.txt"));
+  }
+  EXPECT_EQ(Pass().filesCopied, 1);  // released: the next pass takes it
+  EXPECT_EQ(ReadText(CopyOf("locked.txt")), "new");
+}
+
+TEST_F(FileWalkTest, ReadOnlyCopyIsLeftIntactWithNoTemporaryFile) {
+  Put("a.txt", "old");
+  Pass();
+  AddAttributes(CopyOf("a.txt"), FILE_ATTRIBUTE_READONLY);
+  Put("a.txt", "new", kTime + 60);
+  EXPECT_EQ(Pass().copyFailures, 1);
+  EXPECT_EQ(ReadText(CopyOf("a.txt")), "old");
+  EXPECT_THAT(Names(DestinationFolder(backup, source)), ElementsAre("a.txt"));
+}
+
+TEST_F(FileWalkTest, ReadOnlySourceGivesAReplaceableCopy) {
+  Put("ro.txt", "one");
+  AddAttributes(source + "\\ro.txt", FILE_ATTRIBUTE_READONLY);
+  Pass();
+  SetFileAttributesW(win::ExtendedPath(source + "\\ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+  Put("ro.txt", "two", kTime + 60);
+  EXPECT_EQ(Pass().filesCopied, 1);
+  EXPECT_EQ(ReadText(CopyOf("ro.txt")), "two");
+}
+
+TEST_F(FileWalkTest, BackupFolderInsideASourceIsNotCopiedIntoItself) {
+  std::string inner = source + "\\BackUp";
+  MakeFolders(inner);
+  Put("a.txt", "a");
+  for (int pass = 0; pass < 2; ++pass) BackupWalk(files, progress).Run({source}, inner);
+  std::string mirror = DestinationFolder(inner, source);
+  EXPECT_EQ(ReadText(mirror + "\\a.txt"), "a");
+  EXPECT_THAT(Names(mirror), ElementsAre("a.txt"));  // no BackUp folder inside its own mirror
+}
+
+}  // namespace
+}  // namespace tv

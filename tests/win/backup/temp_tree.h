@@ -1,0 +1,31 @@
+#pragma once
+// A throwaway folder under the Windows temp folder, and small file helpers on long Unicode paths.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace tv::testing {
+
+class TempTree {
+ public:
+  TempTree();
+  ~TempTree();
+  const std::string& root() const { return root_; }
+  std::string Path(const std::string& relative) const { return root_ + "\\" + relative; }
+
+ private:
+  std::string root_;
+};
+
+void MakeFolders(const std::string& path);  // with every missing parent
+void WriteText(const std::string& path, const std::string& text);
+std::string ReadText(const std::string& path);  // "<missing>" when it cannot be read
+bool Exists(const std::string& path);
+int64_t ModifiedSeconds(const std::string& path);
+void SetModifiedSeconds(const std::string& path, int64_t seconds);
+void AddAttributes(const std::string& path, DWORD attributes);
+// Names in a folder, "." and ".." left out.
+std::vector<std::string> Names(const std::string& folder);
+
+}  // namespace tv::testing
