@@ -1,0 +1,164 @@
+// RunBackup as the program calls it: the progress window, the hourglass and the nesting rule.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "backup/backup_ids.h"
+#include "backup/backup_paths.h"
+#include "backup/run_backup.h"
+#include "platform/win/text_win.h"
+#include "platform/win/window_win.h"
+#include "startup/app.h"
+#include "temp_tree.h"
+
+namespace tv {
+namespace {
+
+using namespace tv::testing;
+
+// Every dialog window created on this thread while the object lives: the progress windows.
+class DialogCreations {
+ public:
+  DialogCreations() : hook_(SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId())) {
+    created_ = &windows;
+  }
+  ~DialogCreations() {
+    UnhookWindowsHookEx(hook_);
+    created_ = nullptr;
+  }
+  std::vector<HWND> windows;
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    wchar_t name[16] = {};
+    if (code == HCBT_CREATEWND && created_ &&
+        GetClassNameW(reinterpret_cast<HWND>(wParam), name, 16) && !wcscmp(name, L"#32770"))
+      created_->push_back(reinterpret_cast<HWND>(wParam));
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static inline std::vector<HWND>* created_ = nullptr;
+  HHOOK hook_;
+};
+
+// A message-only window that runs a task when its posted message is handled: the way timers,
+// tray commands and notifications reach the program in the middle of a pass.
+class PostedTask {
+ public:
+  explicit PostedTask(std::function<void()> task) : task_(std::move(task)) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TvPostedTask";
+    RegisterClassW(&wc);
+    hwnd_ = CreateWindowW(L"TvPostedTask", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                          wc.hInstance, nullptr);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    PostMessageW(hwnd_, WM_APP, 0, 0);
+  }
+  ~PostedTask() { DestroyWindow(hwnd_); }
+  int runs = 0;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<PostedTask*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (message == WM_APP && self) {
+      ++self->runs;
+      self->task_();
+      return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  std::function<void()> task_;
+  HWND hwnd_;
+};
+
+class RunBackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    first = tree.Path("Tom & Jerry");
+    second = tree.Path("second");
+    backup = tree.Path("bk");
+    for (const auto& f : {first, second, backup}) MakeFolders(f);
+    WriteText(first + "\\a.txt", "a");
+    WriteText(second + "\\b.txt", "b");
+    SettingsRecord& s = App().settings;
+    s.folderList = {first};
+    s.folderCount = 1;
+    s.backUpPath = backup;
+  }
+  TempTree tree;
+  std::string first, second, backup;
+};
+
+TEST_F(RunBackupTest, CopiesTheListedFoldersBehindItsProgressWindow) {
+  DialogCreations dialogs;
+  int windowsBefore = win::AppWindowCount();
+  RunBackup();
+  EXPECT_EQ(ReadText(DestinationFolder(backup, first) + "\\a.txt"), "a");
+  ASSERT_EQ(dialogs.windows.size(), 1u);
+  EXPECT_FALSE(IsWindow(dialogs.windows[0]));  // closed at the end of the pass
+  EXPECT_EQ(win::AppWindowCount(), windowsBefore);
+  EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+}
+
+TEST_F(RunBackupTest, ProgressWindowDuringAPass) {
+  DialogCreations dialogs;
+  PostedTask look([&] {
+    ASSERT_EQ(dialogs.windows.size(), 1u);
+    HWND window = dialogs.windows[0];
+    EXPECT_TRUE(IsWindowVisible(window));
+    LONG style = GetWindowLongW(window, GWL_STYLE), ex = GetWindowLongW(window, GWL_EXSTYLE);
+    EXPECT_NE(style & WS_CAPTION, WS_CAPTION);  // no title bar
+    EXPECT_FALSE(style & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);  // kept out of the taskbar
+    EXPECT_TRUE(ex & WS_EX_DLGMODALFRAME);
+
+    RECT client, outer;
+    GetClientRect(window, &client);
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(client.right, win::TwipsToPixelsX(5070));
+    EXPECT_EQ(client.bottom, win::TwipsToPixelsY(975));
+    EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2);
+    EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) / 2);
+
+    HWND label = GetDlgItem(window, IDC_LABEL1);
+    EXPECT_EQ(win::GetText(label), "Backing up " + first + ". Please wait...");
+    EXPECT_TRUE(GetWindowLongW(label, GWL_STYLE) & SS_NOPREFIX);  // "&" shown as it is
+    EXPECT_NE(SendDlgItemMessageW(window, IDC_IMAGE1, STM_GETICON, 0, 0), 0);
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+  });
+  RunBackup();
+  EXPECT_EQ(look.runs, 1);
+}
+
+TEST_F(RunBackupTest, RequestsDuringAPassReturnAtOnceAndGiveOneMorePass) {
+  DialogCreations dialogs;
+  bool returnedAtOnce = true;
+  PostedTask request([&] {
+    for (int i = 0; i < 3; ++i) {
+      RunBackup();
+      returnedAtOnce = returnedAtOnce && dialogs.windows.size() == 1;
+    }
+    // Seen only by a pass that starts after this one.
+    App().settings.folderList.push_back(second);
+    App().settings.folderCount = 2;
+  });
+  RunBackup();
+  EXPECT_TRUE(returnedAtOnce);
+  EXPECT_EQ(dialogs.windows.size(), 2u);  // three requests, one more pass
+  EXPECT_EQ(ReadText(DestinationFolder(backup, second) + "\\b.txt"), "b");
+}
+
+TEST_F(RunBackupTest, EmptyListOpensAndClosesTheWindow) {
+  App().settings.folderList.clear();
+  App().settings.folderCount = 0;
+  DialogCreations dialogs;
+  RunBackup();
+  ASSERT_EQ(dialogs.windows.size(), 1u);
+  EXPECT_FALSE(IsWindow(dialogs.windows[0]));
+  EXPECT_TRUE(Names(backup).empty());
+}
+
+}  // namespace
+}  // namespace tv
