@@ -43,7 +43,7 @@ std::string WithoutTrailingSeparator(std::string path) {
 struct Watch {
   OVERLAPPED overlapped = {};
   win::UniqueFile folder;
-  std::string path;  // UTF-8, no trailing separator except at a drive root
+  std::string path;           // UTF-8, no trailing separator except at a drive root
   std::vector<DWORD> buffer;  // DWORD-aligned, as the change records need
   bool closing = false;
 };
@@ -130,8 +130,8 @@ void FolderWatcher::Impl::OnRecords(Watch& watch, DWORD bytes) {
   for (DWORD offset = 0; offset < bytes;) {
     const auto* record = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(base + offset);
     std::string path = Join(
-        watch.path, win::Narrow(std::wstring_view(record->FileName,
-                                                  record->FileNameLength / sizeof(wchar_t))));
+        watch.path,
+        win::Narrow(std::wstring_view(record->FileName, record->FileNameLength / sizeof(wchar_t))));
     if (!Ignored(path)) {
       if (!recursive) {
         if (record->Action == FILE_ACTION_REMOVED ||
@@ -185,8 +185,8 @@ bool FolderWatcher::Impl::AddWatch(const std::string& path) {
   watch->buffer.resize((recursive ? kTreeBufferBytes : kFolderBufferBytes) / sizeof(DWORD));
   watch->folder.reset(CreateFileW(win::ExtendedPath(path).c_str(), FILE_LIST_DIRECTORY,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr));
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED,
+                                  nullptr));
   if (!watch->folder) return false;
   if (!CreateIoCompletionPort(watch->folder.get(), port.get(),
                               reinterpret_cast<ULONG_PTR>(watch.get()), 0))

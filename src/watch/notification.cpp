@@ -68,8 +68,7 @@ std::vector<std::string> NotificationLabels(const ShellEvent& event,
                                             const std::vector<std::string>& folderList,
                                             std::string_view backUpPath) {
   if (IsLeftAloneEvent(event.eventId) || !event.hasItem) return {};
-  return LabelsFor(event.path, FolderPartOf(event.path, event.displayName), folderList,
-                   backUpPath);
+  return LabelsFor(event.path, FolderPartOf(event.path, event.displayName), folderList, backUpPath);
 }
 
 std::vector<std::string> ChangedPathLabels(std::string_view changedPath,

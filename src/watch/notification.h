@@ -13,9 +13,9 @@ inline constexpr uint32_t kShcneFreeSpace = 0x40000;
 // One shell notification as the handler sees it.
 struct ShellEvent {
   uint32_t eventId = 0;
-  bool hasItem = false;      // dwItem1 != 0
-  std::string path;          // the item's file-system path, empty when it has none
-  std::string displayName;   // empty when the shell gives none
+  bool hasItem = false;     // dwItem1 != 0
+  std::string path;         // the item's file-system path, empty when it has none
+  std::string displayName;  // empty when the shell gives none
 };
 
 // The two events whose first item is no identifier list (an image index, drive bits); nothing

@@ -2,6 +2,7 @@
 // Change watching on Windows: the subclassed tray window, the shell registration and the
 // folder watcher. Everything is called on the user-interface thread.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shlobj.h>
 
 #include <cstddef>

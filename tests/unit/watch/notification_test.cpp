@@ -37,47 +37,64 @@ const std::vector<std::string> kDocs = {"C:\\Docs"};
 INSTANTIATE_TEST_SUITE_P(
     DecisionTable, NotificationLabelsTest,
     ::testing::Values(
-        LabelCase{"Plain", {kUpdateItem, true, "C:\\Docs\\report.txt", "report.txt"}, kDocs,
+        LabelCase{"Plain",
+                  {kUpdateItem, true, "C:\\Docs\\report.txt", "report.txt"},
+                  kDocs,
                   {Label("C:\\Docs")}},
         LabelCase{"FreeSpaceLeftAlone", {kShcneFreeSpace, true, "C:\\Docs\\a", "a"}, kDocs, {}},
-        LabelCase{"UpdateImageLeftAlone", {kShcneUpdateImage, true, "C:\\Docs\\a", "a"}, kDocs,
-                  {}},
+        LabelCase{"UpdateImageLeftAlone", {kShcneUpdateImage, true, "C:\\Docs\\a", "a"}, kDocs, {}},
         // The whole 32-bit value is compared: other bits set make it an ordinary event.
         LabelCase{"FreeSpaceWithMoreBits",
-                  {kShcneFreeSpace | 0x80000000u, true, "C:\\Docs\\a", "a"}, kDocs,
+                  {kShcneFreeSpace | 0x80000000u, true, "C:\\Docs\\a", "a"},
+                  kDocs,
                   {Label("C:\\Docs")}},
         LabelCase{"NoItem", {kUpdateItem, false, "C:\\Docs\\a", "a"}, kDocs, {}},
         LabelCase{"EmptyList", {kUpdateItem, true, "C:\\Docs\\a", "a"}, {}, {}},
         LabelCase{"NoFileSystemPath", {kUpdateItem, true, "", "Printers"}, kDocs, {}},
-        LabelCase{"CaseIgnoredLabelKeepsShellCase", {kCreate, true, "C:\\DOCS\\a.txt", "a.txt"},
-                  kDocs, {Label("C:\\DOCS")}},
-        LabelCase{"NonAsciiCaseIgnored", {kCreate, true, "C:\\ДОК\\a", "a"}, {"c:\\док"},
+        LabelCase{"CaseIgnoredLabelKeepsShellCase",
+                  {kCreate, true, "C:\\DOCS\\a.txt", "a.txt"},
+                  kDocs,
+                  {Label("C:\\DOCS")}},
+        LabelCase{"NonAsciiCaseIgnored",
+                  {kCreate, true, "C:\\ДОК\\a", "a"},
+                  {"c:\\док"},
                   {Label("C:\\ДОК")}},
-        LabelCase{"NoSeparatorCheck", {kCreate, true, "C:\\Docs2\\b.txt", "b.txt"}, kDocs,
+        LabelCase{"NoSeparatorCheck",
+                  {kCreate, true, "C:\\Docs2\\b.txt", "b.txt"},
+                  kDocs,
                   {Label("C:\\Docs2")}},
-        LabelCase{"FolderItself", {kUpdateItem, true, "c:\\docs", "docs"}, kDocs,
-                  {Label("c:")}},
+        LabelCase{"FolderItself", {kUpdateItem, true, "c:\\docs", "docs"}, kDocs, {Label("c:")}},
         LabelCase{"PathShorterThanEntry", {kUpdateItem, true, "C:\\Doc", "Doc"}, kDocs, {}},
         LabelCase{"OtherFolder", {kUpdateItem, true, "C:\\Music\\a", "a"}, kDocs, {}},
-        LabelCase{"TwoMatchingEntries", {kCreate, true, "C:\\Docs\\Sub\\x.txt", "x.txt"},
+        LabelCase{"TwoMatchingEntries",
+                  {kCreate, true, "C:\\Docs\\Sub\\x.txt", "x.txt"},
                   {"C:\\Docs", "C:\\Other", "C:\\Docs\\Sub"},
                   {Label("C:\\Docs\\Sub"), Label("C:\\Docs\\Sub")}},
-        LabelCase{"DriveRootEntry", {kCreate, true, "C:\\x.txt", "x.txt"}, {"C:\\"},
-                  {Label("C:")}},
-        LabelCase{"EmptyDisplayNameTakesOneChar", {kCreate, true, "C:\\Docs\\x", ""}, kDocs,
+        LabelCase{"DriveRootEntry", {kCreate, true, "C:\\x.txt", "x.txt"}, {"C:\\"}, {Label("C:")}},
+        LabelCase{"EmptyDisplayNameTakesOneChar",
+                  {kCreate, true, "C:\\Docs\\x", ""},
+                  kDocs,
                   {Label("C:\\Docs\\")}},
-        LabelCase{"HiddenExtensionTakesLess", {kCreate, true, "C:\\Docs\\report.txt", "report"},
-                  kDocs, {Label("C:\\Docs\\rep")}},
-        LabelCase{"DisplayNameCountsCharacters", {kCreate, true, "C:\\Docs\\日本.txt", "日本.txt"},
-                  kDocs, {Label("C:\\Docs")}},
+        LabelCase{"HiddenExtensionTakesLess",
+                  {kCreate, true, "C:\\Docs\\report.txt", "report"},
+                  kDocs,
+                  {Label("C:\\Docs\\rep")}},
+        LabelCase{"DisplayNameCountsCharacters",
+                  {kCreate, true, "C:\\Docs\\日本.txt", "日本.txt"},
+                  kDocs,
+                  {Label("C:\\Docs")}},
         // A drive's label is longer than its root path: the whole path stands in.
-        LabelCase{"OverlongDisplayName", {kUpdateItem, true, "C:\\", "Local Disk (C:)"},
-                  {"C:\\"}, {Label("C:\\")}},
+        LabelCase{"OverlongDisplayName",
+                  {kUpdateItem, true, "C:\\", "Local Disk (C:)"},
+                  {"C:\\"},
+                  {Label("C:\\")}},
         LabelCase{"EmptyEntryMatchesNothing", {kCreate, true, "C:\\Docs\\a", "a"}, {""}, {}},
-        LabelCase{"InsideBackUpFolder", {kCreate, true, "D:\\BackUp\\C\\Docs\\a", "a"},
-                  {"D:\\"}, {}},
+        LabelCase{
+            "InsideBackUpFolder", {kCreate, true, "D:\\BackUp\\C\\Docs\\a", "a"}, {"D:\\"}, {}},
         LabelCase{"BackUpFolderItself", {kCreate, true, "d:\\backup", "backup"}, {"D:\\"}, {}},
-        LabelCase{"BesideBackUpFolder", {kCreate, true, "D:\\BackUp2\\a", "a"}, {"D:\\"},
+        LabelCase{"BesideBackUpFolder",
+                  {kCreate, true, "D:\\BackUp2\\a", "a"},
+                  {"D:\\"},
                   {Label("D:\\BackUp2")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -117,8 +134,7 @@ TEST(ChangedPathsLabels, OneLabelPerMatchedEntryForABatch) {
                                     "C:\\Docs\\c", "C:\\Music\\d"};
   EXPECT_THAT(ChangedPathsLabels(batch, folders, "C:\\Docs\\BackUp"),
               ElementsAre(Label("C:\\Docs"), Label("C:\\Music")));
-  EXPECT_THAT(ChangedPathsLabels({"C:\\Docs\\BackUp\\x"}, folders, "C:\\Docs\\BackUp"),
-              IsEmpty());
+  EXPECT_THAT(ChangedPathsLabels({"C:\\Docs\\BackUp\\x"}, folders, "C:\\Docs\\BackUp"), IsEmpty());
 }
 
 // Records the calls in order, and can say whether it is inside a pass.
@@ -133,8 +149,8 @@ class RecordingTarget : public NotificationTarget {
 TEST(NotificationReceipt, TimerOffLabelAndPassPerLabelThenTimerOn) {
   RecordingTarget target;
   NotificationReceipt(target, {"one", "two"});
-  EXPECT_THAT(target.calls, ElementsAre("timer off", "label one", "pass", "timer off",
-                                        "label two", "pass", "timer on"));
+  EXPECT_THAT(target.calls, ElementsAre("timer off", "label one", "pass", "timer off", "label two",
+                                        "pass", "timer on"));
 }
 
 TEST(NotificationReceipt, NoLabelsStillSwitchesTheTimerOn) {

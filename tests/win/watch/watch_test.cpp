@@ -1,8 +1,8 @@
 #include <windows.h>
-#include <shlobj.h>
-
+// After windows.h, which it needs.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -53,8 +53,8 @@ class TempFolder {
   TempFolder() {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    path_ = fs::path(temp) / ("tv-watch-" + std::to_string(GetCurrentProcessId()) + "-" +
-                              std::to_string(next_++));
+    path_ = fs::path(temp) /
+            ("tv-watch-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(next_++));
     fs::create_directories(path_);
   }
   ~TempFolder() {
@@ -134,8 +134,7 @@ class ShellWatchTest : public ::testing::Test {
 
 TEST_F(ShellWatchTest, SubclassedAndRegisteredWindowGetsInProcessChanges) {
   ASSERT_TRUE(Subclass(window_));
-  EXPECT_EQ(GetWindowLongPtrW(window_, GWLP_WNDPROC),
-            reinterpret_cast<LONG_PTR>(&SubclassWndProc));
+  EXPECT_EQ(GetWindowLongPtrW(window_, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&SubclassWndProc));
   EXPECT_EQ(GetPropW(window_, L"OldWndProc"), reinterpret_cast<HANDLE>(&OriginalProc));
   SetNotificationTarget(window_, &target_);
   ASSERT_TRUE(RegisterShellNotify(window_));
@@ -206,8 +205,8 @@ TEST_F(ShellWatchTest, WindowClosedDuringItsOwnNotification) {
 class FolderWatcherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                              nullptr);
+    window_ =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_TRUE(window_);
     SetWindowSubclass();
     fs::create_directories(root_.path() / "sub" / "deeper");
@@ -233,9 +232,7 @@ class FolderWatcherTest : public ::testing::Test {
   void Take() {
     for (auto& path : watcher_.TakeChanges()) seen_.push_back(path);
   }
-  bool Seen(const fs::path& path) {
-    return std::count(seen_.begin(), seen_.end(), Utf8(path)) > 0;
-  }
+  bool Seen(const fs::path& path) { return std::count(seen_.begin(), seen_.end(), Utf8(path)) > 0; }
   bool WaitFor(const fs::path& path) {
     return PumpUntil([&] { return Seen(path); });
   }
