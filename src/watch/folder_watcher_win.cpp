@@ -84,7 +84,6 @@ struct FolderWatcher::Impl {
 };
 
 void FolderWatcher::Impl::Run() {
-  for (const std::string& root : roots) AddTree(root);
   for (;;) {
     DWORD bytes = 0;
     ULONG_PTR key = 0;
@@ -269,6 +268,9 @@ void FolderWatcher::Start(HWND window, const std::vector<std::string>& folders,
   impl_->backUpPath = backUpPath;
   impl_->port.reset(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1));
   if (!impl_->port) return;
+  // Armed before Start returns, so every change after it is seen; the thread owns the watches
+  // from its start on.
+  for (const std::string& root : impl_->roots) impl_->AddTree(root);
   impl_->thread = std::thread([impl = impl_] { impl->Run(); });
 }
 

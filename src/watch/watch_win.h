@@ -60,7 +60,8 @@ class FolderWatcher {
   FolderWatcher(const FolderWatcher&) = delete;
   FolderWatcher& operator=(const FolderWatcher&) = delete;
 
-  // (Re)starts watching; call again after the folder list or the backup folder changed.
+  // (Re)starts watching; call again after the folder list or the backup folder changed. The
+  // folders are under watch when it returns.
   void Start(HWND window, const std::vector<std::string>& folders, const std::string& backUpPath);
   void Stop();
   // The changed paths (UTF-8) gathered since the last call; an overflowed folder's buffer

@@ -253,8 +253,8 @@ class FolderWatcherTest : public ::testing::Test {
 
 TEST_F(FolderWatcherTest, ReportsChangesAtEveryDepthButNotInTheBackUpFolder) {
   StartOn(root_.path());
-  // root, sub and sub\deeper; the backup folder has none.
-  ASSERT_TRUE(WaitForWatches(3));
+  // Armed when Start returns: root, sub and sub\deeper; the backup folder has none.
+  ASSERT_EQ(watcher_.WatchedFolderCount(), 3u);
 
   Touch(root_.path() / "a.txt");
   EXPECT_TRUE(WaitFor(root_.path() / "a.txt"));
@@ -279,7 +279,7 @@ TEST_F(FolderWatcherTest, ReportsChangesAtEveryDepthButNotInTheBackUpFolder) {
 TEST_F(FolderWatcherTest, PostsOnceUntilTheQueueIsDrained) {
   takeOnMessage_ = false;
   StartOn(root_.path());
-  ASSERT_TRUE(WaitForWatches(3));
+  ASSERT_EQ(watcher_.WatchedFolderCount(), 3u);
   Touch(root_.path() / "one.txt");
   ASSERT_TRUE(PumpUntil([&] { return messages_ == 1; }));
   Touch(root_.path() / "two.txt");
@@ -295,7 +295,7 @@ TEST_F(FolderWatcherTest, PostsOnceUntilTheQueueIsDrained) {
 
 TEST_F(FolderWatcherTest, RemovedFoldersAreDroppedAndStartRearms) {
   StartOn(root_.path());
-  ASSERT_TRUE(WaitForWatches(3));
+  ASSERT_EQ(watcher_.WatchedFolderCount(), 3u);
   // Moved out of the tree: its watches go, and with them the hold on its folders.
   TempFolder other;
   fs::rename(root_.path() / "sub", other.path() / "sub");
@@ -305,7 +305,7 @@ TEST_F(FolderWatcherTest, RemovedFoldersAreDroppedAndStartRearms) {
 
   StartOn(other.path());
   EXPECT_EQ(watcher_.TakeChanges(), std::vector<std::string>{});
-  ASSERT_TRUE(WaitForWatches(1));
+  ASSERT_EQ(watcher_.WatchedFolderCount(), 1u);
   Touch(root_.path() / "old-list.txt");
   Touch(other.path() / "new-list.txt");
   EXPECT_TRUE(WaitFor(other.path() / "new-list.txt"));
@@ -319,7 +319,7 @@ TEST_F(FolderWatcherTest, RemovedFoldersAreDroppedAndStartRearms) {
 TEST_F(FolderWatcherTest, MissingFoldersAreSkipped) {
   watcher_.Start(window_, {Utf8(root_.path() / "absent"), "", Utf8(root_.path() / "sub")},
                  Utf8(root_.path() / "BackUp"));
-  ASSERT_TRUE(WaitForWatches(2));
+  ASSERT_EQ(watcher_.WatchedFolderCount(), 2u);
   Touch(root_.path() / "sub" / "deeper" / "e.txt");
   EXPECT_TRUE(WaitFor(root_.path() / "sub" / "deeper" / "e.txt"));
 }
