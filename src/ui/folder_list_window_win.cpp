@@ -1,7 +1,227 @@
+// TessvaleMain, the folder list window: a modeless dialog from the resources.
 #include "ui/folder_list_window.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "platform/win/text_win.h"
+#include "platform/win/window_win.h"
+#include "settings/registry_store_win.h"
+#include "startup/app.h"
+#include "startup/identity.h"
+#include "tray/backup_timer_window.h"
+#include "ui/center_form_win.h"
+#include "ui/dialog_win.h"
+#include "ui/folder_list.h"
+#include "ui/settings_dialog_win.h"
+#include "ui/ui_api_win.h"
+#include "ui/ui_ids.h"
+#include "web/web_links.h"
 
 namespace tv {
 
-void ShowTessvaleMain() {}  // TODO(ui): the folder list window
+namespace {
+
+constexpr int kWidthTwips = 6255, kHeightTwips = 5310;
+
+constexpr win::TwipsRect kLayout[] = {
+    {IDC_MAIN_LABEL1, 120, 120, 1320, 195},     {IDC_MAIN_LIST1, 120, 360, 4695, 4740},
+    {IDC_MAIN_COMMAND1, 4920, 360, 1215, 375},  {IDC_MAIN_COMMAND2, 4920, 840, 1215, 375},
+    {IDC_MAIN_COMMAND4, 4920, 1440, 1215, 375}, {IDC_MAIN_COMMAND3, 4920, 2040, 1215, 375},
+    {IDC_MAIN_COMMAND5, 4920, 2640, 1215, 375},
+};
+
+class TessvaleMain {
+ public:
+  static void Show() {
+    if (open_) {
+      if (IsIconic(open_->hwnd_)) ShowWindow(open_->hwnd_, SW_RESTORE);
+      SetForegroundWindow(open_->hwnd_);
+      return;
+    }
+    auto* window = new TessvaleMain;
+    HWND hwnd = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_TESSVALEMAIN),
+                                   nullptr, DialogProc, reinterpret_cast<LPARAM>(window));
+    if (!hwnd) {
+      delete window;
+      return;
+    }
+    ShowWindow(hwnd, SW_SHOW);
+    SetForegroundWindow(hwnd);
+  }
+
+ private:
+  TessvaleMain() : list_(App().settings.folderList) {}
+
+  static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+      SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+      reinterpret_cast<TessvaleMain*>(lParam)->hwnd_ = hwnd;
+    }
+    auto* self = reinterpret_cast<TessvaleMain*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+    return self ? self->HandleMessage(msg, wParam, lParam) : FALSE;
+  }
+
+  INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM) {
+    switch (msg) {
+      case WM_INITDIALOG: return Form_Load();
+      case WM_COMMAND: return OnCommand(LOWORD(wParam), HIWORD(wParam));
+      case WM_CLOSE:  // the close box saves nothing
+        DestroyWindow(hwnd_);
+        return TRUE;
+      case WM_NCDESTROY:
+        open_ = nullptr;
+        SetWindowLongPtrW(hwnd_, DWLP_USER, 0);
+        win::AppWindowClosed();
+        delete this;
+        return TRUE;
+    }
+    return FALSE;
+  }
+
+  INT_PTR OnCommand(int id, int code) {
+    switch (id) {
+      case IDC_MAIN_LIST1:
+        if (code == LBN_SELCHANGE) List1Click();
+        return TRUE;
+      case IDC_MAIN_COMMAND1: Command1Click(); return TRUE;
+      case IDC_MAIN_COMMAND2: Command2Click(); return TRUE;
+      case IDC_MAIN_COMMAND3: Command3Click(); return TRUE;
+      case IDC_MAIN_COMMAND4: Command4Click(); return TRUE;
+      case IDC_MAIN_COMMAND5: Command5Click(); return TRUE;
+      case IDM_mnu_File_Exit: mnu_File_ExitClick(); return TRUE;
+      case IDM_mnu_Folder_Add: mnu_Folder_AddClick(); return TRUE;
+      case IDM_mnu_Folder_Remove: mnu_Folder_RemoveClick(); return TRUE;
+      case IDM_mnu_Options_Settings: mnu_Options_SettingsClick(); return TRUE;
+      case IDM_mnu_Help_Contents: mnu_Help_ContentsClick(); return TRUE;
+      case IDM_mnu_Help_SendFeedback: mnu_Help_SendFeedbackClick(); return TRUE;
+      case IDM_mnuHelp_Products: mnuHelp_ProductsClick(); return TRUE;
+      case IDM_mnu_Help_KivoWebPage: mnu_Help_KivoWebPageClick(); return TRUE;
+      case IDM_mnu_Help_FreeStuff: mnu_Help_FreeStuffClick(); return TRUE;
+      case IDM_mnu_Help_OnTheWeb_ProgrammersCorner:
+        mnu_Help_OnTheWeb_ProgrammersCornerClick();
+        return TRUE;
+      case IDM_mnu_Help_About: mnu_Help_AboutClick(); return TRUE;
+    }
+    return TRUE;  // no default or cancel button: Enter and Esc do nothing here
+  }
+
+  BOOL Form_Load() {
+    open_ = this;
+    win::AppWindowOpened();
+    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(win::ProgramIcon(true)));
+    SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(win::ProgramIcon(false)));
+    win::LayoutInTwips(hwnd_, kWidthTwips, kHeightTwips, kLayout);
+    ui::SizeLabelToText(hwnd_, IDC_MAIN_LABEL1);
+    CenterForm(hwnd_);
+    win::SetText(hwnd_, Identity().title);
+    for (const auto& folder : list_.Items()) ListMessage(LB_ADDSTRING, 0, Wide(folder).c_str());
+    ShowSelection();
+    UpdateScrollWidth();
+    return TRUE;  // the focus goes to the first tab stop, List1
+  }
+
+  void List1Click() { list_.Select(static_cast<int>(ListMessage(LB_GETCURSEL, 0, nullptr))); }
+
+  // Add.
+  void Command1Click() {
+    List1Click();
+    std::string folder = BrowseForFolder(hwnd_, list_.SelectedText());
+    if (folder.empty()) return;
+    int index = list_.Add(folder);
+    ListMessage(LB_INSERTSTRING, index, Wide(folder).c_str());
+    ShowSelection();
+    UpdateScrollWidth();
+  }
+
+  // Remove.
+  void Command2Click() {
+    List1Click();
+    std::string folder = list_.SelectedText();
+    if (folder.empty()) return;
+    int answer = win::ShowMessage(hwnd_, RemoveQuestion(folder), Identity().title,
+                                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    if (answer != IDYES) return;
+    int removed = list_.Selection();
+    list_.RemoveSelected();
+    ListMessage(LB_DELETESTRING, removed, nullptr);
+    ShowSelection();
+    UpdateScrollWidth();
+    if (!list_.Items().empty()) {
+      SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(List()), TRUE);
+    }
+  }
+
+  // Close: saves the list and the settings, then ends the program unless the tray monitor's
+  // timers run.
+  void Command3Click() {
+    SettingsRecord& settings = App().settings;
+    list_.StoreInto(settings);
+    RegistryStore store;
+    SaveStartUpSettings(store, settings);
+    SaveFolderList(store, settings);
+    NotifySettingsSaved();
+    if (App().scheduleCounter == 0) ExitProcess(0);
+    DestroyWindow(hwnd_);
+  }
+
+  // Settings.
+  void Command4Click() { ShowSettings(); }
+
+  // About.
+  void Command5Click() {
+    const ProgramIdentity& id = Identity();
+    std::wstring other = Wide(VersionLine(id) + "\n" + id.legalNotice);
+    ShellAboutW(hwnd_, L"", other.c_str(), win::ProgramIcon(true));
+  }
+
+  void mnu_File_ExitClick() { Command3Click(); }
+  void mnu_Folder_AddClick() { Command1Click(); }
+  void mnu_Folder_RemoveClick() { Command2Click(); }
+  void mnu_Options_SettingsClick() { Command4Click(); }
+  void mnu_Help_AboutClick() { Command5Click(); }
+  void mnu_Help_ContentsClick() { OpenWebPage(HelpContentsUrl(Identity().productName)); }
+  void mnu_Help_SendFeedbackClick() { OpenWebPage(FeedbackMailUrl(Identity().title)); }
+  void mnuHelp_ProductsClick() { OpenWebPage(ProductUpdatesUrl(Identity().productName)); }
+  void mnu_Help_KivoWebPageClick() { OpenWebPage(MakerHomePageUrl()); }
+  void mnu_Help_FreeStuffClick() { OpenWebPage(FreeStuffUrl()); }
+  void mnu_Help_OnTheWeb_ProgrammersCornerClick() { OpenWebPage(ProgrammersCornerUrl()); }
+
+  HWND List() const { return GetDlgItem(hwnd_, IDC_MAIN_LIST1); }
+  LRESULT ListMessage(UINT msg, WPARAM wParam, const wchar_t* text) {
+    return SendMessageW(List(), msg, wParam, reinterpret_cast<LPARAM>(text));
+  }
+  static std::wstring Wide(const std::string& text) { return win::Widen(text); }
+  void ShowSelection() { ListMessage(LB_SETCURSEL, static_cast<WPARAM>(list_.Selection()), nullptr); }
+
+  // Long paths can be scrolled into view sideways.
+  void UpdateScrollWidth() {
+    HWND list = List();
+    HDC dc = GetDC(list);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    int widest = 0;
+    for (const auto& folder : list_.Items()) {
+      std::wstring text = Wide(folder);
+      SIZE size{};
+      GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+      widest = std::max<int>(widest, size.cx);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    SendMessageW(list, LB_SETHORIZONTALEXTENT, widest + 4, 0);
+  }
+
+  static TessvaleMain* open_;
+  HWND hwnd_ = nullptr;
+  FolderListModel list_;
+};
+
+TessvaleMain* TessvaleMain::open_ = nullptr;
+
+}  // namespace
+
+void ShowTessvaleMain() { TessvaleMain::Show(); }
 
 }  // namespace tv

@@ -1,2 +1,41 @@
 #pragma once
 // Resource numbers of the folder list window, settings dialog and menus (600-799).
+
+// TessvaleMain, the folder list window.
+#define IDD_TESSVALEMAIN 600
+#define IDR_TESSVALEMAIN_MENU 601
+#define IDC_MAIN_LABEL1 610
+#define IDC_MAIN_LIST1 611
+#define IDC_MAIN_COMMAND1 612
+#define IDC_MAIN_COMMAND2 613
+#define IDC_MAIN_COMMAND3 614
+#define IDC_MAIN_COMMAND4 615
+#define IDC_MAIN_COMMAND5 616
+
+// Its menu items, named after the menu objects.
+#define IDM_mnu_File_Exit 700
+#define IDM_mnu_Folder_Add 710
+#define IDM_mnu_Folder_Remove 711
+#define IDM_mnu_Options_Settings 720
+#define IDM_mnu_Help_Contents 730
+#define IDM_mnu_Help_SendFeedback 731
+#define IDM_mnuHelp_Products 732
+#define IDM_mnu_Help_KivoWebPage 733
+#define IDM_mnu_Help_FreeStuff 734
+#define IDM_mnu_Help_OnTheWeb_ProgrammersCorner 735
+#define IDM_mnu_Help_About 736
+
+// Settings, the modal settings dialog. OK and Cancel carry the dialog manager's own ids, so
+// Enter and Esc reach them from every control.
+#define IDD_SETTINGS 650
+#define IDC_SETTINGS_LABEL1 660
+#define IDC_SETTINGS_TEXT1 661
+#define IDC_SETTINGS_COMMAND1 IDOK
+#define IDC_SETTINGS_COMMAND2 IDCANCEL
+#define IDC_SETTINGS_COMMAND3 662
+#define IDC_SETTINGS_FRAME1 663
+#define IDC_SETTINGS_OPTION1_1 664  // Option1(1) to (3) keep consecutive numbers
+#define IDC_SETTINGS_OPTION1_2 665
+#define IDC_SETTINGS_OPTION1_3 666
+#define IDC_SETTINGS_TEXT2 667
+#define IDC_SETTINGS_LABEL3 668

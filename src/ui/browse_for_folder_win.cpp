@@ -1,0 +1,58 @@
+// The shell's folder picker.
+#include <windows.h>
+#include <shlobj.h>
+
+#include "platform/win/handles_win.h"
+#include "platform/win/text_win.h"
+#include "ui/picker.h"
+#include "ui/ui_api_win.h"
+
+namespace tv {
+
+namespace {
+
+// The folder the open picker selects first; set only when a start path is given.
+std::wstring BrowseStartPath;
+
+// The file-system path of an item, or "" for items that have none.
+std::string PathOfItem(PCIDLIST_ABSOLUTE item) {
+  wchar_t buffer[MAX_PATH + 1] = {};
+  if (!item || !SHGetPathFromIDListW(item, buffer)) return {};
+  return TrimAtNul(win::Narrow(std::wstring_view(buffer, MAX_PATH)));
+}
+
+int CALLBACK BrowseCallback(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM /*lpData*/) {
+  switch (uMsg) {
+    case BFFM_INITIALIZED:
+      SendMessageW(hwnd, BFFM_ENABLEOK, 0, 0);
+      SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE,
+                   reinterpret_cast<LPARAM>(BrowseStartPath.c_str()));
+      break;
+    case BFFM_SELCHANGED: {
+      std::string path = PathOfItem(reinterpret_cast<PCIDLIST_ABSOLUTE>(lParam));
+      std::wstring status = win::Widen(path);
+      SendMessageW(hwnd, BFFM_SETSTATUSTEXTW, 0,
+                   path.empty() ? 0 : reinterpret_cast<LPARAM>(status.c_str()));
+      SendMessageW(hwnd, BFFM_ENABLEOK, 0, path.empty() ? 0 : 1);
+      break;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string BrowseForFolder(HWND owner, const std::string& startPath) {
+  BROWSEINFOW info{};
+  info.hwndOwner = owner;
+  info.lpszTitle = L"Select folder:";
+  info.ulFlags = BIF_RETURNONLYFSDIRS;
+  if (!startPath.empty()) {
+    BrowseStartPath = win::Widen(startPath);
+    info.lpfn = BrowseCallback;
+  }
+  win::UniquePidl chosen(SHBrowseForFolderW(&info));
+  return PathOfItem(chosen.get());
+}
+
+}  // namespace tv

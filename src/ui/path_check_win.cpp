@@ -1,0 +1,77 @@
+#include "ui/path_check_win.h"
+
+#include <windows.h>
+
+#include "common/text.h"
+#include "platform/win/handles_win.h"
+#include "platform/win/text_win.h"
+
+namespace tv::ui {
+
+namespace {
+
+// Errors that only say the pattern names nothing that exists.
+bool FoundNothing(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_NO_MORE_FILES:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Failure SystemFailure(DWORD error) {
+  wchar_t* message = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  std::string text = message ? win::Narrow(message) : std::string();
+  LocalFree(message);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+    text.pop_back();
+  if (text.empty()) text = "System error";
+  return {static_cast<int>(error), text};
+}
+
+bool Counts(const WIN32_FIND_DATAW& entry) {
+  std::wstring_view name = entry.cFileName;
+  if (name == L"." || name == L"..") return true;
+  return (entry.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
+}
+
+}  // namespace
+
+PathCheckResult CheckBackUpPath(std::string_view path) {
+  std::wstring pattern = win::Widen(path);
+  // A path ending in a separator stands for the folder's contents.
+  if (!pattern.empty() && (pattern.back() == L'\\' || pattern.back() == L'/')) pattern += L'*';
+  WIN32_FIND_DATAW entry;
+  win::UniqueFind search(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
+                                          FindExSearchNameMatch, nullptr, 0));
+  if (!search) {
+    DWORD error = GetLastError();
+    if (FoundNothing(error)) return {PathCheckResult::kFails, {}};
+    return {PathCheckResult::kFailure, SystemFailure(error)};
+  }
+  do {
+    if (Counts(entry)) return {PathCheckResult::kPasses, {}};
+  } while (FindNextFileW(search.get(), &entry));
+  return {PathCheckResult::kFails, {}};
+}
+
+std::string UserDecimalSeparator() {
+  wchar_t separator[8] = {};
+  if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) <= 1) return ".";
+  return win::Narrow(separator);
+}
+
+}  // namespace tv::ui

@@ -1,0 +1,152 @@
+#include "ui/settings_dialog_win.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/win/text_win.h"
+#include "platform/win/window_win.h"
+#include "startup/app.h"
+#include "startup/identity.h"
+#include "ui/center_form_win.h"
+#include "ui/dialog_win.h"
+#include "ui/path_check_win.h"
+#include "ui/settings_logic.h"
+#include "ui/ui_api_win.h"
+#include "ui/ui_ids.h"
+
+namespace tv {
+
+namespace {
+
+constexpr int kWidthTwips = 5760, kHeightTwips = 2400;
+constexpr int kFrameLeft = 120, kFrameTop = 840;  // controls in Frame1 add its place
+
+constexpr win::TwipsRect kLayout[] = {
+    {IDC_SETTINGS_LABEL1, 120, 120, 960, 195},
+    {IDC_SETTINGS_TEXT1, 120, 360, 3855, 295},
+    {IDC_SETTINGS_COMMAND3, 3960, 360, 255, 295},
+    {IDC_SETTINGS_COMMAND1, 4320, 120, 1215, 375},
+    {IDC_SETTINGS_COMMAND2, 4320, 600, 1215, 375},
+    {IDC_SETTINGS_FRAME1, kFrameLeft, kFrameTop, 4095, 1335},
+    {IDC_SETTINGS_OPTION1_1, kFrameLeft + 120, kFrameTop + 240, 2055, 255},
+    {IDC_SETTINGS_OPTION1_2, kFrameLeft + 120, kFrameTop + 600, 2175, 195},
+    {IDC_SETTINGS_TEXT2, kFrameLeft + 2280, kFrameTop + 570, 375, 285},
+    {IDC_SETTINGS_LABEL3, kFrameLeft + 2760, kFrameTop + 600, 675, 195},
+    {IDC_SETTINGS_OPTION1_3, kFrameLeft + 120, kFrameTop + 960, 3855, 195},
+};
+
+class Settings : public SettingsDialogPort {
+ public:
+  explicit Settings(std::vector<HWND> disabled) : disabled_(std::move(disabled)) {}
+
+  static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+      SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+      auto* self = reinterpret_cast<Settings*>(lParam);
+      self->hwnd_ = hwnd;
+      return self->Form_Load();
+    }
+    auto* self = reinterpret_cast<Settings*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+    if (self && msg == WM_COMMAND) return self->OnCommand(LOWORD(wParam), HIWORD(wParam));
+    return FALSE;
+  }
+
+ private:
+  INT_PTR OnCommand(int id, int code) {
+    if (id >= IDC_SETTINGS_OPTION1_1 && id <= IDC_SETTINGS_OPTION1_3) {
+      if (code == BN_CLICKED) Option1Click(id - IDC_SETTINGS_OPTION1_1 + kFirstOption);
+      return TRUE;
+    }
+    switch (id) {
+      case IDC_SETTINGS_COMMAND1: Command1Click(); return TRUE;  // also Enter
+      case IDC_SETTINGS_COMMAND2: Command2Click(); return TRUE;  // also Esc and the close box
+      case IDC_SETTINGS_COMMAND3: Command3Click(); return TRUE;
+    }
+    return FALSE;
+  }
+
+  BOOL Form_Load() {
+    win::LayoutInTwips(hwnd_, kWidthTwips, kHeightTwips, kLayout);
+    ui::SizeLabelToText(hwnd_, IDC_SETTINGS_LABEL1);
+    ui::SizeLabelToText(hwnd_, IDC_SETTINGS_LABEL3);
+    SendDlgItemMessageW(hwnd_, IDC_SETTINGS_TEXT1, EM_LIMITTEXT, 0, 0);  // no limit
+    SendDlgItemMessageW(hwnd_, IDC_SETTINGS_TEXT2, EM_LIMITTEXT, 3, 0);  // typing only
+    CenterForm(hwnd_);
+    const SettingsRecord& settings = App().settings;
+    win::SetText(hwnd_, Identity().title + " settings");
+    win::SetText(Item(IDC_SETTINGS_TEXT1), settings.backUpPath);
+    int option = OptionForMode(settings.backUpType);
+    CheckOption(option);
+    Option1Click(option);
+    win::SetText(Item(IDC_SETTINGS_TEXT2), std::to_string(settings.backUpFreq));
+    return TRUE;  // the focus goes to the first tab stop, Text1
+  }
+
+  void Option1Click(int index) {
+    CheckOption(index);
+    EnableWindow(Item(IDC_SETTINGS_TEXT2), PeriodEnabledFor(index));
+    tag_ = TagFor(index);
+  }
+
+  // Browse.
+  void Command3Click() {
+    std::string path = BrowseForFolder(hwnd_, win::GetText(Item(IDC_SETTINGS_TEXT1)));
+    if (!path.empty()) win::SetText(Item(IDC_SETTINGS_TEXT1), path);
+  }
+
+  // OK.
+  void Command1Click() {
+    SettingsFields fields{win::GetText(Item(IDC_SETTINGS_TEXT1)), tag_,
+                          win::GetText(Item(IDC_SETTINGS_TEXT2))};
+    ui::DiskPathChecker checker;
+    SettingsOk(fields, ui::UserDecimalSeparator(), checker, *this, App().settings);
+  }
+
+  // Cancel.
+  void Command2Click() {
+    // The other windows come back before this one goes, so activation returns to them.
+    ui::EnableWindows(disabled_);
+    EndDialog(hwnd_, 0);
+  }
+
+  // What the OK handler does to the dialog.
+  void Beep() override { MessageBeep(MB_OK); }
+  void ShowBox(std::string_view text, BoxIcon icon) override {
+    UINT flags = MB_OK | (icon == BoxIcon::kStop ? MB_ICONERROR : MB_ICONEXCLAMATION);
+    win::ShowMessage(hwnd_, text, Identity().title, flags);
+  }
+  void FocusPathBox() override {
+    SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDC_SETTINGS_TEXT1)), TRUE);
+  }
+  void CloseDialog() override { Command2Click(); }
+
+  HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
+  void CheckOption(int index) {
+    CheckRadioButton(hwnd_, IDC_SETTINGS_OPTION1_1, IDC_SETTINGS_OPTION1_3,
+                     IDC_SETTINGS_OPTION1_1 + index - kFirstOption);
+  }
+
+  HWND hwnd_ = nullptr;
+  std::string tag_;
+  std::vector<HWND> disabled_;
+};
+
+}  // namespace
+
+void ShowSettings() {
+  HWND active = GetActiveWindow();
+  std::vector<HWND> disabled = ui::DisableThreadWindows();
+  // A hidden stand-in owner keeps the dialog off the taskbar without tying it to a window of
+  // the program.
+  HWND standIn = CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+  Settings dialog(disabled);
+  DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), standIn,
+                  Settings::DialogProc, reinterpret_cast<LPARAM>(&dialog));
+  ui::EnableWindows(disabled);
+  if (standIn) DestroyWindow(standIn);
+  if (active && IsWindow(active)) SetActiveWindow(active);
+}
+
+}  // namespace tv
