@@ -1,0 +1,70 @@
+"""Backup end to end: folders added with /a: are mirrored by a Quick /b under
+<backup>\\Z\\<path>; later passes copy only what changed and never delete."""
+import os
+from pathlib import Path
+
+from tvlib import Session, main
+
+
+def mirror(backup, source):
+    """Where a pass keeps the copy of a Linux folder seen through Wine's Z: drive."""
+    return backup / "Z" / Path(source).resolve().relative_to("/")
+
+
+def snapshot(folder):
+    """{relative path: (inode, mtime in ns, content)} of every file below folder."""
+    return {str(p.relative_to(folder)): (p.stat().st_ino, p.stat().st_mtime_ns, p.read_bytes())
+            for p in sorted(folder.rglob("*")) if p.is_file()}
+
+
+def write(path, text, mtime):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(text, encoding="utf-8")
+    os.utime(path, (mtime, mtime))
+
+
+def test_quick_passes_mirror_then_copy_only_changes():
+    with Session() as s:
+        docs, docs_win = s.folder("Docs&Notes")
+        work, work_win = s.folder("Work")
+        backup, backup_win = s.folder("BackUp")
+        write(docs / "a.txt", "alpha", 1_600_000_000)
+        write(docs / "Sub" / "Отчёт 日本.txt", "unicode", 1_600_000_000)
+        write(docs / "Sub" / "gone.txt", "soon deleted", 1_600_000_000)
+        write(docs / ".hidden", "dot files are hidden under Wine", 1_600_000_000)
+        write(work / "w.txt", "work", 1_600_000_000)
+        s.set_settings(backup_path=backup_win)
+        assert s.run("/a:" + docs_win) == 0
+        assert s.run("/a:" + work_win) == 0
+
+        assert s.run("/b") == 0
+        first = snapshot(mirror(backup, docs))
+        assert {k: v[2] for k, v in first.items()} == {
+            "a.txt": b"alpha", "Sub/Отчёт 日本.txt": b"unicode", "Sub/gone.txt": b"soon deleted"}
+        assert all(v[1] == 1_600_000_000 * 10**9 for v in first.values())  # source times kept
+        assert (mirror(backup, work) / "w.txt").read_text() == "work"
+
+        assert s.run("/b") == 0
+        assert snapshot(mirror(backup, docs)) == first  # nothing copied: same files, same times
+
+        write(docs / "a.txt", "alpha 2", 1_600_000_100)
+        (docs / "Sub" / "gone.txt").unlink()
+        assert s.run("/b") == 0
+        third = snapshot(mirror(backup, docs))
+        assert third["a.txt"][2] == b"alpha 2"
+        assert third["Sub/gone.txt"] == first["Sub/gone.txt"]  # deleted from the source, kept
+        assert third["Sub/Отчёт 日本.txt"] == first["Sub/Отчёт 日本.txt"]
+        assert not [p for p in backup.rglob("*.tmp")]
+
+
+def test_missing_backup_folder_stores_nothing():
+    with Session() as s:
+        docs, docs_win = s.folder("Docs")
+        write(docs / "a.txt", "alpha", 1_600_000_000)
+        s.set_settings(backup_path=str(s.folder("x")[1]) + "\\missing", folders=[docs_win])
+        assert s.run("/b") == 0
+        assert not (s.root / "x" / "missing").exists()
+
+
+if __name__ == "__main__":
+    main([test_quick_passes_mirror_then_copy_only_changes, test_missing_backup_folder_stores_nothing])
