@@ -70,6 +70,7 @@ class Settings : public SettingsDialogPort {
     win::LayoutInTwips(hwnd_, kWidthTwips, kHeightTwips, kLayout);
     ui::SizeLabelToText(hwnd_, IDC_SETTINGS_LABEL1);
     ui::SizeLabelToText(hwnd_, IDC_SETTINGS_LABEL3);
+    FitOptionCaptions();
     SendDlgItemMessageW(hwnd_, IDC_SETTINGS_TEXT1, EM_LIMITTEXT, 0, 0);  // no limit
     SendDlgItemMessageW(hwnd_, IDC_SETTINGS_TEXT2, EM_LIMITTEXT, 3, 0);  // typing only
     CenterForm(hwnd_);
@@ -81,6 +82,17 @@ class Settings : public SettingsDialogPort {
     Option1Click(option);
     win::SetText(Item(IDC_SETTINGS_TEXT2), std::to_string(settings.backUpFreq));
     return TRUE;  // the focus goes to the first tab stop, Text1
+  }
+
+  // Fonts wider than the planned one would clip the option captions: each grows within the
+  // frame, and the period box and its label move along with the Schedule caption.
+  void FitOptionCaptions() {
+    int frameRight = win::TwipsToPixelsX(kFrameLeft + 4095 - 60);
+    ui::WidenOptionToText(hwnd_, IDC_SETTINGS_OPTION1_1, frameRight);
+    ui::WidenOptionToText(hwnd_, IDC_SETTINGS_OPTION1_3, frameRight);
+    int grown = ui::WidenOptionToText(hwnd_, IDC_SETTINGS_OPTION1_2, frameRight);
+    ui::ShiftRight(hwnd_, IDC_SETTINGS_TEXT2, grown);
+    ui::ShiftRight(hwnd_, IDC_SETTINGS_LABEL3, grown);
   }
 
   void Option1Click(int index) {
