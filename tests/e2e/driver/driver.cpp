@@ -19,8 +19,11 @@
 //   key SPEC VK                      posts WM_KEYDOWN/WM_KEYUP of a virtual key to the focus
 //   menuitems                        the items of the open pop-up menu
 //   foreground                       handle of the foreground window (0x0 when none)
+//   treeselect SPEC A/B/C            expands and selects the tree-view item reached by labels
 // SPEC is a handle (0x...), a title, or title@class; a title "*" matches any.
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -125,6 +128,58 @@ HWND Child(HWND parent, const std::wstring& idOrText) {
     if (!numeric && Text(c) == idOrText) return c;
   }
   return nullptr;
+}
+
+// Text of a tree-view item of another process: the item record and its text buffer must live
+// in that process's memory.
+std::wstring TreeItemText(HWND tree, HTREEITEM item) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(tree, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process) return {};
+  const int chars = 512;
+  auto* remote = (BYTE*)VirtualAllocEx(process, nullptr, sizeof(TVITEMW) + chars * sizeof(wchar_t),
+                                       MEM_COMMIT, PAGE_READWRITE);
+  TVITEMW record{};
+  record.mask = TVIF_TEXT;
+  record.hItem = item;
+  record.pszText = (wchar_t*)(remote + sizeof(TVITEMW));
+  record.cchTextMax = chars;
+  wchar_t text[chars] = {};
+  WriteProcessMemory(process, remote, &record, sizeof(record), nullptr);
+  WriteProcessMemory(process, remote + sizeof(TVITEMW), text, sizeof(text), nullptr);
+  SendMessageW(tree, TVM_GETITEMW, 0, (LPARAM)remote);
+  ReadProcessMemory(process, remote + sizeof(TVITEMW), text, sizeof(text), nullptr);
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  text[chars - 1] = 0;
+  std::wstring s = text;
+  size_t b = s.find_first_not_of(L' '), e = s.find_last_not_of(L' ');
+  return b == std::wstring::npos ? L"" : s.substr(b, e - b + 1);
+}
+
+// Walks the labels from the root, expanding each level, and selects the last item reached.
+bool TreeSelect(HWND tree, const std::wstring& labels) {
+  HTREEITEM item = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+  size_t start = 0;
+  HTREEITEM found = nullptr;
+  while (start <= labels.size()) {
+    size_t slash = labels.find(L'/', start);
+    std::wstring label = labels.substr(start, slash == std::wstring::npos ? std::wstring::npos : slash - start);
+    found = nullptr;
+    for (; item; item = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, (LPARAM)item))
+      if (TreeItemText(tree, item) == label) {
+        found = item;
+        break;
+      }
+    if (!found) return false;
+    if (slash == std::wstring::npos) break;
+    SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, (LPARAM)found);
+    item = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, (LPARAM)found);
+    start = slash + 1;
+  }
+  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)found);
+  return true;
 }
 
 int Fail(const std::string& why) {
@@ -277,6 +332,14 @@ int wmain(int argc, wchar_t** argv) {
     Out(std::to_string(r.left) + " " + std::to_string(r.top) + " " +
         std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top) + " client " +
         std::to_string(c.right) + " " + std::to_string(c.bottom));
+    return 0;
+  }
+  if (cmd == L"treeselect") {
+    HWND tree = nullptr;
+    for (HWND c : Children(window))
+      if (ClassOf(c) == L"SysTreeView32") tree = c;
+    if (!tree) return Fail("no tree view");
+    if (!TreeSelect(tree, arg(3))) return Fail("no such item");
     return 0;
   }
   if (cmd == L"key") {
