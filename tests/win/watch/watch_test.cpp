@@ -293,6 +293,23 @@ TEST_F(FolderWatcherTest, PostsOnceUntilTheQueueIsDrained) {
   EXPECT_TRUE(WaitFor(root_.path() / "sub" / "three.txt"));
 }
 
+// More changes than a read's buffer holds: each file is reported, or its folder is (with a
+// trailing separator) when the records overflowed.
+TEST_F(FolderWatcherTest, ABurstOfChangesIsCovered) {
+  StartOn(root_.path());
+  ASSERT_EQ(watcher_.WatchedFolderCount(), 3u);
+  std::vector<fs::path> files;
+  for (int i = 0; i < 300; ++i)
+    files.push_back(root_.path() / "sub" / (std::string(120, 'n') + std::to_string(i)));
+  for (const auto& file : files) Touch(file);
+  std::string folder = Utf8(root_.path() / "sub") + "\\";
+  auto covered = [&] {
+    if (std::count(seen_.begin(), seen_.end(), folder)) return true;
+    return std::all_of(files.begin(), files.end(), [&](const auto& f) { return Seen(f); });
+  };
+  EXPECT_TRUE(PumpUntil(covered));
+}
+
 TEST_F(FolderWatcherTest, RemovedFoldersAreDroppedAndStartRearms) {
   StartOn(root_.path());
   ASSERT_EQ(watcher_.WatchedFolderCount(), 3u);
