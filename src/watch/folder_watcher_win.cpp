@@ -79,6 +79,7 @@ struct FolderWatcher::Impl {
   void Close(Watch* watch);
   void CloseTree(const std::string& path);
   void CloseAll();
+  void Forget(Watch* watch);
   void Report(const std::string& path);
   bool Ignored(const std::string& path) const { return IsInsideBackUpFolder(path, backUpPath); }
 };
@@ -104,9 +105,7 @@ void FolderWatcher::Impl::OnCompletion(Watch* watch, DWORD error, DWORD bytes) {
   }
   if (error != ERROR_SUCCESS && error != ERROR_NOTIFY_ENUM_DIR) {
     // The folder is gone (deleted, renamed away, unmounted): stop watching it.
-    byPath.erase(FoldCase(watch->path));
-    watches.erase(found);
-    watchCount = byPath.size();
+    Forget(watch);
     return;
   }
   if (error == ERROR_NOTIFY_ENUM_DIR || bytes == 0) {
@@ -117,11 +116,15 @@ void FolderWatcher::Impl::OnCompletion(Watch* watch, DWORD error, DWORD bytes) {
   } else {
     OnRecords(*watch, bytes);
   }
-  if (!Arm(*watch)) {
-    byPath.erase(FoldCase(watch->path));
-    watches.erase(watch);
-    watchCount = byPath.size();
-  }
+  if (!Arm(*watch)) Forget(watch);
+}
+
+// Drops a watch that has no read pending; a newer watch on the same path stays.
+void FolderWatcher::Impl::Forget(Watch* watch) {
+  auto entry = byPath.find(FoldCase(watch->path));
+  if (entry != byPath.end() && entry->second == watch) byPath.erase(entry);
+  watches.erase(watch);
+  watchCount = byPath.size();
 }
 
 void FolderWatcher::Impl::OnRecords(Watch& watch, DWORD bytes) {
