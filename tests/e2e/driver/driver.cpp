@@ -46,9 +46,18 @@ void Out(const std::string& line) {
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), s.data(), (DWORD)s.size(), &written, nullptr);
 }
 
+// A control's text; asks the window, but never waits long on a busy program.
 std::wstring Text(HWND h) {
   wchar_t buf[4096] = {};
-  SendMessageTimeoutW(h, WM_GETTEXT, 4096, (LPARAM)buf, SMTO_ABORTIFHUNG, 2000, nullptr);
+  SendMessageTimeoutW(h, WM_GETTEXT, 4096, (LPARAM)buf, SMTO_ABORTIFHUNG, 500, nullptr);
+  return buf;
+}
+
+// A top-level window's title without a message: windows of a program that is busy (in a backup
+// pass or a modal loop) are still found at once.
+std::wstring Title(HWND h) {
+  wchar_t buf[1024] = {};
+  InternalGetWindowText(h, buf, 1024);
   return buf;
 }
 
@@ -98,7 +107,7 @@ HWND Find(const Spec& spec) {
   if (spec.handle) return IsWindow(spec.handle) ? spec.handle : nullptr;
   for (HWND h : TopLevel()) {
     if (!spec.cls.empty() && ClassOf(h) != spec.cls) continue;
-    if (spec.title != L"*" && Text(h) != spec.title) continue;
+    if (spec.title != L"*" && Title(h) != spec.title) continue;
     return h;
   }
   return nullptr;
@@ -192,7 +201,9 @@ int Fail(const std::string& why) {
 int wmain(int argc, wchar_t** argv) {
   // "--desktop NAME" first: work on that Wine desktop without starting another explorer.
   if (argc >= 3 && std::wstring(argv[1]) == L"--desktop") {
-    HDESK desk = OpenDesktopW(argv[2], 0, FALSE, GENERIC_ALL);
+    // The program's explorer may still be creating the desktop: give it a few seconds.
+    HDESK desk = nullptr;
+    for (int i = 0; i < 100 && !(desk = OpenDesktopW(argv[2], 0, FALSE, GENERIC_ALL)); ++i) Sleep(100);
     if (!desk || !SetThreadDesktop(desk)) return Fail("cannot open the desktop");
     argc -= 2;
     argv += 2;
@@ -205,7 +216,7 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"windows") {
     for (HWND h : TopLevel())
       Out(Hex(h) + " " + Utf8(ClassOf(h)) + " " + (IsWindowVisible(h) ? "visible" : "hidden") +
-          " " + Utf8(Text(h)));
+          " " + Utf8(Title(h)));
     return 0;
   }
   if (cmd == L"foreground") {
