@@ -1,6 +1,6 @@
 // The shell's folder picker.
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"

@@ -21,10 +21,9 @@ std::string FolderListModel::SelectedText() const {
 }
 
 int FolderListModel::Add(std::string folder) {
-  auto place = std::upper_bound(items_.begin(), items_.end(), folder,
-                                [](const std::string& a, const std::string& b) {
-                                  return CompareIgnoringCase(a, b) < 0;
-                                });
+  auto place = std::upper_bound(
+      items_.begin(), items_.end(), folder,
+      [](const std::string& a, const std::string& b) { return CompareIgnoringCase(a, b) < 0; });
   int index = static_cast<int>(place - items_.begin());
   items_.insert(place, std::move(folder));
   if (selection_ >= index) ++selection_;

@@ -1,7 +1,6 @@
 // TessvaleMain, the folder list window: a modeless dialog from the resources.
-#include "ui/folder_list_window.h"
-
 #include <windows.h>
+// after windows.h, which it needs
 #include <shellapi.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "ui/center_form_win.h"
 #include "ui/dialog_win.h"
 #include "ui/folder_list.h"
+#include "ui/folder_list_window.h"
 #include "ui/settings_dialog_win.h"
 #include "ui/ui_api_win.h"
 #include "ui/ui_ids.h"
@@ -66,8 +66,10 @@ class TessvaleMain {
 
   INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM) {
     switch (msg) {
-      case WM_INITDIALOG: return Form_Load();
-      case WM_COMMAND: return OnCommand(LOWORD(wParam), HIWORD(wParam));
+      case WM_INITDIALOG:
+        return Form_Load();
+      case WM_COMMAND:
+        return OnCommand(LOWORD(wParam), HIWORD(wParam));
       case WM_CLOSE:  // the close box saves nothing
         DestroyWindow(hwnd_);
         return TRUE;
@@ -86,24 +88,54 @@ class TessvaleMain {
       case IDC_MAIN_LIST1:
         if (code == LBN_SELCHANGE) List1Click();
         return TRUE;
-      case IDC_MAIN_COMMAND1: Command1Click(); return TRUE;
-      case IDC_MAIN_COMMAND2: Command2Click(); return TRUE;
-      case IDC_MAIN_COMMAND3: Command3Click(); return TRUE;
-      case IDC_MAIN_COMMAND4: Command4Click(); return TRUE;
-      case IDC_MAIN_COMMAND5: Command5Click(); return TRUE;
-      case IDM_mnu_File_Exit: mnu_File_ExitClick(); return TRUE;
-      case IDM_mnu_Folder_Add: mnu_Folder_AddClick(); return TRUE;
-      case IDM_mnu_Folder_Remove: mnu_Folder_RemoveClick(); return TRUE;
-      case IDM_mnu_Options_Settings: mnu_Options_SettingsClick(); return TRUE;
-      case IDM_mnu_Help_Contents: mnu_Help_ContentsClick(); return TRUE;
-      case IDM_mnu_Help_SendFeedback: mnu_Help_SendFeedbackClick(); return TRUE;
-      case IDM_mnuHelp_Products: mnuHelp_ProductsClick(); return TRUE;
-      case IDM_mnu_Help_KivoWebPage: mnu_Help_KivoWebPageClick(); return TRUE;
-      case IDM_mnu_Help_FreeStuff: mnu_Help_FreeStuffClick(); return TRUE;
+      case IDC_MAIN_COMMAND1:
+        Command1Click();
+        return TRUE;
+      case IDC_MAIN_COMMAND2:
+        Command2Click();
+        return TRUE;
+      case IDC_MAIN_COMMAND3:
+        Command3Click();
+        return TRUE;
+      case IDC_MAIN_COMMAND4:
+        Command4Click();
+        return TRUE;
+      case IDC_MAIN_COMMAND5:
+        Command5Click();
+        return TRUE;
+      case IDM_mnu_File_Exit:
+        mnu_File_ExitClick();
+        return TRUE;
+      case IDM_mnu_Folder_Add:
+        mnu_Folder_AddClick();
+        return TRUE;
+      case IDM_mnu_Folder_Remove:
+        mnu_Folder_RemoveClick();
+        return TRUE;
+      case IDM_mnu_Options_Settings:
+        mnu_Options_SettingsClick();
+        return TRUE;
+      case IDM_mnu_Help_Contents:
+        mnu_Help_ContentsClick();
+        return TRUE;
+      case IDM_mnu_Help_SendFeedback:
+        mnu_Help_SendFeedbackClick();
+        return TRUE;
+      case IDM_mnuHelp_Products:
+        mnuHelp_ProductsClick();
+        return TRUE;
+      case IDM_mnu_Help_KivoWebPage:
+        mnu_Help_KivoWebPageClick();
+        return TRUE;
+      case IDM_mnu_Help_FreeStuff:
+        mnu_Help_FreeStuffClick();
+        return TRUE;
       case IDM_mnu_Help_OnTheWeb_ProgrammersCorner:
         mnu_Help_OnTheWeb_ProgrammersCornerClick();
         return TRUE;
-      case IDM_mnu_Help_About: mnu_Help_AboutClick(); return TRUE;
+      case IDM_mnu_Help_About:
+        mnu_Help_AboutClick();
+        return TRUE;
     }
     return TRUE;  // no default or cancel button: Enter and Esc do nothing here
   }
@@ -194,7 +226,9 @@ class TessvaleMain {
     return SendMessageW(List(), msg, wParam, reinterpret_cast<LPARAM>(text));
   }
   static std::wstring Wide(const std::string& text) { return win::Widen(text); }
-  void ShowSelection() { ListMessage(LB_SETCURSEL, static_cast<WPARAM>(list_.Selection()), nullptr); }
+  void ShowSelection() {
+    ListMessage(LB_SETCURSEL, static_cast<WPARAM>(list_.Selection()), nullptr);
+  }
 
   // Long paths can be scrolled into view sideways.
   void UpdateScrollWidth() {

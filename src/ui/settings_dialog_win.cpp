@@ -59,9 +59,15 @@ class Settings : public SettingsDialogPort {
       return TRUE;
     }
     switch (id) {
-      case IDC_SETTINGS_COMMAND1: Command1Click(); return TRUE;  // also Enter
-      case IDC_SETTINGS_COMMAND2: Command2Click(); return TRUE;  // also Esc and the close box
-      case IDC_SETTINGS_COMMAND3: Command3Click(); return TRUE;
+      case IDC_SETTINGS_COMMAND1:
+        Command1Click();
+        return TRUE;  // also Enter
+      case IDC_SETTINGS_COMMAND2:
+        Command2Click();
+        return TRUE;  // also Esc and the close box
+      case IDC_SETTINGS_COMMAND3:
+        Command3Click();
+        return TRUE;
     }
     return FALSE;
   }

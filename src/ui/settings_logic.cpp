@@ -34,8 +34,8 @@ bool RoundsUp(std::string_view fraction, bool wholeIsOdd) {
 
 }  // namespace
 
-NumberConversion ConvertNumber(std::string_view text, std::string_view decimalSeparator,
-                               int64_t lo, int64_t hi) {
+NumberConversion ConvertNumber(std::string_view text, std::string_view decimalSeparator, int64_t lo,
+                               int64_t hi) {
   std::string_view number = TrimBlanks(text);
   bool negative = false;
   if (!number.empty() && (number[0] == '-' || number[0] == '+')) {

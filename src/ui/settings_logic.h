@@ -28,8 +28,8 @@ struct NumberConversion {
 // Reads a number typed in the user's locale: blanks around it ignored, an optional sign, digits
 // with an optional fraction after decimalSeparator, rounded to the nearest integer with halves
 // going to the even one. Anything else is a type mismatch; a result outside [lo, hi] overflows.
-NumberConversion ConvertNumber(std::string_view text, std::string_view decimalSeparator,
-                               int64_t lo, int64_t hi);
+NumberConversion ConvertNumber(std::string_view text, std::string_view decimalSeparator, int64_t lo,
+                               int64_t hi);
 // The period box's text as minutes (a 32-bit signed integer).
 NumberConversion ConvertPeriod(std::string_view text, std::string_view decimalSeparator);
 

@@ -29,7 +29,7 @@ TEST(FolderListModel, AddKeepsTheSelectedItemSelected) {
     int selection;
   };
   const Case cases[] = {
-      {{}, -1, "C:\\b", {"C:\\b"}, -1},                             // empty list: stays unselected
+      {{}, -1, "C:\\b", {"C:\\b"}, -1},  // empty list: stays unselected
       {{"C:\\b", "C:\\d"}, -1, "C:\\a", {"C:\\a", "C:\\b", "C:\\d"}, -1},
       {{"C:\\b", "C:\\d"}, 1, "C:\\a", {"C:\\a", "C:\\b", "C:\\d"}, 2},  // inserted before it
       {{"C:\\b", "C:\\d"}, 0, "C:\\c", {"C:\\b", "C:\\c", "C:\\d"}, 0},  // inserted after it

@@ -1,11 +1,10 @@
-#include "ui/path_check_win.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <filesystem>
 
 #include "platform/win/text_win.h"
+#include "ui/path_check_win.h"
 
 namespace tv::ui {
 namespace {
@@ -44,9 +43,7 @@ class PathCheck : public ::testing::Test {
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), attribute));
     ASSERT_TRUE(GetFileAttributesW(path.c_str()) & attribute) << path;
   }
-  std::string Path(const char* relative) const {
-    return win::Narrow((root_ / relative).wstring());
-  }
+  std::string Path(const char* relative) const { return win::Narrow((root_ / relative).wstring()); }
   fs::path root_;
 };
 
@@ -57,9 +54,9 @@ TEST_F(PathCheck, VisibleEntriesCountHiddenAndSystemOnesDoNot) {
   };
   const Case cases[] = {
       {"visible", PathCheckResult::kPasses},
-      {"file.txt", PathCheckResult::kPasses},       // an ordinary file passes too
-      {"vis*", PathCheckResult::kPasses},           // a pattern matching a visible entry
-      {"empty\\", PathCheckResult::kPasses},        // its "." and ".." count as folders
+      {"file.txt", PathCheckResult::kPasses},  // an ordinary file passes too
+      {"vis*", PathCheckResult::kPasses},      // a pattern matching a visible entry
+      {"empty\\", PathCheckResult::kPasses},   // its "." and ".." count as folders
       {"missing", PathCheckResult::kFails},
       {"missing\\deeper", PathCheckResult::kFails},
       {"hidden", PathCheckResult::kFails},

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Photographs Tessvale's windows under Wine on Xvfb into docs/images/: the folder list window,
+# the settings dialog, the folder picker, the About box and the progress window of a backup.
+# Uses the build in $TESSVALE_BUILD (default build/win); leave DISPLAY unset for a private Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export TESSVALE_SOURCE=$PWD
+export TESSVALE_BUILD=${TESSVALE_BUILD:-$PWD/build/win}
+OUT=$PWD/docs/images
+mkdir -p "$OUT"
+PYTHONPATH=$PWD/tests/e2e OUT=$OUT python3 - <<'PY'
+import os, subprocess, time
+from tvlib import Session, wait_until
+
+OUT = os.environ["OUT"]
+
+
+def handle_of(s, predicate):
+    def find():
+        try:  # the first call may hang while the desktop is being made
+            lines = s.driver("windows", check=False, timeout=15)
+        except subprocess.TimeoutExpired:
+            return None
+        for line in lines:
+            parts = line.split(" ", 3)
+            if len(parts) >= 3 and parts[2] == "visible" and predicate(parts[1], parts[3] if len(parts) > 3 else ""):
+                return parts[0]
+        return None
+    return wait_until(find, 60, step=0.2, what="a window")
+
+
+def shoot(s, window, name, margin=8, settle=0.7):
+    """The window with a little of the desktop around it."""
+    left, top, width, height = map(int, s.driver("rect", window)[0].split()[:4])
+    time.sleep(settle)  # let the window finish painting; only the picture depends on it
+    full = os.path.join(OUT, name + ".full.png")
+    s.screenshot(full)
+    subprocess.run(["convert", full, "-crop",
+                    f"{width + 2 * margin}x{height + 2 * margin}+{max(left - margin, 0)}+{max(top - margin, 0)}",
+                    "+repage", os.path.join(OUT, name + ".png")], check=True)
+    os.remove(full)
+    print("wrote", os.path.join(OUT, name + ".png"))
+
+
+with Session() as s:
+    data = s.prefix / "drive_c" / "Data"
+    for name in ("Documents/Letters", "Pictures", "Projects/tessvale"):
+        (data / name).mkdir(parents=True, exist_ok=True)
+    s.set_settings(backup_path=r"D:\Backup", mode=2, freq=30,
+                   folders=[r"C:\Data\Documents", r"C:\Data\Pictures", r"C:\Data\Projects"])
+    s.start()
+    main = handle_of(s, lambda cls, title: cls == "#32770" and title == "Tessvale")
+    shoot(s, main, "folder-list")
+
+    s.driver("click", main, 615)
+    settings = s.wait_window("Tessvale settings@#32770")
+    shoot(s, settings, "settings")
+    s.driver("click", settings, 2)
+    s.driver("gone", "Tessvale settings@#32770")
+
+    s.driver("select", main, 611, 0)
+    s.driver("click", main, 612)
+    picker = s.wait_window("Browse for Folder@#32770")
+    s.driver("treeselect", picker, "Desktop/My Computer/(C:)/Data/Documents/Letters", check=False)
+    shoot(s, picker, "folder-picker")
+    s.driver("click", picker, "Cancel")
+    s.driver("gone", picker)
+
+    s.driver("command", main, 736)
+    about = handle_of(s, lambda cls, title: cls == "#32770" and title.startswith("About"))
+    shoot(s, about, "about")
+    s.driver("post", about, 0x10, 0, 0)
+
+with Session() as s:
+    source = s.prefix / "drive_c" / "Data" / "Documents"
+    for folder in range(100):
+        d = source / f"Folder {folder:02}"
+        d.mkdir(parents=True, exist_ok=True)
+        for n in range(100):
+            (d / f"note {n:03}.txt").write_bytes(b"x" * 4096)
+    s.set_settings(backup_path=r"C:\Backup", mode=1, folders=[r"C:\Data\Documents"])
+    s.start("/b")
+    progress = handle_of(s, lambda cls, title: cls == "#32770" and title == "")
+    shoot(s, progress, "progress", settle=0.2)
+PY
