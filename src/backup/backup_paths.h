@@ -16,15 +16,15 @@ bool IsMirrorableSource(std::string_view source);
 // "c:\BackUp" gives "c:\BackUp\C\Docs", the drive root "C:\" gives "c:\BackUp\C\".
 std::string DestinationFolder(std::string_view backUpPath, std::string_view source);
 
-// The folders to create, one level at a time, ending with DestinationFolder(...). The backup
-// folder itself is never among them: when it is missing, nothing is stored.
+// The folders to create, one level at a time, ending with DestinationFolder(...). The backup folder
+// itself is never among them: when it is missing, nothing is stored.
 std::vector<std::string> DestinationLevels(std::string_view backUpPath, std::string_view source);
 
 // "folder\name", with no doubled "\" when folder already ends with one.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
-// True when path is folder itself or lies inside it, case ignored and "\" doubled or trailing
-// not counted (so "C:\Docs\BackUp\x" is inside "c:\docs\backup\").
+// True when path is folder itself or lies inside it, case ignored and "\" doubled or trailing not
+// counted (so "C:\Docs\BackUp\x" is inside "c:\docs\backup\").
 bool IsSameOrInside(std::string_view path, std::string_view folder);
 
 }  // namespace tv

@@ -37,10 +37,10 @@ void BackupWalk::MirrorFolder(const std::string& source, std::vector<std::string
   bool stored = MakeDestination(source, destination);
 
   // One listing of the copies, looked up in memory, instead of one query per file.
-  std::unordered_map<std::string, int64_t> copies;
+  std::unordered_map<std::string, FolderEntry> copies;
   if (stored) {
-    for (const auto& copy : fs_.List(destination))
-      if (!copy.isFolder) copies.emplace(FoldCase(copy.name), copy.modified);
+    for (auto& copy : fs_.List(destination))
+      if (!copy.isFolder) copies.emplace(FoldCase(copy.name), std::move(copy));
   }
 
   for (const auto& entry : entries) {
@@ -52,7 +52,14 @@ void BackupWalk::MirrorFolder(const std::string& source, std::vector<std::string
     }
     if (!stored) continue;
     auto copy = copies.find(FoldCase(entry.name));
-    if (copy != copies.end() && entry.modified <= copy->second) continue;
+    if (copy != copies.end()) {
+      if (entry.modified <= copy->second.modified) continue;
+      // Someone made this copy read-only on purpose: it stays as it is.
+      if (copy->second.readOnly) {
+        ++summary_.copyFailures;
+        continue;
+      }
+    }
     if (fs_.CopyFileAtomically(path, JoinPath(destination, entry.name)))
       ++summary_.filesCopied;
     else

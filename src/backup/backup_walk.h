@@ -1,7 +1,6 @@
 #pragma once
-// The mirroring pass: a breadth-first walk of the listed folders that copies each file whose
-// backup copy is missing or older. It reaches files and windows only through the two
-// interfaces below.
+// The mirroring pass: a breadth-first walk of the listed folders that copies each file whose backup
+// copy is missing or older. It reaches files and windows only through the two interfaces below.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,8 +13,9 @@ struct FolderEntry {
   std::string name;
   bool isFolder = false;
   bool hiddenOrSystem = false;
-  bool isLink = false;    // a symbolic link or junction: never descended into
-  int64_t modified = 0;   // last write, in whole seconds
+  bool isLink = false;  // a symbolic link or junction: never descended into
+  bool readOnly = false;
+  int64_t modified = 0;  // last write, in whole seconds
 };
 
 class BackupFileSystem {
@@ -26,8 +26,8 @@ class BackupFileSystem {
   virtual std::vector<FolderEntry> List(const std::string& folder) = 0;
   // Creates one folder; true when it exists afterwards.
   virtual bool CreateFolder(const std::string& path) = 0;
-  // Replaces target with a complete copy of source that keeps the source's modification time.
-  // On failure target is left as it was and nothing else is left behind.
+  // Replaces target with a complete copy of source that keeps the source's modification time. On
+  // failure target is left as it was and nothing else is left behind.
   virtual bool CopyFileAtomically(const std::string& source, const std::string& target) = 0;
 };
 
@@ -40,7 +40,7 @@ class ProgressSink {
 };
 
 struct PassSummary {
-  int folders = 0;      // work-list entries mirrored
+  int folders = 0;  // work-list entries mirrored
   int filesCopied = 0;
   int copyFailures = 0;
 };

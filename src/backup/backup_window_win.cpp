@@ -20,8 +20,8 @@ HCURSOR Hourglass() { return LoadCursorW(nullptr, IDC_WAIT); }
 }  // namespace
 
 BackUp::BackUp() {
-  CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_BACKUP), nullptr,
-                     DialogProc, reinterpret_cast<LPARAM>(this));
+  CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_BACKUP), nullptr, DialogProc,
+                     reinterpret_cast<LPARAM>(this));
   if (!hwnd_) return;
   ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
   UpdateWindow(hwnd_);
@@ -90,8 +90,7 @@ INT_PTR BackUp::Label1CtlColor(HDC dc) {
 }
 
 WaitCursor::WaitCursor()
-    : hook_(SetWindowsHookExW(WH_CALLWNDPROCRET, AfterWindowProc, nullptr,
-                              GetCurrentThreadId())) {
+    : hook_(SetWindowsHookExW(WH_CALLWNDPROCRET, AfterWindowProc, nullptr, GetCurrentThreadId())) {
   SetCursor(Hourglass());
 }
 
@@ -100,8 +99,8 @@ WaitCursor::~WaitCursor() {
   SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 }
 
-// Runs after each window of the thread has answered WM_SETCURSOR, so whatever cursor it chose
-// gives way to the hourglass.
+// Runs after each window of the thread has answered WM_SETCURSOR, so whatever cursor it chose gives
+// way to the hourglass.
 LRESULT CALLBACK WaitCursor::AfterWindowProc(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION && reinterpret_cast<CWPRETSTRUCT*>(lParam)->message == WM_SETCURSOR)
     SetCursor(Hourglass());

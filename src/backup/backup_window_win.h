@@ -8,8 +8,8 @@
 
 namespace tv {
 
-// `BackUp`: a framed window without a title bar holding the program icon and one label. It
-// exists from construction to destruction, shown without activation so typing elsewhere goes on.
+// `BackUp`: a framed window without a title bar holding the program icon and one label. It exists
+// from construction to destruction, shown without activation so typing elsewhere goes on.
 class BackUp : public ProgressSink {
  public:
   BackUp();
@@ -30,8 +30,8 @@ class BackUp : public ProgressSink {
   HWND hwnd_ = nullptr;
 };
 
-// The application-wide wait cursor: every window of this thread shows the hourglass for as long
-// as the object lives.
+// The application-wide wait cursor: every window of this thread shows the hourglass for as long as
+// the object lives.
 class WaitCursor {
  public:
   WaitCursor();

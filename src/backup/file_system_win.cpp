@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <vector>
 
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
@@ -23,27 +24,34 @@ bool IsFolder(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// A name in target's folder that no file has yet is found by CopyFileExW failing on existing
-// names; the process id and a counter make a clash unlikely in the first place.
-std::wstring TemporaryName(const std::wstring& folder, int attempt) {
+// A fresh file beside the copy; the process id and a counter make a clash with another file
+// unlikely, and CREATE_NEW makes one harmless.
+win::UniqueFile CreateTemporaryFile(const std::wstring& folder, std::wstring& name) {
   static unsigned counter = 0;
-  wchar_t name[48];
-  swprintf(name, 48, L"~tv%lx-%x-%d.tmp", GetCurrentProcessId(), ++counter, attempt);
-  return folder + name;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    wchar_t leaf[48];
+    swprintf(leaf, 48, L"~tv%lx-%x.tmp", GetCurrentProcessId(), ++counter);
+    name = folder + leaf;
+    win::UniqueFile file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (file || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return {};
 }
 
-bool CopyToNewFile(const std::wstring& from, const std::wstring& folder, std::wstring& temp) {
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    temp = TemporaryName(folder, attempt);
-    if (CopyFileExW(from.c_str(), temp.c_str(), nullptr, nullptr, nullptr,
-                    COPY_FILE_FAIL_IF_EXISTS))
-      return true;
-    DWORD error = GetLastError();
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-    DeleteFileW(temp.c_str());  // ours: the name was free, so a part-written copy is ours
-    return false;
+// The whole content and the modification time of source, into target.
+bool CopyContent(HANDLE source, HANDLE target) {
+  static std::vector<char> buffer(256 * 1024);
+  for (;;) {
+    DWORD read = 0, written = 0;
+    if (!ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
+      return false;
+    if (read == 0) break;
+    if (!WriteFile(target, buffer.data(), read, &written, nullptr) || written != read) return false;
   }
-  return false;
+  FILETIME modified;
+  return GetFileTime(source, nullptr, nullptr, &modified) &&
+         SetFileTime(target, nullptr, nullptr, &modified);
 }
 
 }  // namespace
@@ -55,15 +63,19 @@ std::vector<FolderEntry> WinFileSystem::List(const std::string& folder) {
   pattern += L'*';
   WIN32_FIND_DATAW data;
   win::UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
-                                        FindExSearchNameMatch, nullptr,
-                                        FIND_FIRST_EX_LARGE_FETCH));
+                                        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
   if (!find) return entries;
   do {
     if (!wcscmp(data.cFileName, L".") || !wcscmp(data.cFileName, L"..")) continue;
     DWORD a = data.dwFileAttributes;
-    entries.push_back({win::Narrow(data.cFileName), (a & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                       (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0,
-                       (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0, WholeSeconds(data.ftLastWriteTime)});
+    FolderEntry entry;
+    entry.name = win::Narrow(data.cFileName);
+    entry.isFolder = a & FILE_ATTRIBUTE_DIRECTORY;
+    entry.hiddenOrSystem = a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    entry.isLink = a & FILE_ATTRIBUTE_REPARSE_POINT;
+    entry.readOnly = a & FILE_ATTRIBUTE_READONLY;
+    entry.modified = WholeSeconds(data.ftLastWriteTime);
+    entries.push_back(std::move(entry));
   } while (FindNextFileW(find.get(), &data));
   return entries;
 }
@@ -74,18 +86,18 @@ bool WinFileSystem::CreateFolder(const std::string& path) {
 }
 
 bool WinFileSystem::CopyFileAtomically(const std::string& source, const std::string& target) {
-  std::wstring from = win::ExtendedPath(source), to = win::ExtendedPath(target);
-  std::wstring folder = to.substr(0, to.rfind(L'\\') + 1);
-  // Someone made this copy read-only: keep it, as Windows' own replace would (Wine would not).
-  DWORD existing = GetFileAttributesW(to.c_str());
-  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY)) return false;
+  std::wstring to = win::ExtendedPath(target);
+  win::UniqueFile from(CreateFileW(win::ExtendedPath(source).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!from) return false;  // locked or gone: a later pass takes it
   std::wstring temp;
-  if (!CopyToNewFile(from, folder, temp)) return false;
-  // A read-only copy could never be replaced by a later pass.
-  DWORD attributes = GetFileAttributesW(temp.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-    SetFileAttributesW(temp.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  if (MoveFileExW(temp.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  win::UniqueFile copy = CreateTemporaryFile(to.substr(0, to.rfind(L'\\') + 1), temp);
+  if (!copy) return false;
+  bool complete = CopyContent(from.get(), copy.get());
+  copy.reset();
+  // Only a complete copy replaces the previous one; a failed one leaves nothing behind.
+  if (complete &&
+      MoveFileExW(temp.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return true;
   DeleteFileW(temp.c_str());
   return false;

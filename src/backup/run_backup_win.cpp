@@ -12,8 +12,8 @@ namespace tv {
 namespace {
 
 std::vector<std::string> ListedFolders(const SettingsRecord& settings) {
-  size_t count = std::clamp<size_t>(std::max<int>(settings.folderCount, 0), 0,
-                                    settings.folderList.size());
+  size_t count =
+      std::clamp<size_t>(std::max<int>(settings.folderCount, 0), 0, settings.folderList.size());
   return {settings.folderList.begin(), settings.folderList.begin() + count};
 }
 

@@ -13,8 +13,8 @@ TEST(DestinationFolder, DriveLetterThenThePathBelowTheDrive) {
   } cases[] = {
       {"c:\\BackUp", "C:\\Docs\\Work", "c:\\BackUp\\C\\Docs\\Work"},
       {"c:\\BackUp", "C:\\Docs", "c:\\BackUp\\C\\Docs"},
-      {"c:\\BackUp", "d:\\lower", "c:\\BackUp\\d\\lower"},  // the letter keeps its case
-      {"c:\\BackUp", "C:\\", "c:\\BackUp\\C\\"},            // drive root
+      {"c:\\BackUp", "d:\\lower", "c:\\BackUp\\d\\lower"},    // the letter keeps its case
+      {"c:\\BackUp", "C:\\", "c:\\BackUp\\C\\"},              // drive root
       {"c:\\BackUp\\", "C:\\Docs", "c:\\BackUp\\\\C\\Docs"},  // always one "\" added
       {"Z:\\bk", "Z:\\tmp\\A & B", "Z:\\bk\\Z\\tmp\\A & B"},
       {"Z:\\bk", "E:\\Фото\\日本", "Z:\\bk\\E\\Фото\\日本"},
@@ -28,8 +28,8 @@ TEST(DestinationLevels, OneFolderPerLevelBelowTheBackupFolder) {
     const char* source;
     std::vector<std::string> expected;
   } cases[] = {
-      {"C:\\Docs\\Work\\Q1", {"B:\\bk\\C", "B:\\bk\\C\\Docs", "B:\\bk\\C\\Docs\\Work",
-                              "B:\\bk\\C\\Docs\\Work\\Q1"}},
+      {"C:\\Docs\\Work\\Q1",
+       {"B:\\bk\\C", "B:\\bk\\C\\Docs", "B:\\bk\\C\\Docs\\Work", "B:\\bk\\C\\Docs\\Work\\Q1"}},
       {"C:\\Docs", {"B:\\bk\\C", "B:\\bk\\C\\Docs"}},
       {"C:\\", {"B:\\bk\\C", "B:\\bk\\C\\"}},
   };
@@ -65,9 +65,10 @@ TEST(IsMirrorableSource, DriveOrNetworkPathsOnly) {
     const char* source;
     bool expected;
   } cases[] = {
-      {"C:\\Docs", true}, {"c:\\", true},      {"\\\\server\\share", true}, {"Docs", false},
-      {"C:", false},      {"C:Docs", false},   {"", false},                 {"\\Docs", false},
-      {"1:\\x", false},   {"\\\\\\x", false},
+      {"C:\\Docs", true}, {"c:\\", true},    {"\\\\server\\share", true},
+      {"Docs", false},    {"C:", false},     {"C:Docs", false},
+      {"", false},        {"\\Docs", false}, {"1:\\x", false},
+      {"\\\\\\x", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsMirrorableSource(c.source), c.expected) << c.source;
 }

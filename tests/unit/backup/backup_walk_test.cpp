@@ -9,8 +9,8 @@ namespace tv {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::FakeFileSystem;
+using ::testing::IsEmpty;
 using testing::RecordingProgress;
 
 constexpr const char* kBackup = "B:\\bk";
@@ -50,7 +50,7 @@ TEST_F(BackupWalkTest, CopiesMissingAndOlderCopiesOnly) {
       {"new.txt", 100, 0, true},
       {"unchanged.txt", 100, 100, false},
       {"changed.txt", 101, 100, true},  // one second later is later
-      {"older.txt", 99, 100, false},     // a source that went back in time is left alone
+      {"older.txt", 99, 100, false},    // a source that went back in time is left alone
   };
   fs.AddFolder("C:\\Docs");
   fs.AddFolder("B:\\bk\\C");
@@ -123,7 +123,8 @@ TEST_F(BackupWalkTest, TheBackupFolderIsNeverASource) {
   inside.AddFolder("C:\\Docs\\BackUp");
   RecordingProgress seen;
   BackupWalk walk(inside, seen);
-  for (int pass = 0; pass < 3; ++pass) walk.Run({"C:\\Docs", "c:\\docs\\backup"}, "C:\\Docs\\BackUp");
+  for (int pass = 0; pass < 3; ++pass)
+    walk.Run({"C:\\Docs", "c:\\docs\\backup"}, "C:\\Docs\\BackUp");
   EXPECT_THAT(inside.copied, ElementsAre("C:\\Docs\\a.txt"));
   EXPECT_EQ(inside.Find("C:\\Docs\\BackUp\\C\\Docs\\BackUp"), nullptr);
   for (const auto& label : seen.labels) EXPECT_EQ(label, ProgressText("C:\\Docs"));
@@ -160,6 +161,17 @@ TEST_F(BackupWalkTest, AFailedCopyIsCountedAndThePassGoesOn) {
   PassSummary summary = Pass({"C:\\Docs"});
   EXPECT_EQ(summary.copyFailures, 1);
   EXPECT_THAT(fs.copied, ElementsAre("C:\\Docs\\free.txt"));
+}
+
+TEST_F(BackupWalkTest, AReadOnlyCopyIsLeftAsItIs) {
+  fs.AddFolder("C:\\Docs");
+  fs.AddFile("C:\\Docs\\a.txt", 200, "new");
+  fs.AddFolder("B:\\bk\\C");
+  fs.AddFolder("B:\\bk\\C\\Docs");
+  fs.AddFile("B:\\bk\\C\\Docs\\a.txt", 100, "old");
+  fs.MakeReadOnly("B:\\bk\\C\\Docs\\a.txt");
+  EXPECT_EQ(Pass({"C:\\Docs"}).copyFailures, 1);
+  EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\a.txt")->content, "old");
 }
 
 TEST_F(BackupWalkTest, DriveRootAndMissingOrRelativeEntries) {

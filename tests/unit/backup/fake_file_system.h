@@ -1,6 +1,6 @@
 #pragma once
-// An in-memory file system with Windows' rules: "\" separators, names compared ignoring case,
-// drive roots always present, entries listed in the order they were made.
+// An in-memory file system with Windows' rules: "\" separators, names compared ignoring case, drive
+// roots always present, entries listed in the order they were made.
 #include <map>
 #include <set>
 #include <string>
@@ -39,6 +39,7 @@ class FakeFileSystem : public BackupFileSystem {
     auto it = nodes_.find(Key(path));
     return it == nodes_.end() ? nullptr : &it->second;
   }
+  void MakeReadOnly(const std::string& path) { readOnly_.insert(Key(path)); }
   void FailCopiesOf(const std::string& source) { failing_.insert(Key(source)); }
 
   std::vector<std::string> copied;  // sources, in copy order
@@ -52,7 +53,14 @@ class FakeFileSystem : public BackupFileSystem {
     for (const auto& key : order_) {
       const Node& n = nodes_.at(key);
       if (Parent(key) != Key(folder)) continue;
-      entries.push_back({Name(n.path), n.isFolder, n.hidden, n.isLink, n.modified});
+      FolderEntry entry;
+      entry.name = Name(n.path);
+      entry.isFolder = n.isFolder;
+      entry.hiddenOrSystem = n.hidden;
+      entry.isLink = n.isLink;
+      entry.readOnly = readOnly_.count(key) > 0;
+      entry.modified = n.modified;
+      entries.push_back(entry);
     }
     return entries;
   }
@@ -100,6 +108,7 @@ class FakeFileSystem : public BackupFileSystem {
   std::map<std::string, Node> nodes_;
   std::vector<std::string> order_;
   std::set<std::string> failing_;
+  std::set<std::string> readOnly_;
 };
 
 // Records the labels, and for each yield how many labels had been shown by then.

@@ -56,7 +56,8 @@ TEST_F(FileWalkTest, NewUnchangedChangedAndDeletedFiles) {
   Put("gone.txt", "bye");
   EXPECT_EQ(Pass().filesCopied, 2);
   EXPECT_EQ(ReadText(CopyOf("a.txt")), "one");
-  EXPECT_EQ(ModifiedSeconds(CopyOf("a.txt")), kTime);  // the copy keeps the source's time
+  EXPECT_EQ(ModifiedSeconds(CopyOf("a.txt")),
+            kTime);  // the copy keeps the source's time
 
   // Unchanged: the copy is not touched, neither its content nor its time.
   WriteText(CopyOf("a.txt"), "marker");
@@ -95,7 +96,8 @@ TEST_F(FileWalkTest, NestedListedFoldersAndSubfolders) {
   Put("Work\\Deep\\d.txt", "d");
   PassSummary summary = Pass({source, source + "\\Work"});
   EXPECT_EQ(summary.filesCopied, 3);
-  EXPECT_EQ(summary.folders, 5);  // src, Work, then Work and Deep found, then Deep again
+  EXPECT_EQ(summary.folders,
+            5);  // src, Work, then Work and Deep found, then Deep again
   EXPECT_EQ(ReadText(CopyOf("Work\\Deep\\d.txt")), "d");
 }
 
@@ -176,7 +178,8 @@ TEST_F(FileWalkTest, BackupFolderInsideASourceIsNotCopiedIntoItself) {
   for (int pass = 0; pass < 2; ++pass) BackupWalk(files, progress).Run({source}, inner);
   std::string mirror = DestinationFolder(inner, source);
   EXPECT_EQ(ReadText(mirror + "\\a.txt"), "a");
-  EXPECT_THAT(Names(mirror), ElementsAre("a.txt"));  // no BackUp folder inside its own mirror
+  EXPECT_THAT(Names(mirror),
+              ElementsAre("a.txt"));  // no BackUp folder inside its own mirror
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // RunBackup as the program calls it: the progress window, the hourglass and the nesting rule.
+#include "backup/run_backup.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -6,7 +8,6 @@
 
 #include "backup/backup_ids.h"
 #include "backup/backup_paths.h"
-#include "backup/run_backup.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
 #include "startup/app.h"
@@ -41,8 +42,8 @@ class DialogCreations {
   HHOOK hook_;
 };
 
-// A message-only window that runs a task when its posted message is handled: the way timers,
-// tray commands and notifications reach the program in the middle of a pass.
+// A message-only window that runs a task when its posted message is handled: the way timers, tray
+// commands and notifications reach the program in the middle of a pass.
 class PostedTask {
  public:
   explicit PostedTask(std::function<void()> task) : task_(std::move(task)) {
@@ -51,8 +52,8 @@ class PostedTask {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"TvPostedTask";
     RegisterClassW(&wc);
-    hwnd_ = CreateWindowW(L"TvPostedTask", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                          wc.hInstance, nullptr);
+    hwnd_ = CreateWindowW(L"TvPostedTask", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+                          nullptr);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     PostMessageW(hwnd_, WM_APP, 0, 0);
   }
