@@ -79,6 +79,9 @@ with Session() as s:
         for n in range(100):
             (d / f"note {n:03}.txt").write_bytes(b"x" * 4096)
     s.set_settings(backup_path=r"C:\Backup", mode=1, folders=[r"C:\Data\Documents"])
+    # The folder list window first, so the desktop is up before the short backup pass starts.
+    s.start()
+    handle_of(s, lambda cls, title: cls == "#32770" and title == "Tessvale")
     s.start("/b")
     progress = handle_of(s, lambda cls, title: cls == "#32770" and title == "")
     shoot(s, progress, "progress", settle=0.2)

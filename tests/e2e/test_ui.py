@@ -138,6 +138,13 @@ def test_close_box_saves_nothing_and_about_names_the_version():
         s.driver("post", about, 0x10, 0, 0)  # WM_CLOSE
         s.driver("gone", about)
 
+        # Esc cancels the settings dialog wherever the focus is.
+        s.driver("click", window, SETTINGS_BUTTON)
+        dialog = s.wait_window(SETTINGS)
+        s.driver("settext", dialog, TEXT1, r"C:\Data\Docs")
+        s.driver("key", dialog, 0x1B)
+        s.driver("gone", SETTINGS)
+
         s.driver("click", window, REMOVE)
         answer(s, message_box(s, window), "&Yes")
         wait_until(lambda: items(s, window)[1] == [r"C:\Data\Docs"], 10, what="the item removed")
