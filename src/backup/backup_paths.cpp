@@ -69,4 +69,15 @@ bool IsSameOrInside(std::string_view path, std::string_view folder) {
   return p == f || (p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '\\');
 }
 
+bool IsBackupArea(std::string_view path, std::string_view backUpPath) {
+  if (!IsSameOrInside(path, backUpPath)) return false;
+  std::string root = ComparableForm(backUpPath);
+  bool wholeDrive = root.size() == 2 && root[1] == ':';
+  if (!wholeDrive) return true;
+  std::string inner = ComparableForm(path);
+  if (inner == root) return false;
+  std::string_view below = std::string_view(inner).substr(root.size() + 1);
+  return CharCount(below.substr(0, below.find('\\'))) == 1;
+}
+
 }  // namespace tv

@@ -27,4 +27,9 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // counted (so "C:\Docs\BackUp\x" is inside "c:\docs\backup\").
 bool IsSameOrInside(std::string_view path, std::string_view folder);
 
+// True for the folders a pass must not walk because the backup lives there: the backup folder and
+// everything in it. When the backup folder is a whole drive ("D:\"), only its one-letter mirror
+// folders ("D:\C", "D:\D") count, so the drive's other folders can still be listed sources.
+bool IsBackupArea(std::string_view path, std::string_view backUpPath);
+
 }  // namespace tv

@@ -22,7 +22,7 @@ PassSummary BackupWalk::Run(const std::vector<std::string>& folderList,
   for (size_t i = 0; i < work.size(); ++i) {
     std::string source = work[i];
     // Walking the backup folder as a source would copy the backup into itself on every pass.
-    if (!IsMirrorableSource(source) || IsSameOrInside(source, backUpPath_)) continue;
+    if (!IsMirrorableSource(source) || IsBackupArea(source, backUpPath_)) continue;
     progress_.SetLabel(ProgressText(source));
     progress_.HandlePendingEvents();
     MirrorFolder(source, work);

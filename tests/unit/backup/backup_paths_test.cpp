@@ -60,6 +60,26 @@ TEST(IsSameOrInside, CaseAndSeparatorSpellingIgnored) {
     EXPECT_EQ(IsSameOrInside(c.path, c.folder), c.expected) << c.path << " in " << c.folder;
 }
 
+TEST(IsBackupArea, TheBackupFolderOrOnlyTheMirrorsOfAWholeDrive) {
+  struct Case {
+    const char* path;
+    const char* backUpPath;
+    bool expected;
+  } cases[] = {
+      {"C:\\Docs\\BackUp", "C:\\Docs\\BackUp", true},
+      {"C:\\Docs\\BackUp\\Other", "c:\\docs\\backup", true},
+      {"C:\\Docs", "C:\\Docs\\BackUp", false},
+      {"D:\\Docs", "D:\\", false},  // a whole drive as the backup folder
+      {"D:\\", "D:\\", false},
+      {"D:\\D", "D:\\", true},
+      {"D:\\c\\Docs", "d:", true},
+      {"D:\\Dx\\Docs", "D:\\", false},
+      {"E:\\D", "D:\\", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsBackupArea(c.path, c.backUpPath), c.expected) << c.path << " / " << c.backUpPath;
+}
+
 TEST(IsMirrorableSource, DriveOrNetworkPathsOnly) {
   struct Case {
     const char* source;

@@ -130,6 +130,18 @@ TEST_F(BackupWalkTest, TheBackupFolderIsNeverASource) {
   for (const auto& label : seen.labels) EXPECT_EQ(label, ProgressText("C:\\Docs"));
 }
 
+TEST_F(BackupWalkTest, AWholeDriveAsBackupFolderStillBacksUpItsOtherFolders) {
+  FakeFileSystem drive;
+  drive.AddFolder("D:\\Docs");
+  drive.AddFile("D:\\Docs\\a.txt", 100);
+  RecordingProgress seen;
+  BackupWalk walk(drive, seen);
+  for (int pass = 0; pass < 2; ++pass) walk.Run({"D:\\"}, "D:\\");
+  EXPECT_THAT(drive.copied, ElementsAre("D:\\Docs\\a.txt"));
+  EXPECT_NE(drive.Find("D:\\D\\Docs\\a.txt"), nullptr);
+  EXPECT_EQ(drive.Find("D:\\D\\D"), nullptr);  // the mirror is not walked into itself
+}
+
 TEST_F(BackupWalkTest, NestedListedFoldersAreBothWalkedAndTheSecondCopiesNothing) {
   fs.AddFolder("C:\\Docs");
   fs.AddFolder("C:\\Docs\\Work");
