@@ -1,0 +1,165 @@
+"""Tray monitor end to end: the /b start in Schedule and Immediately modes, real clicks on the
+notification-area icon, its pop-up menu's commands, and Configure."""
+import re
+import subprocess
+from pathlib import Path
+
+from tvlib import Session, main, wait_until
+
+MONITOR = "Tessvale@#32770"
+LABEL, PAUSE, BACK_UP_NOW, CONFIGURE, BACK_TO_TRAY = 402, 403, 405, 406, 407
+RESTORE, MENU_CONFIGURE, MENU_BACK_UP_NOW, MENU_PAUSE, MENU_EXIT = range(5)  # pop-up items
+COUNTDOWN = re.compile(r"^Next backup in (1 minute and 0 seconds|[1-5]?[0-9] seconds?)\.$")
+WATCHING = "Watching folders and backing up as soon as their content changes."
+
+
+def start_monitor(s, mode, freq=1):
+    """Settings for one listed folder, then a /b start; returns (proc, window, docs, mirror)."""
+    docs, docs_win = s.folder("Docs")
+    backup, backup_win = s.folder("BackUp")
+    (docs / "a.txt").write_text("a")
+    s.set_settings(backup_path=backup_win, mode=mode, freq=freq, folders=[docs_win])
+    proc = s.start("/b")
+    # A driver started while the program's start still brings Wine up can race it for the
+    # server and hang: wait for the desktop's X window first.
+    wait_until(lambda: subprocess.run(["xdotool", "search", "--name", f"^{s.desktop} - Wine desktop"],
+                                      capture_output=True).returncode == 0,
+               timeout=60, what="the Wine desktop")
+
+    def monitor():
+        out = s.driver("wait", MONITOR, 2000, check=False)
+        return out[0] if out and out[0].startswith("0x") else None
+
+    window = wait_until(monitor, timeout=60, what="the tray monitor")
+    # A source Z:\x\Docs is mirrored to BackUpPath\Z\x\Docs.
+    return proc, window, docs, backup / "Z" / str(docs.resolve()).lstrip("/")
+
+
+def text(s, window, control):
+    lines = s.driver("text", window, control)
+    return lines[0] if lines else ""
+
+
+def rect(s, spec):
+    left, top, width, height = map(int, s.driver("rect", spec)[0].split()[:4])
+    return left, top, width, height
+
+
+def tray_icon(s):
+    """The centre of the one icon of the notification area, at the taskbar's right end."""
+    left, top, width, height = rect(s, "*@Shell_TrayWnd")
+    return left + width - 12, top + height // 2
+
+
+def open_menus(s):
+    return [l for l in s.driver("windows") if " #32768 visible" in l]
+
+
+def right_click_icon(s):
+    s.xdotool("mousemove", *tray_icon(s), "click", "3")
+    return wait_until(lambda: open_menus(s), timeout=10, what="the pop-up menu")
+
+
+def choose(s, item):
+    """Right-clicks the icon and clicks one item of the pop-up menu."""
+    right_click_icon(s)
+    left, top, width, height = rect(s, "*@#32768")
+    row = (height - 6) / 5
+    s.xdotool("mousemove", left + width // 2, int(top + 3 + row * (item + 0.5)), "click", "1")
+    wait_until(lambda: not open_menus(s), timeout=10, what="the menu to close")
+
+
+def click_desktop(s):
+    s.xdotool("mousemove", 400, 300, "click", "1")
+
+
+def test_schedule_counts_down_in_the_label():
+    with Session() as s:
+        _, window, _, _ = start_monitor(s, mode=2, freq=1)
+        first = wait_until(lambda: COUNTDOWN.match(text(s, window, LABEL)), what="a countdown")
+        wait_until(lambda: text(s, window, LABEL) not in ("", first.group(0)), what="a next tick")
+        assert COUNTDOWN.match(text(s, window, LABEL)), text(s, window, LABEL)
+        left, top, _, _ = rect(s, window)
+        assert (left, top) == (1024, 768), "the window waits outside the screen"
+        buttons = [l.split("\t") for l in s.driver("children", "*@Shell_TrayWnd")]
+        assert not [b for b in buttons if b[2] == "visible" and b[-1] == "Tessvale"], buttons
+
+
+def test_schedule_period_zero_backs_up_on_the_tick():
+    with Session() as s:
+        _, _, docs, mirror = start_monitor(s, mode=2, freq=0)
+        wait_until(lambda: (mirror / "a.txt").exists(), timeout=30, what="the scheduled copy")
+
+
+def test_tray_icon_menu_and_commands():
+    with Session() as s:
+        proc, window, docs, mirror = start_monitor(s, mode=2, freq=1)
+        wait_until(lambda: COUNTDOWN.match(text(s, window, LABEL)), what="a countdown")
+
+        right_click_icon(s)
+        s.xdotool("mousemove", *tray_icon(s), "click", "3")  # while the menu is open
+        assert len(open_menus(s)) <= 1, open_menus(s)
+        click_desktop(s)
+        wait_until(lambda: not open_menus(s), timeout=10, what="the menu to close")
+
+        choose(s, MENU_PAUSE)
+        wait_until(lambda: text(s, window, PAUSE) == "&Resume", what="the Resume caption")
+        assert text(s, window, LABEL) == "Backup paused."
+        choose(s, MENU_PAUSE)
+        wait_until(lambda: text(s, window, PAUSE) == "&Pause", what="the Pause caption")
+        wait_until(lambda: COUNTDOWN.match(text(s, window, LABEL)), what="the countdown again")
+
+        choose(s, MENU_BACK_UP_NOW)
+        wait_until(lambda: (mirror / "a.txt").exists(), timeout=30, what="the copy")
+
+        click_desktop(s)
+        wait_until(lambda: s.driver("foreground")[0] != window, what="another foreground window")
+        s.xdotool("mousemove", *tray_icon(s), "click", "--repeat", "2", "--delay", "80", "1")
+        wait_until(lambda: s.driver("foreground")[0] == window, what="the window activated")
+
+        choose(s, RESTORE)
+        left, top, width, height = rect(s, window)
+        assert (left, top) == ((1024 - width) // 2, (768 - height) // 2), (left, top)
+
+        s.driver("click", window, BACK_TO_TRAY)
+        wait_until(lambda: rect(s, window)[:2] == (1024, 768), what="the window out of sight")
+        choose(s, MENU_EXIT)
+        assert s.wait_exit(proc, timeout=30) == 0
+
+
+def test_configure_opens_the_folder_list_whose_close_leaves_the_monitor_running():
+    with Session() as s:
+        _, window, _, _ = start_monitor(s, mode=2, freq=1)
+        wait_until(lambda: COUNTDOWN.match(text(s, window, LABEL)), what="a countdown")
+        s.driver("click", window, CONFIGURE)
+
+        def folder_list():
+            return [l.split()[0] for l in s.driver("windows")
+                    if l.endswith(" visible Tessvale") and not l.startswith(window + " ")]
+
+        folder_window = wait_until(folder_list, what="the folder list window")[0]
+        s.driver("click", folder_window, "&Close")
+        s.driver("gone", folder_window)
+        assert text(s, window, PAUSE) == "&Pause"  # the monitor still answers
+        wait_until(lambda: COUNTDOWN.match(text(s, window, LABEL)), what="the countdown")
+
+
+def test_immediately_backs_up_files_written_by_other_programs():
+    with Session() as s:
+        deep = Path("sub1") / "sub2"
+        docs, _ = s.folder("Docs")
+        (docs / deep).mkdir(parents=True)
+        _, window, docs, mirror = start_monitor(s, mode=3)
+        wait_until(lambda: text(s, window, LABEL) == WATCHING, what="the watching text")
+        (docs / "new.txt").write_text("new")
+        wait_until(lambda: (mirror / "new.txt").exists(), timeout=30, what="the copy of new.txt")
+        (docs / deep / "deep.txt").write_text("deep")
+        wait_until(lambda: (mirror / deep / "deep.txt").exists(), timeout=30,
+                   what="the copy of a file two levels deep")
+
+
+if __name__ == "__main__":
+    main([test_schedule_counts_down_in_the_label, test_schedule_period_zero_backs_up_on_the_tick,
+          test_tray_icon_menu_and_commands,
+          test_configure_opens_the_folder_list_whose_close_leaves_the_monitor_running,
+          test_immediately_backs_up_files_written_by_other_programs])
