@@ -28,6 +28,8 @@ tessvale_template_prefix() {
     tmp=$(mktemp -d "${TESSVALE_WINE_TEMPLATE}.XXXXXX")
     WINEPREFIX=$tmp wineboot -i >/dev/null 2>&1 || true
     WINEPREFIX=$tmp wineserver -w
+    # Wine's own fonts into the prefix: without Marlett the caption buttons show letters.
+    cp -n /usr/share/wine/fonts/*.ttf "$tmp/drive_c/windows/Fonts/" 2>/dev/null || true
     if [ ! -f "$TESSVALE_WINE_TEMPLATE/system.reg" ]; then
       rm -rf "$TESSVALE_WINE_TEMPLATE"
       mv "$tmp" "$TESSVALE_WINE_TEMPLATE" 2>/dev/null || rm -rf "$tmp"
