@@ -73,7 +73,7 @@ with Session() as s:
 
 with Session() as s:
     source = s.prefix / "drive_c" / "Data" / "Documents"
-    for folder in range(100):
+    for folder in range(200):
         d = source / f"Folder {folder:02}"
         d.mkdir(parents=True, exist_ok=True)
         for n in range(100):
@@ -84,5 +84,8 @@ with Session() as s:
     handle_of(s, lambda cls, title: cls == "#32770" and title == "Tessvale")
     s.start("/b")
     progress = handle_of(s, lambda cls, title: cls == "#32770" and title == "")
-    shoot(s, progress, "progress", settle=0.2)
+    shoot(s, progress, "progress", settle=0.5)
+    # A picture taken after the pass ended shows what lay behind the window: say so.
+    if s.driver("wait", progress, 0, check=False)[:1] != [progress]:
+        print("warning: the backup pass ended before its picture was taken; run again")
 PY
