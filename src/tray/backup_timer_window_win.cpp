@@ -1,6 +1,7 @@
 // The tray monitor window BackUpTimer: a modeless dialog that lives as a notification-area icon,
 // delivers its timers' ticks to TrayMonitor and, in Immediately mode, watches the folders.
 #include <windows.h>
+// shellapi.h builds on the types of windows.h.
 #include <shellapi.h>
 
 #include <array>
@@ -237,19 +238,9 @@ void BackUpTimerWindow::RestoreClick() {
 void BackUpTimerWindow::FolderChanged() {
   std::vector<std::string> changes = watcher_.TakeChanges();
   if (changes.empty()) return;
-  // One pass per listed folder that any change of the batch touched, not one per file.
   const SettingsRecord& settings = App().settings;
-  std::vector<std::string> labels;
-  for (const std::string& folder : settings.folderList) {
-    for (const std::string& path : changes) {
-      std::vector<std::string> matched = ChangedPathLabels(path, {folder}, settings.backUpPath);
-      if (!matched.empty()) {
-        labels.push_back(matched.front());
-        break;
-      }
-    }
-  }
-  NotificationReceipt(monitor_, labels);
+  NotificationReceipt(monitor_,
+                      ChangedPathsLabels(changes, settings.folderList, settings.backUpPath));
 }
 
 void BackUpTimerWindow::OnCommand(int id) {

@@ -1,0 +1,218 @@
+// The tray monitor window under Wine: its load, buttons, pop-up menu guard, and the change
+// registration it makes in Immediately mode and undoes when it closes.
+#include <windows.h>
+// shlobj.h builds on the types of windows.h.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "backup/backup_paths.h"
+#include "platform/win/text_win.h"
+#include "platform/win/window_win.h"
+#include "startup/app.h"
+#include "tray/backup_timer_window.h"
+#include "tray/tray_ids.h"
+#include "watch/watch_win.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Handles messages until done() holds; false when it still does not after a generous bound.
+template <typename Done>
+bool PumpUntil(Done done) {
+  DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > 15000) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    win::PumpPendingMessages();
+  }
+  return true;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+BOOL CALLBACK KeepDialog(HWND window, LPARAM found) {
+  if (ClassOf(window) != L"#32770") return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+HWND FindMonitor() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), KeepDialog, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+BOOL CALLBACK CountVisibleMenu(HWND window, LPARAM count) {
+  if (ClassOf(window) == L"#32768" && IsWindowVisible(window)) ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
+int VisibleMenus() {
+  int count = 0;
+  EnumWindows(CountVisibleMenu, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+// While the menu is open: note the menus, right-click the icon again, note them, close the menu.
+HWND g_picture;
+std::vector<int> g_menusSeen;
+void CALLBACK RightClickAgain(HWND, UINT, UINT_PTR, DWORD) {
+  if (VisibleMenus() == 0 || !g_menusSeen.empty()) return;
+  g_menusSeen.push_back(VisibleMenus());
+  SendMessageW(g_picture, WM_MOUSEMOVE, 0, WM_RBUTTONUP);
+  g_menusSeen.push_back(VisibleMenus());
+  EndMenu();
+}
+
+class BackUpTimerWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    root_ = fs::path(temp) / ("tvtray" + std::to_string(GetCurrentProcessId()) + "_" +
+                              std::to_string(GetTickCount()));
+    fs::create_directories(root_ / "Docs");
+    fs::create_directories(root_ / "BackUp");
+    App().settings.folderList = {win::Narrow((root_ / "Docs").wstring())};
+    App().settings.folderCount = 1;
+    App().settings.backUpPath = win::Narrow((root_ / "BackUp").wstring());
+  }
+
+  void TearDown() override {
+    if (IsWindow(window_)) SendMessageW(window_, WM_CLOSE, 0, 0);
+    win::PumpPendingMessages();
+    MSG quit;  // the last window out asks the loop to end; these tests have no loop
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  void Open(int16_t mode, int32_t minutes = 1) {
+    App().settings.backUpType = mode;
+    App().settings.backUpFreq = minutes;
+    App().scheduleCounter = 0;
+    ShowBackUpTimer();
+    window_ = FindMonitor();
+    ASSERT_NE(window_, nullptr);
+  }
+
+  std::string Text(int id) const { return win::GetText(GetDlgItem(window_, id)); }
+  void Command(int id) { SendMessageW(window_, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+  fs::path Copy(const std::string& name) const {
+    return fs::path(win::Widen(
+        DestinationFolder(App().settings.backUpPath, App().settings.folderList[0]) + "\\" + name));
+  }
+
+  fs::path root_;
+  HWND window_ = nullptr;
+};
+
+TEST_F(BackUpTimerWindowTest, LoadsOutOfSightWithItsControlsAndCountsDown) {
+  int before = win::AppWindowCount();
+  Open(kSchedule);
+  EXPECT_EQ(win::AppWindowCount(), before + 1);
+  EXPECT_EQ(win::GetText(window_), "Tessvale");
+  const struct {
+    int id;
+    const char* caption;
+  } controls[] = {{IDC_TRAY_COMMAND3, "&Back up now"},
+                  {IDC_TRAY_COMMAND4, "&Configure"},
+                  {IDC_TRAY_COMMAND1, "&Pause"},
+                  {IDC_TRAY_COMMAND5, "&Back to tray"},
+                  {IDC_TRAY_COMMAND2, "E&xit"}};
+  for (const auto& c : controls) EXPECT_EQ(Text(c.id), c.caption) << c.id;
+  EXPECT_EQ(SendMessageW(window_, DM_GETDEFID, 0, 0), MAKELRESULT(IDC_TRAY_COMMAND3, DC_HASDEFID));
+
+  RECT client, frame;
+  GetClientRect(window_, &client);
+  GetWindowRect(window_, &frame);
+  EXPECT_EQ(client.right, win::TwipsToPixelsX(3495));
+  EXPECT_EQ(client.bottom, win::TwipsToPixelsY(2175));
+  EXPECT_EQ(frame.left, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(frame.top, GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_TRUE(IsWindowVisible(window_));
+  EXPECT_NE(GetWindow(window_, GW_OWNER), nullptr);  // owned: no taskbar button
+  EXPECT_FALSE(GetWindowLongW(window_, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+
+  ASSERT_TRUE(PumpUntil([&] { return !Text(IDC_TRAY_LABEL1).empty(); }));
+  EXPECT_EQ(Text(IDC_TRAY_LABEL1), "Next backup in 1 minute and 0 seconds.");
+  EXPECT_EQ(App().scheduleCounter, 1);
+  EXPECT_EQ(GetPropW(window_, L"OldWndProc"), nullptr);  // subclassed only when watching
+
+  SendMessageW(window_, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(window_));
+  EXPECT_EQ(win::AppWindowCount(), before);
+}
+
+TEST_F(BackUpTimerWindowTest, PauseAndResumeFromButtonAndMenu) {
+  Open(kSchedule);
+  SendMessageW(GetDlgItem(window_, IDC_TRAY_COMMAND1), BM_CLICK, 0, 0);
+  EXPECT_EQ(Text(IDC_TRAY_COMMAND1), "&Resume");
+  EXPECT_EQ(Text(IDC_TRAY_LABEL1), "Backup paused.");
+  Command(IDM_POPUP_PAUSERESUME);
+  EXPECT_EQ(Text(IDC_TRAY_COMMAND1), "&Pause");
+  Command(IDCANCEL);  // Esc
+  EXPECT_EQ(Text(IDC_TRAY_COMMAND1), "&Resume");
+}
+
+TEST_F(BackUpTimerWindowTest, RestoreCentresAndBackToTrayMovesOutOfSight) {
+  Open(kSchedule);
+  Command(IDM_POPUP_RESTORE);
+  RECT frame;
+  GetWindowRect(window_, &frame);
+  int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  EXPECT_EQ(frame.left, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
+  EXPECT_EQ(frame.top, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
+  SendMessageW(GetDlgItem(window_, IDC_TRAY_COMMAND5), BM_CLICK, 0, 0);
+  GetWindowRect(window_, &frame);
+  EXPECT_EQ(frame.left, GetSystemMetrics(SM_CXSCREEN));
+}
+
+// While the icon's menu is open, a second right click on the icon is dropped.
+TEST_F(BackUpTimerWindowTest, RightClickWhileTheMenuIsOpenOpensNoSecondMenu) {
+  Open(kSchedule);
+  g_picture = GetDlgItem(window_, IDC_TRAY_PICTURE1);
+  g_menusSeen.clear();
+  UINT_PTR timer = SetTimer(nullptr, 0, 100, RightClickAgain);
+  SendMessageW(g_picture, WM_MOUSEMOVE, 0, WM_RBUTTONUP);
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(g_menusSeen, (std::vector<int>{1, 1}));
+  EXPECT_EQ(VisibleMenus(), 0);
+}
+
+TEST_F(BackUpTimerWindowTest, ImmediatelyModeBacksUpOnAShellNotificationAndUndoesOnClose) {
+  // Written before the monitor starts, so only the shell's notification can announce it.
+  fs::path file = root_ / "Docs" / "a.txt";
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+
+  Open(kImmediately);
+  EXPECT_NE(GetPropW(window_, L"OldWndProc"), nullptr);
+  EXPECT_FALSE(RegisterShellNotify(window_));  // the monitor's registration is in place
+  ASSERT_TRUE(PumpUntil([&] {
+    return Text(IDC_TRAY_LABEL1) ==
+           "Watching folders and backing up as soon as their content changes.";
+  }));
+
+  SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW | SHCNF_FLUSH, file.c_str(), nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return fs::exists(Copy("a.txt")); }));
+
+  SendMessageW(window_, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(window_));
+  EXPECT_FALSE(DeregisterShellNotify());  // nothing left to end
+}
+
+}  // namespace
+}  // namespace tv
