@@ -26,21 +26,21 @@ def wine_env(prefix):
 
 
 def ensure_display():
-    """Uses $DISPLAY when set, else starts an Xvfb of our own."""
+    """Uses $DISPLAY when set, else starts an Xvfb of our own on a display it picks itself."""
     if os.environ.get("DISPLAY"):
         return None
-    for n in range(150, 200):
-        if Path(f"/tmp/.X11-unix/X{n}").exists() or Path(f"/tmp/.X{n}-lock").exists():
-            continue
-        proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(50):
-            if Path(f"/tmp/.X11-unix/X{n}").exists():
-                os.environ["DISPLAY"] = f":{n}"
-                return proc
-            time.sleep(0.1)
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp"], pass_fds=(write_end,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
         proc.kill()
-    raise RuntimeError("could not start Xvfb")
+        raise RuntimeError("could not start Xvfb")
+    os.environ["DISPLAY"] = f":{number}"
+    return proc
 
 
 def make_prefix(path):
@@ -87,7 +87,8 @@ class Session:
                 p.kill()
         shutil.rmtree(self.root, ignore_errors=True)
         if self.xvfb:
-            self.xvfb.kill()
+            self.xvfb.terminate()  # lets Xvfb remove its lock and socket
+            self.xvfb.wait(timeout=10)
             os.environ.pop("DISPLAY", None)
 
     # --- paths -------------------------------------------------------------------------------
