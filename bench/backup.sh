@@ -69,7 +69,7 @@ for run in $(seq $RUNS); do
   touch_one_percent
   T[tv_touch]+=" $(seconds tessvale_pass)"
   T[xc_touch]+=" $(seconds xcopy_pass)"
-  echo "run $run: tessvale${T[tv_first]##* } ${T[tv_same]##* } ${T[tv_touch]##* }," \
+  echo "run $run: tessvale ${T[tv_first]##* } ${T[tv_same]##* } ${T[tv_touch]##* }," \
        "xcopy ${T[xc_first]##* } ${T[xc_same]##* } ${T[xc_touch]##* }"
 done
 copies=$(find "$WORK/tessvale" -type f | wc -l)
