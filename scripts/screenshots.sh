@@ -78,6 +78,7 @@ with Session() as s:
         d.mkdir(parents=True, exist_ok=True)
         for n in range(100):
             (d / f"note {n:03}.txt").write_bytes(b"x" * 4096)
+    (s.prefix / "drive_c" / "Backup").mkdir()  # the program never creates the backup folder
     s.set_settings(backup_path=r"C:\Backup", mode=1, folders=[r"C:\Data\Documents"])
     # The folder list window first, so the desktop is up before the short backup pass starts.
     s.start()
