@@ -33,6 +33,7 @@ def test_quick_passes_mirror_then_copy_only_changes():
         write(docs / "Sub" / "gone.txt", "soon deleted", 1_600_000_000)
         write(docs / ".hidden", "dot files are hidden under Wine", 1_600_000_000)
         write(work / "w.txt", "work", 1_600_000_000)
+        (docs / "Sub" / "loop").symlink_to("..")  # a link is not followed: no endless walk
         s.set_settings(backup_path=backup_win)
         assert s.run("/a:" + docs_win) == 0
         assert s.run("/a:" + work_win) == 0
