@@ -214,5 +214,17 @@ TEST_F(BackUpTimerWindowTest, ImmediatelyModeBacksUpOnAShellNotificationAndUndoe
   EXPECT_FALSE(DeregisterShellNotify());  // nothing left to end
 }
 
+TEST_F(BackUpTimerWindowTest, SavedFolderListIsWatchedAtOnce) {
+  Open(kImmediately);
+  fs::create_directories(root_ / "Work");
+  App().settings.folderList = {win::Narrow((root_ / "Work").wstring())};
+  NotifySettingsSaved();
+  HANDLE h = CreateFileW((root_ / "Work" / "b.txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                         CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  EXPECT_TRUE(PumpUntil([&] { return fs::exists(Copy("b.txt")); }));
+}
+
 }  // namespace
 }  // namespace tv
