@@ -20,6 +20,11 @@ std::string_view ArgumentText(std::string_view line) {
 }
 
 StartRequest ParseCommandLine(std::string_view arguments) {
+  // A launcher that passes the folder as one argument quotes it when it holds blanks
+  // ("/a:C:\My Docs"); the quotes are not part of the command.
+  if (arguments.size() >= 2 && arguments.front() == '"' && arguments.back() == '"' &&
+      arguments.find('"', 1) == arguments.size() - 1)
+    arguments = arguments.substr(1, arguments.size() - 2);
   std::string trimmed(TrimBlanks(arguments));
   std::string lower = trimmed;
   std::transform(lower.begin(), lower.end(), lower.begin(),

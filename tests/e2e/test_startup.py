@@ -10,7 +10,7 @@ RUN = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Run"
 def test_add_folder_appends_and_registers():
     with Session() as s:
         _, docs = s.folder("Docs")
-        _, work = s.folder("Work")
+        _, work = s.folder("My Work")
         assert s.run("/a:" + docs) == 0
         assert s.run("/A:" + work) == 0
         assert s.reg_values(ROOT + r"\Folders") == {"Folder1": docs, "Folder2": work}

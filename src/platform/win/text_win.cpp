@@ -51,14 +51,17 @@ std::wstring ExtendedPath(std::string_view utf8Path) {
   for (auto& c : path)
     if (c == L'/') c = L'\\';
   if (path.rfind(L"\\\\?\\", 0) == 0) return path;
+  // The "\\?\" form turns off the system's own clean-up of "." and "..", doubled separators
+  // and trailing dots, so the path is made full first.
+  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n > 0) {
+    std::wstring full(n, L'\0');
+    n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+    if (n > 0 && n < full.size()) path.assign(full.data(), n);
+  }
   if (path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + path.substr(2);
-  // Doubled separators (a drive root joined with "\") are harmless normally but not in "\\?\" form.
-  std::wstring clean;
-  clean.reserve(path.size());
-  for (auto c : path)
-    if (!(c == L'\\' && !clean.empty() && clean.back() == L'\\')) clean.push_back(c);
-  if (clean.size() >= 2 && clean[1] == L':') return L"\\\\?\\" + clean;
-  return clean;
+  if (path.size() >= 2 && path[1] == L':') return L"\\\\?\\" + path;
+  return path;
 }
 
 }  // namespace tv::win

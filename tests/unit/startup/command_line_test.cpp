@@ -23,6 +23,9 @@ TEST(CommandLine, RecognisesTheThreeForms) {
       {"/a:", StartKind::AddFolder, ""},
       {"/a:C:\\My Docs ", StartKind::AddFolder, "C:\\My Docs "},  // kept as received
       {"/a:\xD0\x94\xD0\xBE\xD0\xBA", StartKind::AddFolder, "\xD0\x94\xD0\xBE\xD0\xBA"},
+      {"\"/a:C:\\My Docs\"", StartKind::AddFolder, "C:\\My Docs"},
+      {"\"/b\"", StartKind::Logon, ""},
+      {"/a:\"C:\\x\"", StartKind::AddFolder, "\"C:\\x\""},
       {"/a", StartKind::Interactive, ""},
       {"hello", StartKind::Interactive, ""},
   };

@@ -27,6 +27,7 @@ TEST(TextWin, ExtendedPathsReachBeyondMaxPath) {
   EXPECT_EQ(win::ExtendedPath("C:\\BackUp\\C\\\\a.txt"), L"\\\\?\\C:\\BackUp\\C\\a.txt");
   EXPECT_EQ(win::ExtendedPath("\\\\server\\share\\x"), L"\\\\?\\UNC\\server\\share\\x");
   EXPECT_EQ(win::ExtendedPath("Z:/tmp/x"), L"\\\\?\\Z:\\tmp\\x");
+  EXPECT_EQ(win::ExtendedPath("C:\\Docs\\.\\Old\\..\\New"), L"\\\\?\\C:\\Docs\\New");
   EXPECT_EQ(win::Narrow(win::Widen("Дом 日本 🎉")), "Дом 日本 🎉");
 }
 
