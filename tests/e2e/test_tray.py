@@ -7,7 +7,7 @@ from pathlib import Path
 from tvlib import Session, main, wait_until
 
 MONITOR = "Tessvale@#32770"
-LABEL, PAUSE, BACK_UP_NOW, CONFIGURE, BACK_TO_TRAY = 402, 403, 405, 406, 407
+LABEL, PAUSE, BACK_TO_TRAY = 402, 403, 407
 RESTORE, MENU_CONFIGURE, MENU_BACK_UP_NOW, MENU_PAUSE, MENU_EXIT = range(5)  # pop-up items
 COUNTDOWN = re.compile(r"^Next backup in (1 minute and 0 seconds|[1-5]?[0-9] seconds?)\.$")
 WATCHING = "Watching folders and backing up as soon as their content changes."
@@ -131,7 +131,7 @@ def test_configure_opens_the_folder_list_whose_close_leaves_the_monitor_running(
     with Session() as s:
         _, window, _, _ = start_monitor(s, mode=2, freq=1)
         wait_until(lambda: COUNTDOWN.match(text(s, window, LABEL)), what="a countdown")
-        s.driver("click", window, CONFIGURE)
+        choose(s, MENU_CONFIGURE)
 
         def folder_list():
             return [l.split()[0] for l in s.driver("windows")
