@@ -71,7 +71,9 @@ TEST_F(TrayMonitorTest, LoadEnablesOnlyTheTimerOfTheMode) {
   const struct {
     int16_t mode;
     bool schedule, watch;
-  } cases[] = {{kQuick, false, false}, {kSchedule, true, false}, {kImmediately, false, true},
+  } cases[] = {{kQuick, false, false},
+               {kSchedule, true, false},
+               {kImmediately, false, true},
                {7, false, false}};
   for (const auto& c : cases) {
     Start(c.mode, 1);
@@ -180,7 +182,11 @@ TEST_F(TrayMonitorTest, NotificationWhilePausedSwitchesTheWatchTimerBackOn) {
   monitor.PauseResume();
   EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer));
   view.duringPass = [&] { EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer)); };
+  counter = 1;
   NotificationReceipt(monitor, {"Content of C:\\Docs has changed. Backing up. Please wait..."});
+  EXPECT_EQ(view.passes, 1);
+  EXPECT_EQ(counter, 0);
+  EXPECT_EQ(view.labels.back(), "Content of C:\\Docs has changed. Backing up. Please wait...");
   EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));
   EXPECT_EQ(monitor.PauseCaption(), kResumeCaption);
 }
