@@ -71,6 +71,10 @@ class Session:
         self.size = size
         self.procs = []
         self.explorer = None
+        # Start Wine's server and services with no pipes of ours: a daemon that inherited a
+        # captured stdout would keep a later subprocess.run waiting for its end of file.
+        subprocess.run(["wine", "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
 
     def __enter__(self):
         return self
