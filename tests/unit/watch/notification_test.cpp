@@ -25,6 +25,9 @@ struct LabelCase {
   std::vector<std::string> expected;
 };
 
+// Test lists name a case by its name, not by the bytes of the record.
+void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
+
 class NotificationLabelsTest : public ::testing::TestWithParam<LabelCase> {};
 
 TEST_P(NotificationLabelsTest, GivesOneLabelPerMatchingEntry) {
