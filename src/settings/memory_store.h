@@ -23,6 +23,15 @@ class MemoryStore : public SettingsStore {
     std::erase_if(values_, [&](const auto& v) { return v.first.first == section; });
     return true;
   }
+  std::vector<std::string> Keys(std::string_view section) override {
+    std::vector<std::string> keys;
+    for (const auto& v : values_)
+      if (v.first.first == section) keys.push_back(v.first.second);
+    return keys;
+  }
+  bool DeleteKey(std::string_view section, std::string_view key) override {
+    return values_.erase({std::string(section), std::string(key)}) > 0;
+  }
   const Values& values() const { return values_; }
 
  private:

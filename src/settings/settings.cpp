@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "common/text.h"
 
@@ -74,9 +75,22 @@ void SaveStartUpSettings(SettingsStore& store, const SettingsRecord& record) {
 }
 
 void SaveFolderList(SettingsStore& store, const SettingsRecord& record) {
-  store.DeleteSection(kFoldersSection);
-  for (int n = 1; n <= record.folderCount && n <= static_cast<int>(record.folderList.size()); ++n)
-    store.Write(kFoldersSection, FolderKey(n), record.folderList[n - 1]);
+  int count = std::min<int>(record.folderCount, static_cast<int>(record.folderList.size()));
+  if (count <= 0) {
+    store.DeleteSection(kFoldersSection);
+    return;
+  }
+  // The new list is written before the old keys go, so an interrupted or failing save never
+  // leaves the user with no list at all; afterwards the section holds exactly Folder1..FolderN.
+  std::set<std::string> keep;
+  bool written = true;
+  for (int n = 1; n <= count; ++n) {
+    keep.insert(FolderKey(n));
+    written = store.Write(kFoldersSection, FolderKey(n), record.folderList[n - 1]) && written;
+  }
+  if (!written) return;  // keys beyond the new list still name folders the user had
+  for (const auto& key : store.Keys(kFoldersSection))
+    if (!keep.count(key)) store.DeleteKey(kFoldersSection, key);
 }
 
 }  // namespace tv

@@ -29,6 +29,9 @@ class SettingsStore {
   virtual bool Write(std::string_view section, std::string_view key, std::string_view value) = 0;
   // Removes the section and all its values; a missing section is no error.
   virtual bool DeleteSection(std::string_view section) = 0;
+  // The names of a section's values, and the removal of one of them.
+  virtual std::vector<std::string> Keys(std::string_view section) = 0;
+  virtual bool DeleteKey(std::string_view section, std::string_view key) = 0;
 };
 
 inline constexpr std::string_view kApplicationName = "Marrowick";

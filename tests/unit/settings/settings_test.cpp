@@ -104,5 +104,36 @@ TEST(Settings, SavingAnEmptyListDeletesTheSectionAndStoresZero) {
   EXPECT_EQ(store.values(), expected);
 }
 
+// A store whose writes fail, as a full or locked registry hive would.
+class ReadOnlyStore : public MemoryStore {
+ public:
+  bool Write(std::string_view, std::string_view, std::string_view) override { return false; }
+};
+
+TEST(Settings, AFailingSaveKeepsTheStoredList) {
+  ReadOnlyStore store;
+  store.MemoryStore::Write(kFoldersSection, "Folder1", "C:\\A");
+  store.MemoryStore::Write(kFoldersSection, "Folder2", "C:\\B");
+  SettingsRecord record;
+  record.folderList = {"C:\\X"};
+  record.folderCount = 1;
+  SaveFolderList(store, record);
+  EXPECT_EQ(store.Read(kFoldersSection, "Folder1"), "C:\\A");
+  EXPECT_EQ(store.Read(kFoldersSection, "Folder2"), "C:\\B");
+}
+
+TEST(Settings, SavingRemovesEveryOtherValueOfTheFolderSection) {
+  MemoryStore store;
+  store.Write(kFoldersSection, "Folder1", "C:\\Old1");
+  store.Write(kFoldersSection, "Folder7", "C:\\Old7");
+  store.Write(kFoldersSection, "Stray", "x");
+  SettingsRecord record;
+  record.folderList = {"C:\\New"};
+  record.folderCount = 1;
+  SaveFolderList(store, record);
+  MemoryStore::Values expected = {{{"Tessvale\\Folders", "Folder1"}, "C:\\New"}};
+  EXPECT_EQ(store.values(), expected);
+}
+
 }  // namespace
 }  // namespace tv
