@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Photographs Tessvale's windows under Wine on Xvfb into docs/images/: the folder list window,
-# the settings dialog, the folder picker, the About box and the progress window of a backup.
+# the settings dialog, the folder picker, the About box, the tray monitor and the progress window
+# of a backup.
 # Uses the build in $TESSVALE_BUILD (default build/win); leave DISPLAY unset for a private Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -70,6 +71,19 @@ with Session() as s:
     about = handle_of(s, lambda cls, title: cls == "#32770" and title.startswith("About"))
     shoot(s, about, "about")
     s.driver("post", about, 0x10, 0, 0)
+
+with Session() as s:
+    # The tray monitor in Schedule mode, restored from the notification area.
+    (s.prefix / "drive_c" / "Backup").mkdir()
+    s.set_settings(backup_path=r"C:\Backup", mode=2, freq=60, folders=[r"C:\Data"])
+    s.start("/b")
+    monitor = s.wait_window("Tessvale@#32770")
+    wait_until(lambda: "Next backup" in " ".join(s.driver("text", monitor, 402)), 30,
+               what="the countdown")
+    s.driver("command", monitor, 421)  # the pop-up menu's Restore
+    wait_until(lambda: int(s.driver("rect", monitor)[0].split()[0]) < 1024, 30,
+               what="the restored window")
+    shoot(s, monitor, "tray-monitor")
 
 with Session() as s:
     source = s.prefix / "drive_c" / "Data" / "Documents"
