@@ -25,10 +25,8 @@ def wine_env(prefix):
     return env
 
 
-def ensure_display():
-    """Uses $DISPLAY when set, else starts an Xvfb of our own on a display it picks itself."""
-    if os.environ.get("DISPLAY"):
-        return None
+def start_xvfb():
+    """A private Xvfb on a display it picks itself; returns (process, ":N")."""
     read_end, write_end = os.pipe()
     proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
                              "-nolisten", "tcp"], pass_fds=(write_end,),
@@ -39,8 +37,7 @@ def ensure_display():
     if not number:
         proc.kill()
         raise RuntimeError("could not start Xvfb")
-    os.environ["DISPLAY"] = f":{number}"
-    return proc
+    return proc, f":{number}"
 
 
 def make_prefix(path):
@@ -61,7 +58,10 @@ class Session:
     """One Wine prefix and desktop. Use as a context manager."""
 
     def __init__(self, desktop="Tessvale", size="1024x768"):
-        self.xvfb = ensure_display()
+        # Each session has a display of its own: tests run side by side, and real mouse clicks
+        # must land on this session's desktop, not on another test's window.
+        self.saved_display = os.environ.get("DISPLAY")
+        self.xvfb, os.environ["DISPLAY"] = start_xvfb()
         self.root = Path(tempfile.mkdtemp(prefix="tessvale-e2e-"))
         self.prefix = self.root / "prefix"
         self.prefix.mkdir()
@@ -90,10 +90,12 @@ class Session:
             except subprocess.TimeoutExpired:
                 p.kill()
         shutil.rmtree(self.root, ignore_errors=True)
-        if self.xvfb:
-            self.xvfb.terminate()  # lets Xvfb remove its lock and socket
-            self.xvfb.wait(timeout=10)
+        self.xvfb.terminate()  # lets Xvfb remove its lock and socket
+        self.xvfb.wait(timeout=10)
+        if self.saved_display is None:
             os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self.saved_display
 
     # --- paths -------------------------------------------------------------------------------
     def folder(self, name):
