@@ -10,8 +10,8 @@ namespace tv {
 
 struct SettingsRecord {
   std::string backUpPath = "c:\\BackUp";
-  int16_t backUpType = 1;  // 1 Quick, 2 Schedule, 3 Immediately
-  int32_t backUpFreq = 60; // minutes
+  int16_t backUpType = 1;   // 1 Quick, 2 Schedule, 3 Immediately
+  int32_t backUpFreq = 60;  // minutes
   std::vector<std::string> folderList;
   int16_t folderCount = 0;
   std::string appPath;

@@ -10,8 +10,8 @@ std::vector<RegistryValue> ShellIntegrationValues(const std::string& productName
   return {
       {RegistryRoot::ClassesRoot, verbKey, "", "&Add to list of folders to backup"},
       {RegistryRoot::ClassesRoot, verbKey + "\\command", "", quotedExe + " /a:%1"},
-      {RegistryRoot::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
-       productName, quotedExe + " /b"},
+      {RegistryRoot::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", productName,
+       quotedExe + " /b"},
   };
 }
 

@@ -23,8 +23,7 @@ void CreateRegistryKey(HKEY root, const std::string& subkey) {
 LSTATUS SetRegistryString(HKEY root, const std::string& subkey, const std::string& name,
                           const std::string& data) {
   win::UniqueKey key;
-  LSTATUS status =
-      RegOpenKeyExW(root, win::Widen(subkey).c_str(), 0, KEY_SET_VALUE, key.put());
+  LSTATUS status = RegOpenKeyExW(root, win::Widen(subkey).c_str(), 0, KEY_SET_VALUE, key.put());
   if (status != ERROR_SUCCESS) return status;
   std::wstring text = win::Widen(data);
   return RegSetValueExW(key.get(), win::Widen(name).c_str(), 0, REG_SZ,

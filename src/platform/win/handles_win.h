@@ -1,7 +1,7 @@
 #pragma once
 // Move-only owners for Win32 handles.
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <utility>
 
@@ -69,7 +69,7 @@ struct IconTraits {
   static void Close(Handle h) { DestroyIcon(h); }
 };
 
-using UniqueFile = Unique<FileHandleTraits>;   // also events, threads, directories
+using UniqueFile = Unique<FileHandleTraits>;  // also events, threads, directories
 using UniqueFind = Unique<FindHandleTraits>;
 using UniqueKey = Unique<RegKeyTraits>;
 using UniquePidl = Unique<PidlTraits>;

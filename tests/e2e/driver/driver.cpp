@@ -21,9 +21,8 @@
 //   foreground                       handle of the foreground window (0x0 when none)
 //   treeselect SPEC A/B/C            expands and selects the tree-view item reached by labels
 // SPEC is a handle (0x...), a title, or title@class; a title "*" matches any.
-#include <windows.h>
-
 #include <commctrl.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -144,7 +143,8 @@ HWND Child(HWND parent, const std::wstring& idOrText) {
 std::wstring TreeItemText(HWND tree, HTREEITEM item) {
   DWORD pid = 0;
   GetWindowThreadProcessId(tree, &pid);
-  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  HANDLE process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
   if (!process) return {};
   const int chars = 512;
   auto* remote = (BYTE*)VirtualAllocEx(process, nullptr, sizeof(TVITEMW) + chars * sizeof(wchar_t),
@@ -174,7 +174,8 @@ bool TreeSelect(HWND tree, const std::wstring& labels) {
   HTREEITEM found = nullptr;
   while (start <= labels.size()) {
     size_t slash = labels.find(L'/', start);
-    std::wstring label = labels.substr(start, slash == std::wstring::npos ? std::wstring::npos : slash - start);
+    std::wstring label =
+        labels.substr(start, slash == std::wstring::npos ? std::wstring::npos : slash - start);
     found = nullptr;
     for (; item; item = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, (LPARAM)item))
       if (TreeItemText(tree, item) == label) {
@@ -203,7 +204,8 @@ int wmain(int argc, wchar_t** argv) {
   if (argc >= 3 && std::wstring(argv[1]) == L"--desktop") {
     // The program's explorer may still be creating the desktop: give it a few seconds.
     HDESK desk = nullptr;
-    for (int i = 0; i < 100 && !(desk = OpenDesktopW(argv[2], 0, FALSE, GENERIC_ALL)); ++i) Sleep(100);
+    for (int i = 0; i < 100 && !(desk = OpenDesktopW(argv[2], 0, FALSE, GENERIC_ALL)); ++i)
+      Sleep(100);
     if (!desk || !SetThreadDesktop(desk)) return Fail("cannot open the desktop");
     argc -= 2;
     argv += 2;

@@ -1,10 +1,8 @@
-#include "settings/registry_store_win.h"
-
+#include <gtest/gtest.h>
 #include <windows.h>
 
-#include <gtest/gtest.h>
-
 #include "platform/win/text_win.h"
+#include "settings/registry_store_win.h"
 
 namespace tv {
 namespace {
@@ -60,8 +58,8 @@ TEST_F(RegistryStoreTest, SavingAShorterListLeavesNoStaleKeys) {
   record.folderCount = 0;
   SaveFolderList(store, record);
   HKEY key = nullptr;
-  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Marrowick\\Tessvale\\Folders", 0,
-                          KEY_READ, &key),
+  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Marrowick\\Tessvale\\Folders", 0, KEY_READ,
+                          &key),
             ERROR_SUCCESS);
   EXPECT_TRUE(store.DeleteSection(kFoldersSection));  // a missing section is no error
 }

@@ -1,8 +1,7 @@
 #include "startup/identity.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "platform/win/text_win.h"
 
