@@ -1,7 +1,8 @@
 // Start-up: AppPath, the settings, the command line, then registration and the update shortcut.
+#include <windows.h>
+
 #include <commctrl.h>
 #include <objbase.h>
-#include <windows.h>
 
 #include "backup/run_backup.h"
 #include "platform/win/text_win.h"

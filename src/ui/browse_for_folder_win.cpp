@@ -1,6 +1,7 @@
 // The shell's folder picker.
-#include <shlobj.h>
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"

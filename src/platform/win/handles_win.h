@@ -1,7 +1,8 @@
 #pragma once
 // Move-only owners for Win32 handles.
-#include <shlobj.h>
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include <utility>
 

@@ -21,8 +21,9 @@
 //   foreground                       handle of the foreground window (0x0 when none)
 //   treeselect SPEC A/B/C            expands and selects the tree-view item reached by labels
 // SPEC is a handle (0x...), a title, or title@class; a title "*" matches any.
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cwchar>

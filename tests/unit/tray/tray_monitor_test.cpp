@@ -1,8 +1,7 @@
 #include "tray/tray_monitor.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <vector>
 

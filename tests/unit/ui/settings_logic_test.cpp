@@ -1,7 +1,6 @@
 #include "ui/settings_logic.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 #include "ui/picker.h"

@@ -1,9 +1,8 @@
 #include "watch/subclass.h"
 
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <functional>
 #include <map>
 
 #include "watch/shell_notify.h"

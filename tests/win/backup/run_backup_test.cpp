@@ -1,9 +1,8 @@
 // RunBackup as the program calls it: the progress window, the hourglass and the nesting rule.
 #include "backup/run_backup.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "backup/backup_ids.h"

@@ -1,7 +1,8 @@
 #include "startup/identity.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include "platform/win/text_win.h"
 

@@ -2,10 +2,10 @@
 // registration it makes in Immediately mode and undoes when it closes.
 #include <windows.h>
 // shlobj.h builds on the types of windows.h.
-#include <gtest/gtest.h>
 #include <shlobj.h>
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <filesystem>
+#include <gtest/gtest.h>
 
 #include "platform/win/text_win.h"
 #include "ui/path_check_win.h"

@@ -1,13 +1,13 @@
 #include <windows.h>
 // After windows.h, which it needs.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <shlobj.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "platform/win/text_win.h"
 #include "startup/app.h"
