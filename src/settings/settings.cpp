@@ -85,12 +85,13 @@ void SaveFolderList(SettingsStore& store, const SettingsRecord& record) {
   std::set<std::string> keep;
   bool written = true;
   for (int n = 1; n <= count; ++n) {
-    keep.insert(FolderKey(n));
+    keep.insert(FoldCase(FolderKey(n)));
     written = store.Write(kFoldersSection, FolderKey(n), record.folderList[n - 1]) && written;
   }
   if (!written) return;  // keys beyond the new list still name folders the user had
+  // Key names ignore case in the store, so "folder1" is the Folder1 just written.
   for (const auto& key : store.Keys(kFoldersSection))
-    if (!keep.count(key)) store.DeleteKey(kFoldersSection, key);
+    if (!keep.count(FoldCase(key))) store.DeleteKey(kFoldersSection, key);
 }
 
 }  // namespace tv

@@ -65,6 +65,22 @@ TEST_F(RegistryStoreTest, SavingAShorterListLeavesNoStaleKeys) {
   EXPECT_TRUE(store.DeleteSection(kFoldersSection));  // a missing section is no error
 }
 
+TEST_F(RegistryStoreTest, AFolderKeySpelledInOtherCaseIsRewrittenNotLost) {
+  // Value names are not case-sensitive: a hand-edited "folder1" is the same value as "Folder1".
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Marrowick\\Tessvale\\Folders", 0,
+                            nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const wchar_t old[] = L"C:\\Old";
+  RegSetValueExW(key, L"folder1", 0, REG_SZ, reinterpret_cast<const BYTE*>(old), sizeof(old));
+  RegCloseKey(key);
+  SettingsRecord record;
+  record.folderList = {"C:\\New"};
+  record.folderCount = 1;
+  SaveFolderList(store, record);
+  EXPECT_EQ(store.Read(kFoldersSection, "Folder1"), "C:\\New");
+}
+
 TEST_F(RegistryStoreTest, MissingValuesReadAsAbsent) {
   EXPECT_EQ(store.Read(kStartUpSection, "BackUpPath"), std::nullopt);
   SettingsRecord record;
