@@ -33,6 +33,10 @@ bool IsMirrorableSource(std::string_view source) {
   return source.size() >= 3 && source.substr(0, 2) == "\\\\" && source[2] != '\\';
 }
 
+bool IsUsableBackupFolder(std::string_view backUpPath) {
+  return IsMirrorableSource(std::string(backUpPath) + "\\");
+}
+
 std::string DestinationFolder(std::string_view backUpPath, std::string_view source) {
   std::string destination = std::string(backUpPath) + "\\" + std::string(FirstChars(source, 1));
   size_t slash = source.find('\\');

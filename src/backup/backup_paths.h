@@ -12,6 +12,10 @@ std::string WithBackslashes(std::string_view path);
 // True for the paths a pass can mirror: "X:\..." with a drive letter, or a UNC path "\\...".
 bool IsMirrorableSource(std::string_view source);
 
+// True when copies can be placed below backUpPath: a drive path ("D:", "D:\Copies") or a network
+// path. An empty or relative one would depend on the current folder.
+bool IsUsableBackupFolder(std::string_view backUpPath);
+
 // backUpPath + "\" + first character of source + source from its first "\" on: "C:\Docs" with
 // "c:\BackUp" gives "c:\BackUp\C\Docs", the drive root "C:\" gives "c:\BackUp\C\".
 std::string DestinationFolder(std::string_view backUpPath, std::string_view source);

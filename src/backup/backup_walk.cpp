@@ -68,9 +68,14 @@ void BackupWalk::MirrorFolder(const std::string& source, std::vector<std::string
 }
 
 bool BackupWalk::MakeDestination(const std::string& source, std::string& destination) {
+  // An empty or relative backup folder would scatter copies wherever the current folder is.
+  if (!IsUsableBackupFolder(backUpPath_)) return false;
   bool made = false;
   for (const auto& level : DestinationLevels(backUpPath_, source)) {
     destination = level;
+    // A network source's first levels spell the backup folder itself ("B:\bk\\"); the backup
+    // folder is never made by a pass.
+    if (IsSameOrInside(backUpPath_, level) && IsSameOrInside(level, backUpPath_)) continue;
     if (madeFolders_.count(level)) {
       made = true;
       continue;

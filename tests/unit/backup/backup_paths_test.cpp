@@ -93,6 +93,18 @@ TEST(IsMirrorableSource, DriveOrNetworkPathsOnly) {
   for (const auto& c : cases) EXPECT_EQ(IsMirrorableSource(c.source), c.expected) << c.source;
 }
 
+TEST(IsUsableBackupFolder, ADriveOrNetworkPathOnly) {
+  struct Case {
+    const char* backUpPath;
+    bool expected;
+  } cases[] = {
+      {"c:\\BackUp", true}, {"D:", true},      {"D:\\", true},      {"\\\\srv\\share", true},
+      {"", false},          {"BackUp", false}, {"\\BackUp", false}, {"C:BackUp", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsUsableBackupFolder(c.backUpPath), c.expected) << '"' << c.backUpPath << '"';
+}
+
 TEST(JoinPath, OneSeparatorBetween) {
   EXPECT_EQ(JoinPath("C:\\Docs", "a.txt"), "C:\\Docs\\a.txt");
   EXPECT_EQ(JoinPath("C:\\", "a.txt"), "C:\\a.txt");

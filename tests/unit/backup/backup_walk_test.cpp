@@ -165,6 +165,32 @@ TEST_F(BackupWalkTest, MissingBackupFolderStoresNothing) {
   EXPECT_EQ(noBackup.Find("B:\\missing\\C"), nullptr);
 }
 
+TEST_F(BackupWalkTest, ARelativeBackupFolderStoresNothing) {
+  FakeFileSystem relative;
+  relative.AddFolder("C:\\Docs");
+  relative.AddFile("C:\\Docs\\a.txt", 100);
+  relative.AddFolder("bk");  // would resolve against whatever the current folder is
+  RecordingProgress seen;
+  PassSummary summary = BackupWalk(relative, seen).Run({"C:\\Docs"}, "bk");
+  EXPECT_EQ(summary.folders, 1);
+  EXPECT_THAT(relative.copied, IsEmpty());
+  EXPECT_EQ(relative.Find("bk\\C"), nullptr);
+}
+
+TEST_F(BackupWalkTest, ANetworkSourceNeverCreatesTheBackupFolder) {
+  FakeFileSystem network;
+  network.AddFolder("\\\\srv\\share");
+  network.AddFile("\\\\srv\\share\\n.txt", 100);
+  RecordingProgress seen;
+  BackupWalk(network, seen).Run({"\\\\srv\\share"}, "B:\\missing");
+  EXPECT_EQ(network.Find("B:\\missing"), nullptr);
+  EXPECT_THAT(network.copied, IsEmpty());
+
+  network.AddFolder("B:\\bk");
+  BackupWalk(network, seen).Run({"\\\\srv\\share"}, "B:\\bk");
+  EXPECT_NE(network.Find("B:\\bk\\srv\\share\\n.txt"), nullptr);
+}
+
 TEST_F(BackupWalkTest, AFailedCopyIsCountedAndThePassGoesOn) {
   fs.AddFolder("C:\\Docs");
   fs.AddFile("C:\\Docs\\locked.txt", 100);
