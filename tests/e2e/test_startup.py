@@ -1,6 +1,9 @@
 """Start-up end to end: /a: appends folders, registration is written on every start but a
 Quick /b, and the update shortcut appears when Favorites\\Software Updates exists."""
-from tvlib import Session, main
+import getpass
+import shutil
+
+from tvlib import EXE, Session, main
 
 ROOT = r"HKCU\Software\Marrowick\Tessvale"
 VERB = r"HKCR\Folder\Shell\Tessvale"
@@ -34,7 +37,7 @@ def test_quick_logon_start_registers_nothing():
 
 def test_update_shortcut_written_only_into_an_existing_software_updates_folder():
     with Session() as s:
-        favorites = s.prefix / "drive_c" / "users" / "root" / "Favorites"
+        favorites = s.prefix / "drive_c" / "users" / getpass.getuser() / "Favorites"
         shortcut = favorites / "Software Updates" / "Tessvale.url"
         assert s.run("/a:C:\\x") == 0
         assert not shortcut.exists()
@@ -46,6 +49,15 @@ def test_update_shortcut_written_only_into_an_existing_software_updates_folder()
         assert text.count(b"\r\n") == 2
 
 
+def test_executable_in_a_drive_root_gives_one_backslash():
+    with Session() as s:
+        shutil.copy(EXE, s.prefix / "drive_c" / "Tessvale.exe")
+        assert s.wine("C:\\Tessvale.exe", "/a:C:\\x", timeout=120).returncode == 0
+        assert s.reg_values(ROOT + r"\StartUp")["AppPath"] == "C:\\"
+        assert s.reg_values(VERB + r"\command") == {"(Default)": '"C:\\Tessvale.exe" /a:%1'}
+
+
 if __name__ == "__main__":
     main([test_add_folder_appends_and_registers, test_quick_logon_start_registers_nothing,
-          test_update_shortcut_written_only_into_an_existing_software_updates_folder])
+          test_update_shortcut_written_only_into_an_existing_software_updates_folder,
+          test_executable_in_a_drive_root_gives_one_backslash])
