@@ -124,6 +124,19 @@ TEST_F(FileWalkTest, UnicodeNames) {
   }
 }
 
+TEST_F(FileWalkTest, NamesEndingInADotOrABlank) {
+  // Legal on the disk (and common on Wine's Linux drive); dropping the dot or blank would read or
+  // write another file.
+  MakeFolders(source + "\\dir.");
+  Put("note.", "dot");
+  Put("note", "plain");
+  Put("dir.\\memo ", "blank");
+  EXPECT_EQ(Pass().filesCopied, 3);
+  EXPECT_EQ(ReadText(CopyOf("note.")), "dot");
+  EXPECT_EQ(ReadText(CopyOf("note")), "plain");
+  EXPECT_EQ(ReadText(CopyOf("dir.\\memo ")), "blank");
+}
+
 TEST_F(FileWalkTest, PathsLongerThan300Characters) {
   std::string relative;
   for (int level = 0; level < 6; ++level)

@@ -29,6 +29,9 @@ TEST(TextWin, ExtendedPathsReachBeyondMaxPath) {
   EXPECT_EQ(win::ExtendedPath("Z:/tmp/x"), L"\\\\?\\Z:\\tmp\\x");
   EXPECT_EQ(win::ExtendedPath("C:\\Docs\\.\\Old\\..\\New"), L"\\\\?\\C:\\Docs\\New");
   EXPECT_EQ(win::Narrow(win::Widen("Дом 日本 🎉")), "Дом 日本 🎉");
+  // Names as a listing gives them: trailing dots and blanks are part of the name.
+  EXPECT_EQ(win::ExtendedPath("C:\\Docs\\name."), L"\\\\?\\C:\\Docs\\name.");
+  EXPECT_EQ(win::ExtendedPath("C:\\Docs\\dir.\\note "), L"\\\\?\\C:\\Docs\\dir.\\note ");
 }
 
 }  // namespace
