@@ -31,6 +31,8 @@ constexpr UINT kTrayCallbackMessage = WM_MOUSEMOVE;
 constexpr UINT kTrayIconMessage = WM_APP + 0x40;
 constexpr UINT kTrayIconId = 1;
 constexpr wchar_t kPictureClass[] = L"TessvaleTrayPicture";
+// The shell's notifications reach the dialog procedure under a dialog message's number.
+static_assert(WM_SHNOTIFY == DM_SETDEFID);
 
 constexpr int kClientWidth = 3495, kClientHeight = 2175;
 constexpr std::array<win::TwipsRect, 7> kLayout{{
@@ -328,6 +330,15 @@ INT_PTR BackUpTimerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPa
     case WM_FOLDER_CHANGED:
       FolderChanged();
       return TRUE;
+    case DM_SETDEFID:
+      // Also the number of WM_SHNOTIFY, which the replacement procedure has handled and passes
+      // on: its wParam is the item record's address, not a button, and must not cost the window
+      // its default button.
+      if (!GetDlgItem(hwnd_, static_cast<int>(wParam))) {
+        SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, 0);
+        return TRUE;
+      }
+      return FALSE;
     case WM_CLOSE:
       FormUnload();
       return TRUE;

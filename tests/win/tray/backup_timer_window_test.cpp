@@ -208,6 +208,10 @@ TEST_F(BackUpTimerWindowTest, ImmediatelyModeBacksUpOnAShellNotificationAndUndoe
 
   SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW | SHCNF_FLUSH, file.c_str(), nullptr);
   EXPECT_TRUE(PumpUntil([&] { return fs::exists(Copy("a.txt")); }));
+  // The notification's number is also a dialog message that names the default button: Enter
+  // still means Back up now after it.
+  EXPECT_EQ(SendMessageW(window_, DM_GETDEFID, 0, 0), MAKELRESULT(IDC_TRAY_COMMAND3, DC_HASDEFID));
+  EXPECT_TRUE(GetWindowLongW(GetDlgItem(window_, IDC_TRAY_COMMAND3), GWL_STYLE) & BS_DEFPUSHBUTTON);
 
   SendMessageW(window_, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(window_));
