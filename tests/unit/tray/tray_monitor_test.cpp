@@ -90,10 +90,12 @@ TEST_F(TrayMonitorTest, BacksUpOnTickPeriodPlusOneAndRestartsTheCountdown) {
   EXPECT_EQ(view.labels.front(), "Next backup in 1 minute and 0 seconds.");
   EXPECT_EQ(view.labels.back(), "Next backup in 1 second.");
   EXPECT_EQ(counter, 60);
+  view.duringPass = [&] { EXPECT_EQ(view.visibility, std::vector<bool>{false}); };
   Ticks(1);
   EXPECT_EQ(view.passes, 1);
   EXPECT_EQ(counter, 0);
   EXPECT_EQ(view.visibility, (std::vector<bool>{false, true}));  // hidden during the pass
+  view.duringPass = nullptr;
   Ticks(61);
   EXPECT_EQ(view.passes, 2);
 }
@@ -129,6 +131,7 @@ TEST_F(TrayMonitorTest, LoweredPeriodShowsNegativeMinutesAndNeverBacksUp) {
 TEST_F(TrayMonitorTest, BackUpNowRestartsTheCountdownFromTheFullPeriod) {
   Start(kSchedule, 1);
   Ticks(30);
+  view.duringPass = [&] { EXPECT_EQ(counter, 0); };  // reset before the pass, not after it
   monitor.BackUpNow();
   EXPECT_EQ(view.passes, 1);
   Ticks(1);
