@@ -1,6 +1,8 @@
 #include "ui/settings_dialog_win.h"
 
 #include <windows.h>
+// after windows.h, which it needs
+#include <commctrl.h>
 
 #include <vector>
 
@@ -77,6 +79,8 @@ class Settings : public SettingsDialogPort {
     ui::SizeLabelToText(hwnd_, IDC_SETTINGS_LABEL1);
     ui::SizeLabelToText(hwnd_, IDC_SETTINGS_LABEL3);
     FitOptionCaptions();
+    for (int id = IDC_SETTINGS_OPTION1_1; id <= IDC_SETTINGS_OPTION1_3; ++id)
+      SetWindowSubclass(Item(id), OptionKeys, 0, reinterpret_cast<DWORD_PTR>(this));
     SendDlgItemMessageW(hwnd_, IDC_SETTINGS_TEXT1, EM_LIMITTEXT, 0, 0);  // no limit
     SendDlgItemMessageW(hwnd_, IDC_SETTINGS_TEXT2, EM_LIMITTEXT, 3, 0);  // typing only
     CenterForm(hwnd_);
@@ -101,8 +105,45 @@ class Settings : public SettingsDialogPort {
     ui::ShiftRight(hwnd_, IDC_SETTINGS_LABEL3, grown);
   }
 
+  // The period box, its label and "..." stand between the option buttons in the tab order, so
+  // the dialog manager's own arrow keys would wander off to them or stop short of Immediately:
+  // the arrows move round the three options, and Tab stops only at the selected one.
+  static LRESULT CALLBACK OptionKeys(HWND button, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                     DWORD_PTR self) {
+    switch (msg) {
+      case WM_GETDLGCODE:
+        return DefSubclassProc(button, msg, wParam, lParam) | DLGC_WANTARROWS;
+      case WM_KEYDOWN:
+        if (wParam == VK_DOWN || wParam == VK_RIGHT || wParam == VK_UP || wParam == VK_LEFT) {
+          int step = wParam == VK_DOWN || wParam == VK_RIGHT ? 1 : -1;
+          reinterpret_cast<Settings*>(self)->MoveToOption(GetDlgCtrlID(button), step);
+          return 0;
+        }
+        break;
+      case WM_NCDESTROY:
+        RemoveWindowSubclass(button, OptionKeys, 0);
+        break;
+    }
+    return DefSubclassProc(button, msg, wParam, lParam);
+  }
+
+  void MoveToOption(int fromId, int step) {
+    int index = NeighbourOption(fromId - IDC_SETTINGS_OPTION1_1 + kFirstOption, step);
+    HWND target = Item(IDC_SETTINGS_OPTION1_1 + index - kFirstOption);
+    SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
+    // Focus from the keyboard selects an option button; click it when that did not happen.
+    if (SendMessageW(target, BM_GETCHECK, 0, 0) != BST_CHECKED)
+      SendMessageW(target, BM_CLICK, 0, 0);
+  }
+
   void Option1Click(int index) {
     CheckOption(index);
+    for (int id = IDC_SETTINGS_OPTION1_1; id <= IDC_SETTINGS_OPTION1_3; ++id) {
+      HWND option = Item(id);
+      LONG_PTR style = GetWindowLongPtrW(option, GWL_STYLE) & ~WS_TABSTOP;
+      if (id == IDC_SETTINGS_OPTION1_1 + index - kFirstOption) style |= WS_TABSTOP;
+      SetWindowLongPtrW(option, GWL_STYLE, style);
+    }
     EnableWindow(Item(IDC_SETTINGS_TEXT2), PeriodEnabledFor(index));
     tag_ = TagFor(index);
   }

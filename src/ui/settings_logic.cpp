@@ -77,6 +77,11 @@ bool PeriodEnabledFor(int option) { return option == kSchedule; }
 
 std::string TagFor(int option) { return std::to_string(option); }
 
+int NeighbourOption(int option, int step) {
+  constexpr int kCount = kLastOption - kFirstOption + 1;
+  return kFirstOption + ((option - kFirstOption + step) % kCount + kCount) % kCount;
+}
+
 void ShowUnexpectedError(SettingsDialogPort& port, const Failure& failure) {
   port.Beep();
   port.ShowBox(UnexpectedErrorText(failure), BoxIcon::kStop);

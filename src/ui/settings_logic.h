@@ -43,6 +43,8 @@ int OptionForMode(int16_t backUpType);
 bool PeriodEnabledFor(int option);
 // Tag holds the index of the option clicked last, as decimal text.
 std::string TagFor(int option);
+// The option an arrow key moves to: step +1 or -1, wrapping round the three.
+int NeighbourOption(int option, int step);
 
 enum class BoxIcon { kExclamation, kStop };
 

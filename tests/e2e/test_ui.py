@@ -45,6 +45,19 @@ def answer(s, box, button):
     return "\n".join(s.driver("answer", box, button))
 
 
+def option_state(s, dialog):
+    """The control with the focus, the checked option and whether the period box is enabled."""
+    children = {line.split("\t")[0]: line.split("\t") for line in s.driver("children", dialog)}
+    checked = [i for i in ("664", "665", "666") if children[i][4] == "checked"]
+    return (s.driver("focus", dialog)[0].split()[0], checked, children[str(TEXT2)][3])
+
+
+def press(s, dialog, key, expected):
+    s.driver("key", dialog, key)
+    wait_until(lambda: option_state(s, dialog) == expected, 10,
+               what=f"key {key:#x} giving {expected}")
+
+
 def make_folders(s):
     data = s.prefix / "drive_c" / "Data"
     for name in ("Docs/Sub", "alpha", ".hidden", "Backup"):
@@ -138,9 +151,23 @@ def test_close_box_saves_nothing_and_about_names_the_version():
         s.driver("post", about, 0x10, 0, 0)  # WM_CLOSE
         s.driver("gone", about)
 
-        # Esc cancels the settings dialog wherever the focus is.
+        # Tab stops at the selected option only, in the dialog's order; the arrow keys move
+        # round all three options, whatever stands between them.
         s.driver("click", window, SETTINGS_BUTTON)
         dialog = s.wait_window(SETTINGS)
+        TAB, DOWN, UP = 0x09, 0x28, 0x26
+        immediately = ["666"]
+        wait_until(lambda: option_state(s, dialog) == (str(TEXT1), immediately, "disabled"), 10,
+                   what="the dialog loaded")
+        for focus in ("1", "2", str(BROWSE), "666"):
+            press(s, dialog, TAB, (focus, immediately, "disabled"))
+        press(s, dialog, DOWN, ("664", ["664"], "disabled"))
+        press(s, dialog, DOWN, ("665", ["665"], "enabled"))
+        press(s, dialog, DOWN, ("666", ["666"], "disabled"))
+        press(s, dialog, UP, ("665", ["665"], "enabled"))
+        press(s, dialog, TAB, (str(TEXT2), ["665"], "enabled"))
+
+        # Esc cancels the settings dialog wherever the focus is.
         s.driver("settext", dialog, TEXT1, r"C:\Data\Docs")
         s.driver("key", dialog, 0x1B)
         s.driver("gone", SETTINGS)

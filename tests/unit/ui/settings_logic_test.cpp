@@ -72,6 +72,12 @@ TEST(SettingsOptions, ScheduleAloneEnablesThePeriodAndTagNamesTheOption) {
   EXPECT_EQ(TagFor(3), "3");
 }
 
+TEST(SettingsOptions, ArrowsMoveRoundTheThreeOptions) {
+  const int cases[][3] = {{1, 1, 2}, {2, 1, 3}, {3, 1, 1}, {1, -1, 3}, {2, -1, 1}, {3, -1, 2}};
+  for (const auto& [option, step, next] : cases)
+    EXPECT_EQ(NeighbourOption(option, step), next) << option << " " << step;
+}
+
 TEST(UnexpectedError, TextCarriesCodeAndDescription) {
   EXPECT_EQ(UnexpectedErrorText(TypeMismatch()),
             "An unexpected error has occurred.\n\nError 13: Type mismatch\r\rIf this problem "
