@@ -73,16 +73,22 @@ def click_desktop(s):
     s.xdotool("mousemove", 400, 300, "click", "1")
 
 
-def test_schedule_counts_down_in_the_label():
+def test_schedule_counts_down_and_backs_up_after_the_period():
     with Session() as s:
-        _, window, _, _ = start_monitor(s, mode=2, freq=1)
+        _, window, _, mirror = start_monitor(s, mode=2, freq=1)
         first = wait_until(lambda: COUNTDOWN.match(text(s, window, LABEL)), what="a countdown")
+        assert not (mirror / "a.txt").exists(), "no pass before the period is over"
         wait_until(lambda: text(s, window, LABEL) not in ("", first.group(0)), what="a next tick")
         assert COUNTDOWN.match(text(s, window, LABEL)), text(s, window, LABEL)
         left, top, _, _ = rect(s, window)
         assert (left, top) == (1024, 768), "the window waits outside the screen"
         buttons = [l.split("\t") for l in s.driver("children", "*@Shell_TrayWnd")]
         assert not [b for b in buttons if b[2] == "visible" and b[-1] == "Tessvale"], buttons
+        # The pass runs on the tick after "1 second", then the countdown starts again.
+        wait_until(lambda: (mirror / "a.txt").exists(), timeout=120, what="the scheduled copy")
+        restarted = re.compile(r"^Next backup in (1 minute and 0 seconds|5[0-9] seconds)\.$")
+        wait_until(lambda: restarted.match(text(s, window, LABEL)), timeout=30,
+                   what="the countdown restarted")
 
 
 def test_schedule_period_zero_backs_up_on_the_tick():
@@ -159,7 +165,8 @@ def test_immediately_backs_up_files_written_by_other_programs():
 
 
 if __name__ == "__main__":
-    main([test_schedule_counts_down_in_the_label, test_schedule_period_zero_backs_up_on_the_tick,
+    main([test_schedule_counts_down_and_backs_up_after_the_period,
+          test_schedule_period_zero_backs_up_on_the_tick,
           test_tray_icon_menu_and_commands,
           test_configure_opens_the_folder_list_whose_close_leaves_the_monitor_running,
           test_immediately_backs_up_files_written_by_other_programs])
