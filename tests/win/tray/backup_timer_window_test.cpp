@@ -74,6 +74,28 @@ void CALLBACK RightClickAgain(HWND, UINT, UINT_PTR, DWORD) {
   EndMenu();
 }
 
+// While the icon's menu is open: note its item captions, close it.
+std::vector<std::string> g_captions;
+void CALLBACK ReadMenu(HWND, UINT, UINT_PTR, DWORD) {
+  HWND menu = FindWindowW(L"#32768", nullptr);
+  if (!menu || !IsWindowVisible(menu) || !g_captions.empty()) return;
+  auto items = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+  for (int i = 0; i < GetMenuItemCount(items); ++i) {
+    wchar_t caption[64] = {};
+    GetMenuStringW(items, i, caption, 64, MF_BYPOSITION);
+    g_captions.push_back(win::Narrow(caption));
+  }
+  EndMenu();
+}
+
+std::vector<std::string> PopUpCaptions(HWND picture) {
+  g_captions.clear();
+  UINT_PTR timer = SetTimer(nullptr, 0, 100, ReadMenu);
+  SendMessageW(picture, WM_MOUSEMOVE, 0, WM_RBUTTONUP);
+  KillTimer(nullptr, timer);
+  return g_captions;
+}
+
 class BackUpTimerWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -164,6 +186,12 @@ TEST_F(BackUpTimerWindowTest, PauseAndResumeFromButtonAndMenu) {
   EXPECT_EQ(Text(IDC_TRAY_COMMAND1), "&Pause");
   Command(IDCANCEL);  // Esc
   EXPECT_EQ(Text(IDC_TRAY_COMMAND1), "&Resume");
+  EXPECT_EQ(
+      PopUpCaptions(GetDlgItem(window_, IDC_TRAY_PICTURE1)),
+      (std::vector<std::string>{"R&estore", "&Configure", "&Backup now", "&Resume", "E&xit"}));
+  Command(IDC_TRAY_COMMAND1);
+  EXPECT_EQ(PopUpCaptions(GetDlgItem(window_, IDC_TRAY_PICTURE1)),
+            (std::vector<std::string>{"R&estore", "&Configure", "&Backup now", "&Pause", "E&xit"}));
 }
 
 TEST_F(BackUpTimerWindowTest, RestoreCentresAndBackToTrayMovesOutOfSight) {
