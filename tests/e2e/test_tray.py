@@ -40,8 +40,8 @@ def text(s, window, control):
     return lines[0] if lines else ""
 
 
-def rect(s, spec):
-    left, top, width, height = map(int, s.driver("rect", spec)[0].split()[:4])
+def rect(s, window):
+    left, top, width, height = map(int, s.driver("rect", window)[0].split()[:4])
     return left, top, width, height
 
 

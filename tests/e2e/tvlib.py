@@ -138,8 +138,8 @@ class Session:
             raise AssertionError(f"tvdriver {' '.join(map(str, args))}: {out}")
         return out.split("\n") if out else []
 
-    def wait_window(self, spec, timeout_ms=15000):
-        return self.driver("wait", spec, timeout_ms)[0]
+    def wait_window(self, window, timeout_ms=15000):
+        return self.driver("wait", window, timeout_ms)[0]
 
     # --- registry ----------------------------------------------------------------------------
     def reg_values(self, key):

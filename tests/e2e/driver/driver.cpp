@@ -3,24 +3,24 @@
 //
 // Options: --desktop NAME before the command.
 //   windows                          every top-level window: handle, class, visible, title
-//   wait SPEC [ms]                   waits for a window, prints its handle
-//   gone SPEC [ms]                   waits until no such window exists
-//   children SPEC                    id, class, visible, enabled, checked, text of each child
-//   text SPEC [ID]                   text of the window or of its child ID
-//   click SPEC BUTTON                BM_CLICK on the child whose id or text is BUTTON
-//   settext SPEC ID TEXT             WM_SETTEXT on child ID
-//   items SPEC ID                    list box items, one a line, after a line "selected N"
-//   select SPEC ID INDEX             selects a list item and tells the parent
-//   command SPEC ID                  posts WM_COMMAND ID (menu items)
-//   post SPEC MSG WPARAM LPARAM      posts a message (numbers may be 0x hex)
-//   focus SPEC                       id and class of the control that has the keyboard focus
-//   rect SPEC                        window rectangle and client size in pixels
-//   answer SPEC BUTTON [ms]          waits for a dialog, prints its static texts, clicks BUTTON
-//   key SPEC VK                      posts WM_KEYDOWN/WM_KEYUP of a virtual key to the focus
+//   wait WINDOW [ms]                   waits for a window, prints its handle
+//   gone WINDOW [ms]                   waits until no such window exists
+//   children WINDOW                    id, class, visible, enabled, checked, text of each child
+//   text WINDOW [ID]                   text of the window or of its child ID
+//   click WINDOW BUTTON                BM_CLICK on the child whose id or text is BUTTON
+//   settext WINDOW ID TEXT             WM_SETTEXT on child ID
+//   items WINDOW ID                    list box items, one a line, after a line "selected N"
+//   select WINDOW ID INDEX             selects a list item and tells the parent
+//   command WINDOW ID                  posts WM_COMMAND ID (menu items)
+//   post WINDOW MSG WPARAM LPARAM      posts a message (numbers may be 0x hex)
+//   focus WINDOW                       id and class of the control that has the keyboard focus
+//   rect WINDOW                        window rectangle and client size in pixels
+//   answer WINDOW BUTTON [ms]          waits for a dialog, prints its static texts, clicks BUTTON
+//   key WINDOW VK                      posts WM_KEYDOWN/WM_KEYUP of a virtual key to the focus
 //   menuitems                        the items of the open pop-up menu
 //   foreground                       handle of the foreground window (0x0 when none)
-//   treeselect SPEC A/B/C            expands and selects the tree-view item reached by labels
-// SPEC is a handle (0x...), a title, or title@class; a title "*" matches any.
+//   treeselect WINDOW A/B/C            expands and selects the tree-view item reached by labels
+// WINDOW is a handle (0x...), a title, or title@class; a title "*" matches any.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -75,21 +75,21 @@ std::string Hex(HWND h) {
 
 long Number(const std::wstring& s) { return wcstol(s.c_str(), nullptr, 0); }
 
-struct Spec {
+struct WindowRef {
   std::wstring title, cls;
   HWND handle = nullptr;
 };
 
-Spec ParseSpec(const std::wstring& s) {
-  Spec spec;
+WindowRef ParseWindowRef(const std::wstring& s) {
+  WindowRef ref;
   if (s.rfind(L"0x", 0) == 0) {
-    spec.handle = (HWND)(ULONG_PTR)wcstoul(s.c_str(), nullptr, 16);
-    return spec;
+    ref.handle = (HWND)(ULONG_PTR)wcstoul(s.c_str(), nullptr, 16);
+    return ref;
   }
   size_t at = s.rfind(L'@');
-  spec.title = at == std::wstring::npos ? s : s.substr(0, at);
-  spec.cls = at == std::wstring::npos ? L"" : s.substr(at + 1);
-  return spec;
+  ref.title = at == std::wstring::npos ? s : s.substr(0, at);
+  ref.cls = at == std::wstring::npos ? L"" : s.substr(at + 1);
+  return ref;
 }
 
 BOOL CALLBACK Collect(HWND h, LPARAM p) {
@@ -103,20 +103,20 @@ std::vector<HWND> TopLevel() {
   return all;
 }
 
-HWND Find(const Spec& spec) {
-  if (spec.handle) return IsWindow(spec.handle) ? spec.handle : nullptr;
+HWND Find(const WindowRef& ref) {
+  if (ref.handle) return IsWindow(ref.handle) ? ref.handle : nullptr;
   for (HWND h : TopLevel()) {
-    if (!spec.cls.empty() && ClassOf(h) != spec.cls) continue;
-    if (spec.title != L"*" && Title(h) != spec.title) continue;
+    if (!ref.cls.empty() && ClassOf(h) != ref.cls) continue;
+    if (ref.title != L"*" && Title(h) != ref.title) continue;
     return h;
   }
   return nullptr;
 }
 
-HWND WaitFor(const Spec& spec, DWORD ms) {
+HWND WaitFor(const WindowRef& ref, DWORD ms) {
   DWORD start = GetTickCount();
   for (;;) {
-    if (HWND h = Find(spec)) return h;
+    if (HWND h = Find(ref)) return h;
     if (GetTickCount() - start > ms) return nullptr;
     Sleep(50);
   }
@@ -227,7 +227,7 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (cmd == L"menuitems") {
-    HWND menu = WaitFor(ParseSpec(L"*@#32768"), 5000);
+    HWND menu = WaitFor(ParseWindowRef(L"*@#32768"), 5000);
     if (!menu) return Fail("no pop-up menu");
     HMENU hm = (HMENU)SendMessageW(menu, 0x01E1 /* MN_GETHMENU */, 0, 0);
     for (int i = 0; i < GetMenuItemCount(hm); ++i) {
@@ -238,10 +238,10 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
 
-  Spec spec = ParseSpec(arg(2));
+  WindowRef ref = ParseWindowRef(arg(2));
   if (cmd == L"wait") {
     if (argc > 3) timeout = Number(arg(3));
-    HWND h = WaitFor(spec, timeout);
+    HWND h = WaitFor(ref, timeout);
     if (!h) return Fail("window not found");
     Out(Hex(h));
     return 0;
@@ -249,7 +249,7 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"gone") {
     if (argc > 3) timeout = Number(arg(3));
     DWORD start = GetTickCount();
-    while (Find(spec)) {
+    while (Find(ref)) {
       if (GetTickCount() - start > timeout) return Fail("window still there");
       Sleep(50);
     }
@@ -259,7 +259,7 @@ int wmain(int argc, wchar_t** argv) {
     if (argc > 4) timeout = Number(arg(4));
     DWORD start = GetTickCount();
     for (;;) {
-      HWND h = Find(spec);
+      HWND h = Find(ref);
       HWND button = h ? Child(h, arg(3)) : nullptr;
       if (button) {
         for (HWND c : Children(h))
@@ -272,7 +272,7 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
 
-  HWND window = WaitFor(spec, 5000);
+  HWND window = WaitFor(ref, 5000);
   if (!window) return Fail("window not found");
 
   if (cmd == L"children") {
