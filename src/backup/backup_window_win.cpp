@@ -37,22 +37,6 @@ void BackUp::SetLabel(std::string_view text) {
 
 void BackUp::HandlePendingEvents() { win::PumpPendingMessages(); }
 
-INT_PTR CALLBACK BackUp::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    auto* self = reinterpret_cast<BackUp*>(lParam);
-    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-    self->hwnd_ = dialog;
-  }
-  auto* self = reinterpret_cast<BackUp*>(GetWindowLongPtrW(dialog, DWLP_USER));
-  if (!self) return FALSE;
-  INT_PTR result = self->HandleMessage(message, wParam, lParam);
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(dialog, DWLP_USER, 0);
-    self->hwnd_ = nullptr;
-  }
-  return result;
-}
-
 INT_PTR BackUp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
@@ -70,6 +54,7 @@ INT_PTR BackUp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       return TRUE;  // Esc and Enter do not close it: the pass does
     case WM_NCDESTROY:
+      Unbind();
       win::AppWindowClosed();
       return FALSE;
   }

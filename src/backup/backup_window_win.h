@@ -5,12 +5,13 @@
 #include <string_view>
 
 #include "backup/backup_walk.h"
+#include "platform/win/dialog_window_win.h"
 
 namespace tv {
 
 // `BackUp`: a framed window without a title bar holding the program icon and one label. It exists
 // from construction to destruction, shown without activation so typing elsewhere goes on.
-class BackUp : public ProgressSink {
+class BackUp : public ProgressSink, public win::DialogWindow<BackUp> {
  public:
   BackUp();
   ~BackUp() override;
@@ -19,15 +20,12 @@ class BackUp : public ProgressSink {
 
   void SetLabel(std::string_view text) override;
   void HandlePendingEvents() override;
-  HWND hwnd() const { return hwnd_; }
 
  private:
-  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  friend class win::DialogWindow<BackUp>;
   INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void Form_Load();
   INT_PTR Label1CtlColor(HDC dc);
-
-  HWND hwnd_ = nullptr;
 };
 
 // The application-wide wait cursor: every window of this thread shows the hourglass for as long as

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backup/run_backup.h"
+#include "platform/win/dialog_window_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
 #include "startup/app.h"
@@ -72,7 +73,7 @@ void RegisterPictureClass() {
   RegisterClassW(&wc);  // fails harmlessly when already registered
 }
 
-class BackUpTimerWindow : public TrayMonitorView {
+class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackUpTimerWindow> {
  public:
   BackUpTimerWindow() : monitor_(*this, App().settings, App().scheduleCounter) {}
 
@@ -88,7 +89,7 @@ class BackUpTimerWindow : public TrayMonitorView {
   void RunBackup() override;
 
  private:
-  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  friend class win::DialogWindow<BackUpTimerWindow>;
   INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   void FormLoad();
@@ -108,7 +109,6 @@ class BackUpTimerWindow : public TrayMonitorView {
   void Command5Click() { AddToTray(); }
   void RestoreClick();
 
-  HWND hwnd_ = nullptr;
   HWND owner_ = nullptr;  // hidden: an owned window stays out of the taskbar
   HMENU menu_ = nullptr;
   TrayMonitor monitor_;
@@ -304,16 +304,6 @@ void BackUpTimerWindow::SetWindowVisible(bool visible) {
 
 void BackUpTimerWindow::RunBackup() { tv::RunBackup(); }
 
-INT_PTR CALLBACK BackUpTimerWindow::DialogProc(HWND dialog, UINT message, WPARAM wParam,
-                                               LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-    reinterpret_cast<BackUpTimerWindow*>(lParam)->hwnd_ = dialog;
-  }
-  auto* self = reinterpret_cast<BackUpTimerWindow*>(GetWindowLongPtrW(dialog, DWLP_USER));
-  return self ? self->HandleMessage(message, wParam, lParam) : FALSE;
-}
-
 INT_PTR BackUpTimerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
@@ -343,8 +333,7 @@ INT_PTR BackUpTimerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPa
       FormUnload();
       return TRUE;
     case WM_NCDESTROY:
-      SetWindowLongPtrW(hwnd_, DWLP_USER, 0);
-      hwnd_ = nullptr;
+      Unbind();
       DestroyMenu(menu_);
       menu_ = nullptr;
       DestroyWindow(owner_);

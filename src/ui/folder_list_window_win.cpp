@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/win/dialog_window_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
 #include "settings/registry_store_win.h"
@@ -33,7 +34,7 @@ constexpr win::TwipsRect kLayout[] = {
     {IDC_MAIN_COMMAND5, 4920, 2640, 1215, 375},
 };
 
-class TessvaleMain {
+class TessvaleMain : public win::DialogWindow<TessvaleMain> {
  public:
   static void Show() {
     if (open_) {
@@ -55,14 +56,7 @@ class TessvaleMain {
  private:
   TessvaleMain() : list_(App().settings.folderList) {}
 
-  static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_INITDIALOG) {
-      SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
-      reinterpret_cast<TessvaleMain*>(lParam)->hwnd_ = hwnd;
-    }
-    auto* self = reinterpret_cast<TessvaleMain*>(GetWindowLongPtrW(hwnd, DWLP_USER));
-    return self ? self->HandleMessage(msg, wParam, lParam) : FALSE;
-  }
+  friend class win::DialogWindow<TessvaleMain>;
 
   INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM) {
     switch (msg) {
@@ -75,7 +69,7 @@ class TessvaleMain {
         return TRUE;
       case WM_NCDESTROY:
         open_ = nullptr;
-        SetWindowLongPtrW(hwnd_, DWLP_USER, 0);
+        Unbind();
         win::AppWindowClosed();
         delete this;
         return TRUE;
@@ -248,7 +242,6 @@ class TessvaleMain {
   }
 
   static TessvaleMain* open_;
-  HWND hwnd_ = nullptr;
   FolderListModel list_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/win/dialog_window_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
 #include "startup/app.h"
@@ -38,23 +39,27 @@ constexpr win::TwipsRect kLayout[] = {
     {IDC_SETTINGS_OPTION1_3, kFrameLeft + 120, kFrameTop + 960, 3855, 195},
 };
 
-class Settings : public SettingsDialogPort {
+class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
  public:
   explicit Settings(std::vector<HWND> disabled) : disabled_(std::move(disabled)) {}
+  using win::DialogWindow<Settings>::DialogProc;
 
-  static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_INITDIALOG) {
-      SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
-      auto* self = reinterpret_cast<Settings*>(lParam);
-      self->hwnd_ = hwnd;
-      return self->Form_Load();
+ private:
+  friend class win::DialogWindow<Settings>;
+
+  INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM) {
+    switch (msg) {
+      case WM_INITDIALOG:
+        return Form_Load();
+      case WM_COMMAND:
+        return OnCommand(LOWORD(wParam), HIWORD(wParam));
+      case WM_NCDESTROY:
+        Unbind();
+        return FALSE;
     }
-    auto* self = reinterpret_cast<Settings*>(GetWindowLongPtrW(hwnd, DWLP_USER));
-    if (self && msg == WM_COMMAND) return self->OnCommand(LOWORD(wParam), HIWORD(wParam));
     return FALSE;
   }
 
- private:
   INT_PTR OnCommand(int id, int code) {
     if (id >= IDC_SETTINGS_OPTION1_1 && id <= IDC_SETTINGS_OPTION1_3) {
       if (code == BN_CLICKED) Option1Click(id - IDC_SETTINGS_OPTION1_1 + kFirstOption);
@@ -186,7 +191,6 @@ class Settings : public SettingsDialogPort {
                      IDC_SETTINGS_OPTION1_1 + index - kFirstOption);
   }
 
-  HWND hwnd_ = nullptr;
   std::string tag_;
   std::vector<HWND> disabled_;
 };
