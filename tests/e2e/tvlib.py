@@ -70,7 +70,6 @@ class Session:
         self.desktop = desktop
         self.size = size
         self.procs = []
-        self.explorer = None
         # Start Wine's server and services with no pipes of ours: a daemon that inherited a
         # captured stdout would keep a later subprocess.run waiting for its end of file.
         subprocess.run(["wine", "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
@@ -126,7 +125,7 @@ class Session:
         return proc.wait(timeout=timeout)
 
     def tessvale_running(self):
-        out = self.wine("tasklist" if False else "cmd", "/c", "tasklist").stdout
+        out = self.wine("cmd", "/c", "tasklist").stdout
         return "Tessvale.exe" in out
 
     def driver(self, *args, check=True, timeout=60):
