@@ -11,27 +11,36 @@ std::string ProgressText(std::string_view folder) {
   return "Backing up " + std::string(folder) + ". Please wait...";
 }
 
-PassSummary BackupWalk::Run(const std::vector<std::string>& folderList,
-                            const std::string& backUpPath) {
+PassReport BackupWalk::Run(const std::vector<std::string>& folderList,
+                           const std::string& backUpPath) {
+  std::vector<PassTarget> targets;
+  for (const auto& folder : folderList) targets.push_back({folder, true});
+  return RunTargets(targets, backUpPath);
+}
+
+PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
+                                  const std::string& backUpPath) {
   backUpPath_ = backUpPath;
   madeFolders_.clear();
-  summary_ = {};
-  std::vector<std::string> work;
-  for (const auto& folder : folderList) work.push_back(WithBackslashes(folder));
+  report_ = {};
+  std::vector<PassTarget> work;
+  for (const auto& target : targets)
+    work.push_back({WithBackslashes(target.folder), target.wholeTree});
   // The list grows while it is walked, so index it rather than iterate it.
   for (size_t i = 0; i < work.size(); ++i) {
-    std::string source = work[i];
+    PassTarget target = work[i];
+    const std::string& source = target.folder;
     // Walking the backup folder as a source would copy the backup into itself on every pass.
     if (!IsMirrorableSource(source) || IsBackupArea(source, backUpPath_)) continue;
     progress_.SetLabel(ProgressText(source));
     progress_.HandlePendingEvents();
-    MirrorFolder(source, work);
-    ++summary_.folders;
+    MirrorFolder(source, target.wholeTree ? &work : nullptr);
+    ++report_.folders;
   }
-  return summary_;
+  return report_;
 }
 
-void BackupWalk::MirrorFolder(const std::string& source, std::vector<std::string>& work) {
+void BackupWalk::MirrorFolder(const std::string& source, std::vector<PassTarget>* work) {
   std::vector<FolderEntry> entries = fs_.List(source);
   std::string destination;
   bool stored = MakeDestination(source, destination);
@@ -47,23 +56,24 @@ void BackupWalk::MirrorFolder(const std::string& source, std::vector<std::string
     if (entry.hiddenOrSystem || entry.name == "." || entry.name == "..") continue;
     std::string path = JoinPath(source, entry.name);
     if (entry.isFolder) {
-      if (!entry.isLink) work.push_back(path);
+      if (work && !entry.isLink) work->push_back({path, true});
       continue;
     }
+    ++report_.filesSeen;
     if (!stored) continue;
     auto copy = copies.find(FoldCase(entry.name));
     if (copy != copies.end()) {
       if (entry.modified <= copy->second.modified) continue;
       // Someone made this copy read-only on purpose: it stays as it is.
       if (copy->second.readOnly) {
-        ++summary_.copyFailures;
+        report_.failures.push_back({FailureKind::ReadOnlyCopyKept, path, 0});
         continue;
       }
     }
     if (fs_.CopyFileAtomically(path, JoinPath(destination, entry.name)))
-      ++summary_.filesCopied;
+      ++report_.filesCopied;
     else
-      ++summary_.copyFailures;
+      report_.failures.push_back({FailureKind::CopyFailed, path, 0});
   }
 }
 

@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "backup/pass_report.h"
+
 namespace tv {
 
 struct FolderEntry {
@@ -39,10 +41,11 @@ class ProgressSink {
   virtual void HandlePendingEvents() = 0;
 };
 
-struct PassSummary {
-  int folders = 0;  // work-list entries mirrored
-  int filesCopied = 0;
-  int copyFailures = 0;
+// One folder a pass starts from. A listed folder is mirrored with its whole tree; a folder where
+// a change was seen may be mirrored on its own (its files, not its subfolders).
+struct PassTarget {
+  std::string folder;
+  bool wholeTree = true;
 };
 
 std::string ProgressText(std::string_view folder);
@@ -50,17 +53,18 @@ std::string ProgressText(std::string_view folder);
 class BackupWalk {
  public:
   BackupWalk(BackupFileSystem& fs, ProgressSink& progress) : fs_(fs), progress_(progress) {}
-  PassSummary Run(const std::vector<std::string>& folderList, const std::string& backUpPath);
+  PassReport Run(const std::vector<std::string>& folderList, const std::string& backUpPath);
+  PassReport RunTargets(const std::vector<PassTarget>& targets, const std::string& backUpPath);
 
  private:
-  void MirrorFolder(const std::string& source, std::vector<std::string>& work);
+  void MirrorFolder(const std::string& source, std::vector<PassTarget>* work);
   bool MakeDestination(const std::string& source, std::string& destination);
 
   BackupFileSystem& fs_;
   ProgressSink& progress_;
   std::string backUpPath_;
   std::unordered_set<std::string> madeFolders_;  // destination levels already made in this pass
-  PassSummary summary_;
+  PassReport report_;
 };
 
 }  // namespace tv

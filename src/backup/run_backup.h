@@ -1,9 +1,20 @@
 #pragma once
+#include <vector>
+
+#include "backup/backup_walk.h"
+#include "backup/pass_report.h"
 
 namespace tv {
 
 // One full backup pass over the listed folders, behind the progress window. A call made while
 // a pass runs returns at once and has one more pass run after the current one.
 void RunBackup();
+
+// A pass over the given folders only (the folders where changes were seen), with the same
+// gate: a request made meanwhile gives one more pass after it.
+void RunBackupOf(const std::vector<PassTarget>& targets);
+
+// What the most recent pass in this process did; empty before the first one.
+const PassReport& LastPassReport();
 
 }  // namespace tv

@@ -1,4 +1,7 @@
+#include <windows.h>
+
 #include <algorithm>
+#include <ctime>
 
 #include "backup/backup_walk.h"
 #include "backup/backup_window_win.h"
@@ -11,27 +14,44 @@ namespace tv {
 
 namespace {
 
-std::vector<std::string> ListedFolders(const SettingsRecord& settings) {
+PassReport lastReport;
+
+std::vector<PassTarget> ListedFolders(const SettingsRecord& settings) {
   size_t count =
       std::clamp<size_t>(std::max<int>(settings.folderCount, 0), 0, settings.folderList.size());
-  return {settings.folderList.begin(), settings.folderList.begin() + count};
+  std::vector<PassTarget> targets;
+  for (size_t i = 0; i < count; ++i) targets.push_back({settings.folderList[i], true});
+  return targets;
 }
 
-void RunOnePass() {
-  // Read at the start of each pass: edits made meanwhile count from the next pass on.
-  std::vector<std::string> folders = ListedFolders(App().settings);
+void RunOnePass(const std::vector<PassTarget>& targets) {
+  // The backup folder is read at the start of each pass: edits made meanwhile count from the
+  // next pass on.
   std::string backUpPath = App().settings.backUpPath;
+  int64_t started = std::time(nullptr);
   BackUp window;
   WaitCursor hourglass;
   WinFileSystem files;
-  BackupWalk(files, window).Run(folders, backUpPath);
+  lastReport = BackupWalk(files, window).RunTargets(targets, backUpPath);
+  lastReport.started = started;
+  lastReport.finished = std::time(nullptr);
+}
+
+PassGate& Gate() {
+  static PassGate gate;
+  return gate;
 }
 
 }  // namespace
 
 void RunBackup() {
-  static PassGate gate;
-  gate.Run(RunOnePass);
+  Gate().Run([] { RunOnePass(ListedFolders(App().settings)); });
 }
+
+void RunBackupOf(const std::vector<PassTarget>& targets) {
+  Gate().Run([&targets] { RunOnePass(targets); });
+}
+
+const PassReport& LastPassReport() { return lastReport; }
 
 }  // namespace tv

@@ -18,7 +18,7 @@ constexpr const char* kBackup = "B:\\bk";
 class BackupWalkTest : public ::testing::Test {
  protected:
   void SetUp() override { fs.AddFolder(kBackup); }
-  PassSummary Pass(std::vector<std::string> folders) {
+  PassReport Pass(std::vector<std::string> folders) {
     progress = {};
     fs.copied.clear();
     return BackupWalk(fs, progress).Run(folders, kBackup);
@@ -59,7 +59,7 @@ TEST_F(BackupWalkTest, CopiesMissingAndOlderCopiesOnly) {
     fs.AddFile(std::string("C:\\Docs\\") + c.name, c.source, "new");
     if (c.copy) fs.AddFile(std::string("B:\\bk\\C\\Docs\\") + c.name, c.copy, "old");
   }
-  PassSummary summary = Pass({"C:\\Docs"});
+  PassReport summary = Pass({"C:\\Docs"});
   for (const auto& c : cases) {
     const auto* copy = fs.Find(std::string("B:\\bk\\C\\Docs\\") + c.name);
     ASSERT_NE(copy, nullptr) << c.name;
@@ -158,9 +158,10 @@ TEST_F(BackupWalkTest, MissingBackupFolderStoresNothing) {
   noBackup.AddFolder("C:\\Docs\\Sub");
   noBackup.AddFile("C:\\Docs\\a.txt", 100);
   RecordingProgress seen;
-  PassSummary summary = BackupWalk(noBackup, seen).Run({"C:\\Docs"}, "B:\\missing");
+  PassReport summary = BackupWalk(noBackup, seen).Run({"C:\\Docs"}, "B:\\missing");
   EXPECT_EQ(summary.folders, 2);
-  EXPECT_EQ(summary.filesCopied + summary.copyFailures, 0);
+  EXPECT_EQ(summary.filesCopied, 0);
+  EXPECT_TRUE(summary.failures.empty());
   EXPECT_EQ(noBackup.Find("B:\\missing"), nullptr);
   EXPECT_EQ(noBackup.Find("B:\\missing\\C"), nullptr);
 }
@@ -171,7 +172,7 @@ TEST_F(BackupWalkTest, ARelativeBackupFolderStoresNothing) {
   relative.AddFile("C:\\Docs\\a.txt", 100);
   relative.AddFolder("bk");  // would resolve against whatever the current folder is
   RecordingProgress seen;
-  PassSummary summary = BackupWalk(relative, seen).Run({"C:\\Docs"}, "bk");
+  PassReport summary = BackupWalk(relative, seen).Run({"C:\\Docs"}, "bk");
   EXPECT_EQ(summary.folders, 1);
   EXPECT_THAT(relative.copied, IsEmpty());
   EXPECT_EQ(relative.Find("bk\\C"), nullptr);
@@ -196,8 +197,8 @@ TEST_F(BackupWalkTest, AFailedCopyIsCountedAndThePassGoesOn) {
   fs.AddFile("C:\\Docs\\locked.txt", 100);
   fs.AddFile("C:\\Docs\\free.txt", 100);
   fs.FailCopiesOf("C:\\Docs\\locked.txt");
-  PassSummary summary = Pass({"C:\\Docs"});
-  EXPECT_EQ(summary.copyFailures, 1);
+  PassReport summary = Pass({"C:\\Docs"});
+  EXPECT_EQ(summary.failures.size(), 1u);
   EXPECT_THAT(fs.copied, ElementsAre("C:\\Docs\\free.txt"));
 }
 
@@ -208,7 +209,7 @@ TEST_F(BackupWalkTest, AReadOnlyCopyIsLeftAsItIs) {
   fs.AddFolder("B:\\bk\\C\\Docs");
   fs.AddFile("B:\\bk\\C\\Docs\\a.txt", 100, "old");
   fs.MakeReadOnly("B:\\bk\\C\\Docs\\a.txt");
-  EXPECT_EQ(Pass({"C:\\Docs"}).copyFailures, 1);
+  EXPECT_EQ(Pass({"C:\\Docs"}).failures.size(), 1u);
   EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\a.txt")->content, "old");
 }
 

@@ -40,7 +40,7 @@ class FileWalkTest : public ::testing::Test {
     WriteText(source + "\\" + relative, text);
     SetModifiedSeconds(source + "\\" + relative, time);
   }
-  PassSummary Pass(std::vector<std::string> folders = {}) {
+  PassReport Pass(std::vector<std::string> folders = {}) {
     if (folders.empty()) folders = {source};
     return BackupWalk(files, progress).Run(folders, backup);
   }
@@ -94,7 +94,7 @@ TEST_F(FileWalkTest, NestedListedFoldersAndSubfolders) {
   Put("top.txt", "t");
   Put("Work\\w.txt", "w");
   Put("Work\\Deep\\d.txt", "d");
-  PassSummary summary = Pass({source, source + "\\Work"});
+  PassReport summary = Pass({source, source + "\\Work"});
   EXPECT_EQ(summary.filesCopied, 3);
   EXPECT_EQ(summary.folders,
             5);  // src, Work, then Work and Deep found, then Deep again
@@ -104,7 +104,7 @@ TEST_F(FileWalkTest, NestedListedFoldersAndSubfolders) {
 TEST_F(FileWalkTest, MissingBackupFolderStoresNothing) {
   Put("a.txt", "one");
   std::string missing = tree.Path("no-such-backup");
-  PassSummary summary = BackupWalk(files, progress).Run({source}, missing);
+  PassReport summary = BackupWalk(files, progress).Run({source}, missing);
   EXPECT_EQ(summary.filesCopied, 0);
   EXPECT_FALSE(Exists(missing));
 }
@@ -156,7 +156,7 @@ TEST_F(FileWalkTest, LockedSourceKeepsTheOldCopyAndLeavesNoTemporaryFile) {
     win::UniqueFile lock(CreateFileW(win::ExtendedPath(source + "\\locked.txt").c_str(),
                                      GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(lock);
-    EXPECT_EQ(Pass().copyFailures, 1);
+    EXPECT_EQ(Pass().failures.size(), 1u);
     EXPECT_EQ(ReadText(CopyOf("locked.txt")), "old");
     EXPECT_THAT(Names(DestinationFolder(backup, source)), ElementsAre("locked.txt"));
   }
@@ -169,7 +169,7 @@ TEST_F(FileWalkTest, ReadOnlyCopyIsLeftIntactWithNoTemporaryFile) {
   Pass();
   AddAttributes(CopyOf("a.txt"), FILE_ATTRIBUTE_READONLY);
   Put("a.txt", "new", kTime + 60);
-  EXPECT_EQ(Pass().copyFailures, 1);
+  EXPECT_EQ(Pass().failures.size(), 1u);
   EXPECT_EQ(ReadText(CopyOf("a.txt")), "old");
   EXPECT_THAT(Names(DestinationFolder(backup, source)), ElementsAre("a.txt"));
 }

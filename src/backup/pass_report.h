@@ -1,0 +1,38 @@
+#pragma once
+// What one backup pass did: its counts and every step that failed, so the user can be told.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tv {
+
+enum class FailureKind {
+  CopyFailed,           // the copy could not be written (disk full, access denied, ...)
+  SourceInUse,          // the source could not be opened for reading
+  SourceChanged,        // the source changed while it was copied; left for the next pass
+  ReadOnlyCopyKept,     // an older backup copy is read-only and was left as it is
+  BackupFolderMissing,  // the backup folder is missing, unusable or unreachable
+  LinkSkipped,          // a link that the pass does not follow (inside the backup, or a loop)
+  CaseClash,            // a second name that differs only in case from one already backed up
+  FolderNotListed,      // a source folder that could not be listed
+  FolderNotMade,        // a backup folder level that could not be made
+};
+
+struct PassFailure {
+  FailureKind kind = FailureKind::CopyFailed;
+  std::string path;    // the source path (or the backup folder for BackupFolderMissing)
+  uint32_t error = 0;  // the system's error code, 0 when there is none
+};
+
+struct PassReport {
+  int64_t started = 0;   // seconds since 1970 (UTC) when the pass began
+  int64_t finished = 0;  // and ended
+  int folders = 0;       // folders mirrored
+  int filesSeen = 0;
+  int filesCopied = 0;
+  std::vector<PassFailure> failures;
+
+  bool Clean() const { return failures.empty(); }
+};
+
+}  // namespace tv
