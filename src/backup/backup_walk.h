@@ -39,6 +39,8 @@ class ProgressSink {
   virtual void SetLabel(std::string_view text) = 0;
   // Lets pending window events run; called once per folder.
   virtual void HandlePendingEvents() = 0;
+  // True once the pass should end early (the session is ending); asked before each file.
+  virtual bool StopRequested() { return false; }
 };
 
 // One folder a pass starts from. A listed folder is mirrored with its whole tree; a folder where
