@@ -11,7 +11,8 @@ namespace tv {
 void RunBackup();
 
 // A pass over the given folders only (the folders where changes were seen), with the same
-// gate: a request made meanwhile gives one more pass after it.
+// gate. Requests made while a pass runs are merged into the one pass that follows it: their
+// folders gathered, or a full pass when any of them asked for one.
 void RunBackupOf(const std::vector<PassTarget>& targets);
 
 // What the most recent pass in this process did; empty before the first one.

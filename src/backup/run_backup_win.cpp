@@ -42,14 +42,17 @@ PassGate& Gate() {
   return gate;
 }
 
-}  // namespace
-
-void RunBackup() {
-  Gate().Run([] { RunOnePass(ListedFolders(App().settings)); });
+// The folder list is read when the pass starts, so edits made meanwhile count.
+void RunRequest(const PassRequest& request) {
+  RunOnePass(request.full ? ListedFolders(App().settings) : request.targets);
 }
 
+}  // namespace
+
+void RunBackup() { Gate().Run(PassRequest::Full(), RunRequest); }
+
 void RunBackupOf(const std::vector<PassTarget>& targets) {
-  Gate().Run([&targets] { RunOnePass(targets); });
+  Gate().Run(PassRequest::Of(targets), RunRequest);
 }
 
 const PassReport& LastPassReport() { return lastReport; }
