@@ -11,6 +11,7 @@
 
 #include "backup/run_backup.h"
 #include "platform/win/dialog_window_win.h"
+#include "platform/win/log_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
 #include "startup/app.h"
@@ -87,6 +88,7 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   void SetPauseCaption(const std::string& caption) override;
   void SetWindowVisible(bool visible) override;
   void RunBackup() override;
+  void RunBackupOf(const std::vector<PassTarget>& targets) override;
 
  private:
   friend class win::DialogWindow<BackUpTimerWindow>;
@@ -238,11 +240,13 @@ void BackUpTimerWindow::RestoreClick() {
 }
 
 void BackUpTimerWindow::FolderChanged() {
-  std::vector<std::string> changes = watcher_.TakeChanges();
+  for (const std::string& note : watcher_.TakeNotes()) win::AppendLogLine(note);
+  std::vector<FolderChange> changes = watcher_.TakeChanges();
   if (changes.empty()) return;
   const SettingsRecord& settings = App().settings;
-  NotificationReceipt(monitor_,
-                      ChangedPathsLabels(changes, settings.folderList, settings.backUpPath));
+  // One pass over the folders where the changes were; inside a running pass it is merged into
+  // the one that follows.
+  ChangeReceipt(monitor_, PlanChangePass(changes, settings.folderList, settings.backUpPath));
 }
 
 void BackUpTimerWindow::OnCommand(int id) {
@@ -303,6 +307,10 @@ void BackUpTimerWindow::SetWindowVisible(bool visible) {
 }
 
 void BackUpTimerWindow::RunBackup() { tv::RunBackup(); }
+
+void BackUpTimerWindow::RunBackupOf(const std::vector<PassTarget>& targets) {
+  tv::RunBackupOf(targets);
+}
 
 INT_PTR BackUpTimerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

@@ -68,6 +68,11 @@ void TrayMonitor::BackUpNow() {
   view_.RunBackup();
 }
 
+void TrayMonitor::BackUpFolders(const std::vector<PassTarget>& targets) {
+  counter_ = 0;
+  view_.RunBackupOf(targets);
+}
+
 void TrayMonitor::SetWatchTimer(bool enabled) { EnableTimer(kWatchTimer, enabled); }
 
 void TrayMonitor::SetStatusLabel(const std::string& text) {

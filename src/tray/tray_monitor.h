@@ -3,6 +3,7 @@
 // text, Back up now and Pause/Resume. The window only delivers ticks and shows what it is told.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "settings/settings.h"
 #include "watch/notification.h"
@@ -34,6 +35,7 @@ class TrayMonitorView {
   virtual void SetPauseCaption(const std::string& caption) = 0;
   virtual void SetWindowVisible(bool visible) = 0;
   virtual void RunBackup() = 0;
+  virtual void RunBackupOf(const std::vector<PassTarget>& targets) = 0;
 };
 
 class TrayMonitor : public NotificationTarget {
@@ -48,6 +50,7 @@ class TrayMonitor : public NotificationTarget {
 
   // NotificationTarget: Back up now is also the handler of Command3 and the BackUpNow item.
   void BackUpNow() override;
+  void BackUpFolders(const std::vector<PassTarget>& targets) override;
   void SetWatchTimer(bool enabled) override;
   void SetStatusLabel(const std::string& text) override;
 

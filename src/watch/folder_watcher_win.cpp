@@ -2,6 +2,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -20,8 +21,6 @@ constexpr ULONG_PTR kQuitKey = 0;
 // Per-folder watches are many, so their buffers are small; an overflow only reports the folder.
 constexpr size_t kFolderBufferBytes = 4096;
 constexpr size_t kTreeBufferBytes = 64 * 1024;
-// Each per-folder watch costs the host a file-system watch; deeper trees go partly unwatched.
-constexpr size_t kMaxFolderWatches = 4000;
 constexpr DWORD kCancelDrainMs = 2000;
 
 // Wine's recursive watches report nothing below the watched folder; Windows' report it all.
@@ -40,6 +39,73 @@ std::string WithoutTrailingSeparator(std::string path) {
   return path;
 }
 
+// The folder an item lies in; a drive root keeps its backslash (C:\x gives C:\).
+std::string ParentFolder(const std::string& path) {
+  size_t slash = path.find_last_of('\\');
+  if (slash == std::string::npos) return path;
+  if (slash == 0 || path[slash - 1] == ':') return path.substr(0, slash + 1);
+  return path.substr(0, slash);
+}
+
+bool IsInside(const std::string& foldedPath, const std::string& foldedFolder) {
+  return foldedPath.compare(0, foldedFolder.size(), foldedFolder) == 0 &&
+         (foldedPath.size() == foldedFolder.size() || foldedFolder.back() == '\\' ||
+          foldedPath[foldedFolder.size()] == '\\');
+}
+
+bool IsFolder(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(win::ExtendedPath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::optional<FolderIdentity> IdentityOf(HANDLE folder) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(folder, &info) ||
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return std::nullopt;
+  return FolderIdentity{info.dwVolumeSerialNumber,
+                        (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+std::optional<FolderIdentity> IdentityOf(const std::string& path) {
+  win::UniqueFile folder(CreateFileW(win::ExtendedPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!folder) return std::nullopt;
+  return IdentityOf(folder.get());
+}
+
+// One listing of a folder: a digest of what a pass would look at (names, sizes, times) and its
+// subfolders (links left out: they could lead in circles or out of the tree).
+struct Listing {
+  uint64_t digest = 0;
+  std::vector<std::string> subfolders;
+};
+
+std::optional<Listing> ListFolder(const std::string& folder) {
+  WIN32_FIND_DATAW found;
+  win::UniqueFind find(FindFirstFileExW(win::ExtendedPath(Join(folder, "*")).c_str(),
+                                        FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                        FIND_FIRST_EX_LARGE_FETCH));
+  if (!find) return std::nullopt;
+  Listing listing;
+  do {
+    std::wstring_view name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    bool isFolder = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    if (isFolder && !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      listing.subfolders.push_back(Join(folder, win::Narrow(name)));
+    std::wstring entry(name);
+    entry += L'|' + std::to_wstring(found.nFileSizeLow) + L'|' +
+             std::to_wstring(found.nFileSizeHigh) + L'|' +
+             std::to_wstring(found.ftLastWriteTime.dwLowDateTime) + L'|' +
+             std::to_wstring(found.ftLastWriteTime.dwHighDateTime);
+    // A sum does not depend on the order the file system lists the entries in.
+    listing.digest += std::hash<std::wstring>{}(entry)*0x9E3779B97F4A7C15ull;
+  } while (FindNextFileW(find.get(), &found));
+  return listing;
+}
+
 struct Watch {
   OVERLAPPED overlapped = {};
   win::UniqueFile folder;
@@ -48,12 +114,26 @@ struct Watch {
   bool closing = false;
 };
 
+struct ListedFolder {
+  std::string path;
+  std::optional<FolderIdentity> identity;  // of the folder being watched; none while missing
+  bool noted = true;                       // its return was told (it was there at the start)
+};
+
+struct ScannedFolder {
+  std::string path;
+  uint64_t digest = 0;
+};
+
 }  // namespace
 
 struct FolderWatcher::Impl {
+  explicit Impl(FolderWatcherOptions options)
+      : options(std::move(options)), schedule(this->options.clock, this->options.periods) {}
+
+  FolderWatcherOptions options;
   // Set by Start before the thread runs; read-only afterwards.
   HWND window = nullptr;
-  std::vector<std::string> roots;
   std::string backUpPath;
   bool recursive = RecursiveWatchesSeeSubfolders();
   win::UniqueFile port;
@@ -61,14 +141,20 @@ struct FolderWatcher::Impl {
 
   // Shared with the UI thread.
   std::mutex mutex;
-  std::vector<std::string> changes;
-  std::set<std::string> queued;
+  std::vector<FolderChange> changes;
+  std::set<std::pair<std::string, ChangeKind>> queued;
+  std::vector<std::string> notes;
   bool posted = false;
   std::atomic<size_t> watchCount{0};
+  std::atomic<size_t> scanCount{0};
 
-  // The watcher thread's own.
+  // The watcher thread's own (Start's until the thread runs).
+  std::vector<ListedFolder> listed;
   std::map<Watch*, std::unique_ptr<Watch>> watches;
-  std::map<std::string, Watch*> byPath;  // case-folded path -> live watch
+  std::map<std::string, Watch*> byPath;          // case-folded path -> live watch
+  std::map<std::string, ScannedFolder> scanned;  // case-folded path -> folder listed again
+  CoverageSchedule schedule;
+  bool scanningNoted = false;
 
   void Run();
   void OnCompletion(Watch* watch, DWORD error, DWORD bytes);
@@ -77,21 +163,34 @@ struct FolderWatcher::Impl {
   bool AddWatch(const std::string& path);
   bool Arm(Watch& watch);
   void Close(Watch* watch);
-  void CloseTree(const std::string& path);
+  void DropTree(const std::string& path);
   void CloseAll();
   void Forget(Watch* watch);
-  void Report(const std::string& path);
+  bool Covered(const std::string& path) const;
+  void CheckDue();
+  void CheckListedFolders();
+  void Scan();
+  void Counted();
+  void Report(FolderChange change);
+  void Note(std::string line);
   bool Ignored(const std::string& path) const { return IsInsideBackUpFolder(path, backUpPath); }
 };
 
 void FolderWatcher::Impl::Run() {
   for (;;) {
+    auto wait = schedule.UntilNext(!listed.empty(), !scanned.empty());
+    DWORD timeout = wait ? static_cast<DWORD>(wait->count()) : INFINITE;
     DWORD bytes = 0;
     ULONG_PTR key = 0;
     OVERLAPPED* overlapped = nullptr;
-    BOOL ok = GetQueuedCompletionStatus(port.get(), &bytes, &key, &overlapped, INFINITE);
-    if (!overlapped) break;  // the quit packet, or the port is gone
-    OnCompletion(reinterpret_cast<Watch*>(key), ok ? ERROR_SUCCESS : GetLastError(), bytes);
+    BOOL ok = GetQueuedCompletionStatus(port.get(), &bytes, &key, &overlapped, timeout);
+    DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+    if (overlapped) {
+      OnCompletion(reinterpret_cast<Watch*>(key), error, bytes);
+    } else if (error != WAIT_TIMEOUT) {
+      break;  // the quit packet, or the port is gone
+    }
+    CheckDue();
   }
   CloseAll();
 }
@@ -104,7 +203,8 @@ void FolderWatcher::Impl::OnCompletion(Watch* watch, DWORD error, DWORD bytes) {
     return;
   }
   if (error != ERROR_SUCCESS && error != ERROR_NOTIFY_ENUM_DIR) {
-    // The folder is gone (deleted, renamed away, unmounted): stop watching it.
+    // The folder is gone (deleted, renamed away, unmounted): stop watching it. A listed folder
+    // is watched again by the periodic check once it exists.
     Forget(watch);
     return;
   }
@@ -112,7 +212,7 @@ void FolderWatcher::Impl::OnCompletion(Watch* watch, DWORD error, DWORD bytes) {
     // Too many changes for the buffer: the folder as a whole changed, and new subfolders may
     // have gone unseen.
     if (!recursive) AddTree(watch->path);
-    Report(watch->path + (watch->path.back() == '\\' ? "" : "\\"));
+    Report({watch->path, ChangeKind::Overflow});
   } else {
     OnRecords(*watch, bytes);
   }
@@ -124,7 +224,7 @@ void FolderWatcher::Impl::Forget(Watch* watch) {
   auto entry = byPath.find(FoldCase(watch->path));
   if (entry != byPath.end() && entry->second == watch) byPath.erase(entry);
   watches.erase(watch);
-  watchCount = byPath.size();
+  Counted();
 }
 
 void FolderWatcher::Impl::OnRecords(Watch& watch, DWORD bytes) {
@@ -135,53 +235,61 @@ void FolderWatcher::Impl::OnRecords(Watch& watch, DWORD bytes) {
         watch.path,
         win::Narrow(std::wstring_view(record->FileName, record->FileNameLength / sizeof(wchar_t))));
     if (!Ignored(path)) {
-      if (!recursive) {
-        if (record->Action == FILE_ACTION_REMOVED ||
-            record->Action == FILE_ACTION_RENAMED_OLD_NAME) {
-          CloseTree(path);
-        } else if (record->Action == FILE_ACTION_ADDED ||
-                   record->Action == FILE_ACTION_RENAMED_NEW_NAME) {
-          // Armed before it is reported, so whatever lands in it before the pass that the
-          // report starts is copied by that pass, and whatever lands later is seen.
-          DWORD attributes = GetFileAttributesW(win::ExtendedPath(path).c_str());
-          if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            AddTree(path);
-        }
+      switch (record->Action) {
+        case FILE_ACTION_REMOVED:
+        case FILE_ACTION_RENAMED_OLD_NAME:
+          // Nothing to copy: the backup keeps what was removed.
+          if (!recursive) DropTree(path);
+          break;
+        case FILE_ACTION_ADDED:
+        case FILE_ACTION_RENAMED_NEW_NAME:
+          if (IsFolder(path)) {
+            // Watched before it is reported, so whatever lands in it before the pass that the
+            // report starts is copied by that pass, and whatever lands later is seen.
+            if (!recursive) AddTree(path);
+            Report({path, ChangeKind::NewFolder});
+            break;
+          }
+          Report({ParentFolder(path), ChangeKind::InFolder});
+          break;
+        default:
+          // A folder's own time changes with its content, which its own watch (or, on Windows,
+          // the tree's watch) reports.
+          if (!IsFolder(path)) Report({ParentFolder(path), ChangeKind::InFolder});
+          break;
       }
-      Report(path);
     }
     if (record->NextEntryOffset == 0) break;
     offset += record->NextEntryOffset;
   }
 }
 
+bool FolderWatcher::Impl::Covered(const std::string& path) const {
+  std::string folded = FoldCase(path);
+  return byPath.count(folded) || scanned.count(folded);
+}
+
+// Watches every folder of the tree it can; the others are listed again periodically. Where a
+// watch sees the whole tree below it (Windows), one watch at the top is enough.
 void FolderWatcher::Impl::AddTree(const std::string& root) {
   std::vector<std::string> pending = {WithoutTrailingSeparator(root)};
   while (!pending.empty()) {
     std::string folder = std::move(pending.back());
     pending.pop_back();
     if (Ignored(folder)) continue;
-    if (!byPath.count(FoldCase(folder)) && !AddWatch(folder)) continue;
-    if (recursive) continue;
-    WIN32_FIND_DATAW found;
-    win::UniqueFind find(FindFirstFileExW(win::ExtendedPath(Join(folder, "*")).c_str(),
-                                          FindExInfoBasic, &found, FindExSearchLimitToDirectories,
-                                          nullptr, FIND_FIRST_EX_LARGE_FETCH));
-    if (!find) continue;
-    do {
-      // Links could lead in circles or out of the tree.
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-          (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        continue;
-      std::wstring_view name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      pending.push_back(Join(folder, win::Narrow(name)));
-    } while (FindNextFileW(find.get(), &found));
+    std::string folded = FoldCase(folder);
+    bool watched = byPath.count(folded) || AddWatch(folder);
+    if (watched && recursive) continue;
+    std::optional<Listing> listing = ListFolder(folder);
+    if (!listing) continue;  // gone meanwhile
+    if (!watched && !scanned.count(folded)) scanned[folded] = {folder, listing->digest};
+    for (std::string& sub : listing->subfolders) pending.push_back(std::move(sub));
   }
+  Counted();
 }
 
 bool FolderWatcher::Impl::AddWatch(const std::string& path) {
-  if (!recursive && byPath.size() >= kMaxFolderWatches) return false;
+  if (!recursive && byPath.size() >= options.maxFolderWatches) return false;
   auto watch = std::make_unique<Watch>();
   watch->path = path;
   watch->buffer.resize((recursive ? kTreeBufferBytes : kFolderBufferBytes) / sizeof(DWORD));
@@ -194,10 +302,11 @@ bool FolderWatcher::Impl::AddWatch(const std::string& path) {
                               reinterpret_cast<ULONG_PTR>(watch.get()), 0))
     return false;
   if (!Arm(*watch)) return false;
-  byPath[FoldCase(path)] = watch.get();
+  std::string folded = FoldCase(path);
+  byPath[folded] = watch.get();
+  scanned.erase(folded);
   Watch* key = watch.get();
   watches[key] = std::move(watch);
-  watchCount = byPath.size();
   return true;
 }
 
@@ -215,26 +324,32 @@ void FolderWatcher::Impl::Close(Watch* watch) {
   watch->folder.reset();
 }
 
-void FolderWatcher::Impl::CloseTree(const std::string& path) {
-  std::string folded = FoldCase(path);
+// Stops watching and listing a folder and everything below it.
+void FolderWatcher::Impl::DropTree(const std::string& path) {
+  std::string folded = FoldCase(WithoutTrailingSeparator(path));
+  // Keys that share the prefix but are not inside (C:\Docs2 for C:\Docs) sort among them.
   for (auto it = byPath.lower_bound(folded); it != byPath.end();) {
-    const std::string& key = it->first;
-    if (key.compare(0, folded.size(), folded) != 0) break;
-    if (key.size() > folded.size() && key[folded.size()] != '\\') {
+    if (it->first.compare(0, folded.size(), folded) != 0) break;
+    if (IsInside(it->first, folded)) {
+      Close(it->second);
+      it = byPath.erase(it);
+    } else {
       ++it;
-      continue;
     }
-    Close(it->second);
-    it = byPath.erase(it);
   }
-  watchCount = byPath.size();
+  for (auto it = scanned.lower_bound(folded); it != scanned.end();) {
+    if (it->first.compare(0, folded.size(), folded) != 0) break;
+    it = IsInside(it->first, folded) ? scanned.erase(it) : std::next(it);
+  }
+  Counted();
 }
 
 void FolderWatcher::Impl::CloseAll() {
   for (auto& [key, watch] : watches)
     if (!watch->closing) Close(key);
   byPath.clear();
-  watchCount = 0;
+  scanned.clear();
+  Counted();
   // Collect the cancelled reads before their buffers go; a platform that never completes one
   // cannot write into it either, its folder being closed.
   while (!watches.empty()) {
@@ -248,13 +363,98 @@ void FolderWatcher::Impl::CloseAll() {
   watches.clear();
 }
 
-void FolderWatcher::Impl::Report(const std::string& path) {
+void FolderWatcher::Impl::CheckDue() {
+  if (!listed.empty() && schedule.TakeListedFolderCheck()) CheckListedFolders();
+  if (!scanned.empty() && schedule.TakeScan()) {
+    auto started = options.clock();
+    Scan();
+    schedule.ScanTook(options.clock() - started);
+  }
+}
+
+void FolderWatcher::Impl::CheckListedFolders() {
+  for (ListedFolder& folder : listed) {
+    std::optional<FolderIdentity> now = IdentityOf(folder.path);
+    switch (DecideListedFolder(folder.identity, Covered(folder.path), now)) {
+      case ListedFolderAction::None:
+      case ListedFolderAction::Keep:
+        break;
+      case ListedFolderAction::Unwatch:
+        DropTree(folder.path);
+        folder.identity.reset();
+        folder.noted = false;
+        Note(MissingFolderNote(folder.path));
+        break;
+      case ListedFolderAction::Watch:
+      case ListedFolderAction::Rewatch:
+        DropTree(folder.path);
+        AddTree(folder.path);
+        folder.identity = now;
+        // One that cannot be listed yet is tried again at the next check.
+        if (!Covered(folder.path)) break;
+        if (!folder.noted) Note(FolderBackNote(folder.path));
+        folder.noted = true;
+        Report({folder.path, ChangeKind::NewFolder});
+        break;
+    }
+  }
+}
+
+// Lists each folder that has no watch: a changed listing is a change in that folder, and a
+// subfolder not seen before is a new folder (watched, if a watch is free now).
+void FolderWatcher::Impl::Scan() {
+  std::vector<std::string> folders;
+  for (const auto& [key, folder] : scanned) folders.push_back(key);
+  for (const std::string& key : folders) {
+    auto entry = scanned.find(key);
+    if (entry == scanned.end()) continue;  // dropped with a folder above it
+    std::string path = entry->second.path;
+    std::optional<Listing> listing = ListFolder(path);
+    if (!listing) {
+      scanned.erase(entry);  // gone: nothing to copy, and its parent sees it return
+      continue;
+    }
+    if (listing->digest != entry->second.digest) {
+      entry->second.digest = listing->digest;
+      Report({path, ChangeKind::InFolder});
+    }
+    for (const std::string& sub : listing->subfolders) {
+      if (Ignored(sub) || Covered(sub)) continue;
+      AddTree(sub);
+      Report({sub, ChangeKind::NewFolder});
+    }
+  }
+  Counted();
+}
+
+// Keeps the counts the UI thread reads, and tells the log when folders start or stop being
+// listed again instead of watched.
+void FolderWatcher::Impl::Counted() {
+  watchCount = byPath.size();
+  scanCount = scanned.size();
+  if (!scanned.empty() && !scanningNoted) {
+    Note(ScanningNote(scanned.size()));
+    scanningNoted = true;
+  } else if (scanned.empty() && scanningNoted) {
+    Note(AllWatchedNote());
+    scanningNoted = false;
+  }
+}
+
+void FolderWatcher::Impl::Report(FolderChange change) {
   std::lock_guard lock(mutex);
-  if (queued.insert(FoldCase(path)).second) changes.push_back(path);
+  if (queued.insert({FoldCase(change.folder), change.kind}).second)
+    changes.push_back(std::move(change));
   if (!posted) posted = PostMessageW(window, WM_FOLDER_CHANGED, 0, 0) != FALSE;
 }
 
-FolderWatcher::FolderWatcher() : impl_(new Impl) {}
+void FolderWatcher::Impl::Note(std::string line) {
+  std::lock_guard lock(mutex);
+  notes.push_back(std::move(line));
+  if (!posted) posted = PostMessageW(window, WM_FOLDER_CHANGED, 0, 0) != FALSE;
+}
+
+FolderWatcher::FolderWatcher(FolderWatcherOptions options) : impl_(new Impl(std::move(options))) {}
 
 FolderWatcher::~FolderWatcher() {
   Stop();
@@ -265,15 +465,28 @@ void FolderWatcher::Start(HWND window, const std::vector<std::string>& folders,
                           const std::string& backUpPath) {
   Stop();
   impl_->window = window;
-  impl_->roots.clear();
-  for (const std::string& folder : folders)
-    if (!TrimBlanks(folder).empty()) impl_->roots.push_back(folder);
   impl_->backUpPath = backUpPath;
+  impl_->listed.clear();
+  for (const std::string& folder : folders) {
+    std::string path = WithoutTrailingSeparator(folder);
+    // A listed folder inside the backup folder is never watched: its copies would be changes.
+    if (!TrimBlanks(path).empty() && !impl_->Ignored(path)) impl_->listed.push_back({path, {}});
+  }
+  impl_->schedule = CoverageSchedule(impl_->options.clock, impl_->options.periods);
+  impl_->scanningNoted = false;
   impl_->port.reset(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1));
   if (!impl_->port) return;
   // Armed before Start returns, so every change after it is seen; the thread owns the watches
   // from its start on.
-  for (const std::string& root : impl_->roots) impl_->AddTree(root);
+  for (ListedFolder& folder : impl_->listed) {
+    folder.identity = IdentityOf(folder.path);
+    if (folder.identity) {
+      impl_->AddTree(folder.path);
+    } else {
+      folder.noted = false;
+      impl_->Note(MissingFolderNote(folder.path));
+    }
+  }
   impl_->thread = std::thread([impl = impl_] { impl->Run(); });
 }
 
@@ -289,13 +502,20 @@ void FolderWatcher::Stop() {
   impl_->posted = false;
 }
 
-std::vector<std::string> FolderWatcher::TakeChanges() {
+std::vector<FolderChange> FolderWatcher::TakeChanges() {
   std::lock_guard lock(impl_->mutex);
   impl_->queued.clear();
   impl_->posted = false;
   return std::exchange(impl_->changes, {});
 }
 
+std::vector<std::string> FolderWatcher::TakeNotes() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->posted = false;
+  return std::exchange(impl_->notes, {});
+}
+
 size_t FolderWatcher::WatchedFolderCount() const { return impl_->watchCount; }
+size_t FolderWatcher::ScannedFolderCount() const { return impl_->scanCount; }
 
 }  // namespace tv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "backup/pass_gate.h"
 #include "common/text.h"
 
 namespace tv {
@@ -71,23 +72,34 @@ std::vector<std::string> NotificationLabels(const ShellEvent& event,
   return LabelsFor(event.path, FolderPartOf(event.path, event.displayName), folderList, backUpPath);
 }
 
-std::vector<std::string> ChangedPathLabels(std::string_view changedPath,
-                                           const std::vector<std::string>& folderList,
-                                           std::string_view backUpPath) {
-  return LabelsFor(changedPath, ParentOf(changedPath), folderList, backUpPath);
-}
-
-std::vector<std::string> ChangedPathsLabels(const std::vector<std::string>& changedPaths,
-                                            const std::vector<std::string>& folderList,
-                                            std::string_view backUpPath) {
-  std::vector<std::string> labels;
-  for (const std::string& entry : folderList) {
-    auto first = std::find_if(changedPaths.begin(), changedPaths.end(), [&](const auto& path) {
-      return !IsInsideBackUpFolder(path, backUpPath) && EntryMatches(entry, path);
-    });
-    if (first != changedPaths.end()) labels.push_back(ChangeLabel(ParentOf(*first)));
+ChangePass PlanChangePass(const std::vector<FolderChange>& changes,
+                          const std::vector<std::string>& folderList, std::string_view backUpPath) {
+  ChangePass pass;
+  for (const FolderChange& change : changes) {
+    if (change.folder.empty() || IsInsideBackUpFolder(change.folder, backUpPath)) continue;
+    std::vector<PassTarget> targets;
+    for (const std::string& entry : folderList) {
+      if (!EntryMatches(entry, change.folder)) continue;
+      switch (change.kind) {
+        case ChangeKind::InFolder:
+          targets.push_back({change.folder, false});
+          break;
+        case ChangeKind::NewFolder:
+          targets.push_back({change.folder, true});
+          break;
+        case ChangeKind::Overflow:
+          targets.push_back({entry, true});
+          break;
+      }
+    }
+    if (targets.empty()) continue;
+    if (pass.label.empty()) {
+      pass.label = ChangeLabel(change.kind == ChangeKind::NewFolder ? ParentOf(change.folder)
+                                                                    : change.folder);
+    }
+    MergeTargets(pass.targets, targets);
   }
-  return labels;
+  return pass;
 }
 
 void NotificationReceipt(NotificationTarget& target, const std::vector<std::string>& labels) {
@@ -96,6 +108,15 @@ void NotificationReceipt(NotificationTarget& target, const std::vector<std::stri
     target.SetWatchTimer(false);
     target.SetStatusLabel(label);
     target.BackUpNow();
+  }
+  target.SetWatchTimer(true);
+}
+
+void ChangeReceipt(NotificationTarget& target, const ChangePass& pass) {
+  if (!pass.targets.empty()) {
+    target.SetWatchTimer(false);
+    target.SetStatusLabel(pass.label);
+    target.BackUpFolders(pass.targets);
   }
   target.SetWatchTimer(true);
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "backup/backup_walk.h"
+
 namespace tv {
 
 inline constexpr uint32_t kShcneUpdateImage = 0x8000;
@@ -31,18 +33,28 @@ std::vector<std::string> NotificationLabels(const ShellEvent& event,
                                             const std::vector<std::string>& folderList,
                                             std::string_view backUpPath);
 
-// The same for a change seen by the folder watcher: a changed item's full path. The folder part
-// of the label is the item's parent folder.
-std::vector<std::string> ChangedPathLabels(std::string_view changedPath,
-                                           const std::vector<std::string>& folderList,
-                                           std::string_view backUpPath);
+// What the folder watcher saw in one folder.
+enum class ChangeKind {
+  InFolder,   // an item directly in the folder was written, made or renamed: its files
+  NewFolder,  // the folder itself appeared (made, renamed in, or a listed folder back): its tree
+  Overflow,   // the watch lost track of what changed in the folder: its listed folder, whole
+};
 
-// The labels for a batch of changed paths, as FolderWatcher::TakeChanges() gives them: one per
-// listed folder that any of the paths matches (in list order, labelled after the first such
-// path), so that a burst of writes into one folder costs one pass, not one per file.
-std::vector<std::string> ChangedPathsLabels(const std::vector<std::string>& changedPaths,
-                                            const std::vector<std::string>& folderList,
-                                            std::string_view backUpPath);
+struct FolderChange {
+  std::string folder;  // full path
+  ChangeKind kind = ChangeKind::InFolder;
+};
+
+// The one targeted pass for a batch of folder watcher changes, and the label shown before it:
+// named after the first change's folder (a new folder's parent, whose content it is).
+struct ChangePass {
+  std::string label;  // empty when the batch concerns no listed folder
+  std::vector<PassTarget> targets;
+};
+
+// Changes outside the listed folders, or inside the backup folder, ask for nothing.
+ChangePass PlanChangePass(const std::vector<FolderChange>& changes,
+                          const std::vector<std::string>& folderList, std::string_view backUpPath);
 
 // What the change handling needs of the tray monitor window.
 class NotificationTarget {
@@ -52,9 +64,14 @@ class NotificationTarget {
   virtual void SetStatusLabel(const std::string& text) = 0;
   // Sets ScheduleCounter to 0 and runs one backup pass (RunBackup's no-nesting rule applies).
   virtual void BackUpNow() = 0;
+  // The same, for a pass over the given folders only.
+  virtual void BackUpFolders(const std::vector<PassTarget>& targets) = 0;
 };
 
 // For each label: watch timer off, label set, counter 0 and a pass; then the watch timer on.
 void NotificationReceipt(NotificationTarget& target, const std::vector<std::string>& labels);
+
+// The same for the folder watcher's batch: one targeted pass at most, then the watch timer on.
+void ChangeReceipt(NotificationTarget& target, const ChangePass& pass);
 
 }  // namespace tv

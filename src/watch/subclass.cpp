@@ -61,4 +61,8 @@ void GuardedTarget::BackUpNow() {
   if (NotificationTarget* target = directory_.Find(window_)) target->BackUpNow();
 }
 
+void GuardedTarget::BackUpFolders(const std::vector<PassTarget>& targets) {
+  if (NotificationTarget* target = directory_.Find(window_)) target->BackUpFolders(targets);
+}
+
 }  // namespace tv

@@ -62,6 +62,7 @@ class GuardedTarget : public NotificationTarget {
   void SetWatchTimer(bool enabled) override;
   void SetStatusLabel(const std::string& text) override;
   void BackUpNow() override;
+  void BackUpFolders(const std::vector<PassTarget>& targets) override;
 
  private:
   const TargetDirectory& directory_;

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "watch/notification.h"
+#include "watch/watch_coverage.h"
 
 namespace tv {
 
 inline constexpr UINT WM_SHNOTIFY = WM_USER + 1;
 // Posted to the watching window by the folder watcher; the window then calls
-// FolderWatcher::TakeChanges() and feeds each path through ChangedPathLabels.
+// FolderWatcher::TakeChanges() and TakeNotes().
 inline constexpr UINT WM_FOLDER_CHANGED = WM_APP + 1;
 
 // mSubClass: the previous procedure lives in the window property "OldWndProc".
@@ -50,12 +51,20 @@ struct ShellNotifyItems {
 // display name, and runs NotificationReceipt with the labels for it.
 void HandleShellNotify(NotificationTarget& target, WPARAM wParam, LPARAM lParam);
 
+struct FolderWatcherOptions {
+  // Past this many folder-by-folder watches, folders are listed again periodically instead.
+  size_t maxFolderWatches = 8192;
+  CoveragePeriods periods;
+  SteadyClock clock = [] { return std::chrono::steady_clock::now(); };
+};
+
 // Watches each listed folder's tree for changes made by any program (the shell reports only
 // some), and posts WM_FOLDER_CHANGED to the window; the watching runs off the UI thread but
-// the changes are handled on it.
+// the changes are handled on it. Listed folders that are missing, or deleted and made again,
+// are watched as soon as they exist; folders it cannot watch are listed again periodically.
 class FolderWatcher {
  public:
-  FolderWatcher();
+  explicit FolderWatcher(FolderWatcherOptions options = {});
   ~FolderWatcher();
   FolderWatcher(const FolderWatcher&) = delete;
   FolderWatcher& operator=(const FolderWatcher&) = delete;
@@ -64,13 +73,16 @@ class FolderWatcher {
   // folders are under watch when it returns.
   void Start(HWND window, const std::vector<std::string>& folders, const std::string& backUpPath);
   void Stop();
-  // The changed paths (UTF-8) gathered since the last call; an overflowed folder's buffer
-  // reports the folder itself, with a trailing backslash. WM_FOLDER_CHANGED is posted once
-  // until this call has drained the queue.
-  std::vector<std::string> TakeChanges();
+  // The changes gathered since the last call, each folder and kind once. WM_FOLDER_CHANGED is
+  // posted once until this call has drained the queue.
+  std::vector<FolderChange> TakeChanges();
+  // Lines for the log about what is watched and what is not (missing listed folders, folders
+  // listed again instead of watched), gathered since the last call.
+  std::vector<std::string> TakeNotes();
   // Folders with a watch in place (the trees are watched folder by folder where the platform
-  // does not report changes below a watched folder).
+  // does not report changes below a watched folder), and folders listed again instead.
   size_t WatchedFolderCount() const;
+  size_t ScannedFolderCount() const;
 
  private:
   struct Impl;

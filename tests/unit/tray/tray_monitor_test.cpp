@@ -39,8 +39,13 @@ class FakeView : public TrayMonitorView {
     ++passes;
     if (duringPass) duringPass();
   }
+  void RunBackupOf(const std::vector<PassTarget>& targets) override {
+    for (const auto& t : targets) targetedFolders.push_back(t.folder);
+    if (duringPass) duringPass();
+  }
 
   std::map<int, bool> timers;
+  std::vector<std::string> targetedFolders;
   std::vector<std::string> labels, captions;
   std::vector<bool> visibility;
   int passes = 0;
@@ -191,6 +196,21 @@ TEST_F(TrayMonitorTest, NotificationWhilePausedSwitchesTheWatchTimerBackOn) {
   EXPECT_EQ(view.labels.back(), "Content of C:\\Docs has changed. Backing up. Please wait...");
   EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));
   EXPECT_EQ(monitor.PauseCaption(), kResumeCaption);
+}
+
+TEST_F(TrayMonitorTest, FolderChangeRunsOneTargetedPassWithTheTimerOff) {
+  Start(kImmediately, 1);
+  counter = 1;
+  view.duringPass = [&] {
+    EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer));
+    EXPECT_EQ(counter, 0);
+  };
+  ChangeReceipt(monitor, {"Content of C:\\Docs has changed. Backing up. Please wait...",
+                          {{"C:\\Docs", false}, {"C:\\Docs\\New", true}}});
+  EXPECT_EQ(view.passes, 0);  // no full pass
+  EXPECT_EQ(view.targetedFolders, (std::vector<std::string>{"C:\\Docs", "C:\\Docs\\New"}));
+  EXPECT_EQ(view.labels.back(), "Content of C:\\Docs has changed. Backing up. Please wait...");
+  EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));
 }
 
 }  // namespace

@@ -108,36 +108,81 @@ TEST(BackUpFolder, InsideTestIgnoresCaseAndTrailingSeparator) {
   EXPECT_FALSE(IsInsideBackUpFolder("C:\\Docs", ""));
 }
 
-TEST(ChangedPathLabels, UsesTheParentFolderOncePerMatchingEntry) {
-  std::vector<std::string> folders = {"C:\\Docs", "C:\\Docs\\Sub", "C:\\Other"};
-  EXPECT_THAT(ChangedPathLabels("C:\\Docs\\Sub\\deep\\a.txt", folders, "D:\\BackUp"),
-              ElementsAre(Label("C:\\Docs\\Sub\\deep"), Label("C:\\Docs\\Sub\\deep")));
-  EXPECT_THAT(ChangedPathLabels("c:\\docs\\a.txt", folders, "D:\\BackUp"),
-              ElementsAre(Label("c:\\docs")));
-  // An overflowed folder comes as the folder with a trailing separator.
-  EXPECT_THAT(ChangedPathLabels("C:\\Docs\\", folders, "D:\\BackUp"),
-              ElementsAre(Label("C:\\Docs")));
-  EXPECT_THAT(ChangedPathLabels("C:\\x.txt", {"C:\\"}, "D:\\BackUp"), ElementsAre(Label("C:\\")));
-  EXPECT_THAT(ChangedPathLabels("C:\\Music\\a", folders, "D:\\BackUp"), IsEmpty());
-  EXPECT_THAT(ChangedPathLabels("", {""}, "D:\\BackUp"), IsEmpty());
+// "folder (tree)" or "folder (files)".
+std::vector<std::string> Described(const std::vector<PassTarget>& targets) {
+  std::vector<std::string> out;
+  for (const auto& t : targets) out.push_back(t.folder + (t.wholeTree ? " (tree)" : " (files)"));
+  return out;
 }
 
-TEST(ChangedPathLabels, IgnoresTheBackUpFolder) {
-  std::vector<std::string> folders = {"C:\\Docs"};
-  EXPECT_THAT(ChangedPathLabels("C:\\Docs\\BackUp\\C\\Docs\\a.txt", folders, "C:\\Docs\\BackUp"),
-              IsEmpty());
-  EXPECT_THAT(ChangedPathLabels("C:\\Docs\\BackUp", folders, "C:\\Docs\\BackUp"), IsEmpty());
-  EXPECT_THAT(ChangedPathLabels("C:\\Docs\\a.txt", folders, "C:\\Docs\\BackUp"),
-              ElementsAre(Label("C:\\Docs")));
-}
-
-TEST(ChangedPathsLabels, OneLabelPerMatchedEntryForABatch) {
-  std::vector<std::string> folders = {"C:\\Docs", "C:\\Music", "C:\\Other"};
-  std::vector<std::string> batch = {"C:\\Docs\\BackUp\\x", "C:\\Music\\b", "C:\\Docs\\a",
-                                    "C:\\Docs\\c", "C:\\Music\\d"};
-  EXPECT_THAT(ChangedPathsLabels(batch, folders, "C:\\Docs\\BackUp"),
-              ElementsAre(Label("C:\\Docs"), Label("C:\\Music")));
-  EXPECT_THAT(ChangedPathsLabels({"C:\\Docs\\BackUp\\x"}, folders, "C:\\Docs\\BackUp"), IsEmpty());
+TEST(PlanChangePass, OneTargetedPassForABatchOfChanges) {
+  using K = ChangeKind;
+  const std::vector<std::string> docs = {"C:\\Docs", "C:\\Other"};
+  struct Case {
+    const char* name;
+    std::vector<FolderChange> changes;
+    std::vector<std::string> folders;
+    std::string label;  // the folder part
+    std::vector<std::string> targets;
+  } cases[] = {
+      {"file in a listed folder",
+       {{"C:\\Docs", K::InFolder}},
+       docs,
+       "C:\\Docs",
+       {"C:\\Docs (files)"}},
+      {"file two levels down",
+       {{"C:\\Docs\\a\\b", K::InFolder}},
+       docs,
+       "C:\\Docs\\a\\b",
+       {"C:\\Docs\\a\\b (files)"}},
+      {"case ignored, shown as seen",
+       {{"c:\\docs\\x", K::InFolder}},
+       docs,
+       "c:\\docs\\x",
+       {"c:\\docs\\x (files)"}},
+      {"new folder: its tree, labelled by its parent",
+       {{"C:\\Docs\\New", K::NewFolder}},
+       docs,
+       "C:\\Docs",
+       {"C:\\Docs\\New (tree)"}},
+      {"overflow: the listed folder, whole",
+       {{"C:\\Docs\\a\\b", K::Overflow}},
+       docs,
+       "C:\\Docs\\a\\b",
+       {"C:\\Docs (tree)"}},
+      {"overflow under two nested entries",
+       {{"C:\\Docs\\Sub\\x", K::Overflow}},
+       {"C:\\Docs\\Sub", "C:\\Docs"},
+       "C:\\Docs\\Sub\\x",
+       {"C:\\Docs (tree)"}},
+      {"a burst: each folder once, the label of the first",
+       {{"C:\\Docs\\a", K::InFolder},
+        {"C:\\Other", K::InFolder},
+        {"C:\\Docs\\a", K::InFolder},
+        {"C:\\Docs\\a\\New", K::NewFolder},
+        {"C:\\Docs\\a\\New\\deep", K::InFolder}},
+       docs,
+       "C:\\Docs\\a",
+       {"C:\\Docs\\a (files)", "C:\\Other (files)", "C:\\Docs\\a\\New (tree)"}},
+      {"drive root entry", {{"C:\\", K::InFolder}}, {"C:\\"}, "C:\\", {"C:\\ (files)"}},
+      {"outside the listed folders", {{"C:\\Music", K::InFolder}}, docs, "", {}},
+      {"empty entry matches nothing", {{"C:\\Docs", K::InFolder}}, {""}, "", {}},
+      {"inside the backup folder",
+       {{"C:\\Docs\\BackUp\\C\\Docs", K::InFolder}, {"C:\\Docs\\BackUp", K::NewFolder}},
+       docs,
+       "",
+       {}},
+      {"the backup folder's changes are skipped, the rest is not",
+       {{"C:\\Docs\\BackUp", K::InFolder}, {"C:\\Docs", K::InFolder}},
+       docs,
+       "C:\\Docs",
+       {"C:\\Docs (files)"}},
+  };
+  for (const auto& c : cases) {
+    ChangePass pass = PlanChangePass(c.changes, c.folders, "C:\\Docs\\BackUp");
+    EXPECT_EQ(pass.label, c.label.empty() ? "" : Label(c.label)) << c.name;
+    EXPECT_EQ(Described(pass.targets), c.targets) << c.name;
+  }
 }
 
 // Records the calls in order, and can say whether it is inside a pass.
@@ -147,6 +192,9 @@ class RecordingTarget : public NotificationTarget {
   void SetWatchTimer(bool enabled) override { calls.push_back(enabled ? "timer on" : "timer off"); }
   void SetStatusLabel(const std::string& text) override { calls.push_back("label " + text); }
   void BackUpNow() override { calls.push_back("pass"); }
+  void BackUpFolders(const std::vector<PassTarget>& targets) override {
+    calls.push_back("pass of " + std::to_string(targets.size()));
+  }
 };
 
 TEST(NotificationReceipt, TimerOffLabelAndPassPerLabelThenTimerOn) {
@@ -160,6 +208,16 @@ TEST(NotificationReceipt, NoLabelsStillSwitchesTheTimerOn) {
   RecordingTarget target;
   NotificationReceipt(target, {});
   EXPECT_THAT(target.calls, ElementsAre("timer on"));
+}
+
+TEST(ChangeReceipt, OneTargetedPassOrNoneThenTimerOn) {
+  RecordingTarget target;
+  ChangeReceipt(target, {Label("C:\\Docs"), {{"C:\\Docs", false}, {"C:\\Other", false}}});
+  EXPECT_THAT(target.calls,
+              ElementsAre("timer off", "label " + Label("C:\\Docs"), "pass of 2", "timer on"));
+  RecordingTarget idle;
+  ChangeReceipt(idle, {});
+  EXPECT_THAT(idle.calls, ElementsAre("timer on"));
 }
 
 TEST(CutAtNul, CutsAtTheFirstNul) {

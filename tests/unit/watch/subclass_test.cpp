@@ -118,6 +118,7 @@ class CountingTarget : public NotificationTarget {
     ++passes;
     if (onPass) onPass();
   }
+  void BackUpFolders(const std::vector<PassTarget>&) override { BackUpNow(); }
 };
 
 TEST(GuardedTarget, ATargetRemovedDuringAPassGetsNoMoreCalls) {

@@ -102,6 +102,7 @@ class RecordingTarget : public NotificationTarget {
     ++passes;
     if (duringPass) duringPass();
   }
+  void BackUpFolders(const std::vector<PassTarget>&) override { BackUpNow(); }
 };
 
 class ShellWatchTest : public ::testing::Test {

@@ -1,0 +1,73 @@
+#include "watch/watch_coverage.h"
+
+#include <algorithm>
+
+namespace tv {
+
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+CoverageSchedule::CoverageSchedule(SteadyClock clock, CoveragePeriods periods)
+    : clock_(std::move(clock)), periods_(periods), scanPeriod_(periods.minScan) {
+  auto now = clock_();
+  nextCheck_ = now + periods_.listedFolderCheck;
+  nextScan_ = now + scanPeriod_;
+}
+
+std::optional<milliseconds> CoverageSchedule::UntilNext(bool listedFolders,
+                                                        bool scannedFolders) const {
+  std::optional<std::chrono::steady_clock::time_point> next;
+  if (listedFolders) next = nextCheck_;
+  if (scannedFolders) next = next ? std::min(*next, nextScan_) : nextScan_;
+  if (!next) return std::nullopt;
+  // Rounded up, so a wait never ends just before the check is due.
+  auto left = *next - clock_();
+  if (left <= left.zero()) return milliseconds(0);
+  return std::chrono::ceil<milliseconds>(left);
+}
+
+bool CoverageSchedule::TakeListedFolderCheck() {
+  auto now = clock_();
+  if (now < nextCheck_) return false;
+  nextCheck_ = now + periods_.listedFolderCheck;
+  return true;
+}
+
+bool CoverageSchedule::TakeScan() {
+  auto now = clock_();
+  if (now < nextScan_) return false;
+  nextScan_ = now + scanPeriod_;
+  return true;
+}
+
+void CoverageSchedule::ScanTook(std::chrono::steady_clock::duration took) {
+  scanPeriod_ = std::clamp(duration_cast<milliseconds>(took * kScanDutyDivisor), periods_.minScan,
+                           periods_.maxScan);
+  nextScan_ = clock_() + scanPeriod_;
+}
+
+ListedFolderAction DecideListedFolder(const std::optional<FolderIdentity>& known, bool covered,
+                                      const std::optional<FolderIdentity>& now) {
+  if (!now) return known ? ListedFolderAction::Unwatch : ListedFolderAction::None;
+  if (!known) return ListedFolderAction::Watch;
+  if (*known != *now || !covered) return ListedFolderAction::Rewatch;
+  return ListedFolderAction::Keep;
+}
+
+std::string MissingFolderNote(const std::string& folder) {
+  return "Listed folder " + folder + " is missing; it is watched as soon as it exists.";
+}
+
+std::string FolderBackNote(const std::string& folder) {
+  return "Listed folder " + folder + " exists; watching it and backing it up.";
+}
+
+std::string ScanningNote(size_t folders) {
+  return std::to_string(folders) + (folders == 1 ? " folder" : " folders") +
+         " cannot be watched for changes (no more watches are available); they are listed "
+         "again to find changes, at least once a minute.";
+}
+
+std::string AllWatchedNote() { return "Every folder is watched for changes again."; }
+
+}  // namespace tv

@@ -1,0 +1,85 @@
+#include "watch/watch_coverage.h"
+
+#include <gtest/gtest.h>
+
+namespace tv {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+
+class CoverageScheduleTest : public ::testing::Test {
+ protected:
+  std::chrono::steady_clock::time_point now{};
+  CoverageSchedule schedule{[this] { return now; }, {1000ms, 2000ms, 60000ms}};
+};
+
+TEST_F(CoverageScheduleTest, WaitsForNothingWhenNothingNeedsChecking) {
+  EXPECT_EQ(schedule.UntilNext(false, false), std::nullopt);
+  EXPECT_EQ(schedule.UntilNext(true, false), milliseconds(1000));
+  EXPECT_EQ(schedule.UntilNext(false, true), milliseconds(2000));
+  EXPECT_EQ(schedule.UntilNext(true, true), milliseconds(1000));
+  now += 300us;  // rounded up: never woken just before it is due
+  EXPECT_EQ(schedule.UntilNext(true, false), milliseconds(1000));
+}
+
+TEST_F(CoverageScheduleTest, ChecksListedFoldersEveryPeriod) {
+  EXPECT_FALSE(schedule.TakeListedFolderCheck());
+  now += 999ms;
+  EXPECT_FALSE(schedule.TakeListedFolderCheck());
+  now += 1ms;
+  EXPECT_TRUE(schedule.TakeListedFolderCheck());
+  EXPECT_FALSE(schedule.TakeListedFolderCheck());
+  EXPECT_EQ(schedule.UntilNext(true, false), milliseconds(1000));
+  now += 5000ms;  // late: one check, counted from now, not five to catch up
+  EXPECT_TRUE(schedule.TakeListedFolderCheck());
+  EXPECT_FALSE(schedule.TakeListedFolderCheck());
+  EXPECT_EQ(schedule.UntilNext(true, false), milliseconds(1000));
+}
+
+// The pause after a scan keeps scanning to a small share of the time, and a folder without a
+// watch is still looked at at least once a minute.
+TEST_F(CoverageScheduleTest, ScanPeriodFollowsTheScansCost) {
+  struct Case {
+    milliseconds took, period;
+  } cases[] = {
+      {0ms, 2000ms}, {10ms, 2000ms}, {100ms, 5000ms}, {1000ms, 50000ms}, {5000ms, 60000ms}};
+  for (const auto& c : cases) {
+    now += 60s;
+    ASSERT_TRUE(schedule.TakeScan());
+    now += c.took;
+    schedule.ScanTook(c.took);
+    EXPECT_EQ(schedule.scanPeriod(), c.period) << c.took.count();
+    EXPECT_EQ(schedule.UntilNext(false, true), c.period);
+    now += c.period - 1ms;
+    EXPECT_FALSE(schedule.TakeScan());
+    now += 1ms;
+    EXPECT_TRUE(schedule.TakeScan());
+  }
+}
+
+TEST(DecideListedFolder, WatchesWhatIsThereAndDropsWhatIsGone) {
+  using A = ListedFolderAction;
+  const FolderIdentity first{7, 100}, second{7, 101}, otherDrive{8, 100};
+  const std::optional<FolderIdentity> none;
+  struct Case {
+    const char* name;
+    std::optional<FolderIdentity> known;
+    bool covered;
+    std::optional<FolderIdentity> now;
+    A action;
+  } cases[] = {
+      {"still missing", none, false, none, A::None},
+      {"made after the start", none, false, first, A::Watch},
+      {"unchanged", first, true, first, A::Keep},
+      {"deleted", first, true, none, A::Unwatch},
+      {"deleted and made again", first, true, second, A::Rewatch},
+      {"same index on another volume", first, true, otherDrive, A::Rewatch},
+      {"its watches failed", first, false, first, A::Rewatch},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DecideListedFolder(c.known, c.covered, c.now), c.action) << c.name;
+}
+
+}  // namespace
+}  // namespace tv
