@@ -289,7 +289,7 @@ void FolderWatcher::Impl::AddTree(const std::string& root) {
 }
 
 bool FolderWatcher::Impl::AddWatch(const std::string& path) {
-  if (!recursive && byPath.size() >= options.maxFolderWatches) return false;
+  if (byPath.size() >= options.maxFolderWatches) return false;
   auto watch = std::make_unique<Watch>();
   watch->path = path;
   watch->buffer.resize((recursive ? kTreeBufferBytes : kFolderBufferBytes) / sizeof(DWORD));

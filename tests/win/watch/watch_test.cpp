@@ -8,6 +8,7 @@
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "platform/win/text_win.h"
 #include "startup/app.h"
@@ -214,7 +215,7 @@ class FolderWatcherTest : public ::testing::Test {
     fs::create_directories(root_.path() / "BackUp" / "C");
   }
   void TearDown() override {
-    watcher_.Stop();
+    watcher_->Stop();
     DestroyWindow(window_);
   }
   void SetWindowSubclass() {
@@ -231,23 +232,37 @@ class FolderWatcherTest : public ::testing::Test {
     return DefWindowProcW(window, message, wParam, lParam);
   }
   void Take() {
-    for (auto& path : watcher_.TakeChanges()) seen_.push_back(path);
+    for (auto& change : watcher_->TakeChanges()) seen_.push_back(change);
+    for (auto& note : watcher_->TakeNotes()) notes_.push_back(note);
   }
-  bool Seen(const fs::path& path) { return std::count(seen_.begin(), seen_.end(), Utf8(path)) > 0; }
-  bool WaitFor(const fs::path& path) {
-    return PumpUntil([&] { return Seen(path); });
+  bool Seen(const fs::path& folder, ChangeKind kind) {
+    return std::any_of(seen_.begin(), seen_.end(), [&](const FolderChange& change) {
+      return change.folder == Utf8(folder) && change.kind == kind;
+    });
+  }
+  bool WaitFor(const fs::path& folder, ChangeKind kind = ChangeKind::InFolder) {
+    return PumpUntil([&] { return Seen(folder, kind); });
   }
   bool WaitForWatches(size_t count) {
-    return PumpUntil([&] { return watcher_.WatchedFolderCount() == count; });
+    return PumpUntil([&] { return watcher_->WatchedFolderCount() == count; });
   }
   void StartOn(const fs::path& folder) {
-    watcher_.Start(window_, {Utf8(folder)}, Utf8(root_.path() / "BackUp"));
+    watcher_->Start(window_, {Utf8(folder)}, Utf8(root_.path() / "BackUp"));
+  }
+  // Short periods, so that what the watcher checks by itself happens within a test.
+  void UseOptions(size_t maxFolderWatches) {
+    FolderWatcherOptions options;
+    options.maxFolderWatches = maxFolderWatches;
+    options.periods = {std::chrono::milliseconds(50), std::chrono::milliseconds(50),
+                       std::chrono::milliseconds(200)};
+    watcher_ = std::make_unique<FolderWatcher>(options);
   }
 
   TempFolder root_;
   HWND window_ = nullptr;
-  FolderWatcher watcher_;
-  std::vector<std::string> seen_;
+  std::unique_ptr<FolderWatcher> watcher_ = std::make_unique<FolderWatcher>();
+  std::vector<FolderChange> seen_;
+  std::vector<std::string> notes_;
   int messages_ = 0;
   bool takeOnMessage_ = true;
 };
@@ -255,32 +270,36 @@ class FolderWatcherTest : public ::testing::Test {
 TEST_F(FolderWatcherTest, ReportsChangesAtEveryDepthButNotInTheBackUpFolder) {
   StartOn(root_.path());
   // Armed when Start returns: root, sub and sub\deeper; the backup folder has none.
-  ASSERT_EQ(watcher_.WatchedFolderCount(), 3u);
+  ASSERT_EQ(watcher_->WatchedFolderCount(), 3u);
+  EXPECT_EQ(watcher_->ScannedFolderCount(), 0u);
 
   Touch(root_.path() / "a.txt");
-  EXPECT_TRUE(WaitFor(root_.path() / "a.txt"));
+  EXPECT_TRUE(WaitFor(root_.path()));
   Touch(root_.path() / "sub" / "deeper" / "b.txt");
-  EXPECT_TRUE(WaitFor(root_.path() / "sub" / "deeper" / "b.txt"));
+  EXPECT_TRUE(WaitFor(root_.path() / "sub" / "deeper"));
 
-  // A folder made after the start is watched before it is reported.
+  // A folder made after the start is watched before it is reported, as a new tree.
   fs::create_directory(root_.path() / "new");
-  EXPECT_TRUE(WaitFor(root_.path() / "new"));
-  EXPECT_EQ(watcher_.WatchedFolderCount(), 4u);
+  EXPECT_TRUE(WaitFor(root_.path() / "new", ChangeKind::NewFolder));
+  EXPECT_EQ(watcher_->WatchedFolderCount(), 4u);
   Touch(root_.path() / "new" / "c.txt");
-  EXPECT_TRUE(WaitFor(root_.path() / "new" / "c.txt"));
+  EXPECT_TRUE(WaitFor(root_.path() / "new"));
 
-  // The root's watch sees these two in order: the backup folder's change first.
+  // The root's watch sees these in order: the backup folder's changes first.
+  seen_.clear();
   Touch(root_.path() / "BackUp" / "C" / "copy.txt");
   Touch(root_.path() / "BackUp" / "copy.txt");
   Touch(root_.path() / "d.txt");
-  EXPECT_TRUE(WaitFor(root_.path() / "d.txt"));
-  for (const auto& path : seen_) EXPECT_EQ(path.find("BackUp"), std::string::npos) << path;
+  EXPECT_TRUE(WaitFor(root_.path()));
+  for (const auto& change : seen_)
+    EXPECT_EQ(change.folder.find("BackUp"), std::string::npos) << change.folder;
+  EXPECT_THAT(notes_, IsEmpty());
 }
 
 TEST_F(FolderWatcherTest, PostsOnceUntilTheQueueIsDrained) {
   takeOnMessage_ = false;
   StartOn(root_.path());
-  ASSERT_EQ(watcher_.WatchedFolderCount(), 3u);
+  ASSERT_EQ(watcher_->WatchedFolderCount(), 3u);
   Touch(root_.path() / "one.txt");
   ASSERT_TRUE(PumpUntil([&] { return messages_ == 1; }));
   Touch(root_.path() / "two.txt");
@@ -288,58 +307,105 @@ TEST_F(FolderWatcherTest, PostsOnceUntilTheQueueIsDrained) {
   PumpUntil([] { return false; }, 500);
   EXPECT_EQ(messages_, 1);
   Take();
-  EXPECT_TRUE(Seen(root_.path() / "one.txt"));
+  EXPECT_TRUE(Seen(root_.path(), ChangeKind::InFolder));
   takeOnMessage_ = true;
-  EXPECT_TRUE(WaitFor(root_.path() / "two.txt"));
-  EXPECT_TRUE(WaitFor(root_.path() / "sub" / "three.txt"));
+  EXPECT_TRUE(WaitFor(root_.path() / "sub"));
 }
 
-// More changes than a read's buffer holds: each file is reported, or its folder is (with a
-// trailing separator) when the records overflowed.
+// More changes than a read's buffer holds: the folder is reported, as changed or as overflowed.
 TEST_F(FolderWatcherTest, ABurstOfChangesIsCovered) {
   StartOn(root_.path());
-  ASSERT_EQ(watcher_.WatchedFolderCount(), 3u);
-  std::vector<fs::path> files;
+  ASSERT_EQ(watcher_->WatchedFolderCount(), 3u);
   for (int i = 0; i < 300; ++i)
-    files.push_back(root_.path() / "sub" / (std::string(120, 'n') + std::to_string(i)));
-  for (const auto& file : files) Touch(file);
-  std::string folder = Utf8(root_.path() / "sub") + "\\";
-  auto covered = [&] {
-    if (std::count(seen_.begin(), seen_.end(), folder)) return true;
-    return std::all_of(files.begin(), files.end(), [&](const auto& f) { return Seen(f); });
-  };
-  EXPECT_TRUE(PumpUntil(covered));
+    Touch(root_.path() / "sub" / (std::string(120, 'n') + std::to_string(i)));
+  EXPECT_TRUE(PumpUntil([&] {
+    return Seen(root_.path() / "sub", ChangeKind::InFolder) ||
+           Seen(root_.path() / "sub", ChangeKind::Overflow);
+  }));
 }
 
 TEST_F(FolderWatcherTest, RemovedFoldersAreDroppedAndStartRearms) {
   StartOn(root_.path());
-  ASSERT_EQ(watcher_.WatchedFolderCount(), 3u);
+  ASSERT_EQ(watcher_->WatchedFolderCount(), 3u);
   // Moved out of the tree: its watches go, and with them the hold on its folders.
   TempFolder other;
   fs::rename(root_.path() / "sub", other.path() / "sub");
   EXPECT_TRUE(WaitForWatches(1));
-  EXPECT_TRUE(WaitFor(root_.path() / "sub"));
   fs::remove_all(other.path() / "sub");
 
   StartOn(other.path());
-  EXPECT_EQ(watcher_.TakeChanges(), std::vector<std::string>{});
-  ASSERT_EQ(watcher_.WatchedFolderCount(), 1u);
+  EXPECT_THAT(watcher_->TakeChanges(), IsEmpty());
+  ASSERT_EQ(watcher_->WatchedFolderCount(), 1u);
   Touch(root_.path() / "old-list.txt");
   Touch(other.path() / "new-list.txt");
-  EXPECT_TRUE(WaitFor(other.path() / "new-list.txt"));
-  EXPECT_FALSE(Seen(root_.path() / "old-list.txt"));
+  EXPECT_TRUE(WaitFor(other.path()));
+  EXPECT_FALSE(Seen(root_.path(), ChangeKind::InFolder));
 
-  watcher_.Stop();
-  EXPECT_EQ(watcher_.WatchedFolderCount(), 0u);
-  watcher_.Stop();
+  watcher_->Stop();
+  EXPECT_EQ(watcher_->WatchedFolderCount(), 0u);
+  watcher_->Stop();
 }
 
 TEST_F(FolderWatcherTest, MissingFoldersAreSkipped) {
-  watcher_.Start(window_, {Utf8(root_.path() / "absent"), "", Utf8(root_.path() / "sub")},
-                 Utf8(root_.path() / "BackUp"));
-  ASSERT_EQ(watcher_.WatchedFolderCount(), 2u);
+  watcher_->Start(window_, {Utf8(root_.path() / "absent"), "", Utf8(root_.path() / "sub")},
+                  Utf8(root_.path() / "BackUp"));
+  ASSERT_EQ(watcher_->WatchedFolderCount(), 2u);
   Touch(root_.path() / "sub" / "deeper" / "e.txt");
-  EXPECT_TRUE(WaitFor(root_.path() / "sub" / "deeper" / "e.txt"));
+  EXPECT_TRUE(WaitFor(root_.path() / "sub" / "deeper"));
+  EXPECT_THAT(notes_, ElementsAre(MissingFolderNote(Utf8(root_.path() / "absent"))));
+}
+
+// A listed folder made after the start, and one deleted and made again, are watched as soon as
+// they exist, and reported as new trees (their contents are then backed up).
+TEST_F(FolderWatcherTest, ListedFolderMadeLaterOrMadeAgainIsWatched) {
+  UseOptions(8192);
+  fs::path listed = root_.path() / "later";
+  StartOn(listed);
+  EXPECT_EQ(watcher_->WatchedFolderCount(), 0u);
+  fs::create_directories(listed / "inner");
+  Touch(listed / "inner" / "x.txt");
+  ASSERT_TRUE(WaitFor(listed, ChangeKind::NewFolder));
+  EXPECT_TRUE(WaitForWatches(2));
+  Touch(listed / "inner" / "y.txt");
+  EXPECT_TRUE(WaitFor(listed / "inner"));
+  EXPECT_THAT(notes_, ElementsAre(MissingFolderNote(Utf8(listed)), FolderBackNote(Utf8(listed))));
+
+  // Moved away (under Wine a folder that a watch holds open cannot be deleted from inside
+  // Wine; the end-to-end test deletes it from outside) and made again.
+  seen_.clear();
+  TempFolder away;
+  fs::rename(listed, away.path() / "later");
+  fs::create_directory(listed);
+  Touch(listed / "z.txt");
+  ASSERT_TRUE(WaitFor(listed, ChangeKind::NewFolder));
+  EXPECT_TRUE(WaitForWatches(1));
+  seen_.clear();
+  Touch(listed / "w.txt");
+  EXPECT_TRUE(WaitFor(listed));
+}
+
+// Past the limit of watches, folders are listed again periodically: a changed file, a new
+// subfolder and what lands in it are all reported, and the log says so.
+TEST_F(FolderWatcherTest, FoldersPastTheWatchLimitAreListedAgain) {
+  UseOptions(1);
+  StartOn(root_.path());
+  EXPECT_EQ(watcher_->WatchedFolderCount(), 1u);
+  EXPECT_EQ(watcher_->ScannedFolderCount(), 2u);
+  ASSERT_TRUE(PumpUntil([&] { return !notes_.empty(); }));
+  EXPECT_THAT(notes_, ElementsAre(ScanningNote(2)));
+
+  Touch(root_.path() / "sub" / "deeper" / "f.txt");
+  EXPECT_TRUE(WaitFor(root_.path() / "sub" / "deeper"));
+  fs::create_directory(root_.path() / "sub" / "added");
+  EXPECT_TRUE(WaitFor(root_.path() / "sub" / "added", ChangeKind::NewFolder));
+  EXPECT_EQ(watcher_->ScannedFolderCount(), 3u);
+  seen_.clear();
+  Touch(root_.path() / "sub" / "added" / "g.txt");
+  EXPECT_TRUE(WaitFor(root_.path() / "sub" / "added"));
+  // Nothing changed: nothing reported.
+  seen_.clear();
+  PumpUntil([] { return false; }, 300);
+  EXPECT_THAT(seen_, IsEmpty());
 }
 
 }  // namespace
