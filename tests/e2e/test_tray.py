@@ -1,10 +1,11 @@
 """Tray monitor end to end: the /b start in Schedule and Immediately modes, real clicks on the
 notification-area icon, its pop-up menu's commands, and Configure."""
 import re
+import shutil
 import subprocess
 from pathlib import Path
 
-from tvlib import Session, main, wait_until
+from tvlib import Session, main, to_windows, wait_until
 
 MONITOR = "Tessvale@#32770"
 LABEL, PAUSE, BACK_TO_TRAY = 402, 403, 407
@@ -20,6 +21,13 @@ def start_monitor(s, mode, freq=1):
     (docs / "a.txt").write_text("a")
     s.set_settings(backup_path=backup_win, mode=mode, freq=freq, folders=[docs_win])
     proc = s.start("/b")
+    window = wait_monitor(s)
+    # A source Z:\x\Docs is mirrored to BackUpPath\Z\x\Docs.
+    return proc, window, docs, backup / "Z" / str(docs.resolve()).lstrip("/")
+
+
+def wait_monitor(s):
+    """The tray monitor's window, once a /b start has shown it."""
     # A driver started while the program's start still brings Wine up can race it for the
     # server and hang: wait for the desktop's X window first.
     wait_until(lambda: subprocess.run(["xdotool", "search", "--name", f"^{s.desktop} - Wine desktop"],
@@ -30,9 +38,7 @@ def start_monitor(s, mode, freq=1):
         out = s.driver("wait", MONITOR, 2000, check=False)
         return out[0] if out and out[0].startswith("0x") else None
 
-    window = wait_until(monitor, timeout=60, what="the tray monitor")
-    # A source Z:\x\Docs is mirrored to BackUpPath\Z\x\Docs.
-    return proc, window, docs, backup / "Z" / str(docs.resolve()).lstrip("/")
+    return wait_until(monitor, timeout=60, what="the tray monitor")
 
 
 def text(s, window, control):
@@ -164,9 +170,85 @@ def test_immediately_backs_up_files_written_by_other_programs():
                    what="the copy of a file two levels deep")
 
 
+def mirror_of(backup, folder):
+    return backup / "Z" / str(folder.resolve()).lstrip("/")
+
+
+def start_watching(s, listed):
+    """Immediately mode over the given Linux folders (which need not exist); returns the backup."""
+    backup, backup_win = s.folder("BackUp")
+    s.set_settings(backup_path=backup_win, mode=3, freq=1,
+                   folders=[to_windows(f) for f in listed])
+    s.start("/b")
+    window = wait_monitor(s)
+    wait_until(lambda: text(s, window, LABEL) == WATCHING, timeout=60, what="the watching text")
+    return backup
+
+
+def test_immediately_copies_the_changed_folder_and_watches_listed_folders_once_they_exist():
+    with Session() as s:
+        docs, music = s.root / "Docs", s.root / "Music"
+        later, again = s.root / "Later", s.root / "Again"
+        for folder in (docs / "one", docs / "two", music, again):
+            folder.mkdir(parents=True)
+        # Never backed up, so each would be copied by any pass that looks at its folder.
+        (docs / "two" / "old.txt").write_text("old")
+        (music / "m.txt").write_text("music")
+        (again / "first.txt").write_text("first")
+        backup = start_watching(s, [docs, music, later, again])
+
+        # A pass of the changed folder only: the other folder of the tree and the other listed
+        # folder are left for their own changes.
+        (docs / "one" / "new.txt").write_text("new")
+        wait_until(lambda: (mirror_of(backup, docs / "one") / "new.txt").exists(),
+                   what="the copy of the changed file")
+        (docs / "one" / "new2.txt").write_text("new 2")
+        wait_until(lambda: (mirror_of(backup, docs / "one") / "new2.txt").exists(),
+                   what="the copy of the second changed file")
+        assert not (mirror_of(backup, docs / "two") / "old.txt").exists()
+        assert not (mirror_of(backup, music) / "m.txt").exists()
+
+        # Missing at the start: its whole tree is copied once it exists.
+        (later / "sub").mkdir(parents=True)
+        (later / "sub" / "l.txt").write_text("later")
+        wait_until(lambda: (mirror_of(backup, later / "sub") / "l.txt").exists(),
+                   what="the copy from a listed folder made after the start")
+
+        # Deleted and made again: watched again, and its new content copied.
+        shutil.rmtree(again)
+        again.mkdir()
+        (again / "second.txt").write_text("second")
+        wait_until(lambda: (mirror_of(backup, again) / "second.txt").exists(),
+                   what="the copy from a listed folder made again")
+        (again / "third.txt").write_text("third")
+        wait_until(lambda: (mirror_of(backup, again) / "third.txt").exists(),
+                   what="the copy of a later change in the folder made again")
+
+
+def test_immediately_covers_a_tree_of_5000_folders():
+    with Session() as s:
+        docs = s.root / "Big"
+        for top in range(50):
+            for sub in range(99):
+                (docs / f"t{top:02}" / f"s{sub:02}").mkdir(parents=True)
+        deepest = docs / "t49" / "s98" / "d1" / "d2" / "d3" / "d4" / "d5"
+        deepest.mkdir(parents=True)
+        backup = start_watching(s, [docs])
+        # The deepest folder and every tenth one: whatever order the folders were watched in,
+        # a tree that is only partly covered leaves some of these uncopied.
+        folders = [deepest] + sorted(docs.glob("t*/s*"))[::10]
+        for folder in folders:
+            (folder / "x.txt").write_text(str(folder))
+        for folder in folders:
+            wait_until(lambda: (mirror_of(backup, folder) / "x.txt").exists(), timeout=60,
+                       what=f"the copy of a file in {folder.relative_to(docs)}")
+
+
 if __name__ == "__main__":
     main([test_schedule_counts_down_and_backs_up_after_the_period,
           test_schedule_period_zero_backs_up_on_the_tick,
           test_tray_icon_menu_and_commands,
           test_configure_opens_the_folder_list_whose_close_leaves_the_monitor_running,
-          test_immediately_backs_up_files_written_by_other_programs])
+          test_immediately_backs_up_files_written_by_other_programs,
+          test_immediately_copies_the_changed_folder_and_watches_listed_folders_once_they_exist,
+          test_immediately_covers_a_tree_of_5000_folders])
