@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Tray monitor figures under Wine (not a test):
-#   1. CPU time used by the idle monitor over 30 s, in Immediately and in Schedule mode
-#      (utime + stime of Tessvale.exe's Wine process, and of the prefix's wineserver);
-#   2. Immediately mode: time from a file written into a listed folder from outside Wine to its
-#      copy in the backup folder, median of 10.
+#   1. Immediately mode: time from a file written into a listed folder from outside Wine to its
+#      copy in the backup folder, median of 10, on an empty folder and on a tree of 20,000 files
+#      (2 KB) in 2,000 folders (mirrored by a Quick pass first; each file written two levels down);
+#   2. CPU time used by the idle monitor over 30 s: watching the empty folder (Immediately), the
+#      2,000 folders (Immediately), and counting down (Schedule); utime + stime of Tessvale.exe's
+#      Wine process, and of the prefix's wineserver.
 # Usage: bench/tray.sh [WIN_BUILD_DIR]   (default $TESSVALE_BUILD, else build/win)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,21 +21,28 @@ cleanup() {
 }
 trap cleanup EXIT
 tessvale_new_prefix "$WINEPREFIX"
-mkdir -p "$WORK/Docs" "$WORK/BackUp"
+mkdir -p "$WORK/Docs" "$WORK/Tree" "$WORK/BackUp"
 
 export BENCH_WORK=$WORK BENCH_EXE=$BUILD/Tessvale.exe
-python3 - <<'EOF'
+python3 - <<'EOF_PY'
 import os, statistics, subprocess, time
 from pathlib import Path
 
 work = Path(os.environ["BENCH_WORK"])
+exe = os.environ["BENCH_EXE"]
 prefix = os.environ["WINEPREFIX"]
 key = r"HKCU\Software\Marrowick\Tessvale"
 tick = os.sysconf("SC_CLK_TCK")
+IDLE_SECONDS = 30
+WRITES = 10
 
 
 def win(p):
     return "Z:" + str(p).replace("/", "\\")
+
+
+def mirror(p):
+    return work / "BackUp" / "Z" / str(p).lstrip("/")
 
 
 def reg(sub, name, value):
@@ -62,19 +71,40 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / tick  # utime, stime
 
 
-def start(mode, freq):
+def wait_for(path, since, what):
+    while not path.exists():
+        if time.monotonic() - since > 120:
+            raise SystemExit(f"no copy of {what} within 120 s")
+        time.sleep(0.005)
+    return time.monotonic() - since
+
+
+def start(mode, folder, probe=None):
+    """Starts the monitor on one listed folder; in Immediately mode, returns once a probe file
+    written into probe (a folder of the listed tree) has been copied."""
     reg("StartUp", "BackUpType", str(mode))
-    reg("StartUp", "BackUpFreq", str(freq))
-    proc = subprocess.Popen(["wine", "explorer", "/desktop=Bench,1024x768", os.environ["BENCH_EXE"],
-                             "/b"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    reg("StartUp", "BackUpFreq", "60")
+    reg("Folders", "Folder1", win(folder))
+    subprocess.Popen(["wine", "explorer", "/desktop=Bench,1024x768", exe, "/b"],
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     end = time.time() + 60
-    while time.time() < end:
-        pids = prefix_pids(lambda c: c[0].lower().endswith(b"tessvale.exe"))
-        if pids:
-            time.sleep(5)  # let the start settle: registration, shortcut, first ticks
-            return proc, pids[0]
+    while not prefix_pids(lambda c: c[0].lower().endswith(b"tessvale.exe")):
+        if time.time() > end:
+            raise SystemExit("Tessvale.exe did not start")
         time.sleep(0.2)
-    raise SystemExit("Tessvale.exe did not start")
+    pid = prefix_pids(lambda c: c[0].lower().endswith(b"tessvale.exe"))[0]
+    time.sleep(5)  # let the start settle: registration, shortcut, first ticks
+    if probe is not None:
+        # Written again until copied: a write made before the watches are armed goes unseen.
+        source = probe / "probe.txt"
+        t0 = time.monotonic()
+        while not mirror(source).exists():
+            if time.monotonic() - t0 > 120:
+                raise SystemExit("the monitor copied no probe file within 120 s")
+            source.write_text(f"probe {time.monotonic()}")
+            time.sleep(1)
+        time.sleep(2)
+    return pid
 
 
 def stop():
@@ -82,35 +112,67 @@ def stop():
     time.sleep(1)
 
 
-reg("StartUp", "BackUpPath", win(work / "BackUp"))
-reg("StartUp", "Folders", "1")
-reg("Folders", "Folder1", win(work / "Docs"))
-
-for mode, name in ((3, "Immediately"), (2, "Schedule")):
-    proc, pid = start(mode, 60)
+def idle(pid, name):
     server = prefix_pids(lambda c: b"wineserver" in c[0])
     before = cpu_seconds(pid), sum(cpu_seconds(s) for s in server)
-    time.sleep(30)
+    time.sleep(IDLE_SECONDS)
     after = cpu_seconds(pid), sum(cpu_seconds(s) for s in server)
-    print(f"idle 30 s, {name} mode: Tessvale.exe {after[0] - before[0]:.2f} s CPU "
-          f"({(after[0] - before[0]) / 30 * 100:.1f}%), wineserver {after[1] - before[1]:.2f} s CPU")
-    stop()
+    used = after[0] - before[0]
+    print(f"idle {IDLE_SECONDS} s, {name}: Tessvale.exe {used:.2f} s CPU "
+          f"({used / IDLE_SECONDS * 100:.1f}%), wineserver {after[1] - before[1]:.2f} s CPU",
+          flush=True)
 
-proc, pid = start(3, 60)
-mirror = work / "BackUp" / "Z" / str(work / "Docs").lstrip("/")
-times = []
-for i in range(10):
-    source = work / "Docs" / f"bench{i}.txt"
-    copy = mirror / source.name
-    t0 = time.monotonic()
-    source.write_text(f"file {i}")
-    while not copy.exists():
-        if time.monotonic() - t0 > 60:
-            raise SystemExit(f"no copy of {source.name} within 60 s")
-        time.sleep(0.005)
-    times.append(time.monotonic() - t0)
-    time.sleep(1)
-print("outside write to backup copy, Immediately mode: median %.0f ms (min %.0f, max %.0f, n=10)"
-      % (statistics.median(times) * 1000, min(times) * 1000, max(times) * 1000))
+
+def delays(folders, name):
+    times = []
+    for i in range(WRITES):
+        source = folders[i % len(folders)] / f"bench{i}.txt"
+        t0 = time.monotonic()
+        source.write_text(f"file {i}")
+        times.append(wait_for(mirror(source), t0, source.name))
+        time.sleep(1)
+    median = statistics.median(times)
+    print(f"outside write to backup copy, Immediately mode, {name}: median {median * 1000:.0f} ms "
+          f"(min {min(times) * 1000:.0f}, max {max(times) * 1000:.0f}, n={WRITES})", flush=True)
+    return median
+
+
+reg("StartUp", "BackUpPath", win(work / "BackUp"))
+reg("StartUp", "Folders", "1")
+
+docs = work / "Docs"
+pid = start(3, docs, probe=docs)
+empty = delays([docs], "empty folder")
+idle(pid, "Immediately mode, empty folder")
 stop()
-EOF
+
+pid = start(2, docs)
+idle(pid, "Schedule mode")
+stop()
+
+tree = work / "Tree"
+data = os.urandom(2048)
+leaves = []
+for top in range(100):
+    for sub in range(20):
+        folder = tree / f"dir{top:03}" / f"sub{sub:02}" if sub else tree / f"dir{top:03}"
+        folder.mkdir(parents=True, exist_ok=True)
+        for f in range(10):
+            (folder / f"file{f}.bin").write_bytes(data)
+        if sub:
+            leaves.append(folder)
+print(f"tree: {sum(1 for _ in tree.rglob('*.bin'))} files in "
+      f"{sum(1 for p in tree.rglob('*') if p.is_dir())} folders", flush=True)
+reg("StartUp", "BackUpType", "1")
+reg("Folders", "Folder1", win(tree))
+t0 = time.monotonic()
+subprocess.run(["wine", exe, "/b"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+print(f"Quick pass mirroring the tree first: {time.monotonic() - t0:.1f} s", flush=True)
+
+pid = start(3, tree, probe=leaves[0])
+# Two levels down, in folders spread over the tree.
+big = delays(leaves[7::len(leaves) // WRITES][:WRITES], "20,000 files in 2,000 folders")
+idle(pid, "Immediately mode, watching the 2,000 folders")
+stop()
+print(f"delay on 20,000 files / delay on an empty folder: {big / empty:.2f}", flush=True)
+EOF_PY
