@@ -53,9 +53,18 @@ bool IsInside(const std::string& foldedPath, const std::string& foldedFolder) {
           foldedPath[foldedFolder.size()] == '\\');
 }
 
-bool IsFolder(const std::string& path) {
+// A pass passes over hidden and system items and does not follow links, so changes to them
+// ask for nothing and their folders need no watch.
+constexpr DWORD kPassedOver =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT;
+
+enum class ItemKind { Gone, File, Folder, PassedOver };
+
+ItemKind KindOf(const std::string& path) {
   DWORD attributes = GetFileAttributesW(win::ExtendedPath(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return ItemKind::Gone;
+  if (attributes & kPassedOver) return ItemKind::PassedOver;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ItemKind::Folder : ItemKind::File;
 }
 
 std::optional<FolderIdentity> IdentityOf(HANDLE folder) {
@@ -76,7 +85,7 @@ std::optional<FolderIdentity> IdentityOf(const std::string& path) {
 }
 
 // One listing of a folder: a digest of what a pass would look at (names, sizes, times) and its
-// subfolders (links left out: they could lead in circles or out of the tree).
+// subfolders.
 struct Listing {
   uint64_t digest = 0;
   std::vector<std::string> subfolders;
@@ -92,8 +101,8 @@ std::optional<Listing> ListFolder(const std::string& folder) {
   do {
     std::wstring_view name = found.cFileName;
     if (name == L"." || name == L"..") continue;
-    bool isFolder = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-    if (isFolder && !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    if (found.dwFileAttributes & kPassedOver) continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
       listing.subfolders.push_back(Join(folder, win::Narrow(name)));
     std::wstring entry(name);
     entry += L'|' + std::to_wstring(found.nFileSizeLow) + L'|' +
@@ -104,6 +113,16 @@ std::optional<Listing> ListFolder(const std::string& folder) {
     listing.digest += std::hash<std::wstring>{}(entry)*0x9E3779B97F4A7C15ull;
   } while (FindNextFileW(find.get(), &found));
   return listing;
+}
+
+// Whether an item reported by a tree's watch lies in a hidden or system folder (or a link) below
+// the watched folder, which a pass does not enter. Folder-by-folder watches report only names.
+bool BelowPassedOverFolder(const std::string& watched, const std::string& relativeName) {
+  for (size_t slash = relativeName.find('\\'); slash != std::string::npos;
+       slash = relativeName.find('\\', slash + 1)) {
+    if (KindOf(Join(watched, relativeName.substr(0, slash))) == ItemKind::PassedOver) return true;
+  }
+  return false;
 }
 
 struct Watch {
@@ -231,32 +250,32 @@ void FolderWatcher::Impl::OnRecords(Watch& watch, DWORD bytes) {
   const auto* base = reinterpret_cast<const BYTE*>(watch.buffer.data());
   for (DWORD offset = 0; offset < bytes;) {
     const auto* record = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(base + offset);
-    std::string path = Join(
-        watch.path,
-        win::Narrow(std::wstring_view(record->FileName, record->FileNameLength / sizeof(wchar_t))));
-    if (!Ignored(path)) {
+    std::string name =
+        win::Narrow(std::wstring_view(record->FileName, record->FileNameLength / sizeof(wchar_t)));
+    std::string path = Join(watch.path, name);
+    if (!Ignored(path) && !BelowPassedOverFolder(watch.path, name)) {
       switch (record->Action) {
         case FILE_ACTION_REMOVED:
         case FILE_ACTION_RENAMED_OLD_NAME:
           // Nothing to copy: the backup keeps what was removed.
           if (!recursive) DropTree(path);
           break;
-        case FILE_ACTION_ADDED:
-        case FILE_ACTION_RENAMED_NEW_NAME:
-          if (IsFolder(path)) {
+        default: {
+          ItemKind kind = KindOf(path);
+          bool appeared =
+              record->Action == FILE_ACTION_ADDED || record->Action == FILE_ACTION_RENAMED_NEW_NAME;
+          if (kind == ItemKind::Folder && appeared) {
             // Watched before it is reported, so whatever lands in it before the pass that the
             // report starts is copied by that pass, and whatever lands later is seen.
             if (!recursive) AddTree(path);
             Report({path, ChangeKind::NewFolder});
-            break;
+          } else if (kind == ItemKind::File) {
+            Report({ParentFolder(path), ChangeKind::InFolder});
           }
-          Report({ParentFolder(path), ChangeKind::InFolder});
-          break;
-        default:
           // A folder's own time changes with its content, which its own watch (or, on Windows,
-          // the tree's watch) reports.
-          if (!IsFolder(path)) Report({ParentFolder(path), ChangeKind::InFolder});
+          // the tree's watch) reports; a file gone already was reported when it was written.
           break;
+        }
       }
     }
     if (record->NextEntryOffset == 0) break;

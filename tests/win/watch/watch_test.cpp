@@ -296,6 +296,23 @@ TEST_F(FolderWatcherTest, ReportsChangesAtEveryDepthButNotInTheBackUpFolder) {
   EXPECT_THAT(notes_, IsEmpty());
 }
 
+// A pass leaves hidden items alone (under Wine a dot name is hidden): they need no watch, and
+// their changes ask for no pass.
+TEST_F(FolderWatcherTest, HiddenItemsAskForNothing) {
+  fs::create_directories(root_.path() / ".hidden" / "inner");
+  StartOn(root_.path());
+  ASSERT_EQ(watcher_->WatchedFolderCount(), 3u);
+  Touch(root_.path() / ".hidden" / "a.txt");
+  Touch(root_.path() / ".dotfile");
+  fs::create_directory(root_.path() / ".newhidden");
+  Touch(root_.path() / "sub" / "z.txt");
+  EXPECT_TRUE(WaitFor(root_.path() / "sub"));
+  PumpUntil([] { return false; }, 200);
+  for (const auto& change : seen_)
+    EXPECT_EQ(change.folder, Utf8(root_.path() / "sub")) << static_cast<int>(change.kind);
+  EXPECT_EQ(watcher_->WatchedFolderCount(), 3u);
+}
+
 TEST_F(FolderWatcherTest, PostsOnceUntilTheQueueIsDrained) {
   takeOnMessage_ = false;
   StartOn(root_.path());
