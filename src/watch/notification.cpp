@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "backup/backup_paths.h"
 #include "backup/pass_gate.h"
 #include "common/text.h"
 
@@ -78,8 +79,11 @@ ChangePass PlanChangePass(const std::vector<FolderChange>& changes,
   for (const FolderChange& change : changes) {
     if (change.folder.empty() || IsInsideBackUpFolder(change.folder, backUpPath)) continue;
     std::vector<PassTarget> targets;
+    bool isListedFolder = false;
     for (const std::string& entry : folderList) {
       if (!EntryMatches(entry, change.folder)) continue;
+      bool inside = IsSameOrInside(change.folder, entry);
+      isListedFolder = isListedFolder || (inside && IsSameOrInside(entry, change.folder));
       switch (change.kind) {
         case ChangeKind::InFolder:
           targets.push_back({change.folder, false});
@@ -88,14 +92,17 @@ ChangePass PlanChangePass(const std::vector<FolderChange>& changes,
           targets.push_back({change.folder, true});
           break;
         case ChangeKind::Overflow:
-          targets.push_back({entry, true});
+          // The listed folder it lies in, not one that only shares the start of its name.
+          if (inside) targets.push_back({entry, true});
           break;
       }
     }
     if (targets.empty()) continue;
     if (pass.label.empty()) {
-      pass.label = ChangeLabel(change.kind == ChangeKind::NewFolder ? ParentOf(change.folder)
-                                                                    : change.folder);
+      // A new folder is a change in its parent's content; a listed folder that appeared is
+      // named itself.
+      bool parent = change.kind == ChangeKind::NewFolder && !isListedFolder;
+      pass.label = ChangeLabel(parent ? ParentOf(change.folder) : change.folder);
     }
     MergeTargets(pass.targets, targets);
   }
