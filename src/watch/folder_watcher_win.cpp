@@ -368,6 +368,7 @@ void FolderWatcher::Impl::CloseAll() {
     if (!watch->closing) Close(key);
   byPath.clear();
   scanned.clear();
+  scanningNoted = false;  // stopping is no news for the log
   Counted();
   // Collect the cancelled reads before their buffers go; a platform that never completes one
   // cannot write into it either, its folder being closed.
@@ -430,7 +431,8 @@ void FolderWatcher::Impl::Scan() {
     std::string path = entry->second.path;
     std::optional<Listing> listing = ListFolder(path);
     if (!listing) {
-      scanned.erase(entry);  // gone: nothing to copy, and its parent sees it return
+      // Gone: nothing to copy, and its parent sees it return. Unreadable for now: tried again.
+      if (KindOf(path) == ItemKind::Gone) scanned.erase(entry);
       continue;
     }
     if (listing->digest != entry->second.digest) {
