@@ -150,6 +150,40 @@ TEST_F(RunBackupTest, RequestsDuringAPassReturnAtOnceAndGiveOneMorePass) {
   EXPECT_EQ(ReadText(DestinationFolder(backup, second) + "\\b.txt"), "b");
 }
 
+// A pass over chosen folders: what is asked for during it is gathered into one more pass, and a
+// request for a full pass makes that next pass a full one.
+TEST_F(RunBackupTest, RequestsDuringATargetedPassAreMergedIntoOneMore) {
+  struct Case {
+    const char* name;
+    bool fullRequest;
+    bool firstCopied, secondCopied;
+  } cases[] = {{"targets gathered", false, false, true}, {"a full request wins", true, true, true}};
+  App().settings.folderList = {first, second};
+  App().settings.folderCount = 2;
+  for (const auto& c : cases) {
+    std::string other = tree.Path(std::string("other-") + (c.fullRequest ? "full" : "targeted"));
+    MakeFolders(other);
+    WriteText(other + "\\o.txt", "o");
+    std::string copyOfFirst = DestinationFolder(backup, first) + "\\a.txt";
+    std::string copyOfSecond = DestinationFolder(backup, second) + "\\b.txt";
+    DeleteFileW(win::Widen(copyOfFirst).c_str());
+    DeleteFileW(win::Widen(copyOfSecond).c_str());
+    DialogCreations dialogs;
+    PostedTask request([&] {
+      RunBackupOf({{second, false}});
+      if (c.fullRequest) RunBackup();
+      RunBackupOf({{second, false}});
+    });
+    RunBackupOf({{other, false}});
+    EXPECT_EQ(dialogs.windows.size(), 2u) << c.name;
+    EXPECT_EQ(ReadText(DestinationFolder(backup, other) + "\\o.txt"), "o") << c.name;
+    EXPECT_EQ(GetFileAttributesW(win::Widen(copyOfFirst).c_str()) != INVALID_FILE_ATTRIBUTES,
+              c.firstCopied)
+        << c.name;
+    EXPECT_EQ(ReadText(copyOfSecond) == "b", c.secondCopied) << c.name;
+  }
+}
+
 TEST_F(RunBackupTest, EmptyListOpensAndClosesTheWindow) {
   App().settings.folderList.clear();
   App().settings.folderCount = 0;
