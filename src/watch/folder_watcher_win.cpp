@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "backup/backup_paths.h"
 #include "common/text.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
@@ -37,20 +38,6 @@ std::string Join(const std::string& folder, std::string_view name) {
 std::string WithoutTrailingSeparator(std::string path) {
   while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
   return path;
-}
-
-// The folder an item lies in; a drive root keeps its backslash (C:\x gives C:\).
-std::string ParentFolder(const std::string& path) {
-  size_t slash = path.find_last_of('\\');
-  if (slash == std::string::npos) return path;
-  if (slash == 0 || path[slash - 1] == ':') return path.substr(0, slash + 1);
-  return path.substr(0, slash);
-}
-
-bool IsInside(const std::string& foldedPath, const std::string& foldedFolder) {
-  return foldedPath.compare(0, foldedFolder.size(), foldedFolder) == 0 &&
-         (foldedPath.size() == foldedFolder.size() || foldedFolder.back() == '\\' ||
-          foldedPath[foldedFolder.size()] == '\\');
 }
 
 // A pass passes over hidden and system items and does not follow links, so changes to them
@@ -270,7 +257,7 @@ void FolderWatcher::Impl::OnRecords(Watch& watch, DWORD bytes) {
             if (!recursive) AddTree(path);
             Report({path, ChangeKind::NewFolder});
           } else if (kind == ItemKind::File) {
-            Report({ParentFolder(path), ChangeKind::InFolder});
+            Report({std::string(ParentOf(path)), ChangeKind::InFolder});
           }
           // A folder's own time changes with its content, which its own watch (or, on Windows,
           // the tree's watch) reports; a file gone already was reported when it was written.
@@ -349,7 +336,7 @@ void FolderWatcher::Impl::DropTree(const std::string& path) {
   // Keys that share the prefix but are not inside (C:\Docs2 for C:\Docs) sort among them.
   for (auto it = byPath.lower_bound(folded); it != byPath.end();) {
     if (it->first.compare(0, folded.size(), folded) != 0) break;
-    if (IsInside(it->first, folded)) {
+    if (IsSameOrInside(it->first, folded)) {
       Close(it->second);
       it = byPath.erase(it);
     } else {
@@ -358,7 +345,7 @@ void FolderWatcher::Impl::DropTree(const std::string& path) {
   }
   for (auto it = scanned.lower_bound(folded); it != scanned.end();) {
     if (it->first.compare(0, folded.size(), folded) != 0) break;
-    it = IsInside(it->first, folded) ? scanned.erase(it) : std::next(it);
+    it = IsSameOrInside(it->first, folded) ? scanned.erase(it) : std::next(it);
   }
   Counted();
 }

@@ -1,7 +1,4 @@
 #include "watch/notification.h"
-
-#include <algorithm>
-
 #include "backup/backup_paths.h"
 #include "backup/pass_gate.h"
 #include "common/text.h"
@@ -31,14 +28,6 @@ std::string_view FolderPartOf(std::string_view path, std::string_view displayNam
   return FirstChars(path, pathChars - cut);
 }
 
-// The parent folder of a full path; a drive root keeps its backslash (C:\x gives C:\).
-std::string_view ParentOf(std::string_view path) {
-  size_t slash = path.find_last_of('\\');
-  if (slash == std::string_view::npos) return path;
-  if (slash == 0 || path[slash - 1] == ':') return path.substr(0, slash + 1);
-  return path.substr(0, slash);
-}
-
 std::vector<std::string> LabelsFor(std::string_view path, std::string_view folderPart,
                                    const std::vector<std::string>& folderList,
                                    std::string_view backUpPath) {
@@ -51,6 +40,13 @@ std::vector<std::string> LabelsFor(std::string_view path, std::string_view folde
 }
 
 }  // namespace
+
+std::string_view ParentOf(std::string_view path) {
+  size_t slash = path.find_last_of('\\');
+  if (slash == std::string_view::npos) return path;
+  if (slash == 0 || path[slash - 1] == ':') return path.substr(0, slash + 1);
+  return path.substr(0, slash);
+}
 
 bool IsLeftAloneEvent(uint32_t eventId) {
   return eventId == kShcneFreeSpace || eventId == kShcneUpdateImage;

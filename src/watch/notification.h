@@ -24,6 +24,9 @@ struct ShellEvent {
 // may be asked of the shell about their items.
 bool IsLeftAloneEvent(uint32_t eventId);
 
+// The folder a full path lies in; a drive root keeps its backslash (C:\x gives C:\).
+std::string_view ParentOf(std::string_view path);
+
 // True when the path is the backup folder or lies inside it (case ignored).
 bool IsInsideBackUpFolder(std::string_view path, std::string_view backUpPath);
 
