@@ -1,4 +1,5 @@
 #include "watch/notification.h"
+
 #include "backup/backup_paths.h"
 #include "backup/pass_gate.h"
 #include "common/text.h"
