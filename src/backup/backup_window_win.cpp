@@ -1,6 +1,7 @@
 #include "backup/backup_window_win.h"
 
 #include "backup/backup_ids.h"
+#include "backup/pass_stop.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
 #include "ui/center_form_win.h"
@@ -36,6 +37,8 @@ void BackUp::SetLabel(std::string_view text) {
 }
 
 void BackUp::HandlePendingEvents() { win::PumpPendingMessages(); }
+
+bool BackUp::StopRequested() { return PassStopRequested(); }
 
 INT_PTR BackUp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
