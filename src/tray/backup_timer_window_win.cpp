@@ -270,7 +270,7 @@ void BackUpTimerWindow::RemoveFromTray() { icon_.Hide(); }
 // The notification area never took the icon: the window comes into sight instead.
 void BackUpTimerWindow::IconLost() {
   CenterForm(hwnd_);
-  ShowWindow(hwnd_, SW_SHOWNORMAL);
+  ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
 }
 
 void BackUpTimerWindow::Picture1MouseMove(LPARAM trayMessage) {
