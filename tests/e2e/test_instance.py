@@ -71,6 +71,18 @@ def test_close_in_a_second_process_rearms_the_running_monitor():
         wait_until(lambda: (work_mirror / "new.txt").exists(), timeout=30,
                    what="the copy of a file in the newly listed folder")
 
+        # A folder added through the folder verb is watched at once too.
+        more, more_win = s.folder("More")
+        assert run_on_desktop(s, "/a:" + more_win) == 0
+
+        def write_and_look():
+            # Written again until copied: the monitor takes the message in its own time.
+            (more / "added.txt").write_text("added")
+            return (mirror.parent / "More" / "added.txt").exists()
+
+        wait_until(write_and_look, timeout=30, step=0.5,
+                   what="the copy of a file in the folder the verb added")
+
 
 def test_taskbar_created_brings_the_icon_back():
     with Session() as s:
