@@ -1,8 +1,10 @@
 #include "backup/backup_window_win.h"
 
 #include "backup/backup_ids.h"
+#include "backup/pass_stop.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
+#include "startup/instance_names.h"
 #include "ui/center_form_win.h"
 
 namespace tv {
@@ -37,8 +39,25 @@ void BackUp::SetLabel(std::string_view text) {
 
 void BackUp::HandlePendingEvents() { win::PumpPendingMessages(); }
 
+bool BackUp::StopRequested() { return PassStopRequested(); }
+
 INT_PTR BackUp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  // The uninstaller's request to end: also a Quick pass, which has no monitor window, stops at
+  // its next file.
+  static const UINT exitMessage = RegisterWindowMessageW(kExitMessage);
+  if (message == exitMessage && exitMessage) {
+    RequestPassStop();
+    return TRUE;
+  }
   switch (message) {
+    case WM_QUERYENDSESSION:
+      SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    case WM_ENDSESSION:
+      // Handled between two files: the pass starts no other copy, so nothing is left half
+      // written when the session ends the process.
+      if (wParam) RequestPassStop();
+      return TRUE;
     case WM_INITDIALOG:
       win::AppWindowOpened();
       Form_Load();

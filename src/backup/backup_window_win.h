@@ -20,6 +20,8 @@ class BackUp : public ProgressSink, public win::DialogWindow<BackUp> {
 
   void SetLabel(std::string_view text) override;
   void HandlePendingEvents() override;
+  // Answers from the process-wide stop request (the session is ending).
+  bool StopRequested() override;
 
  private:
   friend class win::DialogWindow<BackUp>;

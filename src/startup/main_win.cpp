@@ -11,7 +11,10 @@
 #include "startup/app.h"
 #include "startup/command_line.h"
 #include "startup/identity.h"
+#include "startup/instance_names.h"
 #include "startup/registration.h"
+#include "startup/single_instance.h"
+#include "startup/single_instance_win.h"
 #include "tray/backup_timer_window.h"
 #include "ui/folder_list_window.h"
 #include "web/web_links.h"
@@ -28,24 +31,34 @@ void Main(std::string_view arguments) {
   LoadFolderList(store, settings);
 
   StartRequest request = ParseCommandLine(arguments);
-  switch (request.kind) {
-    case StartKind::Interactive:
+  // A logon start takes the session's monitor name at once, so two at the same moment (the
+  // machine-wide and the per-user logon entry) cannot both go on. A Quick pass holds it too.
+  bool monitorRunning = request.kind == StartKind::Logon ? !ClaimMonitorName() : MonitorRunning();
+  StartPlan plan = PlanStart(request.kind, settings.backUpType, monitorRunning);
+  switch (plan.action) {
+    case StartAction::ShowFolderList:
       ShowTessvaleMain();
       break;
-    case StartKind::AddFolder:
+    case StartAction::AddFolder:
       settings.folderList.push_back(request.folder);
       settings.folderCount = static_cast<int16_t>(settings.folderList.size());
       SaveStartUpSettings(store, settings);
       SaveFolderList(store, settings);
       break;
-    case StartKind::Logon:
-      if (settings.backUpType == kQuick) {
-        RunBackup();
-        ExitProcess(0);  // an immediate end: no registration, no shortcut
-      }
+    case StartAction::RunQuickPass:
+      RunBackup();
+      ExitProcess(0);  // an immediate end: no registration, no shortcut
+    case StartAction::LeavePassToMonitor:
+      PostToMonitor(kRunPassMessage);
+      ExitProcess(0);
+    case StartAction::EndAtOnce:
+      ExitProcess(0);  // the running monitor goes on; no second icon
+    case StartAction::ShowMonitor:
       ShowBackUpTimer();
       break;
   }
+  if (plan.tellsMonitorToReload) PostToMonitor(kSettingsChangedMessage);
+  if (!plan.writesRegistration) return;
   RegisterShellIntegration();
   WriteUpdateShortcut();
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The folder verb and the logon entry the program writes for itself on every start.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tv {
 
-enum class RegistryRoot { ClassesRoot, LocalMachine };
+enum class RegistryRoot { ClassesRoot, LocalMachine, CurrentUser };
 
 struct RegistryValue {
   RegistryRoot root;
@@ -20,7 +21,47 @@ std::vector<RegistryValue> ShellIntegrationValues(const std::string& productName
                                                   const std::string& appPath,
                                                   const std::string& exeName);
 
-// Writes them (Windows side); every failure is silent.
+// The same value where the user's own profile keeps it: a user without the right to write the
+// machine-wide keys (any user without elevation) still gets the verb and the logon start.
+RegistryValue PerUserValue(const RegistryValue& machineWide);
+
+// The registry as the registration sees it; results are the system's error codes (0: done).
+class RegistryWriter {
+ public:
+  virtual ~RegistryWriter() = default;
+  // Creates the key and any missing parent.
+  virtual uint32_t CreateKey(RegistryRoot root, const std::string& key) = 0;
+  // Writes a text value into an existing key.
+  virtual uint32_t SetString(const RegistryValue& value) = 0;
+};
+
+// Where the verb (both its values) and the logon entry ended up.
+enum class WrittenTo { MachineWide, PerUser, Nowhere };
+
+struct RegistrationFailure {
+  std::string what;      // "folder verb", "logon start"
+  std::string location;  // the key that was refused
+  uint32_t error = 0;
+};
+
+struct RegistrationResult {
+  WrittenTo verb = WrittenTo::Nowhere;
+  WrittenTo logon = WrittenTo::Nowhere;
+  // One entry for each of the two that could be written nowhere: the per-user attempt's refusal.
+  std::vector<RegistrationFailure> failures;
+};
+
+// Writes the values machine-wide as before; where one is refused, writes the group it belongs
+// to (the verb's two values, or the logon value) per user instead.
+RegistrationResult WriteShellIntegration(RegistryWriter& registry,
+                                         const std::vector<RegistryValue>& values);
+
+// "HKEY_CURRENT_USER\Software\..."
+std::string RegistryPath(RegistryRoot root, const std::string& key);
+// The log line for a failure: what is missing, where, and the system's error code.
+std::string RegistrationFailureText(const RegistrationFailure& failure);
+
+// Writes them (Windows side); a failure is logged.
 void RegisterShellIntegration();
 
 }  // namespace tv

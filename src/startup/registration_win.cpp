@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/win/handles_win.h"
+#include "platform/win/log_win.h"
 #include "platform/win/text_win.h"
 #include "startup/app.h"
 #include "startup/identity.h"
@@ -11,33 +12,46 @@ namespace tv {
 namespace {
 
 HKEY RootKey(RegistryRoot root) {
-  return root == RegistryRoot::ClassesRoot ? HKEY_CLASSES_ROOT : HKEY_LOCAL_MACHINE;
+  switch (root) {
+    case RegistryRoot::ClassesRoot:
+      return HKEY_CLASSES_ROOT;
+    case RegistryRoot::LocalMachine:
+      return HKEY_LOCAL_MACHINE;
+    case RegistryRoot::CurrentUser:
+      break;
+  }
+  return HKEY_CURRENT_USER;
 }
 
-void CreateRegistryKey(HKEY root, const std::string& subkey) {
-  win::UniqueKey key;
-  RegCreateKeyExW(root, win::Widen(subkey).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(),
-                  nullptr);
-}
+// The real registry. Keys are closed after each step.
+class WinRegistryWriter : public RegistryWriter {
+ public:
+  uint32_t CreateKey(RegistryRoot root, const std::string& subkey) override {
+    win::UniqueKey key;
+    return RegCreateKeyExW(RootKey(root), win::Widen(subkey).c_str(), 0, nullptr, 0, KEY_WRITE,
+                           nullptr, key.put(), nullptr);
+  }
 
-LSTATUS SetRegistryString(HKEY root, const std::string& subkey, const std::string& name,
-                          const std::string& data) {
-  win::UniqueKey key;
-  LSTATUS status = RegOpenKeyExW(root, win::Widen(subkey).c_str(), 0, KEY_SET_VALUE, key.put());
-  if (status != ERROR_SUCCESS) return status;
-  std::wstring text = win::Widen(data);
-  return RegSetValueExW(key.get(), win::Widen(name).c_str(), 0, REG_SZ,
-                        reinterpret_cast<const BYTE*>(text.c_str()),
-                        static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-}
+  uint32_t SetString(const RegistryValue& value) override {
+    win::UniqueKey key;
+    LSTATUS status = RegOpenKeyExW(RootKey(value.root), win::Widen(value.key).c_str(), 0,
+                                   KEY_SET_VALUE, key.put());
+    if (status != ERROR_SUCCESS) return status;
+    std::wstring text = win::Widen(value.data);
+    return RegSetValueExW(key.get(), win::Widen(value.name).c_str(), 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  }
+};
 
 }  // namespace
 
 void RegisterShellIntegration() {
   const ProgramIdentity& id = Identity();
-  auto values = ShellIntegrationValues(id.productName, App().settings.appPath, id.exeName);
-  CreateRegistryKey(RootKey(values[1].root), values[1].key);  // also makes the verb key
-  for (const auto& v : values) SetRegistryString(RootKey(v.root), v.key, v.name, v.data);
+  WinRegistryWriter registry;
+  RegistrationResult result = WriteShellIntegration(
+      registry, ShellIntegrationValues(id.productName, App().settings.appPath, id.exeName));
+  for (const auto& failure : result.failures) win::AppendLogLine(RegistrationFailureText(failure));
 }
 
 }  // namespace tv

@@ -5,8 +5,8 @@ namespace tv {
 // Shows the tray monitor window, modeless: icon, timers and, in Immediately mode, change watching.
 void ShowBackUpTimer();
 
-// Called by the folder list window after it saved the settings: a running monitor re-arms its
-// folder watches for the new list. Does nothing when no monitor runs.
+// Called after the settings were saved: the running monitor, in this process or another one of
+// the session, takes them at once (mode, period, backup folder, list, watches).
 void NotifySettingsSaved();
 
 }  // namespace tv

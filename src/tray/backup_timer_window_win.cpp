@@ -9,14 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "backup/pass_stop.h"
 #include "backup/run_backup.h"
 #include "platform/win/dialog_window_win.h"
 #include "platform/win/log_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
+#include "settings/registry_store_win.h"
 #include "startup/app.h"
 #include "startup/identity.h"
+#include "startup/instance_names.h"
+#include "startup/single_instance_win.h"
 #include "tray/backup_timer_window.h"
+#include "tray/tray_icon_win.h"
 #include "tray/tray_ids.h"
 #include "tray/tray_monitor.h"
 #include "ui/center_form_win.h"
@@ -31,7 +36,6 @@ namespace {
 // lParam; Picture1 hands them on to the window as kTrayIconMessage.
 constexpr UINT kTrayCallbackMessage = WM_MOUSEMOVE;
 constexpr UINT kTrayIconMessage = WM_APP + 0x40;
-constexpr UINT kTrayIconId = 1;
 constexpr wchar_t kPictureClass[] = L"TessvaleTrayPicture";
 // The shell's notifications reach the dialog procedure under a dialog message's number.
 static_assert(WM_SHNOTIFY == DM_SETDEFID);
@@ -98,7 +102,14 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   void FormUnload();
   void AddToTray();
   void RemoveFromTray();
-  NOTIFYICONDATAW TrayIconData() const;
+  void IconLost();
+  void StartWatching();
+  void StopWatching();
+  // Messages from other processes and the shell, by their registered numbers.
+  bool OnRegisteredMessage(UINT message);
+  void ReloadSettings();
+  void ExitRequested();
+  void SessionEnding();
   void Picture1MouseMove(LPARAM trayMessage);
   void ShowPopUpMnu();
   void FolderChanged();
@@ -114,12 +125,20 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   HWND owner_ = nullptr;  // hidden: an owned window stays out of the taskbar
   HMENU menu_ = nullptr;
   TrayMonitor monitor_;
+  NotificationIcon iconShell_;
+  TrayIconKeeper icon_{iconShell_};
+  UINT runPassMessage_ = 0, settingsChangedMessage_ = 0, exitMessage_ = 0;
+  bool keepNameUntilExit_ = false;  // the uninstaller waits for the name to go with the process
   FolderWatcher watcher_;
   bool watching_ = false;
   bool trayBusy_ = false;
 };
 
 void BackUpTimerWindow::Open() {
+  ClaimMonitorName();  // normally taken already by the /b start that decided to open it
+  runPassMessage_ = MonitorMessage(kRunPassMessage);
+  settingsChangedMessage_ = MonitorMessage(kSettingsChangedMessage);
+  exitMessage_ = MonitorMessage(kExitMessage);
   RegisterPictureClass();
   owner_ = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                            GetModuleHandleW(nullptr), nullptr);
@@ -145,16 +164,33 @@ void BackUpTimerWindow::FormLoad() {
   SetWindowPos(GetDlgItem(hwnd_, IDC_TRAY_PICTURE1), nullptr, 0, 0, GetSystemMetrics(SM_CXICON),
                GetSystemMetrics(SM_CYICON), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
+  iconShell_.Attach(hwnd_, GetDlgItem(hwnd_, IDC_TRAY_PICTURE1), kTrayCallbackMessage,
+                    [this] { IconLost(); });
+  AllowMonitorMessages(hwnd_);
+  AllowTaskbarCreated(hwnd_);
+
   monitor_.Load();
-  if (App().settings.backUpType == kImmediately) {
+  if (App().settings.backUpType == kImmediately) StartWatching();
+  AddToTray();
+}
+
+void BackUpTimerWindow::StartWatching() {
+  if (!watching_) {
     bool subclassed = Subclass(hwnd_);
     SetNotificationTarget(hwnd_, &monitor_);
     if (subclassed) RegisterShellNotify(hwnd_);
-    // The shell reports only some changes (under Wine none made by other programs).
-    watcher_.Start(hwnd_, App().settings.folderList, App().settings.backUpPath);
     watching_ = true;
   }
-  AddToTray();
+  // The shell reports only some changes (under Wine none made by other programs).
+  watcher_.Start(hwnd_, App().settings.folderList, App().settings.backUpPath);
+}
+
+void BackUpTimerWindow::StopWatching() {
+  if (!watching_) return;
+  DeregisterShellNotify();
+  Unsubclass(hwnd_);
+  watcher_.Stop();
+  watching_ = false;
 }
 
 void BackUpTimerWindow::FormUnload() {
@@ -166,30 +202,63 @@ void BackUpTimerWindow::FormUnload() {
   watching_ = false;
   KillTimer(hwnd_, kScheduleTimer);
   KillTimer(hwnd_, kWatchTimer);
+  if (!keepNameUntilExit_) ReleaseMonitorName();  // another /b may start a monitor now
   DestroyWindow(hwnd_);
 }
 
+// Saved settings, from this process or reloaded after another one saved them: the mode's timer,
+// the backup folder, the list and the watches all follow at once.
 void BackUpTimerWindow::SettingsSaved() {
-  if (!hwnd_ || !watching_) return;
-  watcher_.Start(hwnd_, App().settings.folderList, App().settings.backUpPath);
+  if (!hwnd_) return;
+  monitor_.ApplySettings();
+  if (App().settings.backUpType == kImmediately)
+    StartWatching();
+  else
+    StopWatching();
 }
 
-NOTIFYICONDATAW BackUpTimerWindow::TrayIconData() const {
-  NOTIFYICONDATAW data{};
-  data.cbSize = sizeof(data);
-  data.hWnd = GetDlgItem(hwnd_, IDC_TRAY_PICTURE1);
-  data.uID = kTrayIconId;
-  return data;
+void BackUpTimerWindow::ReloadSettings() {
+  RegistryStore store;
+  LoadStartUpSettings(store, App().settings);
+  LoadFolderList(store, App().settings);
+  SettingsSaved();
+}
+
+bool BackUpTimerWindow::OnRegisteredMessage(UINT message) {
+  if (message < 0xC000) return false;  // registered numbers start there
+  if (message == TaskbarCreatedMessage())
+    icon_.ShellRestarted();
+  else if (message == runPassMessage_)
+    Command3Click();
+  else if (message == settingsChangedMessage_)
+    ReloadSettings();
+  else if (message == exitMessage_)
+    ExitRequested();
+  else
+    return false;
+  return true;
+}
+
+// Another process (the uninstaller) ends the monitor: a running pass stops at its next file and
+// the name stays held until the process is gone.
+void BackUpTimerWindow::ExitRequested() {
+  RequestPassStop();
+  keepNameUntilExit_ = true;
+  FormUnload();
+}
+
+// The session ends: a running pass stops at its next file (a file being copied is whole or not
+// there at all), the icon and the change registration go, and the process ends once the pass has
+// returned.
+void BackUpTimerWindow::SessionEnding() {
+  RequestPassStop();
+  keepNameUntilExit_ = true;
+  FormUnload();
+  PostQuitMessage(0);
 }
 
 void BackUpTimerWindow::AddToTray() {
-  NOTIFYICONDATAW data = TrayIconData();
-  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-  data.uCallbackMessage = kTrayCallbackMessage;
-  data.hIcon = win::ProgramIcon(false);
-  std::wstring tip = win::Widen(Identity().title);
-  lstrcpynW(data.szTip, tip.c_str(), static_cast<int>(std::size(data.szTip)));
-  Shell_NotifyIconW(NIM_ADD, &data);
+  icon_.Show();
 
   LONG exStyle = GetWindowLongW(hwnd_, GWL_EXSTYLE);
   SetWindowLongW(hwnd_, GWL_EXSTYLE, exStyle & ~WS_EX_APPWINDOW);
@@ -198,9 +267,12 @@ void BackUpTimerWindow::AddToTray() {
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void BackUpTimerWindow::RemoveFromTray() {
-  NOTIFYICONDATAW data = TrayIconData();
-  Shell_NotifyIconW(NIM_DELETE, &data);
+void BackUpTimerWindow::RemoveFromTray() { icon_.Hide(); }
+
+// The notification area never took the icon: the window comes into sight instead.
+void BackUpTimerWindow::IconLost() {
+  CenterForm(hwnd_);
+  ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
 }
 
 void BackUpTimerWindow::Picture1MouseMove(LPARAM trayMessage) {
@@ -313,11 +385,21 @@ void BackUpTimerWindow::RunBackupOf(const std::vector<PassTarget>& targets) {
 }
 
 INT_PTR BackUpTimerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (OnRegisteredMessage(message)) return TRUE;
   switch (message) {
     case WM_INITDIALOG:
       return FALSE;  // the load steps run once the dialog exists
     case WM_TIMER:
-      monitor_.Tick(static_cast<int>(wParam));
+      if (wParam == kTrayRetryTimer)
+        icon_.RetryTick();
+      else
+        monitor_.Tick(static_cast<int>(wParam));
+      return TRUE;
+    case WM_QUERYENDSESSION:
+      SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, TRUE);  // nothing here holds the session up
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wParam) SessionEnding();
       return TRUE;
     case WM_COMMAND:
       OnCommand(LOWORD(wParam));
@@ -369,7 +451,11 @@ void ShowBackUpTimer() {
 }
 
 void NotifySettingsSaved() {
-  if (Monitor()) Monitor()->SettingsSaved();
+  if (Monitor() && Monitor()->IsOpen()) {
+    Monitor()->SettingsSaved();
+    return;
+  }
+  if (MonitorRunning()) PostToMonitor(kSettingsChangedMessage);
 }
 
 }  // namespace tv

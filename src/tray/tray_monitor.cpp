@@ -63,6 +63,15 @@ void TrayMonitor::PauseResume() {
   view_.SetPauseCaption(pauseCaption_);
 }
 
+void TrayMonitor::ApplySettings() {
+  if (!Paused()) {
+    Load();
+    return;
+  }
+  EnableTimer(kScheduleTimer, false);
+  EnableTimer(kWatchTimer, false);
+}
+
 void TrayMonitor::BackUpNow() {
   counter_ = 0;
   view_.RunBackup();

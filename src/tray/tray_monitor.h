@@ -47,6 +47,10 @@ class TrayMonitor : public NotificationTarget {
   void Load();
   void Tick(int index);
   void PauseResume();
+  // Saved settings (from this process or another): the timer of the mode now stored runs; while
+  // paused none does, and Resume starts that one.
+  void ApplySettings();
+  bool Paused() const { return pauseCaption_ == kResumeCaption; }
 
   // NotificationTarget: Back up now is also the handler of Command3 and the BackUpNow item.
   void BackUpNow() override;

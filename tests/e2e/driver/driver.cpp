@@ -20,10 +20,17 @@
 //   menuitems                        the items of the open pop-up menu
 //   foreground                       handle of the foreground window (0x0 when none)
 //   treeselect WINDOW A/B/C            expands and selects the tree-view item reached by labels
+//   send WINDOW MSG WPARAM LPARAM      sends a message, prints the window's answer
+//   broadcast NAME                   posts the registered message NAME to every top-level window
+//   trayicon WINDOW ID                 "present" or "absent": the icon (ID's window, uID 1)
+//   trayremove WINDOW ID               deletes that icon, as a shell that went away would
+//   run [ms] EXE [ARGS...]           runs a program on this desktop, prints its exit code
+//   start EXE [ARGS...]              starts a program on this desktop, prints its process id
 // WINDOW is a handle (0x...), a title, or title@class; a title "*" matches any.
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -193,6 +200,41 @@ bool TreeSelect(HWND tree, const std::wstring& labels) {
   return true;
 }
 
+// The desktop given with --desktop: programs started by the driver open their windows there.
+std::wstring g_desktop;
+
+std::wstring CommandLine(int argc, wchar_t** argv, int first) {
+  std::wstring line;
+  for (int i = first; i < argc; ++i) {
+    if (!line.empty()) line += L' ';
+    std::wstring a = argv[i];
+    line += a.find_first_of(L" \t") == std::wstring::npos ? a : L"\"" + a + L"\"";
+  }
+  return line;
+}
+
+HANDLE StartProgram(std::wstring line, DWORD* pid) {
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  if (!g_desktop.empty()) si.lpDesktop = g_desktop.data();
+  // No standard handles: a program left running must not hold the caller's output pipe open.
+  si.dwFlags = STARTF_USESTDHANDLES;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return nullptr;
+  CloseHandle(pi.hThread);
+  *pid = pi.dwProcessId;
+  return pi.hProcess;
+}
+
+NOTIFYICONDATAW IconData(HWND window) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof(data);
+  data.hWnd = window;
+  data.uID = 1;
+  return data;
+}
+
 int Fail(const std::string& why) {
   Out("error: " + why);
   return 1;
@@ -208,6 +250,7 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 0; i < 100 && !(desk = OpenDesktopW(argv[2], 0, FALSE, GENERIC_ALL)); ++i)
       Sleep(100);
     if (!desk || !SetThreadDesktop(desk)) return Fail("cannot open the desktop");
+    g_desktop = argv[2];
     argc -= 2;
     argv += 2;
   }
@@ -235,6 +278,34 @@ int wmain(int argc, wchar_t** argv) {
       GetMenuStringW(hm, i, buf, 256, MF_BYPOSITION);
       Out(std::to_string(GetMenuItemID(hm, i)) + " " + Utf8(buf));
     }
+    return 0;
+  }
+
+  if (cmd == L"broadcast") {
+    UINT message = RegisterWindowMessageW(arg(2).c_str());
+    if (!message || !PostMessageW(HWND_BROADCAST, message, 0, 0)) return Fail("broadcast failed");
+    return 0;
+  }
+  if (cmd == L"run" || cmd == L"start") {
+    int first = 2;
+    DWORD wait = 60000;
+    if (cmd == L"run" && argc > 3 && iswdigit(arg(2)[0])) wait = Number(arg(first++));
+    DWORD pid = 0;
+    HANDLE process = StartProgram(CommandLine(argc, argv, first), &pid);
+    if (!process) return Fail("cannot start " + Utf8(arg(first)));
+    if (cmd == L"start") {
+      Out(std::to_string(pid));
+      CloseHandle(process);
+      return 0;
+    }
+    if (WaitForSingleObject(process, wait) != WAIT_OBJECT_0) {
+      CloseHandle(process);
+      return Fail("still running");
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    Out(std::to_string(code));
     return 0;
   }
 
@@ -354,6 +425,25 @@ int wmain(int argc, wchar_t** argv) {
       if (ClassOf(c) == L"SysTreeView32") tree = c;
     if (!tree) return Fail("no tree view");
     if (!TreeSelect(tree, arg(3))) return Fail("no such item");
+    return 0;
+  }
+  if (cmd == L"send") {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, (UINT)Number(arg(3)), (WPARAM)Number(arg(4)),
+                             (LPARAM)Number(arg(5)), SMTO_ABORTIFHUNG, 5000, &result))
+      return Fail("no answer");
+    Out(std::to_string((long long)result));
+    return 0;
+  }
+  if (cmd == L"trayicon" || cmd == L"trayremove") {
+    HWND picture = Child(window, arg(3));
+    if (!picture) return Fail("no such control");
+    NOTIFYICONDATAW data = IconData(picture);
+    // Changing nothing in an icon succeeds only when the shell holds it.
+    if (cmd == L"trayicon")
+      Out(Shell_NotifyIconW(NIM_MODIFY, &data) ? "present" : "absent");
+    else if (!Shell_NotifyIconW(NIM_DELETE, &data))
+      return Fail("no such icon");
     return 0;
   }
   if (cmd == L"key") {

@@ -213,5 +213,34 @@ TEST_F(TrayMonitorTest, FolderChangeRunsOneTargetedPassWithTheTimerOff) {
   EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));
 }
 
+TEST_F(TrayMonitorTest, SavedSettingsSwitchToTheTimerOfTheStoredMode) {
+  const struct {
+    int16_t from, to;
+    bool paused;
+    bool schedule, watch;
+  } cases[] = {
+      {kSchedule, kImmediately, false, false, true},
+      {kImmediately, kSchedule, false, true, false},
+      {kSchedule, kSchedule, false, true, false},
+      {kImmediately, kQuick, false, false, false},    // no timer of that mode
+      {kSchedule, kImmediately, true, false, false},  // paused: Resume starts the new one
+  };
+  for (const auto& c : cases) {
+    Start(c.from, 1);
+    counter = 5;
+    if (c.paused) monitor.PauseResume();
+    settings.backUpType = c.to;
+    monitor.ApplySettings();
+    EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule) << c.from << "->" << c.to;
+    EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch) << c.from << "->" << c.to;
+    EXPECT_EQ(counter, 5) << "the countdown goes on from where it was";
+    if (!c.paused) continue;
+    monitor.PauseResume();
+    EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));
+    EXPECT_FALSE(monitor.TimerEnabled(kScheduleTimer));
+    monitor.PauseResume();  // back to the not-paused state for the next case
+  }
+}
+
 }  // namespace
 }  // namespace tv

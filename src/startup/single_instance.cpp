@@ -1,0 +1,24 @@
+#include "startup/single_instance.h"
+
+#include "settings/settings.h"
+
+namespace tv {
+
+StartPlan PlanStart(StartKind kind, int16_t backUpType, bool monitorRunning) {
+  switch (kind) {
+    case StartKind::Interactive:
+      return {StartAction::ShowFolderList, true, false};
+    case StartKind::AddFolder:
+      return {StartAction::AddFolder, true, monitorRunning};
+    case StartKind::Logon:
+      break;
+  }
+  // A running monitor already wrote the registration at its own start.
+  if (backUpType == kQuick)
+    return {monitorRunning ? StartAction::LeavePassToMonitor : StartAction::RunQuickPass, false,
+            false};
+  if (monitorRunning) return {StartAction::EndAtOnce, false, false};
+  return {StartAction::ShowMonitor, true, false};
+}
+
+}  // namespace tv

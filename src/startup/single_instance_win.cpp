@@ -1,0 +1,54 @@
+#include "startup/single_instance_win.h"
+
+#include <string>
+
+#include "platform/win/handles_win.h"
+#include "platform/win/log_win.h"
+#include "platform/win/text_win.h"
+#include "startup/instance_names.h"
+
+namespace tv {
+
+namespace {
+
+win::UniqueFile& HeldName() {
+  static win::UniqueFile mutex;
+  return mutex;
+}
+
+}  // namespace
+
+bool ClaimMonitorName() {
+  win::UniqueFile& held = HeldName();
+  if (held) return true;
+  win::UniqueFile mutex(CreateMutexW(nullptr, FALSE, kMonitorMutexName));
+  DWORD error = GetLastError();
+  // A monitor started with other rights (elevated) holds a name this process may not open.
+  if (!mutex) return error != ERROR_ACCESS_DENIED;
+  if (error == ERROR_ALREADY_EXISTS) return false;
+  held = std::move(mutex);
+  return true;
+}
+
+void ReleaseMonitorName() { HeldName().reset(); }
+
+bool MonitorRunning() {
+  win::UniqueFile mutex(OpenMutexW(SYNCHRONIZE, FALSE, kMonitorMutexName));
+  return mutex || GetLastError() == ERROR_ACCESS_DENIED;
+}
+
+UINT MonitorMessage(const wchar_t* name) { return RegisterWindowMessageW(name); }
+
+void PostToMonitor(const wchar_t* name) {
+  UINT message = MonitorMessage(name);
+  if (message && PostMessageW(HWND_BROADCAST, message, 0, 0)) return;
+  win::AppendLogLine("Could not reach the running monitor with " + win::Narrow(name) + ": error " +
+                     std::to_string(GetLastError()) + ".");
+}
+
+void AllowMonitorMessages(HWND window) {
+  for (const wchar_t* name : {kRunPassMessage, kSettingsChangedMessage, kExitMessage})
+    ChangeWindowMessageFilterEx(window, MonitorMessage(name), MSGFLT_ALLOW, nullptr);
+}
+
+}  // namespace tv

@@ -1,0 +1,41 @@
+#pragma once
+// The notification-area icon as the shell sees it, and the shell's restart message.
+#include <windows.h>
+// shellapi.h builds on the types of windows.h.
+#include <shellapi.h>
+
+#include <functional>
+
+#include "tray/tray_icon.h"
+
+namespace tv {
+
+// The retry timer's number on the monitor window, beside the schedule (2) and watch (3) timers.
+inline constexpr UINT_PTR kTrayRetryTimer = 10;
+
+class NotificationIcon : public TrayIconShell {
+ public:
+  // window: gets the retry timer's WM_TIMER; picture: gets the icon's mouse messages as
+  // callbackMessage; lost: called once every retry has failed.
+  void Attach(HWND window, HWND picture, UINT callbackMessage, std::function<void()> lost);
+
+  bool AddIcon() override;
+  void DeleteIcon() override;
+  void SetRetryTimer(bool enabled) override;
+  void IconLost() override;
+
+ private:
+  NOTIFYICONDATAW Data() const;
+
+  HWND window_ = nullptr;
+  HWND picture_ = nullptr;
+  UINT callbackMessage_ = 0;
+  std::function<void()> lost_;
+};
+
+// The message the shell broadcasts when it (re)creates the taskbar.
+UINT TaskbarCreatedMessage();
+// Lets it through to the window when this process runs elevated and the shell does not.
+void AllowTaskbarCreated(HWND window);
+
+}  // namespace tv
