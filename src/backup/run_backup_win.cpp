@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 
 #include "backup/backup_walk.h"
 #include "backup/backup_window_win.h"
 #include "backup/file_system_win.h"
 #include "backup/pass_gate.h"
+#include "backup/pass_log_win.h"
 #include "backup/run_backup.h"
 #include "startup/app.h"
 
@@ -15,6 +17,7 @@ namespace tv {
 namespace {
 
 PassReport lastReport;
+std::function<void(const PassReport&)> passFinished;
 
 std::vector<PassTarget> ListedFolders(const SettingsRecord& settings) {
   size_t count =
@@ -37,6 +40,12 @@ void RunOnePass(const std::vector<PassTarget>& targets) {
   lastReport.finished = std::time(nullptr);
 }
 
+// After the progress window has gone: the log, then whoever shows the outcome.
+void TellOutcome() {
+  LogPass(lastReport);
+  if (passFinished) passFinished(lastReport);
+}
+
 PassGate& Gate() {
   static PassGate gate;
   return gate;
@@ -45,13 +54,23 @@ PassGate& Gate() {
 }  // namespace
 
 void RunBackup() {
-  Gate().Run([] { RunOnePass(ListedFolders(App().settings)); });
+  Gate().Run([] {
+    RunOnePass(ListedFolders(App().settings));
+    TellOutcome();
+  });
 }
 
 void RunBackupOf(const std::vector<PassTarget>& targets) {
-  Gate().Run([&targets] { RunOnePass(targets); });
+  Gate().Run([&targets] {
+    RunOnePass(targets);
+    TellOutcome();
+  });
 }
 
 const PassReport& LastPassReport() { return lastReport; }
+
+void SetPassFinishedHandler(std::function<void(const PassReport&)> handler) {
+  passFinished = std::move(handler);
+}
 
 }  // namespace tv

@@ -16,6 +16,7 @@
 #include "startup/app.h"
 #include "startup/identity.h"
 #include "tray/backup_timer_window.h"
+#include "tray/tray_balloon_win.h"
 #include "tray/tray_ids.h"
 #include "tray/tray_monitor.h"
 #include "ui/center_form_win.h"
@@ -113,6 +114,7 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   HMENU menu_ = nullptr;
   TrayMonitor monitor_;
   FolderWatcher watcher_;
+  TrayOutcome outcome_;  // the icon's tip and balloons
   bool watching_ = false;
   bool trayBusy_ = false;
 };
@@ -152,12 +154,16 @@ void BackUpTimerWindow::FormLoad() {
     watcher_.Start(hwnd_, App().settings.folderList, App().settings.backUpPath);
     watching_ = true;
   }
+  SetPassFinishedHandler([this](const PassReport& report) {
+    if (hwnd_) outcome_.PassFinished(TrayIconData(), report);
+  });
   AddToTray();
 }
 
 void BackUpTimerWindow::FormUnload() {
   if (!hwnd_) return;
   RemoveFromTray();
+  SetPassFinishedHandler(nullptr);
   DeregisterShellNotify();
   Unsubclass(hwnd_);
   watcher_.Stop();
@@ -185,7 +191,7 @@ void BackUpTimerWindow::AddToTray() {
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = kTrayCallbackMessage;
   data.hIcon = win::ProgramIcon(false);
-  std::wstring tip = win::Widen(Identity().title);
+  std::wstring tip = outcome_.Tip();
   lstrcpynW(data.szTip, tip.c_str(), static_cast<int>(std::size(data.szTip)));
   Shell_NotifyIconW(NIM_ADD, &data);
 
@@ -213,6 +219,9 @@ void BackUpTimerWindow::Picture1MouseMove(LPARAM trayMessage) {
     case WM_RBUTTONUP:
     case WM_RBUTTONDBLCLK:
       ShowPopUpMnu();
+      break;
+    case NIN_BALLOONUSERCLICK:
+      OpenLog();
       break;
   }
   trayBusy_ = false;
