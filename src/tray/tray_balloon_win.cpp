@@ -11,9 +11,7 @@ namespace tv {
 namespace {
 
 constexpr UINT kQuickIconId = 1;
-constexpr UINT kQuickIconMessage = WM_APP + 0x41;
 constexpr UINT_PTR kQuickEndTimer = 1;
-constexpr wchar_t kQuickNoticeClass[] = L"TessvaleQuickNotice";
 
 template <size_t N>
 void CopyText(wchar_t (&field)[N], const std::string& utf8) {

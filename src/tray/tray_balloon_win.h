@@ -39,5 +39,8 @@ int EndQuickPass(const PassReport& report);
 
 // How long the Quick mode's icon stays at most.
 inline constexpr UINT kQuickNoticeMs = 15000;
+// The hidden window behind Quick mode's icon, and the message its icon sends it.
+inline constexpr wchar_t kQuickNoticeClass[] = L"TessvaleQuickNotice";
+inline constexpr UINT kQuickIconMessage = WM_APP + 0x41;
 
 }  // namespace tv

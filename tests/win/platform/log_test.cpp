@@ -1,7 +1,5 @@
 // The user's log under Wine: stamped UTF-8 lines, rotation at its size with one previous file,
 // writers at the same time, and a log that cannot be written.
-#include "platform/win/log_win.h"
-
 #include <windows.h>
 
 #include <fstream>
@@ -12,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win/log_win.h"
 #include "platform/win/text_win.h"
 
 namespace tv::win {
@@ -67,19 +66,19 @@ TEST_F(LogTest, LinesAreStampedUtf8WithOneMarkAtTheStart) {
   std::vector<std::string> pass{"pass line", "failure one", "failure two"};
   AppendLogLines(pass);
   EXPECT_EQ(ReadAll(log).rfind("\xEF\xBB\xBF", 0), 0u);
-  EXPECT_EQ(Lines(log), (std::vector<std::string>{"Отчёт 日本 C:\\Docs",
-                                                  "a text with  a line break", "pass line",
-                                                  "failure one", "failure two"}));
+  EXPECT_EQ(Lines(log),
+            (std::vector<std::string>{"Отчёт 日本 C:\\Docs", "a text with  a line break",
+                                      "pass line", "failure one", "failure two"}));
 }
 
 TEST_F(LogTest, PastItsSizeTheLogBecomesThePreviousOneAndOnlyOneIsKept) {
   struct Step {
-    size_t filledTo;     // bytes in the log before the line is appended
+    size_t filledTo;  // bytes in the log before the line is appended
     bool rotates;
   } steps[] = {
       {kLogRotateBytes - 1000, false},  // the line still fits
       {kLogRotateBytes - 10, true},
-      {kLogRotateBytes, true},          // replaces the previous file of the step before
+      {kLogRotateBytes, true},  // replaces the previous file of the step before
   };
   for (const auto& step : steps) {
     std::string old(step.filledTo, 'x');
