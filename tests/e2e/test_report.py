@@ -1,0 +1,98 @@
+"""Every failure told, end to end: a Quick /b writes its pass and failures to the log in the
+user's local application data and exits with its outcome; a folder list whose count cannot be
+read survives the next /a:."""
+import os
+from pathlib import Path
+
+from tvlib import Session, main
+
+FOLDERS = r"HKCU\Software\Marrowick\Tessvale\Folders"
+STARTUP = r"HKCU\Software\Marrowick\Tessvale\StartUp"
+
+
+def write(path, text, mtime):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(text, encoding="utf-8")
+    os.utime(path, (mtime, mtime))
+
+
+def mirror(backup, source):
+    return backup / "Z" / Path(source).resolve().relative_to("/")
+
+
+def log_lines(s):
+    """The log's lines without their time stamps; [] when there is no log."""
+    logs = list(s.prefix.glob("drive_c/users/*/AppData/Local/Marrowick/Tessvale/Tessvale.log"))
+    if not logs:
+        return []
+    text = logs[0].read_bytes().decode("utf-8-sig")
+    assert text.endswith("\r\n")
+    return [line[20:] for line in text.split("\r\n")[:-1]]
+
+
+def test_quick_pass_tells_its_failures_in_the_log_and_its_exit_code():
+    with Session() as s:
+        docs, docs_win = s.folder("Docs")
+        backup, backup_win = s.folder("BackUp")
+        write(docs / "kept.txt", "new", 1_600_000_100)
+        write(docs / "fresh.txt", "fresh", 1_600_000_000)
+        copy = mirror(backup, docs) / "kept.txt"
+        write(copy, "old", 1_600_000_000)
+        copy.chmod(0o444)  # a read-only backup copy is left as it is
+        s.set_settings(backup_path=backup_win, folders=[docs_win])
+
+        assert s.run("/b") == 1
+        assert (mirror(backup, docs) / "fresh.txt").read_text() == "fresh"
+        assert copy.read_text() == "old"
+        lines = log_lines(s)
+        assert len(lines) == 2, lines
+        assert lines[0].startswith("Backup started ")
+        assert lines[0].endswith(": 1 folder and 2 files seen, 1 file copied, 1 failure."), lines
+        assert lines[1] == ("Not copied, the backup copy is read-only and was kept: "
+                            + docs_win + "\\kept.txt")
+
+        copy.chmod(0o644)
+        assert s.run("/b") == 0  # clean: exits at once with 0, and is logged
+        lines = log_lines(s)
+        assert len(lines) == 3 and lines[2].endswith("1 file copied, 0 failures."), lines
+
+
+def test_quick_pass_without_its_backup_folder_exits_with_its_own_code():
+    with Session() as s:
+        docs, docs_win = s.folder("Docs")
+        write(docs / "a.txt", "alpha", 1_600_000_000)
+        missing = s.folder("x")[1] + "\\missing"
+        s.set_settings(backup_path=missing, folders=[docs_win])
+        assert s.run("/b") == 2
+        lines = log_lines(s)
+        assert lines[0].endswith("1 failure."), lines
+        assert lines[1].startswith("Backup folder missing or unreachable, nothing was backed up: "
+                                   + missing + " (error "), lines
+
+
+def test_a_list_whose_count_cannot_be_read_survives_the_next_add():
+    cases = [
+        ("missing", None),
+        ("not a number", ("REG_SZ", "abc")),
+        ("negative", ("REG_SZ", "-3")),
+        ("a number of another type", ("REG_DWORD", "2")),
+    ]
+    with Session() as s:
+        for name, count in cases:
+            s.wine("reg", "delete", r"HKCU\Software\Marrowick", "/f")
+            s.reg_set(FOLDERS, "Folder1", "C:\\One")
+            s.reg_set(FOLDERS, "Folder2", "D:\\Two")
+            s.reg_set(STARTUP, "BackUpPath", "C:\\bk")
+            if count:
+                s.wine("reg", "add", STARTUP, "/v", "Folders", "/t", count[0], "/d", count[1],
+                       "/f", check=True)
+            assert s.run("/a:E:\\Added") == 0, name
+            assert s.reg_values(FOLDERS) == {
+                "Folder1": "C:\\One", "Folder2": "D:\\Two", "Folder3": "E:\\Added"}, name
+            assert s.reg_values(STARTUP)["Folders"] == "3", name
+
+
+if __name__ == "__main__":
+    main([test_quick_pass_tells_its_failures_in_the_log_and_its_exit_code,
+          test_quick_pass_without_its_backup_folder_exits_with_its_own_code,
+          test_a_list_whose_count_cannot_be_read_survives_the_next_add])
