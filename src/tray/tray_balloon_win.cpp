@@ -30,29 +30,109 @@ void AddBalloon(NOTIFYICONDATAW& data, const PassReport& report) {
   CopyText(data.szInfo, BalloonText(report));
 }
 
-// The hidden window behind Quick mode's icon: it ends when the balloon goes or is clicked.
-LRESULT CALLBACK QuickNoticeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case kQuickIconMessage:
-      if (lParam == NIN_BALLOONUSERCLICK || lParam == WM_LBUTTONDBLCLK) OpenLog();
-      if (lParam == NIN_BALLOONUSERCLICK || lParam == NIN_BALLOONTIMEOUT ||
-          lParam == WM_LBUTTONDBLCLK)
-        DestroyWindow(window);
-      return 0;
-    case WM_TIMER:
-      if (wParam == kQuickEndTimer) DestroyWindow(window);
-      return 0;
-    case WM_DESTROY: {
-      NOTIFYICONDATAW data{};
-      data.cbSize = sizeof(data);
-      data.hWnd = window;
-      data.uID = kQuickIconId;
-      Shell_NotifyIconW(NIM_DELETE, &data);
-      return 0;
+// The hidden window behind Quick mode's icon; it ends when the balloon goes or is clicked. At
+// logon the notification area may not be there yet: the icon is tried again until it is.
+class QuickNotice {
+ public:
+  explicit QuickNotice(const PassReport& report) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kQuickNoticeClass;
+    RegisterClassW(&wc);  // fails harmlessly when already registered
+    hwnd_ = CreateWindowExW(0, kQuickNoticeClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                            wc.hInstance, this);
+    data_.cbSize = sizeof(data_);
+    data_.hWnd = hwnd_;
+    data_.uID = kQuickIconId;
+    data_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data_.uCallbackMessage = kQuickIconMessage;
+    data_.hIcon = win::ProgramIcon(false);
+    CopyText(data_.szTip, OutcomeTip(&report));
+    AddBalloon(data_, report);
+  }
+
+  // Returns when the notice is over.
+  void Run() {
+    if (!hwnd_) return;
+    SetTimer(hwnd_, kEndTimer, kQuickNoticeMs, nullptr);
+    AddIcon();
+    MSG msg;
+    while (IsWindow(hwnd_)) {
+      BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+      if (got < 0) break;
+      // The pass's progress window, the program's last, has asked the loop to end: the notice
+      // still ends on its own.
+      if (got == 0) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
     }
   }
-  return DefWindowProcW(window, message, wParam, lParam);
-}
+
+ private:
+  static constexpr UINT_PTR kEndTimer = 1, kRetryTimer = 2;
+  static constexpr UINT kRetryMs = 500;
+
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE)
+      SetWindowLongPtrW(
+          window, GWLP_USERDATA,
+          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+    auto* self = reinterpret_cast<QuickNotice*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self && self->hwnd_ == window) return self->Handle(message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == taskbarCreated_) {
+      AddIcon();
+      return 0;
+    }
+    switch (message) {
+      case kQuickIconMessage:
+        OnIconMessage(lParam);
+        return 0;
+      case WM_TIMER:
+        if (wParam == kRetryTimer) AddIcon();
+        if (wParam == kEndTimer) DestroyWindow(hwnd_);
+        return 0;
+      case WM_DESTROY:
+        if (added_) Shell_NotifyIconW(NIM_DELETE, &data_);
+        return 0;
+    }
+    return DefWindowProcW(hwnd_, message, wParam, lParam);
+  }
+
+  void OnIconMessage(LPARAM trayMessage) {
+    switch (trayMessage) {
+      case NIN_BALLOONUSERCLICK:
+      case WM_LBUTTONUP:  // the icon has nothing else to offer
+      case WM_LBUTTONDBLCLK:
+        OpenLog();
+        DestroyWindow(hwnd_);
+        break;
+      case NIN_BALLOONTIMEOUT:  // timed out or closed by the user
+        DestroyWindow(hwnd_);
+        break;
+    }
+  }
+
+  void AddIcon() {
+    if (added_) return;
+    added_ = Shell_NotifyIconW(NIM_ADD, &data_);
+    if (!added_) {
+      SetTimer(hwnd_, kRetryTimer, kRetryMs, nullptr);
+      return;
+    }
+    KillTimer(hwnd_, kRetryTimer);
+    SetTimer(hwnd_, kEndTimer, kQuickNoticeMs, nullptr);  // the balloon gets its whole time
+  }
+
+  HWND hwnd_ = nullptr;
+  NOTIFYICONDATAW data_{};
+  bool added_ = false;
+  UINT taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
+};
 
 }  // namespace
 
@@ -81,38 +161,8 @@ void TrayOutcome::PassFinished(const NOTIFYICONDATAW& icon, const PassReport& re
 }
 
 int EndQuickPass(const PassReport& report) {
-  int code = PassExitCode(report);
-  if (report.Clean()) return code;
-
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = QuickNoticeProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = kQuickNoticeClass;
-  RegisterClassW(&wc);
-  HWND window = CreateWindowExW(0, kQuickNoticeClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                wc.hInstance, nullptr);
-  if (!window) return code;
-
-  NOTIFYICONDATAW data{};
-  data.cbSize = sizeof(data);
-  data.hWnd = window;
-  data.uID = kQuickIconId;
-  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-  data.uCallbackMessage = kQuickIconMessage;
-  data.hIcon = win::ProgramIcon(false);
-  CopyText(data.szTip, OutcomeTip(&report));
-  AddBalloon(data, report);
-  if (!Shell_NotifyIconW(NIM_ADD, &data)) {
-    DestroyWindow(window);
-    return code;
-  }
-  SetTimer(window, kQuickEndTimer, kQuickNoticeMs, nullptr);
-  MSG msg;
-  while (IsWindow(window) && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  return code;
+  if (!report.Clean()) QuickNotice(report).Run();
+  return PassExitCode(report);
 }
 
 }  // namespace tv

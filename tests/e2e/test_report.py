@@ -2,9 +2,10 @@
 user's local application data and exits with its outcome; a folder list whose count cannot be
 read survives the next /a:."""
 import os
+import subprocess
 from pathlib import Path
 
-from tvlib import Session, main
+from tvlib import Session, main, wait_until
 
 FOLDERS = r"HKCU\Software\Marrowick\Tessvale\Folders"
 STARTUP = r"HKCU\Software\Marrowick\Tessvale\StartUp"
@@ -70,6 +71,31 @@ def test_quick_pass_without_its_backup_folder_exits_with_its_own_code():
                                    + missing + " (error "), lines
 
 
+def test_an_incomplete_quick_pass_shows_a_balloon_and_its_icon_opens_the_log():
+    with Session() as s:
+        docs, docs_win = s.folder("Docs")
+        write(docs / "a.txt", "alpha", 1_600_000_000)
+        s.set_settings(backup_path=s.folder("x")[1] + "\\missing", folders=[docs_win])
+        s.start("/b")
+        wait_until(lambda: subprocess.run(["xdotool", "search", "--name", f"^{s.desktop} - Wine desktop"],
+                                          capture_output=True).returncode == 0,
+                   timeout=60, what="the Wine desktop")
+        assert s.wait_window("*@TessvaleQuickNotice").startswith("0x")
+
+        def balloon():
+            shown = [l.split()[0] for l in s.driver("windows") if " tooltips_class32 visible" in l]
+            return shown[0] if shown else None
+
+        wait_until(balloon, what="the balloon")
+        # Wine's balloons send no click of their own: the icon's click opens the log too.
+        left, top, width, height = map(int, s.driver("rect", "*@Shell_TrayWnd")[0].split()[:4])
+        s.xdotool("mousemove", left + width - 12, top + height // 2, "click", "1")
+        s.driver("gone", "*@TessvaleQuickNotice", 10000)  # ends at the click, not at its time limit
+        opened = wait_until(lambda: [l for l in s.driver("windows") if " visible " in l and "Tessvale.log" in l],
+                            what="the log in an editor")
+        assert opened, opened
+
+
 def test_a_list_whose_count_cannot_be_read_survives_the_next_add():
     cases = [
         ("missing", None),
@@ -95,4 +121,5 @@ def test_a_list_whose_count_cannot_be_read_survives_the_next_add():
 if __name__ == "__main__":
     main([test_quick_pass_tells_its_failures_in_the_log_and_its_exit_code,
           test_quick_pass_without_its_backup_folder_exits_with_its_own_code,
+          test_an_incomplete_quick_pass_shows_a_balloon_and_its_icon_opens_the_log,
           test_a_list_whose_count_cannot_be_read_survives_the_next_add])
