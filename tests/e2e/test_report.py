@@ -5,7 +5,7 @@ import os
 import subprocess
 from pathlib import Path
 
-from tvlib import Session, main, wait_until
+from tvlib import Session, main, to_windows, wait_until
 
 FOLDERS = r"HKCU\Software\Marrowick\Tessvale\Folders"
 STARTUP = r"HKCU\Software\Marrowick\Tessvale\StartUp"
@@ -96,6 +96,22 @@ def test_an_incomplete_quick_pass_shows_a_balloon_and_its_icon_opens_the_log():
         assert opened, opened
 
 
+def test_the_tray_monitor_tells_a_pass_with_failures_by_a_balloon():
+    from test_tray import start_monitor
+    with Session() as s:
+        proc, window, docs, copies = start_monitor(s, mode=2, freq=60)
+        write(docs / "kept.txt", "new", 1_600_000_100)
+        write(copies / "kept.txt", "old", 1_600_000_000)
+        (copies / "kept.txt").chmod(0o444)
+        s.driver("click", window, 405)  # Back up now
+        wait_until(lambda: any(" tooltips_class32 visible" in l for l in s.driver("windows")),
+                   what="the balloon")
+        lines = log_lines(s)
+        assert lines[-1] == ("Not copied, the backup copy is read-only and was kept: "
+                             + to_windows(docs) + "\\kept.txt"), lines
+        assert s.driver("text", window, 402)[0].startswith("Next backup in ")  # the label as ever
+
+
 def test_a_list_whose_count_cannot_be_read_survives_the_next_add():
     cases = [
         ("missing", None),
@@ -122,4 +138,5 @@ if __name__ == "__main__":
     main([test_quick_pass_tells_its_failures_in_the_log_and_its_exit_code,
           test_quick_pass_without_its_backup_folder_exits_with_its_own_code,
           test_an_incomplete_quick_pass_shows_a_balloon_and_its_icon_opens_the_log,
+          test_the_tray_monitor_tells_a_pass_with_failures_by_a_balloon,
           test_a_list_whose_count_cannot_be_read_survives_the_next_add])
