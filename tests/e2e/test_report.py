@@ -134,9 +134,33 @@ def test_a_list_whose_count_cannot_be_read_survives_the_next_add():
             assert s.reg_values(STARTUP)["Folders"] == "3", name
 
 
+
+def test_the_folder_that_would_wrap_the_count_is_refused_and_the_list_stays():
+    full = 32767  # the count is stored as a 16-bit signed number
+    with Session() as s:
+        reg = s.root / "full.reg"
+        lines = ["Windows Registry Editor Version 5.00", "", "[" + FOLDERS.replace("HKCU", "HKEY_CURRENT_USER") + "]"]
+        lines += [f'"Folder{i}"="C:\\\\F{i}"' for i in range(1, full + 1)]
+        lines += ["", "[" + STARTUP.replace("HKCU", "HKEY_CURRENT_USER") + "]", f'"Folders"="{full}"', ""]
+        reg.write_text("\r\n".join(lines), encoding="utf-16")
+        s.wine("regedit", "/S", to_windows(reg), timeout=120, check=True)
+
+        proc = s.start("/a:D:\\One too many")
+        box = s.wait_window("Tessvale@#32770", 60000)
+        assert ("The list of folders to backup already holds 32767 folders, the most it can keep. "
+                "D:\\One too many was not added.") in "\n".join(s.driver("children", box))
+        s.driver("click", box, "OK")
+        s.wait_exit(proc)
+        folders = s.reg_values(FOLDERS)
+        assert len(folders) == full and folders[f"Folder{full}"] == f"C:\\F{full}"
+        assert "D:\\One too many" not in folders.values()
+        assert s.reg_values(STARTUP)["Folders"] == str(full)
+
+
 if __name__ == "__main__":
     main([test_quick_pass_tells_its_failures_in_the_log_and_its_exit_code,
           test_quick_pass_without_its_backup_folder_exits_with_its_own_code,
           test_an_incomplete_quick_pass_shows_a_balloon_and_its_icon_opens_the_log,
           test_the_tray_monitor_tells_a_pass_with_failures_by_a_balloon,
-          test_a_list_whose_count_cannot_be_read_survives_the_next_add])
+          test_a_list_whose_count_cannot_be_read_survives_the_next_add,
+          test_the_folder_that_would_wrap_the_count_is_refused_and_the_list_stays])
