@@ -11,7 +11,6 @@ namespace tv {
 namespace {
 
 constexpr UINT kQuickIconId = 1;
-constexpr UINT_PTR kQuickEndTimer = 1;
 
 template <size_t N>
 void CopyText(wchar_t (&field)[N], const std::string& utf8) {

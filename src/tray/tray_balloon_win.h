@@ -15,9 +15,6 @@ namespace tv {
 // What the balloon's click opens.
 void OpenLog();
 
-// True for the tray message of a click on the balloon.
-inline bool IsBalloonClick(LPARAM trayMessage) { return trayMessage == NIN_BALLOONUSERCLICK; }
-
 // Keeps a tray icon's tip on the last pass and shows a balloon for failures not told before.
 class TrayOutcome {
  public:
