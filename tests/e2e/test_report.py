@@ -135,7 +135,7 @@ def test_a_list_whose_count_cannot_be_read_survives_the_next_add():
 
 
 
-def test_the_folder_that_would_wrap_the_count_is_refused_and_the_list_stays():
+def test_the_folder_that_would_wrap_the_count_is_refused_and_the_list_stays_whole():
     full = 32767  # the count is stored as a 16-bit signed number
     with Session() as s:
         reg = s.root / "full.reg"
@@ -151,10 +151,26 @@ def test_the_folder_that_would_wrap_the_count_is_refused_and_the_list_stays():
                 "D:\\One too many was not added.") in "\n".join(s.driver("children", box))
         s.driver("click", box, "OK")
         s.wait_exit(proc)
-        folders = s.reg_values(FOLDERS)
-        assert len(folders) == full and folders[f"Folder{full}"] == f"C:\\F{full}"
-        assert "D:\\One too many" not in folders.values()
-        assert s.reg_values(STARTUP)["Folders"] == str(full)
+        assert_full_list_stored(s, full)
+
+        # The folder list window refuses Add before its picker opens; Close then saves it all.
+        from test_ui import ADD, CLOSE, answer, message_box, wait_main
+        proc = s.start()
+        window = wait_main(s)
+        s.driver("click", window, ADD)
+        assert "already holds 32767 folders" in answer(s, message_box(s, window), "OK")
+        assert not any("Browse for Folder" in line for line in s.driver("windows"))
+        s.driver("click", window, CLOSE)
+        s.wait_exit(proc)
+        assert_full_list_stored(s, full)
+
+
+def assert_full_list_stored(s, full):
+    """Every folder of the full list, in whatever order (Close saves the display order)."""
+    folders = s.reg_values(FOLDERS)
+    assert sorted(folders) == sorted(f"Folder{i}" for i in range(1, full + 1))
+    assert sorted(folders.values()) == sorted(f"C:\\F{i}" for i in range(1, full + 1))
+    assert s.reg_values(STARTUP)["Folders"] == str(full)
 
 
 if __name__ == "__main__":
@@ -163,4 +179,4 @@ if __name__ == "__main__":
           test_an_incomplete_quick_pass_shows_a_balloon_and_its_icon_opens_the_log,
           test_the_tray_monitor_tells_a_pass_with_failures_by_a_balloon,
           test_a_list_whose_count_cannot_be_read_survives_the_next_add,
-          test_the_folder_that_would_wrap_the_count_is_refused_and_the_list_stays])
+          test_the_folder_that_would_wrap_the_count_is_refused_and_the_list_stays_whole])
