@@ -1,10 +1,13 @@
 """Every failure told, end to end: a Quick /b writes its pass and failures to the log in the
-user's local application data and exits with its outcome; a folder list whose count cannot be
-read survives the next /a:."""
+user's local application data, exits with its outcome and shows a balloon when something was not
+backed up; the tray monitor's balloon; a folder list whose count cannot be read survives the next
+/a:, and a full list refuses one more folder and stays whole."""
 import os
 import subprocess
 from pathlib import Path
 
+from test_tray import start_monitor
+from test_ui import ADD, CLOSE, answer, message_box, wait_main
 from tvlib import Session, main, to_windows, wait_until
 
 FOLDERS = r"HKCU\Software\Marrowick\Tessvale\Folders"
@@ -77,9 +80,9 @@ def test_an_incomplete_quick_pass_shows_a_balloon_and_its_icon_opens_the_log():
         write(docs / "a.txt", "alpha", 1_600_000_000)
         s.set_settings(backup_path=s.folder("x")[1] + "\\missing", folders=[docs_win])
         s.start("/b")
-        wait_until(lambda: subprocess.run(["xdotool", "search", "--name", f"^{s.desktop} - Wine desktop"],
-                                          capture_output=True).returncode == 0,
-                   timeout=60, what="the Wine desktop")
+        wait_until(lambda: subprocess.run(
+            ["xdotool", "search", "--name", f"^{s.desktop} - Wine desktop"],
+            capture_output=True).returncode == 0, timeout=60, what="the Wine desktop")
         assert s.wait_window("*@TessvaleQuickNotice").startswith("0x")
 
         def balloon():
@@ -91,13 +94,12 @@ def test_an_incomplete_quick_pass_shows_a_balloon_and_its_icon_opens_the_log():
         left, top, width, height = map(int, s.driver("rect", "*@Shell_TrayWnd")[0].split()[:4])
         s.xdotool("mousemove", left + width - 12, top + height // 2, "click", "1")
         s.driver("gone", "*@TessvaleQuickNotice", 10000)  # ends at the click, not at its time limit
-        opened = wait_until(lambda: [l for l in s.driver("windows") if " visible " in l and "Tessvale.log" in l],
-                            what="the log in an editor")
-        assert opened, opened
+        wait_until(lambda: [l for l in s.driver("windows")
+                            if " visible " in l and "Tessvale.log" in l],
+                   what="the log in an editor")
 
 
 def test_the_tray_monitor_tells_a_pass_with_failures_by_a_balloon():
-    from test_tray import start_monitor
     with Session() as s:
         proc, window, docs, copies = start_monitor(s, mode=2, freq=60)
         write(docs / "kept.txt", "new", 1_600_000_100)
@@ -134,14 +136,14 @@ def test_a_list_whose_count_cannot_be_read_survives_the_next_add():
             assert s.reg_values(STARTUP)["Folders"] == "3", name
 
 
-
 def test_the_folder_that_would_wrap_the_count_is_refused_and_the_list_stays_whole():
     full = 32767  # the count is stored as a 16-bit signed number
     with Session() as s:
         reg = s.root / "full.reg"
-        lines = ["Windows Registry Editor Version 5.00", "", "[" + FOLDERS.replace("HKCU", "HKEY_CURRENT_USER") + "]"]
+        key = lambda name: "[" + name.replace("HKCU", "HKEY_CURRENT_USER") + "]"
+        lines = ["Windows Registry Editor Version 5.00", "", key(FOLDERS)]
         lines += [f'"Folder{i}"="C:\\\\F{i}"' for i in range(1, full + 1)]
-        lines += ["", "[" + STARTUP.replace("HKCU", "HKEY_CURRENT_USER") + "]", f'"Folders"="{full}"', ""]
+        lines += ["", key(STARTUP), f'"Folders"="{full}"', ""]
         reg.write_text("\r\n".join(lines), encoding="utf-16")
         s.wine("regedit", "/S", to_windows(reg), timeout=120, check=True)
 
@@ -154,7 +156,6 @@ def test_the_folder_that_would_wrap_the_count_is_refused_and_the_list_stays_whol
         assert_full_list_stored(s, full)
 
         # The folder list window refuses Add before its picker opens; Close then saves it all.
-        from test_ui import ADD, CLOSE, answer, message_box, wait_main
         proc = s.start()
         window = wait_main(s)
         s.driver("click", window, ADD)
