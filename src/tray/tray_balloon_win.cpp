@@ -155,8 +155,10 @@ void TrayOutcome::PassFinished(const NOTIFYICONDATAW& icon, const PassReport& re
   NOTIFYICONDATAW data = icon;
   data.uFlags = NIF_TIP;
   CopyText(data.szTip, OutcomeTip(&report));
-  if (gate_.ShouldShow(report)) AddBalloon(data, report);
-  Shell_NotifyIconW(NIM_MODIFY, &data);
+  bool balloon = gate_.ShouldShow(report);
+  if (balloon) AddBalloon(data, report);
+  // With the window restored there is no icon: these failures are told after the next pass.
+  if (!Shell_NotifyIconW(NIM_MODIFY, &data) && balloon) gate_ = {};
 }
 
 int EndQuickPass(const PassReport& report) {
