@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "backup/backup_walk.h"
@@ -17,5 +18,9 @@ void RunBackupOf(const std::vector<PassTarget>& targets);
 
 // What the most recent pass in this process did; empty before the first one.
 const PassReport& LastPassReport();
+
+// Called after every pass (its lines are in the log by then), whatever started it: the tray
+// icon tells the outcome. An empty handler removes it.
+void SetPassFinishedHandler(std::function<void(const PassReport&)> handler);
 
 }  // namespace tv

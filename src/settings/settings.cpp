@@ -10,6 +10,10 @@
 namespace tv {
 
 int64_t ReadNumber(std::string_view text, int64_t lo, int64_t hi) {
+  return ReadNumberIfAny(text, lo, hi).value_or(std::clamp<int64_t>(0, lo, hi));
+}
+
+std::optional<int64_t> ReadNumberIfAny(std::string_view text, int64_t lo, int64_t hi) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negative = false;
@@ -27,7 +31,7 @@ int64_t ReadNumber(std::string_view text, int64_t lo, int64_t hi) {
       scale /= 10;
     }
   }
-  if (!digits) return std::clamp<int64_t>(0, lo, hi);
+  if (!digits) return std::nullopt;
   // Half to even: only an exact .5 goes to the even neighbour.
   long double rounded = whole;
   if (fraction > 0.5L || (fraction == 0.5L && std::fmod(whole, 2.0L) != 0)) rounded += 1;
@@ -48,17 +52,61 @@ T ReadField(SettingsStore& store, std::string_view key, std::string_view fallbac
 
 std::string FolderKey(size_t n) { return "Folder" + std::to_string(n); }
 
+int16_t ReadFolderCount(const std::optional<std::string>& text) {
+  if (!text) return kFolderCountUnknown;
+  std::optional<int64_t> count = ReadNumberIfAny(*text, -1, std::numeric_limits<int16_t>::max());
+  return count && *count >= 0 ? static_cast<int16_t>(*count) : kFolderCountUnknown;
+}
+
+// The n of a key named "Folder" + n (n written as the save writes it, case ignored); 0 for any
+// other name.
+size_t FolderKeyNumber(std::string_view key) {
+  constexpr std::string_view kPrefix = "folder";
+  if (key.size() <= kPrefix.size() || key.size() > kPrefix.size() + 9 ||
+      FoldCase(key.substr(0, kPrefix.size())) != kPrefix)
+    return 0;
+  std::string_view digits = key.substr(kPrefix.size());
+  if (digits[0] == '0') return 0;
+  size_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// The entries of every folder key there is, in key order: used when the count is unknown, so a
+// list whose count was lost is still seen, and kept by the next save.
+std::vector<std::string> ReadAllFolderKeys(SettingsStore& store) {
+  std::vector<std::pair<size_t, std::string>> keys;
+  for (auto& key : store.Keys(kFoldersSection))
+    if (size_t n = FolderKeyNumber(key)) keys.emplace_back(n, std::move(key));
+  std::sort(keys.begin(), keys.end());
+  std::vector<std::string> entries;
+  for (const auto& [n, key] : keys) {
+    if (entries.size() == kMaxFolders) break;
+    std::string entry = store.Read(kFoldersSection, key).value_or("");
+    if (!entry.empty()) entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
 }  // namespace
 
 void LoadStartUpSettings(SettingsStore& store, SettingsRecord& record) {
   record.backUpPath = store.Read(kStartUpSection, "BackUpPath").value_or("c:\\BackUp");
-  record.folderCount = ReadField<int16_t>(store, "Folders", "");
+  record.folderCount = ReadFolderCount(store.Read(kStartUpSection, "Folders"));
   record.backUpType = ReadField<int16_t>(store, "BackUpType", "1");
   record.backUpFreq = ReadField<int32_t>(store, "BackUpFreq", "60");
 }
 
 void LoadFolderList(SettingsStore& store, SettingsRecord& record) {
   record.folderList.clear();
+  if (record.folderCount < 0) {
+    record.folderList = ReadAllFolderKeys(store);
+    record.folderCount = static_cast<int16_t>(record.folderList.size());
+    return;
+  }
   for (int n = 1; n <= record.folderCount; ++n) {
     std::string entry = store.Read(kFoldersSection, FolderKey(n)).value_or("");
     if (!entry.empty()) record.folderList.push_back(std::move(entry));
@@ -92,6 +140,13 @@ void SaveFolderList(SettingsStore& store, const SettingsRecord& record) {
   // Key names ignore case in the store, so "folder1" is the Folder1 just written.
   for (const auto& key : store.Keys(kFoldersSection))
     if (!keep.count(FoldCase(key))) store.DeleteKey(kFoldersSection, key);
+}
+
+bool AppendFolder(SettingsRecord& record, std::string folder) {
+  if (record.folderList.size() >= kMaxFolders) return false;
+  record.folderList.push_back(std::move(folder));
+  record.folderCount = static_cast<int16_t>(record.folderList.size());
+  return true;
 }
 
 }  // namespace tv

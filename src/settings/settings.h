@@ -17,6 +17,12 @@ struct SettingsRecord {
   std::string appPath;
 };
 
+// The most folders the list can hold: the stored count is a 16-bit signed value.
+inline constexpr size_t kMaxFolders = 32767;
+// FolderCount between the two loads when the stored count could not be read (missing, not a
+// number, negative, or not text): the list is then read from the folder keys that are there.
+inline constexpr int16_t kFolderCountUnknown = -1;
+
 inline constexpr int16_t kQuick = 1;
 inline constexpr int16_t kSchedule = 2;
 inline constexpr int16_t kImmediately = 3;
@@ -40,10 +46,16 @@ inline constexpr std::string_view kFoldersSection = "Tessvale\\Folders";
 
 // The leading decimal number of a stored text, rounded half to even and held to [lo, hi].
 int64_t ReadNumber(std::string_view text, int64_t lo, int64_t hi);
+// The same, or nothing when the text holds no number.
+std::optional<int64_t> ReadNumberIfAny(std::string_view text, int64_t lo, int64_t hi);
 
 void LoadStartUpSettings(SettingsStore& store, SettingsRecord& record);
 void LoadFolderList(SettingsStore& store, SettingsRecord& record);
 void SaveStartUpSettings(SettingsStore& store, const SettingsRecord& record);
 void SaveFolderList(SettingsStore& store, const SettingsRecord& record);
+
+// Appends a folder as the list's new last entry and counts it; false, with the list unchanged,
+// when the list already holds kMaxFolders.
+bool AppendFolder(SettingsRecord& record, std::string folder);
 
 }  // namespace tv

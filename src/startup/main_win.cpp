@@ -16,6 +16,8 @@
 #include "startup/single_instance.h"
 #include "startup/single_instance_win.h"
 #include "tray/backup_timer_window.h"
+#include "tray/tray_balloon_win.h"
+#include "ui/folder_list.h"
 #include "ui/folder_list_window.h"
 #include "web/web_links.h"
 
@@ -40,14 +42,19 @@ void Main(std::string_view arguments) {
       ShowTessvaleMain();
       break;
     case StartAction::AddFolder:
-      settings.folderList.push_back(request.folder);
-      settings.folderCount = static_cast<int16_t>(settings.folderList.size());
+      if (!AppendFolder(settings, request.folder)) {
+        // The stored list stays as it is.
+        win::ShowMessage(nullptr, FolderListFullText(request.folder), Identity().title,
+                         MB_OK | MB_ICONWARNING);
+        break;
+      }
       SaveStartUpSettings(store, settings);
       SaveFolderList(store, settings);
       break;
     case StartAction::RunQuickPass:
       RunBackup();
-      ExitProcess(0);  // an immediate end: no registration, no shortcut
+      // An immediate end (no registration, no shortcut), after telling what was not backed up.
+      ExitProcess(EndQuickPass(LastPassReport()));
     case StartAction::LeavePassToMonitor:
       PostToMonitor(kRunPassMessage);
       ExitProcess(0);

@@ -21,6 +21,7 @@
 #include "startup/instance_names.h"
 #include "startup/single_instance_win.h"
 #include "tray/backup_timer_window.h"
+#include "tray/tray_balloon_win.h"
 #include "tray/tray_icon_win.h"
 #include "tray/tray_ids.h"
 #include "tray/tray_monitor.h"
@@ -130,6 +131,7 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   UINT runPassMessage_ = 0, settingsChangedMessage_ = 0, exitMessage_ = 0;
   bool keepNameUntilExit_ = false;  // the uninstaller waits for the name to go with the process
   FolderWatcher watcher_;
+  TrayOutcome outcome_;  // the icon's tip and balloons
   bool watching_ = false;
   bool trayBusy_ = false;
 };
@@ -166,6 +168,11 @@ void BackUpTimerWindow::FormLoad() {
 
   iconShell_.Attach(hwnd_, GetDlgItem(hwnd_, IDC_TRAY_PICTURE1), kTrayCallbackMessage,
                     [this] { IconLost(); });
+  // The tip tells the last pass's outcome, also on an icon added again after a shell restart.
+  iconShell_.SetTip([this] { return outcome_.Tip(); });
+  SetPassFinishedHandler([this](const PassReport& report) {
+    if (hwnd_) outcome_.PassFinished(iconShell_.Data(), report);
+  });
   AllowMonitorMessages(hwnd_);
   AllowTaskbarCreated(hwnd_);
 
@@ -196,6 +203,7 @@ void BackUpTimerWindow::StopWatching() {
 void BackUpTimerWindow::FormUnload() {
   if (!hwnd_) return;
   RemoveFromTray();
+  SetPassFinishedHandler(nullptr);
   DeregisterShellNotify();
   Unsubclass(hwnd_);
   watcher_.Stop();
@@ -287,6 +295,9 @@ void BackUpTimerWindow::Picture1MouseMove(LPARAM trayMessage) {
     case WM_RBUTTONUP:
     case WM_RBUTTONDBLCLK:
       ShowPopUpMnu();
+      break;
+    case NIN_BALLOONUSERCLICK:
+      OpenLog();
       break;
   }
   trayBusy_ = false;

@@ -35,7 +35,7 @@ bool NotificationIcon::AddIcon() {
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = callbackMessage_;
   data.hIcon = win::ProgramIcon(false);
-  std::wstring tip = win::Widen(Identity().title);
+  std::wstring tip = tip_ ? tip_() : win::Widen(Identity().title);
   lstrcpynW(data.szTip, tip.c_str(), static_cast<int>(std::size(data.szTip)));
   if (Shell_NotifyIconW(NIM_ADD, &data)) return true;
   // A busy shell can time out on an add it then carries out: the icon is there if it can be

@@ -5,6 +5,8 @@
 #include <shellapi.h>
 
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "tray/tray_icon.h"
 
@@ -23,14 +25,18 @@ class NotificationIcon : public TrayIconShell {
   void DeleteIcon() override;
   void SetRetryTimer(bool enabled) override;
   void IconLost() override;
+  // The tip an added icon gets; the title when none is set.
+  void SetTip(std::function<std::wstring()> tip) { tip_ = std::move(tip); }
+  // cbSize, hWnd and uID of this icon, for further calls about it.
+  NOTIFYICONDATAW Data() const;
 
  private:
-  NOTIFYICONDATAW Data() const;
 
   HWND window_ = nullptr;
   HWND picture_ = nullptr;
   UINT callbackMessage_ = 0;
   std::function<void()> lost_;
+  std::function<std::wstring()> tip_;
 };
 
 // The message the shell broadcasts when it (re)creates the taskbar.

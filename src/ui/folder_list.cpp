@@ -1,7 +1,6 @@
 #include "ui/folder_list.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "common/text.h"
 
@@ -39,7 +38,7 @@ bool FolderListModel::RemoveSelected() {
 
 void FolderListModel::StoreInto(SettingsRecord& record) const {
   // FolderCount is a 16-bit value in the store; a longer list keeps only what it can count.
-  size_t count = std::min<size_t>(items_.size(), std::numeric_limits<int16_t>::max());
+  size_t count = std::min<size_t>(items_.size(), kMaxFolders);
   record.folderList.assign(items_.begin(), items_.begin() + count);
   record.folderCount = static_cast<int16_t>(count);
 }
@@ -47,6 +46,13 @@ void FolderListModel::StoreInto(SettingsRecord& record) const {
 std::string RemoveQuestion(std::string_view folder) {
   return "Are you sure you want to remove " + std::string(folder) +
          " from the list of folders to backup?";
+}
+
+std::string FolderListFullText(std::string_view folder) {
+  std::string text = "The list of folders to backup already holds " + std::to_string(kMaxFolders) +
+                     " folders, the most it can keep.";
+  if (!folder.empty()) text += " " + std::string(folder) + " was not added.";
+  return text + " Remove a folder from the list before adding another.";
 }
 
 }  // namespace tv

@@ -24,6 +24,8 @@ class FolderListModel {
   // Puts the folder in its sorted place, after equal items; the selected item stays selected
   // and a folder added to an empty list stays unselected. Returns the new item's index.
   int Add(std::string folder);
+  // True when the list holds as many folders as can be stored: Add must not be offered.
+  bool Full() const { return items_.size() >= kMaxFolders; }
   // Removes the selected item; the first remaining item becomes selected. False when nothing
   // was selected.
   bool RemoveSelected();
@@ -38,5 +40,8 @@ class FolderListModel {
 
 // The question asked before a folder leaves the list.
 std::string RemoveQuestion(std::string_view folder);
+
+// The message that refuses a folder (named, or chosen later when empty) to a full list.
+std::string FolderListFullText(std::string_view folder);
 
 }  // namespace tv

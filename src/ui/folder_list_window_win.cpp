@@ -154,6 +154,11 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
   // Add.
   void Command1Click() {
     List1Click();
+    // A longer list could not be stored: its count would wrap and the save would lose the list.
+    if (list_.Full()) {
+      win::ShowMessage(hwnd_, FolderListFullText(""), Identity().title, MB_OK | MB_ICONWARNING);
+      return;
+    }
     std::string folder = BrowseForFolder(hwnd_, list_.SelectedText());
     if (folder.empty()) return;
     int index = list_.Add(folder);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/text.h"
+#include "platform/win/error_text_win.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
 
@@ -30,14 +31,7 @@ bool FoundNothing(DWORD error) {
 }
 
 Failure SystemFailure(DWORD error) {
-  wchar_t* message = nullptr;
-  FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-  std::string text = message ? win::Narrow(message) : std::string();
-  LocalFree(message);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-    text.pop_back();
+  std::string text = win::SystemErrorText(error);
   if (text.empty()) text = "System error";
   return {static_cast<int>(error), text};
 }

@@ -63,7 +63,7 @@ def test_missing_backup_folder_stores_nothing():
         docs, docs_win = s.folder("Docs")
         write(docs / "a.txt", "alpha", 1_600_000_000)
         s.set_settings(backup_path=str(s.folder("x")[1]) + "\\missing", folders=[docs_win])
-        assert s.run("/b") == 0
+        assert s.run("/b") == 2  # nothing was backed up: the exit code says so
         assert not (s.root / "x" / "missing").exists()
 
 

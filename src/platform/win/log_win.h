@@ -1,6 +1,7 @@
 #pragma once
 // The user's log: %LOCALAPPDATA%\Marrowick\Tessvale\Tessvale.log, UTF-8, one line per event.
 // Writing it never stops the caller: a log that cannot be written is passed over.
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,13 @@ std::wstring LogFilePath();
 
 // Appends one line (no line break in it), stamped with the local date and time.
 void AppendLogLine(std::string_view utf8Line);
+
+// Appends lines that belong together (a pass and its failures) in one write, so that the lines
+// of another process never come between them.
+void AppendLogLines(std::span<const std::string> utf8Lines);
+
+// When an append would take the log past this size, the log becomes Tessvale.log.1 (replacing
+// the one before) and a new log is started.
+inline constexpr long long kLogRotateBytes = 1024 * 1024;
 
 }  // namespace tv::win

@@ -135,5 +135,72 @@ TEST(Settings, SavingRemovesEveryOtherValueOfTheFolderSection) {
   EXPECT_EQ(store.values(), expected);
 }
 
+// A stored list is never lost because its count cannot be read: the folder keys that are there
+// are read in key order, and a folder added afterwards (the /a: start) is saved after them.
+TEST(Settings, AnUnreadableFolderCountStillLoadsAndKeepsTheStoredList) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> count;  // nothing: the value is missing or not text
+    std::vector<std::string> loaded;
+  } cases[] = {
+      {"missing or another value type", std::nullopt, {"C:\\One", "C:\\Two", "C:\\Ten"}},
+      {"empty text", "", {"C:\\One", "C:\\Two", "C:\\Ten"}},
+      {"not a number", "abc", {"C:\\One", "C:\\Two", "C:\\Ten"}},
+      {"negative", "-3", {"C:\\One", "C:\\Two", "C:\\Ten"}},
+      {"wrapped by an old save", "-32768", {"C:\\One", "C:\\Two", "C:\\Ten"}},
+      {"fewer entries than counted", "5", {"C:\\One", "C:\\Two"}},  // read as counted
+      {"a leading number", "2 folders", {"C:\\One", "C:\\Two"}},
+      {"zero", "0", {}},
+  };
+  for (const auto& c : cases) {
+    MemoryStore store;
+    if (c.count) store.Write(kStartUpSection, "Folders", *c.count);
+    store.Write(kFoldersSection, "Folder10", "C:\\Ten");
+    store.Write(kFoldersSection, "Folder2", "C:\\Two");
+    store.Write(kFoldersSection, "Folder1", "C:\\One");
+    store.Write(kFoldersSection, "Folder3", "");  // empty: skipped
+    store.Write(kFoldersSection, "Folder04", "C:\\Not a key the save writes");
+    store.Write(kFoldersSection, "Folders", "C:\\Neither");
+    SettingsRecord record;
+    LoadStartUpSettings(store, record);
+    LoadFolderList(store, record);
+    EXPECT_EQ(record.folderList, c.loaded) << c.name;
+    EXPECT_EQ(record.folderCount, static_cast<int16_t>(c.loaded.size())) << c.name;
+
+    ASSERT_TRUE(AppendFolder(record, "D:\\Added")) << c.name;
+    SaveStartUpSettings(store, record);
+    SaveFolderList(store, record);
+    SettingsRecord reloaded;
+    LoadStartUpSettings(store, reloaded);
+    LoadFolderList(store, reloaded);
+    std::vector<std::string> expected = c.loaded;
+    expected.push_back("D:\\Added");
+    EXPECT_EQ(reloaded.folderList, expected) << c.name;
+    EXPECT_EQ(store.Read(kStartUpSection, "Folders"), std::to_string(expected.size())) << c.name;
+  }
+}
+
+TEST(Settings, TheFolderThatWouldWrapTheCountIsRefused) {
+  SettingsRecord record;
+  record.folderList.assign(kMaxFolders - 1, "C:\\F");
+  record.folderCount = static_cast<int16_t>(kMaxFolders - 1);
+  EXPECT_TRUE(AppendFolder(record, "C:\\Last"));
+  EXPECT_EQ(record.folderCount, 32767);
+  EXPECT_FALSE(AppendFolder(record, "C:\\One too many"));
+  EXPECT_EQ(record.folderList.size(), kMaxFolders);
+  EXPECT_EQ(record.folderList.back(), "C:\\Last");
+  EXPECT_EQ(record.folderCount, 32767);
+
+  // The full list is saved and read back whole.
+  MemoryStore store;
+  SaveStartUpSettings(store, record);
+  SaveFolderList(store, record);
+  SettingsRecord loaded;
+  LoadStartUpSettings(store, loaded);
+  LoadFolderList(store, loaded);
+  EXPECT_EQ(loaded.folderList.size(), kMaxFolders);
+  EXPECT_EQ(loaded.folderList.back(), "C:\\Last");
+}
+
 }  // namespace
 }  // namespace tv

@@ -90,5 +90,18 @@ TEST(FolderListModel, RemoveQuestionNamesTheFolder) {
             "Are you sure you want to remove C:\\Docs from the list of folders to backup?");
 }
 
+TEST(FolderListModel, AFullListRefusesMoreWithAClearMessage) {
+  FolderListModel list(std::vector<std::string>(kMaxFolders - 1, "C:\\F"));
+  EXPECT_FALSE(list.Full());
+  list.Add("C:\\Last");
+  EXPECT_TRUE(list.Full());
+  SettingsRecord record;
+  list.StoreInto(record);
+  EXPECT_EQ(record.folderCount, 32767);  // still a count the store can hold
+  EXPECT_EQ(FolderListFullText("D:\\New"),
+            "The list of folders to backup already holds 32767 folders, the most it can keep. "
+            "D:\\New was not added. Remove a folder from the list before adding another.");
+}
+
 }  // namespace
 }  // namespace tv

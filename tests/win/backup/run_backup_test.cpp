@@ -7,6 +7,7 @@
 
 #include "backup/backup_ids.h"
 #include "backup/backup_paths.h"
+#include "platform/win/log_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
 #include "startup/app.h"
@@ -192,6 +193,46 @@ TEST_F(RunBackupTest, EmptyListOpensAndClosesTheWindow) {
   ASSERT_EQ(dialogs.windows.size(), 1u);
   EXPECT_FALSE(IsWindow(dialogs.windows[0]));
   EXPECT_TRUE(Names(backup).empty());
+}
+
+// Every pass, whoever starts it, is written to the log and handed to the outcome handler (the
+// tray icon) once its progress window has gone.
+TEST_F(RunBackupTest, EveryPassIsLoggedAndToldAfterItsWindowHasGone) {
+  std::wstring log = win::LogFilePath();
+  DeleteFileW(log.c_str());
+  std::string copy = DestinationFolder(backup, first) + "\\a.txt";
+  MakeFolders(DestinationFolder(backup, first));
+  WriteText(copy, "old");
+  SetModifiedSeconds(copy, ModifiedSeconds(first + "\\a.txt") - 100);
+  AddAttributes(copy, FILE_ATTRIBUTE_READONLY);
+
+  DialogCreations dialogs;
+  std::vector<PassReport> told;
+  SetPassFinishedHandler([&](const PassReport& report) {
+    EXPECT_FALSE(IsWindow(dialogs.windows.at(0)));
+    told.push_back(report);
+  });
+  RunBackup();
+  RunBackupOf({{second, false}});
+  SetPassFinishedHandler(nullptr);
+  RunBackup();  // no handler: only logged
+  SetFileAttributesW(win::ExtendedPath(copy).c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  ASSERT_EQ(told.size(), 2u);
+  ASSERT_EQ(told[0].failures.size(), 1u);
+  EXPECT_EQ(told[0].failures[0].kind, FailureKind::ReadOnlyCopyKept);
+  EXPECT_EQ(told[0].failures[0].path, first + "\\a.txt");
+  EXPECT_EQ(told[1].filesCopied, 1);
+  EXPECT_TRUE(told[1].Clean());
+
+  std::string text = ReadText(win::Narrow(log));
+  size_t passes = 0;
+  for (size_t at = 0; (at = text.find(" Backup started ", at)) != std::string::npos; ++at) ++passes;
+  EXPECT_EQ(passes, 3u);
+  EXPECT_NE(text.find("1 failure.\r\n"), std::string::npos);
+  EXPECT_NE(
+      text.find(" Not copied, the backup copy is read-only and was kept: " + first + "\\a.txt\r\n"),
+      std::string::npos);
 }
 
 }  // namespace

@@ -89,5 +89,53 @@ TEST_F(RegistryStoreTest, MissingValuesReadAsAbsent) {
   EXPECT_EQ(record.backUpFreq, 60);
 }
 
+// The /a: start over a stored list whose count cannot be read: the stored folders are loaded
+// from their keys and kept, the new one saved after them.
+TEST_F(RegistryStoreTest, AnUnreadableCountThenAnAddedFolderKeepsTheStoredEntries) {
+  struct Case {
+    const char* name;
+    DWORD type;  // 0: no "Folders" value at all
+    std::wstring text;
+  } cases[] = {
+      {"missing", 0, L""},
+      {"not a number", REG_SZ, L"abc"},
+      {"negative", REG_SZ, L"-3"},
+      {"a number of another type", REG_DWORD, L""},
+      {"binary", REG_BINARY, L"\x0102"},
+  };
+  for (const auto& c : cases) {
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Marrowick");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Marrowick\\Tessvale\\StartUp", 0,
+                              nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    DWORD three = 3;
+    if (c.type == REG_DWORD)
+      RegSetValueExW(key, L"Folders", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&three), 4);
+    else if (c.type)
+      RegSetValueExW(key, L"Folders", 0, c.type, reinterpret_cast<const BYTE*>(c.text.c_str()),
+                     static_cast<DWORD>((c.text.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    store.Write(kFoldersSection, "Folder2", "C:\\Два");
+    store.Write(kFoldersSection, "folder1", "C:\\One");  // value names ignore case
+    store.Write(kFoldersSection, "Folder3", "D:\\Three");
+
+    SettingsRecord record;
+    LoadStartUpSettings(store, record);
+    LoadFolderList(store, record);
+    EXPECT_EQ(record.folderList, (std::vector<std::string>{"C:\\One", "C:\\Два", "D:\\Three"}))
+        << c.name;
+    ASSERT_TRUE(AppendFolder(record, "E:\\New"));
+    SaveStartUpSettings(store, record);
+    SaveFolderList(store, record);
+
+    EXPECT_EQ(store.Read(kStartUpSection, "Folders"), "4") << c.name;
+    EXPECT_EQ(store.Read(kFoldersSection, "Folder1"), "C:\\One") << c.name;
+    EXPECT_EQ(store.Read(kFoldersSection, "Folder2"), "C:\\Два") << c.name;
+    EXPECT_EQ(store.Read(kFoldersSection, "Folder3"), "D:\\Three") << c.name;
+    EXPECT_EQ(store.Read(kFoldersSection, "Folder4"), "E:\\New") << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tv

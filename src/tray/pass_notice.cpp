@@ -1,0 +1,81 @@
+#include "tray/pass_notice.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+
+namespace tv {
+
+namespace {
+
+bool IsFolderKind(FailureKind kind) {
+  return kind == FailureKind::LinkSkipped || kind == FailureKind::FolderNotListed ||
+         kind == FailureKind::FolderNotMade;
+}
+
+const PassFailure* BackupFolderFailure(const PassReport& report) {
+  for (const auto& failure : report.failures)
+    if (failure.kind == FailureKind::BackupFolderMissing) return &failure;
+  return nullptr;
+}
+
+std::string Counted(size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// The last characters of a long path, after "...": the file's name is what the user knows.
+std::string PathEnd(std::string_view path, size_t maxChars) {
+  size_t count = CharCount(path);
+  if (count <= maxChars) return std::string(path);
+  size_t skip = count - (maxChars - 3);
+  size_t bytes = FirstChars(path, skip).size();
+  return "..." + std::string(path.substr(bytes));
+}
+
+}  // namespace
+
+int PassExitCode(const PassReport& report) {
+  if (report.Clean()) return kExitClean;
+  return BackupFolderFailure(report) ? kExitBackupFolderMissing : kExitIncomplete;
+}
+
+std::string NotBackedUpText(const PassReport& report) {
+  if (report.Clean()) return {};
+  if (BackupFolderFailure(report))
+    return "The backup folder is missing or cannot be reached: nothing was backed up.";
+  size_t folders = std::count_if(report.failures.begin(), report.failures.end(),
+                                 [](const PassFailure& f) { return IsFolderKind(f.kind); });
+  size_t files = report.failures.size() - folders;
+  std::string text;
+  if (files) text = Counted(files, "file", "files");
+  if (files && folders) text += " and ";
+  if (folders) text += Counted(folders, "folder", "folders");
+  return text + " could not be backed up.";
+}
+
+std::string BalloonText(const PassReport& report) {
+  if (report.Clean()) return {};
+  const PassFailure* missing = BackupFolderFailure(report);
+  const PassFailure& first = missing ? *missing : report.failures.front();
+  return NotBackedUpText(report) + "\n" + PathEnd(first.path, 100) + "\nClick here to see the log.";
+}
+
+std::string TipText(std::string_view title, const PassReport* last, const ClockTime& finished) {
+  std::string tip(title);
+  if (!last) return tip;
+  tip += "\nLast backup " + FormatClockTime(finished).substr(0, 16) + ": ";
+  if (last->Clean()) return tip + "complete.";
+  if (BackupFolderFailure(*last)) return tip + "the backup folder was missing.";
+  return tip + NotBackedUpText(*last);
+}
+
+bool BalloonGate::ShouldShow(const PassReport& report) {
+  std::vector<std::pair<FailureKind, std::string>> failures;
+  for (const auto& failure : report.failures) failures.emplace_back(failure.kind, failure.path);
+  std::sort(failures.begin(), failures.end());
+  bool show = !std::includes(told_.begin(), told_.end(), failures.begin(), failures.end());
+  told_ = std::move(failures);
+  return show;
+}
+
+}  // namespace tv

@@ -1,0 +1,169 @@
+#include "tray/tray_balloon_win.h"
+
+#include "backup/pass_log_win.h"
+#include "platform/win/log_win.h"
+#include "platform/win/text_win.h"
+#include "platform/win/window_win.h"
+#include "startup/identity.h"
+
+namespace tv {
+
+namespace {
+
+constexpr UINT kQuickIconId = 1;
+
+template <size_t N>
+void CopyText(wchar_t (&field)[N], const std::string& utf8) {
+  lstrcpynW(field, win::Widen(utf8).c_str(), static_cast<int>(N));
+}
+
+std::string OutcomeTip(const PassReport* report) {
+  return TipText(Identity().title, report, report ? LocalClockTime(report->finished) : ClockTime{});
+}
+
+// The warning balloon; held back by the shell in the user's quiet time.
+void AddBalloon(NOTIFYICONDATAW& data, const PassReport& report) {
+  data.uFlags |= NIF_INFO;
+  data.dwInfoFlags = NIIF_WARNING | NIIF_RESPECT_QUIET_TIME;
+  CopyText(data.szInfoTitle, Identity().title);
+  CopyText(data.szInfo, BalloonText(report));
+}
+
+// The hidden window behind Quick mode's icon; it ends when the balloon goes or is clicked. At
+// logon the notification area may not be there yet: the icon is tried again until it is.
+class QuickNotice {
+ public:
+  explicit QuickNotice(const PassReport& report) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kQuickNoticeClass;
+    RegisterClassW(&wc);  // fails harmlessly when already registered
+    hwnd_ = CreateWindowExW(0, kQuickNoticeClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                            wc.hInstance, this);
+    data_.cbSize = sizeof(data_);
+    data_.hWnd = hwnd_;
+    data_.uID = kQuickIconId;
+    data_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data_.uCallbackMessage = kQuickIconMessage;
+    data_.hIcon = win::ProgramIcon(false);
+    CopyText(data_.szTip, OutcomeTip(&report));
+    AddBalloon(data_, report);
+  }
+
+  // Returns when the notice is over.
+  void Run() {
+    if (!hwnd_) return;
+    SetTimer(hwnd_, kEndTimer, kQuickNoticeMs, nullptr);
+    AddIcon();
+    MSG msg;
+    while (IsWindow(hwnd_)) {
+      BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+      if (got < 0) break;
+      // The pass's progress window, the program's last, has asked the loop to end: the notice
+      // still ends on its own.
+      if (got == 0) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+
+ private:
+  static constexpr UINT_PTR kEndTimer = 1, kRetryTimer = 2;
+  static constexpr UINT kRetryMs = 500;
+
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE)
+      SetWindowLongPtrW(
+          window, GWLP_USERDATA,
+          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+    auto* self = reinterpret_cast<QuickNotice*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self && self->hwnd_ == window) return self->Handle(message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == taskbarCreated_) {
+      AddIcon();
+      return 0;
+    }
+    switch (message) {
+      case kQuickIconMessage:
+        OnIconMessage(lParam);
+        return 0;
+      case WM_TIMER:
+        if (wParam == kRetryTimer) AddIcon();
+        if (wParam == kEndTimer) DestroyWindow(hwnd_);
+        return 0;
+      case WM_DESTROY:
+        if (added_) Shell_NotifyIconW(NIM_DELETE, &data_);
+        return 0;
+    }
+    return DefWindowProcW(hwnd_, message, wParam, lParam);
+  }
+
+  void OnIconMessage(LPARAM trayMessage) {
+    switch (trayMessage) {
+      case NIN_BALLOONUSERCLICK:
+      case WM_LBUTTONUP:  // the icon has nothing else to offer
+      case WM_LBUTTONDBLCLK:
+        OpenLog();
+        DestroyWindow(hwnd_);
+        break;
+      case NIN_BALLOONTIMEOUT:  // timed out or closed by the user
+        DestroyWindow(hwnd_);
+        break;
+    }
+  }
+
+  void AddIcon() {
+    if (added_) return;
+    added_ = Shell_NotifyIconW(NIM_ADD, &data_);
+    if (!added_) {
+      SetTimer(hwnd_, kRetryTimer, kRetryMs, nullptr);
+      return;
+    }
+    KillTimer(hwnd_, kRetryTimer);
+    SetTimer(hwnd_, kEndTimer, kQuickNoticeMs, nullptr);  // the balloon gets its whole time
+  }
+
+  HWND hwnd_ = nullptr;
+  NOTIFYICONDATAW data_{};
+  bool added_ = false;
+  UINT taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
+};
+
+}  // namespace
+
+void OpenLog() {
+  std::wstring path = win::LogFilePath();
+  if (path.empty()) return;
+  auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  // A system where .log files open with nothing still has Notepad.
+  if (result == SE_ERR_NOASSOC) {
+    std::wstring quoted = L"\"" + path + L"\"";
+    ShellExecuteW(nullptr, L"open", L"notepad.exe", quoted.c_str(), nullptr, SW_SHOWNORMAL);
+  }
+}
+
+std::wstring TrayOutcome::Tip() const { return win::Widen(OutcomeTip(seen_ ? &last_ : nullptr)); }
+
+void TrayOutcome::PassFinished(const NOTIFYICONDATAW& icon, const PassReport& report) {
+  last_ = report;
+  seen_ = true;
+  NOTIFYICONDATAW data = icon;
+  data.uFlags = NIF_TIP;
+  CopyText(data.szTip, OutcomeTip(&report));
+  bool balloon = gate_.ShouldShow(report);
+  if (balloon) AddBalloon(data, report);
+  // With the window restored there is no icon: these failures are told after the next pass.
+  if (!Shell_NotifyIconW(NIM_MODIFY, &data) && balloon) gate_ = {};
+}
+
+int EndQuickPass(const PassReport& report) {
+  if (!report.Clean()) QuickNotice(report).Run();
+  return PassExitCode(report);
+}
+
+}  // namespace tv

@@ -1,0 +1,76 @@
+#include "backup/pass_log.h"
+
+#include <gtest/gtest.h>
+
+namespace tv {
+namespace {
+
+const ClockTime kStarted{2026, 12, 3, 4, 5, 6};
+
+std::string FakeErrorText(uint32_t error) {
+  return error == 5 ? "Access is denied.\r\n" : "Line one.\r\nLine two.\r\n";
+}
+
+TEST(PassLog, OneLineForThePassWithItsCounts) {
+  PassReport report;
+  report.started = 1000;
+  report.finished = 1004;
+  report.folders = 12;
+  report.filesSeen = 340;
+  report.filesCopied = 1;
+  report.failures = {{FailureKind::CopyFailed, "C:\\a", 5}};
+  EXPECT_EQ(PassLogLines(report, kStarted, FakeErrorText),
+            (std::vector<std::string>{
+                "Backup started 2026-12-03 04:05:06, took 4 s: 12 folders and 340 files seen, 1 "
+                "file copied, 1 failure.",
+                "Could not copy: C:\\a (error 5: Access is denied.)"}));
+  report = {};
+  report.folders = 1;
+  report.filesSeen = 1;
+  EXPECT_EQ(PassLine(report, kStarted),
+            "Backup started 2026-12-03 04:05:06, took 0 s: 1 folder and 1 file seen, 0 files "
+            "copied, 0 failures.");
+}
+
+TEST(PassLog, EachFailureKindInWordsWithItsPathAndErrorText) {
+  struct Case {
+    PassFailure failure;
+    const char* line;
+  } cases[] = {
+      {{FailureKind::CopyFailed, "C:\\Docs\\a.txt", 112},
+       "Could not copy: C:\\Docs\\a.txt (error 112: Line one. Line two.)"},
+      {{FailureKind::SourceInUse, "C:\\Docs\\b.db", 32},
+       "Could not read, the file is in use: C:\\Docs\\b.db (error 32: Line one. Line two.)"},
+      {{FailureKind::SourceChanged, "C:\\Docs\\c.log", 0},
+       "Changed while it was copied, left for the next backup: C:\\Docs\\c.log"},
+      {{FailureKind::ReadOnlyCopyKept, "C:\\Docs\\d.txt", 0},
+       "Not copied, the backup copy is read-only and was kept: C:\\Docs\\d.txt"},
+      {{FailureKind::BackupFolderMissing, "B:\\bk", 3},
+       "Backup folder missing or unreachable, nothing was backed up: B:\\bk (error 3: Line one. "
+       "Line two.)"},
+      {{FailureKind::LinkSkipped, "C:\\Docs\\loop", 0}, "Link not followed: C:\\Docs\\loop"},
+      {{FailureKind::CaseClash, "Z:\\x\\Report.txt", 0},
+       "Not copied, its name differs only in case from one already backed up: Z:\\x\\Report.txt"},
+      {{FailureKind::FolderNotListed, "C:\\Secret", 5},
+       "Could not list the folder: C:\\Secret (error 5: Access is denied.)"},
+      {{FailureKind::FolderNotMade, "C:\\Docs\\Sub", 5},
+       "Could not make the folder in the backup: C:\\Docs\\Sub (error 5: Access is denied.)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FailureLine(c.failure, c.failure.error ? FakeErrorText(c.failure.error) : ""),
+              c.line);
+  // An error the system has no text for still shows its code.
+  EXPECT_EQ(FailureLine({FailureKind::CopyFailed, "C:\\a", 1234}, ""),
+            "Could not copy: C:\\a (error 1234)");
+}
+
+TEST(PassLog, APassWithVeryManyFailuresListsTheFirstAndCountsTheRest) {
+  PassReport report;
+  report.failures.assign(kMaxFailureLines + 7, {FailureKind::ReadOnlyCopyKept, "C:\\x", 0});
+  std::vector<std::string> lines = PassLogLines(report, kStarted, nullptr);
+  ASSERT_EQ(lines.size(), 1 + kMaxFailureLines + 1);
+  EXPECT_EQ(lines.back(), "... and 7 more failures not listed.");
+}
+
+}  // namespace
+}  // namespace tv

@@ -1,0 +1,49 @@
+// Quick mode's end under Wine: a clean pass ends at once; one that left something out is told
+// from a short-lived icon that goes when its balloon does, and the exit code tells the outcome.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "tray/tray_balloon_win.h"
+
+namespace tv {
+namespace {
+
+// While the notice waits: note its window, then tell it that its balloon has gone.
+HWND g_notice;
+void CALLBACK BalloonGone(HWND, UINT, UINT_PTR timer, DWORD) {
+  g_notice = FindWindowW(kQuickNoticeClass, nullptr);
+  if (!g_notice) return;
+  KillTimer(nullptr, timer);
+  PostMessageW(g_notice, kQuickIconMessage, 0, NIN_BALLOONTIMEOUT);
+}
+
+TEST(EndQuickPass, ACleanPassEndsAtOnceAndAnIncompleteOneIsToldThenEnds) {
+  struct Case {
+    const char* name;
+    std::vector<PassFailure> failures;
+    int exitCode;
+  } cases[] = {
+      {"clean", {}, 0},
+      {"a file not copied", {{FailureKind::CopyFailed, "C:\\Docs\\a.txt", 5}}, 1},
+      {"backup folder missing", {{FailureKind::BackupFolderMissing, "B:\\bk", 3}}, 2},
+  };
+  for (const auto& c : cases) {
+    PassReport report;
+    report.failures = c.failures;
+    g_notice = nullptr;
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, BalloonGone);
+    PostQuitMessage(0);  // as the pass's progress window, the program's last window, leaves it
+    EXPECT_EQ(EndQuickPass(report), c.exitCode) << c.name;
+    KillTimer(nullptr, timer);
+    if (c.failures.empty()) {
+      EXPECT_EQ(g_notice, nullptr) << c.name << ": nothing shown";
+    } else {
+      EXPECT_NE(g_notice, nullptr) << c.name << ": the icon's window was there";
+      EXPECT_FALSE(IsWindow(g_notice)) << c.name << ": and is gone";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tv
