@@ -20,6 +20,10 @@
 //   menuitems                        the items of the open pop-up menu
 //   foreground                       handle of the foreground window (0x0 when none)
 //   treeselect WINDOW A/B/C            expands and selects the tree-view item reached by labels
+//   standin MUTEX MESSAGE MS           stands in for a running program: holds the named mutex and
+//                                      a top-level window until the registered MESSAGE arrives
+//                                      (prints "asked") or MS pass (prints "timeout"); MESSAGE "-"
+//                                      is never answered
 // WINDOW is a handle (0x...), a title, or title@class; a title "*" matches any.
 #include <windows.h>
 
@@ -198,6 +202,30 @@ int Fail(const std::string& why) {
   return 1;
 }
 
+int StandIn(const std::wstring& mutexName, const std::wstring& message, DWORD ms) {
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, mutexName.c_str());
+  if (!mutex) return Fail("cannot create the mutex");
+  UINT answer = message == L"-" ? 0 : RegisterWindowMessageW(message.c_str());
+  HWND window = CreateWindowExW(0, L"Static", L"tvdriver stand-in", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetTimer(window, 1, ms, nullptr);
+  Out("ready");
+  MSG msg;
+  std::string result = "timeout";
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (answer && msg.message == answer) {
+      result = "asked";
+      break;
+    }
+    if (msg.message == WM_TIMER) break;
+    DispatchMessageW(&msg);
+  }
+  DestroyWindow(window);
+  CloseHandle(mutex);
+  Out(result);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -226,6 +254,7 @@ int wmain(int argc, wchar_t** argv) {
     Out(Hex(GetForegroundWindow()));
     return 0;
   }
+  if (cmd == L"standin") return StandIn(arg(2), arg(3), (DWORD)Number(arg(4)));
   if (cmd == L"menuitems") {
     HWND menu = WaitFor(ParseWindowRef(L"*@#32768"), 5000);
     if (!menu) return Fail("no pop-up menu");

@@ -1,0 +1,149 @@
+"""The per-user installer end to end: a silent install writes the program, its Start menu
+shortcut, the per-user logon entry and folder verb and the Add/Remove Programs entry; the
+installed program runs as a tray monitor; a silent uninstall ends that monitor and leaves nothing
+of the program but the user's settings."""
+import getpass
+import re
+import subprocess
+
+from tvlib import BUILD, DRIVER, EXE, SOURCE, Session, main, wait_until
+
+SETUP = BUILD / "Tessvale-setup.exe"
+UNINSTALL_ENTRY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tessvale"
+RUN = r"Software\Microsoft\Windows\CurrentVersion\Run"
+VERB = r"Software\Classes\Folder\shell\Tessvale"
+SETTINGS = r"HKCU\Software\Marrowick\Tessvale\StartUp"
+MONITOR = "Tessvale@#32770"
+WM_CLOSE = 0x10
+MUTEX = r"Local\Tessvale.Monitor"
+
+
+def project_version():
+    text = (SOURCE / "CMakeLists.txt").read_text()
+    return re.search(r"project\(Tessvale VERSION ([0-9.]+)", text).group(1)
+
+
+def monitor_answers_exit():
+    """Whether this build's tray monitor handles the uninstaller's Tessvale.Exit message."""
+    names = {"kExitMessage", "Tessvale.Exit"}
+    for source in (SOURCE / "src").rglob("*.cpp"):
+        if any(name in source.read_text(errors="replace") for name in names):
+            return True
+    return False
+
+
+def installed_paths(s):
+    user = s.prefix / "drive_c" / "users" / getpass.getuser()
+    folder = user / "AppData" / "Local" / "Programs" / "Tessvale"
+    shortcut = user / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "Tessvale.lnk"
+    windows_folder = "C:\\users\\" + getpass.getuser() + "\\AppData\\Local\\Programs\\Tessvale"
+    return folder, shortcut, windows_folder
+
+
+def start_on_desktop(s, program, *args):
+    """Runs a Windows program on the session's desktop, where the monitor's windows live (a
+    broadcast reaches only the windows of the sender's desktop)."""
+    return subprocess.Popen(["wine", "explorer", f"/desktop={s.desktop},{s.size}", program, *args],
+                            env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def start_stand_in(s, message):
+    """A stand-in for a running monitor: holds the monitor's mutex and answers MESSAGE ("-":
+    never) by ending. Returns the Popen; its output ends with "asked" or "timeout"."""
+    proc = subprocess.Popen(["wine", str(DRIVER), "--desktop", s.desktop, "standin", MUTEX,
+                             message, "60000"], env=s.env, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True)
+    assert proc.stdout.readline().strip() == "ready"
+    return proc
+
+
+def uninstall_silently(s, uninstaller):
+    """Runs the silent uninstall and waits for it: the uninstaller copies itself to a temporary
+    folder, starts the copy and returns at once."""
+    before = s.processes()
+    start_on_desktop(s, uninstaller, "/S").wait(timeout=120)
+    wait_until(lambda: all(name in before for name in s.processes()), 120, step=0.5,
+               what="the uninstaller's end")
+
+
+def installed(s):
+    """Checks the silent install's files and entries; returns the program's Windows path."""
+    folder, shortcut, win_folder = installed_paths(s)
+    exe = win_folder + "\\Tessvale.exe"
+    assert (folder / "Tessvale.exe").read_bytes() == EXE.read_bytes()
+    assert (folder / "Uninstall.exe").exists()
+    assert shortcut.exists()
+    assert s.reg_values("HKCU\\" + RUN).get("Tessvale") == f'"{exe}" /b'
+    assert s.reg_values("HKCU\\" + VERB) == {"(Default)": "&Add to list of folders to backup"}
+    assert s.reg_values("HKCU\\" + VERB + r"\command") == {"(Default)": f'"{exe}" /a:%1'}
+    entry = s.reg_values(UNINSTALL_ENTRY)
+    size = int(entry.pop("EstimatedSize"), 16)
+    assert size >= EXE.stat().st_size // 1024, size
+    assert entry == {
+        "DisplayName": "Tessvale",
+        "DisplayVersion": project_version(),
+        "Publisher": "Marrowick",
+        "DisplayIcon": f'"{exe}",0',
+        "UninstallString": f'"{win_folder}\\Uninstall.exe"',
+        "QuietUninstallString": f'"{win_folder}\\Uninstall.exe" /S',
+        "InstallLocation": win_folder,
+        "NoModify": "0x1",
+        "NoRepair": "0x1",
+    }, entry
+    return exe
+
+
+def test_silent_install_run_and_uninstall():
+    assert SETUP.exists(), f"{SETUP} was not built (is makensis installed?)"
+    with Session() as s:
+        (s.prefix / "drive_c" / "Backup").mkdir()
+        (s.prefix / "drive_c" / "Data").mkdir()
+        s.set_settings(backup_path=r"C:\Backup", mode=2, freq=60, folders=[r"C:\Data"])
+
+        assert s.wine(str(SETUP), "/S", timeout=180).returncode == 0
+        exe = installed(s)
+        folder, shortcut, win_folder = installed_paths(s)
+        uninstaller = win_folder + "\\Uninstall.exe"
+
+        # The installed program at logon, in Schedule mode: a tray monitor that stays. Under Wine
+        # it also writes the machine-wide entries, which the uninstaller must remove.
+        start_on_desktop(s, exe, "/b")
+        monitor = s.wait_window(MONITOR, 60000)
+        assert s.tessvale_running()
+        wait_until(lambda: (s.reg_values("HKLM\\" + RUN) or {}).get("Tessvale"), 30,
+                   what="the program's own registration")
+
+        # A monitor that does not end: the silent uninstall gives up and changes nothing.
+        stubborn = start_stand_in(s, "-")
+        uninstall_silently(s, uninstaller)
+        assert (folder / "Tessvale.exe").exists() and shortcut.exists()
+        assert s.reg_values(UNINSTALL_ENTRY)["DisplayName"] == "Tessvale"
+        stubborn.kill()
+        stubborn.wait()
+
+        stand_in = None
+        if not monitor_answers_exit():
+            # This build's monitor holds no mutex and does not answer Tessvale.Exit yet: close
+            # it from its window, and let a stand-in show that the uninstaller ends a monitor.
+            print("note: the monitor does not answer Tessvale.Exit; a stand-in answers instead")
+            s.driver("post", monitor, WM_CLOSE, 0, 0)
+            wait_until(lambda: not s.tessvale_running(), 30, what="the monitor's end")
+            stand_in = start_stand_in(s, "Tessvale.Exit")
+        uninstall_silently(s, uninstaller)
+
+        assert not s.tessvale_running()
+        if stand_in:
+            assert stand_in.communicate(timeout=30)[0].split() == ["asked"]
+        assert not folder.exists(), list(folder.iterdir())
+        assert not shortcut.exists()
+        for root in ("HKCU", "HKLM"):
+            assert "Tessvale" not in (s.reg_values(root + "\\" + RUN) or {}), root
+            assert s.reg_values(root + "\\" + VERB) is None, root
+        assert s.reg_values(r"HKCR\Folder\shell\Tessvale") is None
+        assert s.reg_values(UNINSTALL_ENTRY) is None
+        # A silent uninstall keeps the user's settings.
+        assert s.reg_values(SETTINGS)["BackUpType"] == "2"
+
+
+if __name__ == "__main__":
+    main([test_silent_install_run_and_uninstall])
