@@ -184,7 +184,7 @@ void BackUpTimerWindow::AddToTray() {
   NOTIFYICONDATAW data = TrayIconData();
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = kTrayCallbackMessage;
-  data.hIcon = win::ProgramIcon(false);
+  data.hIcon = win::TrayIcon();
   std::wstring tip = win::Widen(Identity().title);
   lstrcpynW(data.szTip, tip.c_str(), static_cast<int>(std::size(data.szTip)));
   Shell_NotifyIconW(NIM_ADD, &data);
