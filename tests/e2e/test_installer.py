@@ -145,5 +145,55 @@ def test_silent_install_run_and_uninstall():
         assert s.reg_values(SETTINGS)["BackUpType"] == "2"
 
 
+def uninstall_answering(s, uninstaller, answer):
+    """Runs the uninstaller with its pages: confirms, answers the settings question, closes.
+    Returns the question's text."""
+    title = f"Tessvale {project_version()} Uninstall"
+
+    def uninstaller_windows():
+        """Visible dialogs with the uninstaller's title (its pages add a blank to it)."""
+        found = []
+        for line in s.driver("windows"):
+            handle, cls, visible, *rest = line.split(" ", 3)
+            if cls == "#32770" and visible == "visible" and rest and rest[0].strip() == title:
+                found.append(handle)
+        return found
+
+    start_on_desktop(s, uninstaller)
+    window = wait_until(lambda: (uninstaller_windows() or [None])[0], 90, step=0.5,
+                        what="the uninstaller's window")
+    s.driver("click", window, "&Uninstall")
+    box = wait_until(lambda: next((h for h in uninstaller_windows() if h != window), None), 60,
+                     step=0.3, what="the settings question")
+    text = "\n".join(s.driver("answer", box, answer))
+    wait_until(lambda: "&Close" in "\t".join(s.driver("children", window, check=False)), 60,
+               step=0.3, what="the finished page")
+    s.driver("click", window, "&Close")
+    wait_until(lambda: s.reg_values(UNINSTALL_ENTRY) is None and
+               all(not name.startswith("un") for name in s.processes()), 60, step=0.5,
+               what="the uninstaller's end")
+    return text
+
+
+def test_uninstall_asks_before_deleting_settings():
+    # Answer, and whether the settings (and the log beside them) are still there afterwards.
+    cases = [("&No", True), ("&Yes", False)]
+    assert SETUP.exists(), f"{SETUP} was not built (is makensis installed?)"
+    for answer, kept in cases:
+        with Session() as s:
+            s.set_settings(backup_path=r"C:\Backup", mode=1, folders=[r"C:\Data"])
+            log = (s.prefix / "drive_c" / "users" / getpass.getuser() / "AppData" / "Local" /
+                   "Marrowick" / "Tessvale" / "Tessvale.log")
+            log.parent.mkdir(parents=True)
+            log.write_text("a line\r\n")
+            assert s.wine(str(SETUP), "/S", timeout=180).returncode == 0
+            folder, shortcut, win_folder = installed_paths(s)
+            text = uninstall_answering(s, win_folder + "\\Uninstall.exe", answer)
+            assert text.startswith("Also delete your Tessvale settings"), text
+            assert not folder.exists() and not shortcut.exists()
+            assert (s.reg_values(SETTINGS) is not None) == kept, answer
+            assert log.exists() == kept, answer
+
+
 if __name__ == "__main__":
-    main([test_silent_install_run_and_uninstall])
+    main([test_silent_install_run_and_uninstall, test_uninstall_asks_before_deleting_settings])
