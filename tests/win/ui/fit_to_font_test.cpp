@@ -264,6 +264,7 @@ TEST(FitToFont, WindowsShowWholeCaptionsWithEveryFontAndScale) {
                             {L"Tahoma", 144},     {L"DejaVu Sans", 144}, {L"Tahoma", 192},
                             {L"DejaVu Sans", 192}};
   for (const FontCase& c : cases) {
+    SCOPED_TRACE(Utf8(c.face) + " at " + std::to_string(c.dpi));
     DWORD code = 0;
     std::string output = RunChild(c, &code);
     std::erase(output, '\r');
@@ -271,11 +272,54 @@ TEST(FitToFont, WindowsShowWholeCaptionsWithEveryFontAndScale) {
     size_t line = output.find("face ");
     if (line != std::string::npos)
       printf("%s", output.substr(line, output.find('\n', line) - line + 1).c_str());
-    SCOPED_TRACE(Utf8(c.face) + " at " + std::to_string(c.dpi));
     EXPECT_NE(output.find(expected), std::string::npos) << output;
     EXPECT_EQ(output.find("fault "), std::string::npos) << output;
     EXPECT_EQ(code, 0u) << output;
   }
+}
+
+// Moves Wine's Tahoma out of the prefix's Fonts folder for its lifetime, as on a machine without
+// the fonts-wine package.
+class WithoutWineFonts {
+ public:
+  WithoutWineFonts() {
+    wchar_t windows[MAX_PATH];
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    // Out of the folder: Wine loads every file in it, whatever its name.
+    for (const wchar_t* name : {L"tahoma.ttf", L"tahomabd.ttf"}) {
+      std::wstring font = std::wstring(windows) + L"\\Fonts\\" + name;
+      std::wstring aside = std::wstring(temp) + L"tv-aside-" + name;
+      if (MoveFileExW(font.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING))
+        moved_.push_back({font, aside});
+    }
+  }
+  ~WithoutWineFonts() {
+    for (const auto& [font, aside] : moved_) MoveFileExW(aside.c_str(), font.c_str(), 0);
+  }
+
+ private:
+  std::vector<std::pair<std::wstring, std::wstring>> moved_;
+};
+
+// Without Wine's fonts the dialog font falls back to whatever face the system offers.
+TEST(FitToFont, WindowsShowWholeCaptionsWithoutWineFonts) {
+  if (_wgetenv(kChildVariable)) GTEST_SKIP();
+  RegistryValueKeeper substitute(HKEY_LOCAL_MACHINE, kSubstitutes, L"MS Shell Dlg");
+  RegistryValueKeeper substitute2(HKEY_LOCAL_MACHINE, kSubstitutes, L"MS Shell Dlg 2");
+  RegistryValueKeeper dpi(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels");
+  WithoutWineFonts withoutFonts;
+  DWORD code = 0;
+  std::string output = RunChild({L"Tahoma", 96}, &code);
+  std::erase(output, '\r');
+  size_t line = output.find("face ");
+  ASSERT_NE(line, std::string::npos) << output;
+  printf("without Wine's fonts: %s",
+         output.substr(line, output.find('\n', line) - line + 1).c_str());
+  EXPECT_EQ(output.find("face Tahoma "), std::string::npos) << "Tahoma was not taken away";
+  EXPECT_EQ(output.find("fault "), std::string::npos) << output;
+  EXPECT_EQ(code, 0u) << output;
 }
 
 }  // namespace
