@@ -15,7 +15,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-from tvlib import BUILD, DRIVER, EXE, SOURCE, make_prefix, start_xvfb, wait_until, wine_env  # noqa: E402
+from tvlib import DRIVER, EXE, SOURCE, make_prefix, start_xvfb, wait_until, wine_env  # noqa: E402
 
 DEMO = SOURCE / "build" / "demo"
 PREFIX = DEMO / "prefix"
