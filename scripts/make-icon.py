@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws Tessvale's icon (16x16 and 32x32, 32-bit with alpha) and writes res/tessvale.ico.
+"""Draws Tessvale's icon (16x16 to 64x64, 32-bit with alpha) and writes res/tessvale.ico.
 
 The picture: a blue rounded tile holding two stacked sheets, the front one with a green
 check arrow pointing into it - a file and its mirror copy.
@@ -51,7 +51,7 @@ def bmp_entry(size):
 
 
 def main(out):
-    sizes = [16, 32]
+    sizes = [16, 20, 24, 32, 40, 48, 64]  # 100% to 200% of the small and large sizes
     images = [bmp_entry(n) for n in sizes]
     data = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Photographs Tessvale's windows under Wine on Xvfb into docs/images/: the folder list window,
 # the settings dialog, the folder picker, the About box, the tray monitor and the progress window
-# of a backup.
+# of a backup, at 100% (name.png) and at 150% (name-150.png: 144 pixels per inch).
 # Uses the build in $TESSVALE_BUILD (default build/win); leave DISPLAY unset for a private Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +14,15 @@ import os, subprocess, time
 from tvlib import Session, wait_until
 
 OUT = os.environ["OUT"]
+SUFFIX = ""
+
+
+def scaled_session(dpi):
+    """A session whose programs see the screen at dpi pixels per inch (96 is 100%)."""
+    s = Session()
+    s.wine("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+           "/d", str(dpi), "/f", check=True)
+    return s
 
 
 def handle_of(s, predicate):
@@ -34,6 +43,7 @@ def shoot(s, window, name, margin=8, settle=0.7):
     """The window with a little of the desktop around it."""
     left, top, width, height = map(int, s.driver("rect", window)[0].split()[:4])
     time.sleep(settle)  # let the window finish painting; only the picture depends on it
+    name += SUFFIX
     full = os.path.join(OUT, name + ".full.png")
     s.screenshot(full)
     subprocess.run(["convert", full, "-crop",
@@ -43,64 +53,68 @@ def shoot(s, window, name, margin=8, settle=0.7):
     print("wrote", os.path.join(OUT, name + ".png"))
 
 
-with Session() as s:
-    data = s.prefix / "drive_c" / "Data"
-    for name in ("Documents/Letters", "Pictures", "Projects/tessvale"):
-        (data / name).mkdir(parents=True, exist_ok=True)
-    s.set_settings(backup_path=r"D:\Backup", mode=2, freq=30,
-                   folders=[r"C:\Data\Documents", r"C:\Data\Pictures", r"C:\Data\Projects"])
-    s.start()
-    main = handle_of(s, lambda cls, title: cls == "#32770" and title == "Tessvale")
-    shoot(s, main, "folder-list")
+def shoot_all(dpi):
+    with scaled_session(dpi) as s:
+        data = s.prefix / "drive_c" / "Data"
+        for name in ("Documents/Letters", "Pictures", "Projects/tessvale"):
+            (data / name).mkdir(parents=True, exist_ok=True)
+        s.set_settings(backup_path=r"D:\Backup", mode=2, freq=30,
+                       folders=[r"C:\Data\Documents", r"C:\Data\Pictures", r"C:\Data\Projects"])
+        s.start()
+        main = handle_of(s, lambda cls, title: cls == "#32770" and title == "Tessvale")
+        shoot(s, main, "folder-list")
 
-    s.driver("click", main, 615)
-    settings = s.wait_window("Tessvale settings@#32770")
-    shoot(s, settings, "settings")
-    s.driver("click", settings, 2)
-    s.driver("gone", "Tessvale settings@#32770")
+        s.driver("click", main, 615)
+        settings = s.wait_window("Tessvale settings@#32770")
+        shoot(s, settings, "settings")
+        s.driver("click", settings, 2)
+        s.driver("gone", "Tessvale settings@#32770")
 
-    s.driver("select", main, 611, 0)
-    s.driver("click", main, 612)
-    picker = s.wait_window("Browse for Folder@#32770")
-    s.driver("treeselect", picker, "Desktop/My Computer/(C:)/Data/Documents/Letters", check=False)
-    shoot(s, picker, "folder-picker")
-    s.driver("click", picker, "Cancel")
-    s.driver("gone", picker)
+        s.driver("select", main, 611, 0)
+        s.driver("click", main, 612)
+        picker = s.wait_window("Browse for Folder@#32770")
+        s.driver("treeselect", picker, "Desktop/My Computer/(C:)/Data/Documents/Letters", check=False)
+        shoot(s, picker, "folder-picker")
+        s.driver("click", picker, "Cancel")
+        s.driver("gone", picker)
 
-    s.driver("command", main, 736)
-    about = handle_of(s, lambda cls, title: cls == "#32770" and title.startswith("About"))
-    shoot(s, about, "about")
-    s.driver("post", about, 0x10, 0, 0)
+        s.driver("command", main, 736)
+        about = handle_of(s, lambda cls, title: cls == "#32770" and title.startswith("About"))
+        shoot(s, about, "about")
+        s.driver("post", about, 0x10, 0, 0)
 
-with Session() as s:
-    # The tray monitor in Schedule mode, restored from the notification area.
-    (s.prefix / "drive_c" / "Backup").mkdir()
-    s.set_settings(backup_path=r"C:\Backup", mode=2, freq=60, folders=[r"C:\Data"])
-    s.start("/b")
-    monitor = s.wait_window("Tessvale@#32770")
-    wait_until(lambda: "Next backup" in " ".join(s.driver("text", monitor, 402)), 30,
-               what="the countdown")
-    s.driver("command", monitor, 421)  # the pop-up menu's Restore
-    wait_until(lambda: int(s.driver("rect", monitor)[0].split()[0]) < 1024, 30,
-               what="the restored window")
-    shoot(s, monitor, "tray-monitor")
+    with scaled_session(dpi) as s:
+        # The tray monitor in Schedule mode, restored from the notification area.
+        (s.prefix / "drive_c" / "Backup").mkdir()
+        s.set_settings(backup_path=r"C:\Backup", mode=2, freq=60, folders=[r"C:\Data"])
+        s.start("/b")
+        monitor = s.wait_window("Tessvale@#32770")
+        wait_until(lambda: "Next backup" in " ".join(s.driver("text", monitor, 402)), 30,
+                   what="the countdown")
+        s.driver("command", monitor, 421)  # the pop-up menu's Restore
+        wait_until(lambda: int(s.driver("rect", monitor)[0].split()[0]) < 1024, 30,
+                   what="the restored window")
+        shoot(s, monitor, "tray-monitor")
 
-with Session() as s:
-    source = s.prefix / "drive_c" / "Data" / "Documents"
-    for folder in range(200):
-        d = source / f"Folder {folder:02}"
-        d.mkdir(parents=True, exist_ok=True)
-        for n in range(100):
-            (d / f"note {n:03}.txt").write_bytes(b"x" * 4096)
-    (s.prefix / "drive_c" / "Backup").mkdir()  # the program never creates the backup folder
-    s.set_settings(backup_path=r"C:\Backup", mode=1, folders=[r"C:\Data\Documents"])
-    # The folder list window first, so the desktop is up before the short backup pass starts.
-    s.start()
-    handle_of(s, lambda cls, title: cls == "#32770" and title == "Tessvale")
-    s.start("/b")
-    progress = handle_of(s, lambda cls, title: cls == "#32770" and title == "")
-    shoot(s, progress, "progress", settle=0.5)
-    # A picture taken after the pass ended shows what lay behind the window: say so.
-    if s.driver("wait", progress, 0, check=False)[:1] != [progress]:
-        print("warning: the backup pass ended before its picture was taken; run again")
+    with scaled_session(dpi) as s:
+        source = s.prefix / "drive_c" / "Data" / "Documents"
+        for folder in range(200):
+            d = source / f"Folder {folder:02}"
+            d.mkdir(parents=True, exist_ok=True)
+            for n in range(100):
+                (d / f"note {n:03}.txt").write_bytes(b"x" * 4096)
+        (s.prefix / "drive_c" / "Backup").mkdir()  # the program never creates the backup folder
+        s.set_settings(backup_path=r"C:\Backup", mode=1, folders=[r"C:\Data\Documents"])
+        # The folder list window first, so the desktop is up before the short backup pass starts.
+        s.start()
+        handle_of(s, lambda cls, title: cls == "#32770" and title == "Tessvale")
+        s.start("/b")
+        progress = handle_of(s, lambda cls, title: cls == "#32770" and title == "")
+        shoot(s, progress, "progress", settle=0.5)
+        # A picture taken after the pass ended shows what lay behind the window: say so.
+        if s.driver("wait", progress, 0, check=False)[:1] != [progress]:
+            print("warning: the backup pass ended before its picture was taken; run again")
+
+for dpi, SUFFIX in ((96, ""), (144, "-150")):
+    shoot_all(dpi)
 PY

@@ -3,7 +3,13 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
 export WINEARCH=win32
 TESSVALE_ROOT=${TESSVALE_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
-TESSVALE_WINE_TEMPLATE=${TESSVALE_WINE_TEMPLATE:-/tmp/tessvale-wine-template}
+# The template prefix is named after what goes into it (Wine's version and its font files), so a
+# template made before fonts-wine was installed, or by another Wine, is never reused.
+tessvale_template_key() {
+  { wine --version 2>/dev/null; ls /usr/share/wine/fonts 2>/dev/null; } | md5sum | cut -c1-12
+}
+TESSVALE_WINE_TEMPLATE=${TESSVALE_WINE_TEMPLATE:-/tmp/tessvale-wine-template-$(tessvale_template_key)}
+export TESSVALE_WINE_TEMPLATE
 
 # Starts an Xvfb when no display is set; it goes when the calling shell ends.
 tessvale_ensure_display() {
@@ -28,8 +34,13 @@ tessvale_template_prefix() {
     tmp=$(mktemp -d "${TESSVALE_WINE_TEMPLATE}.XXXXXX")
     WINEPREFIX=$tmp wineboot -i >/dev/null 2>&1 || true
     WINEPREFIX=$tmp wineserver -w
-    # Wine's own fonts into the prefix: without Marlett the caption buttons show letters.
-    cp -n /usr/share/wine/fonts/*.ttf "$tmp/drive_c/windows/Fonts/" 2>/dev/null || true
+    # Wine's own fonts into the prefix: without Marlett the caption buttons show letters, and
+    # without Tahoma dialogs fall back to a wider font.
+    if [ -d /usr/share/wine/fonts ]; then
+      cp -n /usr/share/wine/fonts/*.ttf "$tmp/drive_c/windows/Fonts/"
+    else
+      echo "warning: fonts-wine is not installed; windows will use a fallback font" >&2
+    fi
     if [ ! -f "$TESSVALE_WINE_TEMPLATE/system.reg" ]; then
       rm -rf "$TESSVALE_WINE_TEMPLATE"
       mv "$tmp" "$TESSVALE_WINE_TEMPLATE" 2>/dev/null || rm -rf "$tmp"

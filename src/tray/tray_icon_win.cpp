@@ -34,7 +34,7 @@ bool NotificationIcon::AddIcon() {
   NOTIFYICONDATAW data = Data();
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = callbackMessage_;
-  data.hIcon = win::ProgramIcon(false);
+  data.hIcon = win::TrayIcon();
   std::wstring tip = tip_ ? tip_() : win::Widen(Identity().title);
   lstrcpynW(data.szTip, tip.c_str(), static_cast<int>(std::size(data.szTip)));
   if (Shell_NotifyIconW(NIM_ADD, &data)) return true;

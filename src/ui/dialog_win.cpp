@@ -7,56 +7,124 @@ namespace tv::ui {
 
 namespace {
 
-SIZE TextSize(HWND control, UINT format) {
+bool IsClass(HWND control, const wchar_t* name) {
+  wchar_t cls[32] = {};
+  GetClassNameW(control, cls, 32);
+  return lstrcmpiW(cls, name) == 0;
+}
+
+std::wstring TextOf(HWND control) {
   std::wstring text(GetWindowTextLengthW(control) + 1, L'\0');
   text.resize(GetWindowTextW(control, text.data(), static_cast<int>(text.size())));
+  return text;
+}
+
+// The caption as drawn: "&" marks the access key and "&&" shows one ampersand.
+std::wstring Displayed(HWND control) {
+  std::wstring text = TextOf(control);
+  if (IsClass(control, L"Static") && (GetWindowLongW(control, GWL_STYLE) & SS_NOPREFIX))
+    return text;
+  std::wstring shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'&' && i + 1 < text.size()) ++i;
+    shown += text[i];
+  }
+  return shown;
+}
+
+SIZE TextSize(HWND control, const std::wstring& text) {
   HDC dc = GetDC(control);
   HGDIOBJ old =
       SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
-  RECT size{0, 0, 0, 0};
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &size,
-            DT_CALCRECT | DT_SINGLELINE | format);
+  SIZE size{0, 0};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  if (text.empty()) {
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    size.cy = metrics.tmHeight;
+  }
   SelectObject(dc, old);
   ReleaseDC(control, dc);
-  return {size.right, size.bottom};
+  return size;
 }
 
-RECT PlaceInDialog(HWND dialog, HWND control) {
-  RECT place;
+int Scaled(HWND control, int pixelsAt96) {
+  HDC dc = GetDC(control);
+  int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  ReleaseDC(control, dc);
+  return MulDiv(pixelsAt96, dpi > 0 ? dpi : 96, 96);
+}
+
+}  // namespace
+
+int NeededWidth(HWND control) {
+  int text = TextSize(control, Displayed(control)).cx;
+  if (!IsClass(control, L"Button")) return text;
+  switch (GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+      // The box, the gap after it and the focus rectangle's margin.
+      return GetSystemMetrics(SM_CXMENUCHECK) + Scaled(control, 8) + text;
+    case BS_GROUPBOX:
+      return text + Scaled(control, 16);
+    default:
+      return text + Scaled(control, 16);  // borders and the room a push button leaves
+  }
+}
+
+int TextHeight(HWND control) { return TextSize(control, L"").cy; }
+
+RECT PlaceOf(HWND dialog, int id) {
+  RECT place{0, 0, 0, 0};
+  HWND control = GetDlgItem(dialog, id);
+  if (!control) return place;
   GetWindowRect(control, &place);
   MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
   return place;
 }
 
-}  // namespace
+int Shortfall(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  if (!control) return 0;
+  RECT place = PlaceOf(dialog, id);
+  return std::max<int>(0, NeededWidth(control) - (place.right - place.left));
+}
+
+void Adjust(HWND dialog, int id, int dx, int dy, int dw, int dh) {
+  HWND control = GetDlgItem(dialog, id);
+  if (!control || (dx == 0 && dy == 0 && dw == 0 && dh == 0)) return;
+  RECT place = PlaceOf(dialog, id);
+  MoveWindow(control, place.left + dx, place.top + dy, place.right - place.left + dw,
+             place.bottom - place.top + dh, TRUE);
+}
 
 void SizeLabelToText(HWND dialog, int id) {
   HWND label = GetDlgItem(dialog, id);
   if (!label) return;
-  SIZE size = TextSize(label, DT_NOPREFIX);
-  RECT place = PlaceInDialog(dialog, label);
+  SIZE size = TextSize(label, Displayed(label));
+  RECT place = PlaceOf(dialog, id);
   MoveWindow(label, place.left, place.top, size.cx, size.cy, TRUE);
 }
 
-int WidenOptionToText(HWND dialog, int id, int maxRight) {
-  HWND option = GetDlgItem(dialog, id);
-  if (!option) return 0;
-  // The round button, the gap after it and the focus rectangle's margin.
-  int needed = GetSystemMetrics(SM_CXMENUCHECK) + 8 + TextSize(option, 0).cx;
-  RECT place = PlaceInDialog(dialog, option);
-  int width = place.right - place.left;
-  int grown = std::min<int>(needed, maxRight - place.left) - width;
-  if (grown <= 0) return 0;
-  MoveWindow(option, place.left, place.top, width + grown, place.bottom - place.top, TRUE);
-  return grown;
+void FitHeightToText(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  if (!control) return;
+  RECT place = PlaceOf(dialog, id);
+  int border = IsClass(control, L"Edit") ? 2 * GetSystemMetrics(SM_CYEDGE) + 2 : 0;
+  int lacking = TextHeight(control) + border - (place.bottom - place.top);
+  if (lacking > 0) Adjust(dialog, id, 0, -lacking / 2, 0, lacking);
 }
 
-void ShiftRight(HWND dialog, int id, int dx) {
-  HWND control = GetDlgItem(dialog, id);
-  if (!control || dx == 0) return;
-  RECT place = PlaceInDialog(dialog, control);
-  MoveWindow(control, place.left + dx, place.top, place.right - place.left,
-             place.bottom - place.top, TRUE);
+void GrowClient(HWND dialog, int dw, int dh) {
+  if (dw == 0 && dh == 0) return;
+  RECT outer;
+  GetWindowRect(dialog, &outer);
+  SetWindowPos(dialog, nullptr, 0, 0, outer.right - outer.left + dw, outer.bottom - outer.top + dh,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 namespace {

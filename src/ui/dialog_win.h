@@ -9,11 +9,22 @@ namespace tv::ui {
 // Keeps a label's place and gives it the size of its text in its own font.
 void SizeLabelToText(HWND dialog, int id);
 
-// Widens an option button to show its whole caption when the font is wider than planned,
-// never past maxRight (client pixels); returns how many pixels it grew.
-int WidenOptionToText(HWND dialog, int id, int maxRight);
-// Moves a control sideways by dx pixels.
-void ShiftRight(HWND dialog, int id, int dx);
+// Width in pixels a control needs to show its whole caption in its own font: the text, plus the
+// round or square box of an option or check button, or a push button's border and margins.
+int NeededWidth(HWND control);
+// Height in pixels of one line of the control's caption in its own font.
+int TextHeight(HWND control);
+// How many pixels the control's caption lacks (0 when it fits).
+int Shortfall(HWND dialog, int id);
+
+// A control's place in the dialog's client area.
+RECT PlaceOf(HWND dialog, int id);
+// Moves a control by (dx, dy) and grows it by (dw, dh) pixels.
+void Adjust(HWND dialog, int id, int dx, int dy, int dw, int dh);
+// Makes a control at least as tall as one line of its caption, keeping its middle.
+void FitHeightToText(HWND dialog, int id);
+// Grows the dialog's client area by (dw, dh) pixels; its frame keeps its size.
+void GrowClient(HWND dialog, int dw, int dh);
 
 // Disables every enabled top-level window of this thread, for an application-modal dialog;
 // returns them so they can be enabled again.

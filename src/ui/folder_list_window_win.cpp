@@ -141,12 +141,24 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(win::ProgramIcon(false)));
     win::LayoutInTwips(hwnd_, kWidthTwips, kHeightTwips, kLayout);
     ui::SizeLabelToText(hwnd_, IDC_MAIN_LABEL1);
+    FitButtonsToTexts();
     CenterForm(hwnd_);
     win::SetText(hwnd_, Identity().title);
     for (const auto& folder : list_.Items()) ListMessage(LB_ADDSTRING, 0, Wide(folder).c_str());
     ShowSelection();
     UpdateScrollWidth();
     return TRUE;  // the focus goes to the first tab stop, List1
+  }
+
+  // A font wider than the planned one widens the column of buttons, and the window with it.
+  void FitButtonsToTexts() {
+    constexpr int kButtons[] = {IDC_MAIN_COMMAND1, IDC_MAIN_COMMAND2, IDC_MAIN_COMMAND3,
+                                IDC_MAIN_COMMAND4, IDC_MAIN_COMMAND5};
+    int lacking = 0;
+    for (int id : kButtons) lacking = std::max(lacking, ui::Shortfall(hwnd_, id));
+    if (lacking == 0) return;
+    for (int id : kButtons) ui::Adjust(hwnd_, id, 0, 0, lacking, 0);
+    ui::GrowClient(hwnd_, lacking, 0);
   }
 
   void List1Click() { list_.Select(static_cast<int>(ListMessage(LB_GETCURSEL, 0, nullptr))); }

@@ -4,6 +4,7 @@
 // after windows.h, which it needs
 #include <commctrl.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/win/dialog_window_win.h"
@@ -83,7 +84,7 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
     win::LayoutInTwips(hwnd_, kWidthTwips, kHeightTwips, kLayout);
     ui::SizeLabelToText(hwnd_, IDC_SETTINGS_LABEL1);
     ui::SizeLabelToText(hwnd_, IDC_SETTINGS_LABEL3);
-    FitOptionCaptions();
+    FitToTexts();
     for (int id = IDC_SETTINGS_OPTION1_1; id <= IDC_SETTINGS_OPTION1_3; ++id)
       SetWindowSubclass(Item(id), OptionKeys, 0, reinterpret_cast<DWORD_PTR>(this));
     SendDlgItemMessageW(hwnd_, IDC_SETTINGS_TEXT1, EM_LIMITTEXT, 0, 0);  // no limit
@@ -99,15 +100,37 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
     return TRUE;  // the focus goes to the first tab stop, Text1
   }
 
-  // Fonts wider than the planned one would clip the option captions: each grows within the
-  // frame, and the period box and its label move along with the Schedule caption.
-  void FitOptionCaptions() {
-    int frameRight = win::TwipsToPixelsX(kFrameLeft + 4095 - 60);
-    ui::WidenOptionToText(hwnd_, IDC_SETTINGS_OPTION1_1, frameRight);
-    ui::WidenOptionToText(hwnd_, IDC_SETTINGS_OPTION1_3, frameRight);
-    int grown = ui::WidenOptionToText(hwnd_, IDC_SETTINGS_OPTION1_2, frameRight);
-    ui::ShiftRight(hwnd_, IDC_SETTINGS_TEXT2, grown);
-    ui::ShiftRight(hwnd_, IDC_SETTINGS_LABEL3, grown);
+  // The system's font may be wider or taller than the planned one: each caption gets the room
+  // it needs, the period box and its label move along with the Schedule caption, and the frame,
+  // the path box and the dialog grow so that nothing is cut; the buttons move with the frame.
+  void FitToTexts() {
+    using ui::Adjust;
+    for (int id :
+         {IDC_SETTINGS_TEXT1, IDC_SETTINGS_COMMAND3, IDC_SETTINGS_OPTION1_1, IDC_SETTINGS_OPTION1_2,
+          IDC_SETTINGS_OPTION1_3, IDC_SETTINGS_TEXT2, IDC_SETTINGS_LABEL3})
+      ui::FitHeightToText(hwnd_, id);
+    Adjust(hwnd_, IDC_SETTINGS_OPTION1_1, 0, 0, ui::Shortfall(hwnd_, IDC_SETTINGS_OPTION1_1), 0);
+    Adjust(hwnd_, IDC_SETTINGS_OPTION1_3, 0, 0, ui::Shortfall(hwnd_, IDC_SETTINGS_OPTION1_3), 0);
+    int grown = ui::Shortfall(hwnd_, IDC_SETTINGS_OPTION1_2);
+    Adjust(hwnd_, IDC_SETTINGS_OPTION1_2, 0, 0, grown, 0);
+    Adjust(hwnd_, IDC_SETTINGS_TEXT2, grown, 0, 0, 0);
+    Adjust(hwnd_, IDC_SETTINGS_LABEL3, grown, 0, 0, 0);
+
+    int margin = win::TwipsToPixelsX(120);
+    int needed = 0;
+    for (int id : {IDC_SETTINGS_OPTION1_1, IDC_SETTINGS_OPTION1_3, IDC_SETTINGS_LABEL3})
+      needed = std::max<int>(needed, ui::PlaceOf(hwnd_, id).right + margin);
+    RECT frame = ui::PlaceOf(hwnd_, IDC_SETTINGS_FRAME1);
+    needed = std::max<int>(needed, frame.left + ui::NeededWidth(Item(IDC_SETTINGS_FRAME1)));
+    int wider = std::max<int>(0, needed - frame.right);
+    Adjust(hwnd_, IDC_SETTINGS_FRAME1, 0, 0, wider, 0);
+    Adjust(hwnd_, IDC_SETTINGS_TEXT1, 0, 0, wider, 0);
+    Adjust(hwnd_, IDC_SETTINGS_COMMAND3, wider, 0, 0, 0);
+    int buttons = std::max(ui::Shortfall(hwnd_, IDC_SETTINGS_COMMAND1),
+                           ui::Shortfall(hwnd_, IDC_SETTINGS_COMMAND2));
+    Adjust(hwnd_, IDC_SETTINGS_COMMAND1, wider, 0, buttons, 0);
+    Adjust(hwnd_, IDC_SETTINGS_COMMAND2, wider, 0, buttons, 0);
+    ui::GrowClient(hwnd_, wider + buttons, 0);
   }
 
   // The period box, its label and "..." stand between the option buttons in the tab order, so

@@ -15,7 +15,20 @@ SOURCE = Path(os.environ.get("TESSVALE_SOURCE", Path(__file__).resolve().parents
 BUILD = Path(os.environ.get("TESSVALE_BUILD", SOURCE / "build" / "win"))
 EXE = BUILD / "Tessvale.exe"
 DRIVER = BUILD / "tvdriver.exe"
-TEMPLATE = Path(os.environ.get("TESSVALE_WINE_TEMPLATE", "/tmp/tessvale-wine-template"))
+
+
+def template_path():
+    """The template prefix scripts/wine-env.sh names (after Wine's version and fonts)."""
+    if os.environ.get("TESSVALE_WINE_TEMPLATE"):
+        return Path(os.environ["TESSVALE_WINE_TEMPLATE"])
+    out = subprocess.run(["bash", "-c", f"source '{SOURCE}/scripts/wine-env.sh'; "
+                          "echo \"$TESSVALE_WINE_TEMPLATE\""], capture_output=True, text=True,
+                         check=True).stdout.strip()
+    os.environ["TESSVALE_WINE_TEMPLATE"] = out
+    return Path(out)
+
+
+TEMPLATE = template_path()
 
 
 def wine_env(prefix):
@@ -124,9 +137,22 @@ class Session:
     def wait_exit(self, proc, timeout=60):
         return proc.wait(timeout=timeout)
 
+    def processes(self):
+        """File names (lower case) of the Windows programs running in this session's prefix."""
+        names = []
+        for proc in Path("/proc").iterdir():
+            try:
+                environ = (proc / "environ").read_bytes().split(b"\0")
+                if f"WINEPREFIX={self.prefix}".encode() not in environ:
+                    continue
+                argv0 = (proc / "cmdline").read_bytes().split(b"\0")[0].decode("utf-8", "replace")
+            except (OSError, ValueError):
+                continue
+            names.append(re.split(r"[\\/]", argv0)[-1].lower())
+        return names
+
     def tessvale_running(self):
-        out = self.wine("cmd", "/c", "tasklist").stdout
-        return "Tessvale.exe" in out
+        return "tessvale.exe" in self.processes()
 
     def driver(self, *args, check=True, timeout=60):
         """Runs one tvdriver command on the session's desktop; returns its output lines."""

@@ -1,5 +1,8 @@
 #include "platform/win/window_win.h"
 
+// after windows.h, which it needs
+#include <commctrl.h>
+
 #include "res/resource_ids.h"
 
 namespace tv::win {
@@ -65,6 +68,23 @@ HICON ProgramIcon(bool large) {
   int size = GetSystemMetrics(large ? SM_CXICON : SM_CXSMICON);
   return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_TESSVALE),
                                        IMAGE_ICON, size, size, LR_SHARED));
+}
+
+HICON TrayIcon() {
+  // Drawn from the icon's own image of that size (not a stretched 16 x 16); loaded again when
+  // the scale has changed.
+  static HICON icon = nullptr;
+  static int loadedSize = 0;
+  int size = GetSystemMetrics(SM_CXSMICON);
+  if (icon && size == loadedSize) return icon;
+  HICON loaded = nullptr;
+  if (FAILED(LoadIconMetric(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_TESSVALE), LIM_SMALL,
+                            &loaded)))
+    return icon ? icon : ProgramIcon(false);
+  if (icon) DestroyIcon(icon);
+  icon = loaded;
+  loadedSize = size;
+  return icon;
 }
 
 }  // namespace tv::win

@@ -30,6 +30,8 @@ int RunMessageLoop();
 
 // The program icon at the system's large or small size (shared, not to be destroyed).
 HICON ProgramIcon(bool large = true);
+// The program icon at the notification area's size for the screen's scale (shared).
+HICON TrayIcon();
 
 }  // namespace tv::win
 

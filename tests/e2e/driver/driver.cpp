@@ -26,6 +26,10 @@
 //   trayremove WINDOW ID               deletes that icon, as a shell that went away would
 //   run [ms] EXE [ARGS...]           runs a program on this desktop, prints its exit code
 //   start EXE [ARGS...]              starts a program on this desktop, prints its process id
+//   standin MUTEX MESSAGE MS           stands in for a running program: holds the named mutex and
+//                                      a top-level window until the registered MESSAGE arrives
+//                                      (prints "asked") or MS pass (prints "timeout"); MESSAGE "-"
+//                                      is never answered
 // WINDOW is a handle (0x...), a title, or title@class; a title "*" matches any.
 #include <windows.h>
 
@@ -240,6 +244,30 @@ int Fail(const std::string& why) {
   return 1;
 }
 
+int StandIn(const std::wstring& mutexName, const std::wstring& message, DWORD ms) {
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, mutexName.c_str());
+  if (!mutex) return Fail("cannot create the mutex");
+  UINT answer = message == L"-" ? 0 : RegisterWindowMessageW(message.c_str());
+  HWND window = CreateWindowExW(0, L"Static", L"tvdriver stand-in", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetTimer(window, 1, ms, nullptr);
+  Out("ready");
+  MSG msg;
+  std::string result = "timeout";
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (answer && msg.message == answer) {
+      result = "asked";
+      break;
+    }
+    if (msg.message == WM_TIMER) break;
+    DispatchMessageW(&msg);
+  }
+  DestroyWindow(window);
+  CloseHandle(mutex);
+  Out(result);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -269,6 +297,7 @@ int wmain(int argc, wchar_t** argv) {
     Out(Hex(GetForegroundWindow()));
     return 0;
   }
+  if (cmd == L"standin") return StandIn(arg(2), arg(3), (DWORD)Number(arg(4)));
   if (cmd == L"menuitems") {
     HWND menu = WaitFor(ParseWindowRef(L"*@#32768"), 5000);
     if (!menu) return Fail("no pop-up menu");
