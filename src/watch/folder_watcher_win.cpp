@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "backup/backup_area_win.h"
 #include "common/text.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
@@ -81,7 +82,7 @@ struct FolderWatcher::Impl {
   void CloseAll();
   void Forget(Watch* watch);
   void Report(const std::string& path);
-  bool Ignored(const std::string& path) const { return IsInsideBackUpFolder(path, backUpPath); }
+  bool Ignored(const std::string& path) const { return IsInBackupArea(path, backUpPath); }
 };
 
 void FolderWatcher::Impl::Run() {

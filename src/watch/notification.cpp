@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "backup/backup_paths.h"
 #include "common/text.h"
 
 namespace tv {
@@ -41,7 +42,7 @@ std::vector<std::string> LabelsFor(std::string_view path, std::string_view folde
                                    const std::vector<std::string>& folderList,
                                    std::string_view backUpPath) {
   std::vector<std::string> labels;
-  if (path.empty() || IsInsideBackUpFolder(path, backUpPath)) return labels;
+  if (path.empty() || IsBackupArea(path, backUpPath)) return labels;
   for (const std::string& entry : folderList) {
     if (EntryMatches(entry, path)) labels.push_back(ChangeLabel(folderPart));
   }
@@ -83,7 +84,7 @@ std::vector<std::string> ChangedPathsLabels(const std::vector<std::string>& chan
   std::vector<std::string> labels;
   for (const std::string& entry : folderList) {
     auto first = std::find_if(changedPaths.begin(), changedPaths.end(), [&](const auto& path) {
-      return !IsInsideBackUpFolder(path, backUpPath) && EntryMatches(entry, path);
+      return !IsBackupArea(path, backUpPath) && EntryMatches(entry, path);
     });
     if (first != changedPaths.end()) labels.push_back(ChangeLabel(ParentOf(*first)));
   }
