@@ -21,14 +21,19 @@ std::string FullPath(const std::string& path) {
   return win::Narrow(full);
 }
 
-// The system's name for path, or for its folder with the last name added when path is gone.
+// The system's name for path; for a path that is not there (any more), the name of the nearest
+// folder above it that is, with the rest of the path added.
 std::string ResolvedPath(const std::string& full) {
-  FolderIdentity identity = IdentifyFolder(full);
-  if (identity.found) return identity.finalPath;
-  size_t slash = full.find_last_of('\\');
-  if (slash == std::string::npos || slash + 1 == full.size()) return {};
-  FolderIdentity folder = IdentifyFolder(full.substr(0, slash + 1));
-  return folder.found ? JoinPath(folder.finalPath, full.substr(slash + 1)) : std::string();
+  std::string rest;
+  for (std::string folder = full;;) {
+    FolderIdentity identity = IdentifyFolder(folder);
+    if (identity.found) return NormalPath(identity.finalPath) + rest;
+    size_t slash = folder.find_last_of('\\');
+    if (slash == std::string::npos || slash == 0 || IsDriveRoot(folder)) return {};
+    rest = folder.substr(slash) + rest;
+    folder.resize(slash);
+    if (IsDriveRoot(folder)) folder += '\\';
+  }
 }
 
 }  // namespace
