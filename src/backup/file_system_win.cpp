@@ -28,8 +28,13 @@ int64_t Ticks(const FILETIME& time) {
 
 uint64_t Size(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
 
-FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
-  return {Ticks(info.ftLastWriteTime), Size(info.nFileSizeHigh, info.nFileSizeLow)};
+// Time and size of an open file. Two cheap queries: GetFileInformationByHandle also asks for the
+// file's name, which costs Wine a path conversion per call.
+bool ReadStamp(HANDLE file, FileStamp& stamp, FILETIME& modified) {
+  LARGE_INTEGER size;
+  if (!GetFileTime(file, nullptr, nullptr, &modified) || !GetFileSizeEx(file, &size)) return false;
+  stamp = {Ticks(modified), static_cast<uint64_t>(size.QuadPart)};
+  return true;
 }
 
 // "\\?\C:\x" -> "C:\x", "\\?\UNC\srv\share" -> "\\srv\share".
@@ -145,15 +150,15 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   win::UniqueFile from(CreateFileW(win::ExtendedPath(source).c_str(), GENERIC_READ, kShareAll,
                                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!from) return SourceFailure(GetLastError());
-  BY_HANDLE_FILE_INFORMATION before, after;
-  if (!GetFileInformationByHandle(from.get(), &before)) return SourceFailure(GetLastError());
+  FileStamp before, after;
+  FILETIME modified;
+  if (!ReadStamp(from.get(), before, modified)) return SourceFailure(GetLastError());
 
   std::wstring temp;
   win::UniqueFile copy = CreateTemporaryFile(to.substr(0, to.rfind(L'\\') + 1), temp);
   if (!copy) return Failure(GetLastError());
   // Each call has its own block, so copies can run on several threads at once.
-  std::vector<char> block(
-      static_cast<size_t>(std::clamp<uint64_t>(StampOf(before).size, 4096, kMaxBlock)));
+  std::vector<char> block(static_cast<size_t>(std::clamp<uint64_t>(before.size, 4096, kMaxBlock)));
   FsResult result;
   for (;;) {
     DWORD read = 0, written = 0;
@@ -168,11 +173,12 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
       break;
     }
   }
-  if (result.ok() && !GetFileInformationByHandle(from.get(), &after))
+  FILETIME modifiedAfter;
+  if (result.ok() && !ReadStamp(from.get(), after, modifiedAfter))
     result = SourceFailure(GetLastError());
-  if (result.ok() && !(StampOf(before) == StampOf(after))) result = {FsOutcome::SourceChanged, 0};
+  if (result.ok() && !(before == after)) result = {FsOutcome::SourceChanged, 0};
   // The copy carries the time of the version it holds, read before its content.
-  if (result.ok() && !SetFileTime(copy.get(), nullptr, nullptr, &before.ftLastWriteTime))
+  if (result.ok() && !SetFileTime(copy.get(), nullptr, nullptr, &modified))
     result = Failure(GetLastError());
   copy.reset();
   // Only a complete copy of one version replaces the previous one; anything else leaves nothing.
