@@ -6,7 +6,8 @@
 namespace tv {
 
 // IsBackupArea on the full paths the system makes of both, then on the names it gives them with
-// links and short names resolved. A path that no longer exists is judged by its folder.
+// links and short names resolved. A path that no longer exists is judged by its folder. Cheap
+// enough for every changed path; safe on any thread.
 bool IsInBackupArea(const std::string& path, const std::string& backUpPath);
 
 }  // namespace tv
