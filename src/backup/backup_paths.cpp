@@ -1,24 +1,50 @@
 #include "backup/backup_paths.h"
 
+#include <cinttypes>
+#include <cstdio>
+
 #include "common/text.h"
 
 namespace tv {
 
 namespace {
 
-// Folded, with "/" as "\", doubled "\" as one and no trailing "\": one spelling per folder.
-std::string ComparableForm(std::string_view path) {
-  std::string out;
-  out.reserve(path.size());
-  for (char c : WithBackslashes(path))
-    if (!(c == '\\' && !out.empty() && out.back() == '\\')) out.push_back(c);
-  while (!out.empty() && out.back() == '\\') out.pop_back();
-  return FoldCase(out);
-}
+// NormalPath, folded: one spelling per folder.
+std::string ComparableForm(std::string_view path) { return FoldCase(NormalPath(path)); }
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
+
+std::string NormalPath(std::string_view path) {
+  std::string slashed = WithBackslashes(path);
+  bool network = slashed.starts_with("\\\\");
+  std::vector<std::string_view> parts;
+  std::string_view rest = slashed;
+  while (!rest.empty()) {
+    size_t slash = rest.find('\\');
+    std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    // ".." never climbs above the drive, or the server and share of a network path.
+    if (part == "..") {
+      if (parts.size() > (network ? 2u : 1u)) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out = network ? "\\\\" : slashed.starts_with("\\") ? "\\" : "";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += '\\';
+    out += parts[i];
+  }
+  return out;
+}
+
+bool IsDriveRoot(std::string_view path) {
+  std::string form = ComparableForm(path);
+  return form.size() == 2 && IsDriveLetter(form[0]) && form[1] == ':';
+}
 
 std::string WithBackslashes(std::string_view path) {
   std::string out(path);
@@ -75,13 +101,32 @@ bool IsSameOrInside(std::string_view path, std::string_view folder) {
 
 bool IsBackupArea(std::string_view path, std::string_view backUpPath) {
   if (!IsSameOrInside(path, backUpPath)) return false;
+  if (!IsDriveRoot(backUpPath)) return true;
   std::string root = ComparableForm(backUpPath);
-  bool wholeDrive = root.size() == 2 && root[1] == ':';
-  if (!wholeDrive) return true;
   std::string inner = ComparableForm(path);
   if (inner == root) return false;
   std::string_view below = std::string_view(inner).substr(root.size() + 1);
   return CharCount(below.substr(0, below.find('\\'))) == 1;
+}
+
+std::string TemporaryFileName(uint32_t processId, uint32_t serial) {
+  char name[40];
+  snprintf(name, sizeof name, "~tv%" PRIx32 "-%" PRIx32 ".tmp", processId, serial);
+  return name;
+}
+
+std::optional<uint32_t> TemporaryFileWriter(std::string_view name) {
+  auto hex = [](std::string_view digits) {
+    return !digits.empty() && digits.size() <= 8 &&
+           digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+  };
+  if (!name.starts_with("~tv") || !name.ends_with(".tmp")) return std::nullopt;
+  std::string_view middle = name.substr(3, name.size() - 7);
+  size_t dash = middle.find('-');
+  if (dash == std::string_view::npos || !hex(middle.substr(0, dash)) ||
+      !hex(middle.substr(dash + 1)))
+    return std::nullopt;
+  return static_cast<uint32_t>(std::stoul(std::string(middle.substr(0, dash)), nullptr, 16));
 }
 
 }  // namespace tv

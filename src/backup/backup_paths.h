@@ -1,5 +1,7 @@
 #pragma once
 // Where a source folder's copies go, and which folders a pass must leave alone.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,13 +29,27 @@ std::vector<std::string> DestinationLevels(std::string_view backUpPath, std::str
 // "folder\name", with no doubled "\" when folder already ends with one.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
-// True when path is folder itself or lies inside it, case ignored and "\" doubled or trailing not
-// counted (so "C:\Docs\BackUp\x" is inside "c:\docs\backup\").
+// The path with "/" as "\", "." and ".." worked out as the system does, doubled "\" as one and
+// no trailing "\": "B:/x/../bk/." gives "B:\bk", "D:\" gives "D:".
+std::string NormalPath(std::string_view path);
+
+// True when path is folder itself or lies inside it, case ignored, "/" read as "\", "." and ".."
+// worked out and "\" doubled or trailing not counted (so "C:/Docs/x/../BackUp/x" is inside
+// "c:\docs\backup\."). Only the spelling is compared: links and short names need the system.
 bool IsSameOrInside(std::string_view path, std::string_view folder);
 
+// True for "D:", "D:\" and the like: a whole drive.
+bool IsDriveRoot(std::string_view path);
+
+// The one rule for what belongs to the backup, used by the pass and the watcher alike.
 // True for the folders a pass must not walk because the backup lives there: the backup folder and
 // everything in it. When the backup folder is a whole drive ("D:\"), only its one-letter mirror
 // folders ("D:\C", "D:\D") count, so the drive's other folders can still be listed sources.
 bool IsBackupArea(std::string_view path, std::string_view backUpPath);
+
+// The name of a temporary copy that process processId is writing ("~tv1a2c-3f.tmp"), and the
+// writer's process id read back from such a name (none for any other name).
+std::string TemporaryFileName(uint32_t processId, uint32_t serial);
+std::optional<uint32_t> TemporaryFileWriter(std::string_view name);
 
 }  // namespace tv

@@ -1,5 +1,7 @@
 #include "backup/backup_walk.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "backup/backup_paths.h"
@@ -11,6 +13,12 @@ std::string ProgressText(std::string_view folder) {
   return "Backing up " + std::string(folder) + ". Please wait...";
 }
 
+bool CopyIsOutdated(const FileStamp& source, const FileStamp& copy, int64_t resolution) {
+  if (resolution > 1 && std::llabs(source.modified - copy.modified) < resolution)
+    return source.size != copy.size;
+  return source.modified > copy.modified;
+}
+
 PassReport BackupWalk::Run(const std::vector<std::string>& folderList,
                            const std::string& backUpPath) {
   std::vector<PassTarget> targets;
@@ -20,80 +28,222 @@ PassReport BackupWalk::Run(const std::vector<std::string>& folderList,
 
 PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
                                   const std::string& backUpPath) {
-  backUpPath_ = backUpPath;
+  backUpPath_ = NormalPath(backUpPath);
   madeFolders_.clear();
+  refusedFolders_.clear();
   report_ = {};
-  std::vector<PassTarget> work;
-  for (const auto& target : targets)
-    work.push_back({WithBackslashes(target.folder), target.wholeTree});
+  work_.clear();
+  OpenBackupFolder();
+  for (const auto& target : targets) {
+    WorkItem item;
+    item.target = {WithBackslashes(target.folder), target.wholeTree};
+    if (!IsMirrorableSource(item.target.folder)) continue;
+    item.identity = fs_.Identify(item.target.folder);
+    item.realPath = item.identity->found ? item.identity->finalPath : RealPath(item.target.folder);
+    work_.push_back(std::move(item));
+  }
   // The list grows while it is walked, so index it rather than iterate it.
-  for (size_t i = 0; i < work.size(); ++i) {
-    PassTarget target = work[i];
-    const std::string& source = target.folder;
+  for (size_t i = 0; i < work_.size(); ++i) {
+    if (report_.stopped || progress_.StopRequested()) {
+      report_.stopped = true;
+      break;
+    }
     // Walking the backup folder as a source would copy the backup into itself on every pass.
-    if (!IsMirrorableSource(source) || IsBackupArea(source, backUpPath_)) continue;
-    progress_.SetLabel(ProgressText(source));
+    if (InBackupArea(work_[i])) continue;
+    progress_.SetLabel(ProgressText(work_[i].target.folder));
     progress_.HandlePendingEvents();
-    MirrorFolder(source, target.wholeTree ? &work : nullptr);
+    MirrorFolder(i);
     ++report_.folders;
   }
+  work_.clear();
   return report_;
 }
 
-void BackupWalk::MirrorFolder(const std::string& source, std::vector<PassTarget>* work) {
-  std::vector<FolderEntry> entries = fs_.List(source);
-  std::string destination;
-  bool stored = MakeDestination(source, destination);
-
-  // One listing of the copies, looked up in memory, instead of one query per file.
-  std::unordered_map<std::string, FolderEntry> copies;
-  if (stored) {
-    for (auto& copy : fs_.List(destination))
-      if (!copy.isFolder) copies.emplace(FoldCase(copy.name), std::move(copy));
-  }
-
-  for (const auto& entry : entries) {
-    if (entry.hiddenOrSystem || entry.name == "." || entry.name == "..") continue;
-    std::string path = JoinPath(source, entry.name);
-    if (entry.isFolder) {
-      if (work && !entry.isLink) work->push_back({path, true});
-      continue;
-    }
-    ++report_.filesSeen;
-    if (!stored) continue;
-    auto copy = copies.find(FoldCase(entry.name));
-    if (copy != copies.end()) {
-      if (entry.modified <= copy->second.modified) continue;
-      // Someone made this copy read-only on purpose: it stays as it is.
-      if (copy->second.readOnly) {
-        report_.failures.push_back({FailureKind::ReadOnlyCopyKept, path, 0});
-        continue;
-      }
-    }
-    if (fs_.CopyFileAtomically(path, JoinPath(destination, entry.name)))
-      ++report_.filesCopied;
-    else
-      report_.failures.push_back({FailureKind::CopyFailed, path, 0});
+// A folder that is not there yet, as the system names the nearest folder above it that is.
+std::string BackupWalk::RealPath(const std::string& path) {
+  std::string rest;
+  for (std::string folder = NormalPath(path);;) {
+    size_t slash = folder.find_last_of('\\');
+    if (slash == std::string::npos || slash == 0) return path;
+    rest = folder.substr(slash) + rest;
+    folder.resize(slash);
+    FolderIdentity above = fs_.Identify(folder + (IsDriveRoot(folder) ? "\\" : ""));
+    if (above.found) return NormalPath(above.finalPath) + rest;
   }
 }
 
-bool BackupWalk::MakeDestination(const std::string& source, std::string& destination) {
+void BackupWalk::OpenBackupFolder() {
+  backup_ = {};
+  storing_ = false;
   // An empty or relative backup folder would scatter copies wherever the current folder is.
-  if (!IsUsableBackupFolder(backUpPath_)) return false;
-  bool made = false;
+  if (!IsUsableBackupFolder(backUpPath_)) {
+    Fail(FailureKind::BackupFolderMissing, backUpPath_, 0);
+    return;
+  }
+  backup_ = fs_.Identify(backUpPath_);
+  if (!backup_.found) {
+    Fail(FailureKind::BackupFolderMissing, backUpPath_, backup_.error);
+    return;
+  }
+  storing_ = true;
+  resolution_ = fs_.TimeResolution(backUpPath_);
+}
+
+// By spelling, and by what the system says the folder is: "B:\bk\.", "b:\BK~1" or a link that
+// leads into the backup all count.
+bool BackupWalk::InBackupArea(const WorkItem& item) const {
+  if (IsBackupArea(item.target.folder, backUpPath_)) return true;
+  if (!backup_.found) return false;
+  if (IsBackupArea(item.realPath, backup_.finalPath)) return true;
+  // A whole drive as the backup folder may itself be walked (only its mirror folders may not).
+  return item.identity && item.identity->SameAs(backup_) && !IsDriveRoot(backup_.finalPath);
+}
+
+// True when identity is the folder at index folder or one it was found in: following a link
+// there would walk in circles.
+bool BackupWalk::IsOnTheWay(size_t folder, const FolderIdentity& identity) {
+  for (size_t i = folder; i != kNoParent; i = work_[i].parent) {
+    if (!work_[i].identity) work_[i].identity = fs_.Identify(work_[i].target.folder);
+    if (work_[i].identity->SameAs(identity)) return true;
+  }
+  return false;
+}
+
+void BackupWalk::MirrorFolder(size_t index) {
+  const std::string source = work_[index].target.folder;
+  std::vector<FolderEntry> entries;
+  if (uint32_t error = fs_.List(source, entries)) Fail(FailureKind::FolderNotListed, source, error);
+  std::string destination;
+  bool stored = storing_ && MakeDestination(source, destination);
+
+  // One listing of the copies, looked up in memory, instead of one query per file.
+  std::vector<FolderEntry> copyList;
+  std::unordered_map<std::string, const FolderEntry*> copies;
+  if (stored) {
+    fs_.List(destination, copyList);
+    RemoveAbandonedTemporaries(destination, copyList);
+    for (const auto& copy : copyList)
+      if (!copy.isFolder) copies.emplace(FoldCase(copy.name), &copy);
+  }
+
+  // Names already met in this folder, case ignored: a second one would land on the same copy.
+  std::unordered_set<std::string> names;
+  for (const auto& entry : entries) {
+    if (entry.hiddenOrSystem || entry.name == "." || entry.name == "..") continue;
+    if (progress_.StopRequested()) {
+      report_.stopped = true;
+      return;
+    }
+    std::string path = JoinPath(source, entry.name);
+    if (!entry.isFolder) ++report_.filesSeen;
+    std::string folded = FoldCase(entry.name);
+    if (!names.insert(folded).second) {
+      Fail(FailureKind::CaseClash, path, 0);
+      continue;
+    }
+    if (entry.isFolder) {
+      if (work_[index].target.wholeTree) AddSubfolder(index, entry, path);
+      continue;
+    }
+    if (!stored || !storing_) continue;
+    auto copy = copies.find(folded);
+    BackUpFile(path, JoinPath(destination, entry.name), entry,
+               copy == copies.end() ? nullptr : copy->second);
+  }
+}
+
+void BackupWalk::AddSubfolder(size_t parent, const FolderEntry& entry, const std::string& path) {
+  WorkItem child;
+  child.target = {path, true};
+  child.realPath = JoinPath(work_[parent].realPath, entry.name);
+  child.parent = parent;
+  if (entry.isLink) {
+    // Followed, so linked content is backed up; but never in circles and never into the backup.
+    FolderIdentity target = fs_.Identify(path);
+    if (!target.found) {
+      Fail(FailureKind::FolderNotListed, path, target.error);
+      return;
+    }
+    child.realPath = target.finalPath;
+    child.identity = target;
+    if (IsOnTheWay(parent, target) || InBackupArea(child)) return;
+  }
+  work_.push_back(std::move(child));
+}
+
+bool BackupWalk::MakeDestination(const std::string& source, std::string& destination) {
   for (const auto& level : DestinationLevels(backUpPath_, source)) {
     destination = level;
     // A network source's first levels spell the backup folder itself ("B:\bk\\"); the backup
     // folder is never made by a pass.
     if (IsSameOrInside(backUpPath_, level) && IsSameOrInside(level, backUpPath_)) continue;
-    if (madeFolders_.count(level)) {
-      made = true;
-      continue;
+    if (madeFolders_.count(level)) continue;
+    // Told once: every folder below a refused level would meet it again.
+    if (refusedFolders_.count(level)) return false;
+    FsResult made = fs_.CreateFolder(level);
+    if (!made.ok()) {
+      refusedFolders_.insert(level);
+      // A link planted in the backup tree would send the copies wherever it leads.
+      if (made.outcome == FsOutcome::IsLink)
+        Fail(FailureKind::LinkSkipped, level, made.error);
+      else if (!BackupFolderGone(made.error))
+        Fail(FailureKind::FolderNotMade, level, made.error);
+      return false;
     }
-    made = fs_.CreateFolder(level);
-    if (made) madeFolders_.insert(level);
+    madeFolders_.insert(level);
   }
-  return made;
+  return true;
+}
+
+// Copies whose writer was killed (power lost, logoff) would otherwise stay for good.
+void BackupWalk::RemoveAbandonedTemporaries(const std::string& destination,
+                                            const std::vector<FolderEntry>& copies) {
+  for (const auto& copy : copies) {
+    if (copy.isFolder) continue;
+    if (auto writer = TemporaryFileWriter(copy.name))
+      fs_.RemoveAbandonedTemporary(JoinPath(destination, copy.name), *writer);
+  }
+}
+
+void BackupWalk::BackUpFile(const std::string& path, const std::string& target,
+                            const FolderEntry& entry, const FolderEntry* copy) {
+  if (copy) {
+    if (!CopyIsOutdated(entry.stamp, copy->stamp, resolution_)) return;
+    // Someone made this copy read-only on purpose: it stays as it is.
+    if (copy->readOnly) {
+      Fail(FailureKind::ReadOnlyCopyKept, path, 0);
+      return;
+    }
+  }
+  FsResult copied = fs_.CopyFileAtomically(path, target);
+  // A file saved while it was read is tried once more; a second change leaves it for a later pass.
+  if (copied.outcome == FsOutcome::SourceChanged) copied = fs_.CopyFileAtomically(path, target);
+  switch (copied.outcome) {
+    case FsOutcome::Done:
+      ++report_.filesCopied;
+      return;
+    case FsOutcome::SourceInUse:
+      Fail(FailureKind::SourceInUse, path, copied.error);
+      return;
+    case FsOutcome::SourceChanged:
+      Fail(FailureKind::SourceChanged, path, copied.error);
+      return;
+    default:
+      if (!BackupFolderGone(copied.error)) Fail(FailureKind::CopyFailed, path, copied.error);
+  }
+}
+
+// A backup drive unplugged in the middle of a pass: one failure for the pass, not one per file.
+bool BackupWalk::BackupFolderGone(uint32_t error) {
+  FolderIdentity now = fs_.Identify(backUpPath_);
+  if (now.found) return false;
+  Fail(FailureKind::BackupFolderMissing, backUpPath_, now.error ? now.error : error);
+  storing_ = false;
+  return true;
+}
+
+void BackupWalk::Fail(FailureKind kind, const std::string& path, uint32_t error) {
+  report_.failures.push_back({kind, path, error});
 }
 
 }  // namespace tv

@@ -1,7 +1,9 @@
 #pragma once
 // The mirroring pass: a breadth-first walk of the listed folders that copies each file whose backup
 // copy is missing or older. It reaches files and windows only through the two interfaces below.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -11,26 +13,75 @@
 
 namespace tv {
 
+// File times are counted in 100 ns ticks, as the system keeps them.
+inline constexpr int64_t kTicksPerSecond = 10'000'000;
+
+// What tells one version of a file from another without reading it.
+struct FileStamp {
+  int64_t modified = 0;  // last write, in ticks
+  uint64_t size = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 struct FolderEntry {
   std::string name;
   bool isFolder = false;
   bool hiddenOrSystem = false;
-  bool isLink = false;  // a symbolic link or junction: never descended into
+  bool isLink = false;  // a symbolic link or junction
   bool readOnly = false;
-  int64_t modified = 0;  // last write, in whole seconds
+  FileStamp stamp;
+};
+
+// True when the source's version must be copied over an existing copy. Times are compared as
+// finely as the backup's file system keeps them (resolution, in ticks: 1 on NTFS, 2 s on FAT);
+// on a coarser one, times it cannot tell apart leave the size to decide. A source older than its
+// copy is left alone.
+bool CopyIsOutdated(const FileStamp& source, const FileStamp& copy, int64_t resolution);
+
+// What a folder is, whatever path led to it.
+struct FolderIdentity {
+  bool found = false;
+  uint32_t error = 0;  // why it was not found
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  std::string finalPath;  // as the system names it: links, short names, "." and ".." resolved
+  bool SameAs(const FolderIdentity& other) const {
+    return found && other.found && volume == other.volume && index == other.index;
+  }
+};
+
+enum class FsOutcome {
+  Done,
+  SourceInUse,    // another program holds the source locked
+  SourceChanged,  // the source changed while it was read; nothing was written
+  IsLink,         // the folder exists as a link or junction and was not used
+  Failed,
+};
+
+struct FsResult {
+  FsOutcome outcome = FsOutcome::Done;
+  uint32_t error = 0;  // the system's error code
+  bool ok() const { return outcome == FsOutcome::Done; }
 };
 
 class BackupFileSystem {
  public:
   virtual ~BackupFileSystem() = default;
-  // Every entry of a folder but "." and "..", hidden ones included, in the file system's order;
-  // empty when the folder is missing or unreadable.
-  virtual std::vector<FolderEntry> List(const std::string& folder) = 0;
-  // Creates one folder; true when it exists afterwards.
-  virtual bool CreateFolder(const std::string& path) = 0;
-  // Replaces target with a complete copy of source that keeps the source's modification time. On
-  // failure target is left as it was and nothing else is left behind.
-  virtual bool CopyFileAtomically(const std::string& source, const std::string& target) = 0;
+  // Every entry of a folder but "." and "..", hidden ones included, in the file system's order.
+  // Returns 0, or the error that kept the folder (or the rest of it) from being listed.
+  virtual uint32_t List(const std::string& folder, std::vector<FolderEntry>& entries) = 0;
+  // Creates one folder, or finds it there. A link or junction in its place is not used (IsLink).
+  virtual FsResult CreateFolder(const std::string& path) = 0;
+  // Replaces target with a complete copy of one version of source that keeps that version's
+  // modification time; a source that changes meanwhile gives SourceChanged. Whatever the outcome,
+  // target is either the new copy or left as it was, and nothing else is left behind. Safe to call
+  // from several threads at once for different targets.
+  virtual FsResult CopyFileAtomically(const std::string& source, const std::string& target) = 0;
+  virtual FolderIdentity Identify(const std::string& path) = 0;
+  // How finely the file system holding folder keeps modification times, in ticks.
+  virtual int64_t TimeResolution(const std::string& folder) = 0;
+  // Removes a temporary copy left by an earlier copy when its writer is no longer running.
+  virtual void RemoveAbandonedTemporary(const std::string& path, uint32_t writerProcessId) = 0;
 };
 
 class ProgressSink {
@@ -39,7 +90,8 @@ class ProgressSink {
   virtual void SetLabel(std::string_view text) = 0;
   // Lets pending window events run; called once per folder.
   virtual void HandlePendingEvents() = 0;
-  // True once the pass should end early (the session is ending); asked before each file.
+  // True once the pass should end early (the session is ending); asked before each folder and
+  // each file.
   virtual bool StopRequested() { return false; }
 };
 
@@ -59,13 +111,37 @@ class BackupWalk {
   PassReport RunTargets(const std::vector<PassTarget>& targets, const std::string& backUpPath);
 
  private:
-  void MirrorFolder(const std::string& source, std::vector<PassTarget>* work);
+  static constexpr size_t kNoParent = static_cast<size_t>(-1);
+  struct WorkItem {
+    PassTarget target;
+    std::string realPath;  // the folder as the system names it (links and short names resolved)
+    size_t parent = kNoParent;               // the folder it was found in, an index into work_
+    std::optional<FolderIdentity> identity;  // known for listed folders and links
+  };
+
+  std::string RealPath(const std::string& path);
+  void OpenBackupFolder();
+  bool InBackupArea(const WorkItem& item) const;
+  bool IsOnTheWay(size_t folder, const FolderIdentity& identity);
+  void MirrorFolder(size_t index);
+  void AddSubfolder(size_t parent, const FolderEntry& entry, const std::string& path);
   bool MakeDestination(const std::string& source, std::string& destination);
+  void RemoveAbandonedTemporaries(const std::string& destination,
+                                  const std::vector<FolderEntry>& copies);
+  void BackUpFile(const std::string& path, const std::string& target, const FolderEntry& entry,
+                  const FolderEntry* copy);
+  bool BackupFolderGone(uint32_t error);
+  void Fail(FailureKind kind, const std::string& path, uint32_t error);
 
   BackupFileSystem& fs_;
   ProgressSink& progress_;
   std::string backUpPath_;
-  std::unordered_set<std::string> madeFolders_;  // destination levels already made in this pass
+  FolderIdentity backup_;
+  bool storing_ = false;  // the backup folder is there: copies can be made
+  int64_t resolution_ = 1;
+  std::vector<WorkItem> work_;
+  std::unordered_set<std::string> madeFolders_;     // destination levels made in this pass
+  std::unordered_set<std::string> refusedFolders_;  // and those that could not be used
   PassReport report_;
 };
 

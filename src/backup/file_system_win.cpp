@@ -2,9 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cwchar>
 #include <vector>
 
+#include "backup/backup_paths.h"
+#include "common/text.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
 
@@ -12,26 +16,62 @@ namespace tv {
 
 namespace {
 
-int64_t WholeSeconds(const FILETIME& time) {
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr size_t kMaxBlock = 256 * 1024;
+
+int64_t Ticks(const FILETIME& time) {
   ULARGE_INTEGER ticks;
   ticks.LowPart = time.dwLowDateTime;
   ticks.HighPart = time.dwHighDateTime;
-  return static_cast<int64_t>(ticks.QuadPart / 10'000'000);
+  return static_cast<int64_t>(ticks.QuadPart);
 }
 
-bool IsFolder(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+uint64_t Size(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
+
+// Time and size of an open file. Two cheap queries: GetFileInformationByHandle also asks for the
+// file's name, which costs Wine a path conversion per call.
+bool ReadStamp(HANDLE file, FileStamp& stamp, FILETIME& modified) {
+  LARGE_INTEGER size;
+  if (!GetFileTime(file, nullptr, nullptr, &modified) || !GetFileSizeEx(file, &size)) return false;
+  stamp = {Ticks(modified), static_cast<uint64_t>(size.QuadPart)};
+  return true;
 }
 
-// A fresh file beside the copy; the process id and a counter make a clash with another file
-// unlikely, and CREATE_NEW makes one harmless.
+// "\\?\C:\x" -> "C:\x", "\\?\UNC\srv\share" -> "\\srv\share".
+std::string WithoutExtendedPrefix(std::wstring_view path) {
+  if (path.starts_with(L"\\\\?\\UNC\\")) return "\\\\" + win::Narrow(path.substr(8));
+  if (path.starts_with(L"\\\\?\\")) return win::Narrow(path.substr(4));
+  return win::Narrow(path);
+}
+
+std::string FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                      FILE_NAME_NORMALIZED);
+  if (n >= path.size()) {
+    path.resize(n + 1);
+    n = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                  FILE_NAME_NORMALIZED);
+  }
+  if (n == 0 || n >= path.size()) return {};
+  path.resize(n);
+  return WithoutExtendedPrefix(path);
+}
+
+FsResult Failure(DWORD error) { return {FsOutcome::Failed, error}; }
+
+// A source that another program keeps locked is told apart from other failures.
+FsResult SourceFailure(DWORD error) {
+  bool locked = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+  return {locked ? FsOutcome::SourceInUse : FsOutcome::Failed, error};
+}
+
+// A fresh file beside the copy, named after this process so that a later pass can tell whether
+// its writer still runs; CREATE_NEW makes a clash with another file harmless.
 win::UniqueFile CreateTemporaryFile(const std::wstring& folder, std::wstring& name) {
-  static unsigned counter = 0;
+  static std::atomic<uint32_t> serial = 0;
   for (int attempt = 0; attempt < 16; ++attempt) {
-    wchar_t leaf[48];
-    swprintf(leaf, 48, L"~tv%lx-%x.tmp", GetCurrentProcessId(), ++counter);
-    name = folder + leaf;
+    name = folder + win::Widen(TemporaryFileName(GetCurrentProcessId(), ++serial));
     win::UniqueFile file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (file || GetLastError() != ERROR_FILE_EXISTS) return file;
@@ -39,32 +79,43 @@ win::UniqueFile CreateTemporaryFile(const std::wstring& folder, std::wstring& na
   return {};
 }
 
-// The whole content and the modification time of source, into target.
-bool CopyContent(HANDLE source, HANDLE target) {
-  static std::vector<char> buffer(256 * 1024);
-  for (;;) {
-    DWORD read = 0, written = 0;
-    if (!ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
-      return false;
-    if (read == 0) break;
-    if (!WriteFile(target, buffer.data(), read, &written, nullptr) || written != read) return false;
-  }
-  FILETIME modified;
-  return GetFileTime(source, nullptr, nullptr, &modified) &&
-         SetFileTime(target, nullptr, nullptr, &modified);
+// The name of a running program's executable, without its folder.
+std::wstring ImageName(HANDLE process) {
+  wchar_t path[MAX_PATH * 2];
+  DWORD size = MAX_PATH * 2;
+  if (!QueryFullProcessImageNameW(process, 0, path, &size)) return {};
+  std::wstring_view full(path, size);
+  return std::wstring(full.substr(full.find_last_of(L"\\/") + 1));
+}
+
+// False only when the writer has certainly ended: its process is gone, or its id now belongs to
+// another program.
+bool WriterMayBeRunning(uint32_t processId) {
+  if (processId == GetCurrentProcessId()) return true;
+  win::UniqueFile process(
+      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;  // denied: it is there
+  if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return false;
+  std::wstring writer = ImageName(process.get());
+  win::UniqueFile self(
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, GetCurrentProcessId()));
+  std::wstring own = self ? ImageName(self.get()) : std::wstring();
+  return writer.empty() || own.empty() || EqualsIgnoringCase(win::Narrow(writer), win::Narrow(own));
 }
 
 }  // namespace
 
-std::vector<FolderEntry> WinFileSystem::List(const std::string& folder) {
-  std::vector<FolderEntry> entries;
+uint32_t WinFileSystem::List(const std::string& folder, std::vector<FolderEntry>& entries) {
   std::wstring pattern = win::ExtendedPath(folder);
   if (pattern.empty() || pattern.back() != L'\\') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW data;
   win::UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-  if (!find) return entries;
+  if (!find) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? 0 : error;  // an empty drive root
+  }
   do {
     if (!wcscmp(data.cFileName, L".") || !wcscmp(data.cFileName, L"..")) continue;
     DWORD a = data.dwFileAttributes;
@@ -74,33 +125,105 @@ std::vector<FolderEntry> WinFileSystem::List(const std::string& folder) {
     entry.hiddenOrSystem = a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     entry.isLink = a & FILE_ATTRIBUTE_REPARSE_POINT;
     entry.readOnly = a & FILE_ATTRIBUTE_READONLY;
-    entry.modified = WholeSeconds(data.ftLastWriteTime);
+    entry.stamp = {Ticks(data.ftLastWriteTime), Size(data.nFileSizeHigh, data.nFileSizeLow)};
     entries.push_back(std::move(entry));
   } while (FindNextFileW(find.get(), &data));
-  return entries;
+  DWORD error = GetLastError();
+  return error == ERROR_NO_MORE_FILES ? 0 : error;
 }
 
-bool WinFileSystem::CreateFolder(const std::string& path) {
+FsResult WinFileSystem::CreateFolder(const std::string& path) {
   std::wstring wide = win::ExtendedPath(path);
-  return CreateDirectoryW(wide.c_str(), nullptr) || IsFolder(wide);
+  if (CreateDirectoryW(wide.c_str(), nullptr)) return {};
+  DWORD error = GetLastError();
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return Failure(error);
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return {FsOutcome::IsLink, 0};
+  return {};
 }
 
-bool WinFileSystem::CopyFileAtomically(const std::string& source, const std::string& target) {
+FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std::string& target) {
   std::wstring to = win::ExtendedPath(target);
-  win::UniqueFile from(CreateFileW(win::ExtendedPath(source).c_str(), GENERIC_READ, FILE_SHARE_READ,
+  // Other programs may go on writing, renaming and deleting the source meanwhile: a copy must
+  // never make a user's save fail. The stamps read before and after catch a change.
+  win::UniqueFile from(CreateFileW(win::ExtendedPath(source).c_str(), GENERIC_READ, kShareAll,
                                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!from) return false;  // locked or gone: a later pass takes it
+  if (!from) return SourceFailure(GetLastError());
+  FileStamp before, after;
+  FILETIME modified;
+  if (!ReadStamp(from.get(), before, modified)) return SourceFailure(GetLastError());
+
   std::wstring temp;
   win::UniqueFile copy = CreateTemporaryFile(to.substr(0, to.rfind(L'\\') + 1), temp);
-  if (!copy) return false;
-  bool complete = CopyContent(from.get(), copy.get());
+  if (!copy) return Failure(GetLastError());
+  // Each call has its own block, so copies can run on several threads at once.
+  std::vector<char> block(static_cast<size_t>(std::clamp<uint64_t>(before.size, 4096, kMaxBlock)));
+  FsResult result;
+  for (;;) {
+    DWORD read = 0, written = 0;
+    if (!ReadFile(from.get(), block.data(), static_cast<DWORD>(block.size()), &read, nullptr)) {
+      result = SourceFailure(GetLastError());
+      break;
+    }
+    if (read == 0) break;
+    OnBlockRead(source);
+    if (!WriteFile(copy.get(), block.data(), read, &written, nullptr) || written != read) {
+      result = Failure(GetLastError());
+      break;
+    }
+  }
+  FILETIME modifiedAfter;
+  if (result.ok() && !ReadStamp(from.get(), after, modifiedAfter))
+    result = SourceFailure(GetLastError());
+  if (result.ok() && !(before == after)) result = {FsOutcome::SourceChanged, 0};
+  // The copy carries the time of the version it holds, read before its content.
+  if (result.ok() && !SetFileTime(copy.get(), nullptr, nullptr, &modified))
+    result = Failure(GetLastError());
   copy.reset();
-  // Only a complete copy replaces the previous one; a failed one leaves nothing behind.
-  if (complete &&
-      MoveFileExW(temp.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return true;
-  DeleteFileW(temp.c_str());
-  return false;
+  // Only a complete copy of one version replaces the previous one; anything else leaves nothing.
+  if (result.ok() &&
+      !MoveFileExW(temp.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    result = Failure(GetLastError());
+  if (!result.ok()) DeleteFileW(temp.c_str());
+  return result;
+}
+
+FolderIdentity WinFileSystem::Identify(const std::string& path) { return IdentifyFolder(path); }
+
+FolderIdentity IdentifyFolder(const std::string& path) {
+  FolderIdentity identity;
+  win::UniqueFile handle(CreateFileW(win::ExtendedPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                     kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                     nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!handle || !GetFileInformationByHandle(handle.get(), &info)) {
+    identity.error = GetLastError();
+    return identity;
+  }
+  identity.found = true;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = Size(info.nFileIndexHigh, info.nFileIndexLow);
+  identity.finalPath = FinalPath(handle.get());
+  // Some network file systems cannot name a handle; the full path is the next best.
+  if (identity.finalPath.empty())
+    identity.finalPath = WithoutExtendedPrefix(win::ExtendedPath(path));
+  return identity;
+}
+
+int64_t WinFileSystem::TimeResolution(const std::string& folder) {
+  wchar_t volume[MAX_PATH * 2], fileSystem[MAX_PATH];
+  if (!GetVolumePathNameW(win::ExtendedPath(folder).c_str(), volume, MAX_PATH * 2) ||
+      !GetVolumeInformationW(volume, nullptr, 0, nullptr, nullptr, nullptr, fileSystem, MAX_PATH))
+    return 2 * kTicksPerSecond;  // unknown: assume the coarsest, so sizes count too
+  std::string name = FoldCase(win::Narrow(fileSystem));
+  if (name == "ntfs" || name == "refs") return 1;
+  if (name == "exfat") return kTicksPerSecond / 100;
+  return 2 * kTicksPerSecond;  // FAT, FAT32 and file systems not known here
+}
+
+void WinFileSystem::RemoveAbandonedTemporary(const std::string& path, uint32_t writerProcessId) {
+  if (!WriterMayBeRunning(writerProcessId)) DeleteFileW(win::ExtendedPath(path).c_str());
 }
 
 }  // namespace tv

@@ -6,10 +6,21 @@ namespace tv {
 
 class WinFileSystem : public BackupFileSystem {
  public:
-  std::vector<FolderEntry> List(const std::string& folder) override;
-  bool CreateFolder(const std::string& path) override;
-  // Copies to a fresh temporary name beside target, then moves it over target.
-  bool CopyFileAtomically(const std::string& source, const std::string& target) override;
+  uint32_t List(const std::string& folder, std::vector<FolderEntry>& entries) override;
+  FsResult CreateFolder(const std::string& path) override;
+  // Reads the source through a handle that lets other programs write, rename and delete it
+  // meanwhile, into a fresh temporary file beside target, then moves that over target.
+  FsResult CopyFileAtomically(const std::string& source, const std::string& target) override;
+  FolderIdentity Identify(const std::string& path) override;
+  int64_t TimeResolution(const std::string& folder) override;
+  void RemoveAbandonedTemporary(const std::string& path, uint32_t writerProcessId) override;
+
+ protected:
+  // Called after each block of a source is read; lets tests change a source in mid-copy.
+  virtual void OnBlockRead(const std::string& /*source*/) {}
 };
+
+// Identify on its own, for callers without a file system object.
+FolderIdentity IdentifyFolder(const std::string& path);
 
 }  // namespace tv

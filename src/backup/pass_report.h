@@ -12,7 +12,7 @@ enum class FailureKind {
   SourceChanged,        // the source changed while it was copied; left for the next pass
   ReadOnlyCopyKept,     // an older backup copy is read-only and was left as it is
   BackupFolderMissing,  // the backup folder is missing, unusable or unreachable
-  LinkSkipped,          // a link that the pass does not follow (inside the backup, or a loop)
+  LinkSkipped,          // a link inside the backup tree: that folder's copies are not written
   CaseClash,            // a second name that differs only in case from one already backed up
   FolderNotListed,      // a source folder that could not be listed
   FolderNotMade,        // a backup folder level that could not be made
@@ -20,7 +20,9 @@ enum class FailureKind {
 
 struct PassFailure {
   FailureKind kind = FailureKind::CopyFailed;
-  std::string path;    // the source path (or the backup folder for BackupFolderMissing)
+  // The source path; the backup-side folder for LinkSkipped and FolderNotMade, the backup folder
+  // for BackupFolderMissing.
+  std::string path;
   uint32_t error = 0;  // the system's error code, 0 when there is none
 };
 
@@ -30,6 +32,7 @@ struct PassReport {
   int folders = 0;       // folders mirrored
   int filesSeen = 0;
   int filesCopied = 0;
+  bool stopped = false;  // ended early on request (the session is ending)
   std::vector<PassFailure> failures;
 
   bool Clean() const { return failures.empty(); }

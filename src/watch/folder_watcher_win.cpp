@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "backup/backup_area_win.h"
 #include "backup/backup_paths.h"
 #include "common/text.h"
 #include "platform/win/handles_win.h"
@@ -59,8 +60,11 @@ std::optional<FolderIdentity> IdentityOf(HANDLE folder) {
   if (!GetFileInformationByHandle(folder, &info) ||
       !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return std::nullopt;
-  return FolderIdentity{info.dwVolumeSerialNumber,
-                        (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  FolderIdentity identity;
+  identity.found = true;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return identity;
 }
 
 std::optional<FolderIdentity> IdentityOf(const std::string& path) {
@@ -179,7 +183,7 @@ struct FolderWatcher::Impl {
   void Counted();
   void Report(FolderChange change);
   void Note(std::string line);
-  bool Ignored(const std::string& path) const { return IsInsideBackUpFolder(path, backUpPath); }
+  bool Ignored(const std::string& path) const { return IsInBackupArea(path, backUpPath); }
 };
 
 void FolderWatcher::Impl::Run() {

@@ -33,7 +33,7 @@ std::vector<std::string> LabelsFor(std::string_view path, std::string_view folde
                                    const std::vector<std::string>& folderList,
                                    std::string_view backUpPath) {
   std::vector<std::string> labels;
-  if (path.empty() || IsInsideBackUpFolder(path, backUpPath)) return labels;
+  if (path.empty() || IsBackupArea(path, backUpPath)) return labels;
   for (const std::string& entry : folderList) {
     if (EntryMatches(entry, path)) labels.push_back(ChangeLabel(folderPart));
   }
@@ -53,16 +53,6 @@ bool IsLeftAloneEvent(uint32_t eventId) {
   return eventId == kShcneFreeSpace || eventId == kShcneUpdateImage;
 }
 
-bool IsInsideBackUpFolder(std::string_view path, std::string_view backUpPath) {
-  while (!backUpPath.empty() && backUpPath.back() == '\\') backUpPath.remove_suffix(1);
-  if (backUpPath.empty()) return false;
-  std::string folded = FoldCase(path);
-  std::string base = FoldCase(backUpPath);
-  if (folded == base) return true;
-  return folded.size() > base.size() && folded.compare(0, base.size(), base) == 0 &&
-         folded[base.size()] == '\\';
-}
-
 std::vector<std::string> NotificationLabels(const ShellEvent& event,
                                             const std::vector<std::string>& folderList,
                                             std::string_view backUpPath) {
@@ -74,7 +64,7 @@ ChangePass PlanChangePass(const std::vector<FolderChange>& changes,
                           const std::vector<std::string>& folderList, std::string_view backUpPath) {
   ChangePass pass;
   for (const FolderChange& change : changes) {
-    if (change.folder.empty() || IsInsideBackUpFolder(change.folder, backUpPath)) continue;
+    if (change.folder.empty() || IsBackupArea(change.folder, backUpPath)) continue;
     std::vector<PassTarget> targets;
     bool isListedFolder = false;
     for (const std::string& entry : folderList) {

@@ -50,7 +50,8 @@ ListedFolderAction DecideListedFolder(const std::optional<FolderIdentity>& known
                                       const std::optional<FolderIdentity>& now) {
   if (!now) return known ? ListedFolderAction::Unwatch : ListedFolderAction::None;
   if (!known) return ListedFolderAction::Watch;
-  if (*known != *now || !covered) return ListedFolderAction::Rewatch;
+  // The same path can name a new folder after a delete.
+  if (!known->SameAs(*now) || !covered) return ListedFolderAction::Rewatch;
   return ListedFolderAction::Keep;
 }
 

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "backup/backup_walk.h"
+
 namespace tv {
 
 using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
@@ -42,13 +44,6 @@ class CoverageSchedule {
   CoveragePeriods periods_;
   std::chrono::milliseconds scanPeriod_;
   std::chrono::steady_clock::time_point nextCheck_, nextScan_;
-};
-
-// Which folder is at a path: the same path can name a new folder after a delete.
-struct FolderIdentity {
-  uint32_t volume = 0;
-  uint64_t index = 0;
-  bool operator==(const FolderIdentity&) const = default;
 };
 
 enum class ListedFolderAction {

@@ -67,5 +67,26 @@ def test_missing_backup_folder_stores_nothing():
         assert not (s.root / "x" / "missing").exists()
 
 
+def test_odd_spellings_of_a_backup_folder_inside_the_listed_folder():
+    """The backup folder inside a listed folder, spelled with a trailing "\\.", "\\x\\..",
+    forward slashes or through a link, is never copied into itself."""
+    with Session() as s:
+        docs, docs_win = s.folder("Docs")
+        backup, backup_win = s.folder("Docs/BackUp")
+        write(docs / "a.txt", "alpha", 1_600_000_000)
+        (docs / "to-backup").symlink_to(backup)
+        spellings = [backup_win + "\\.", docs_win + "\\x\\..\\BackUp",
+                     backup_win.replace("\\", "/"), docs_win + "\\to-backup"]
+        for spelling in spellings:
+            s.set_settings(backup_path=spelling, folders=[docs_win])
+            for _ in range(2):
+                s.run("/b")
+            mirror_docs = mirror(backup, docs)
+            assert (mirror_docs / "a.txt").read_text() == "alpha", spelling
+            assert sorted(p.name for p in mirror_docs.iterdir()) == ["a.txt"], spelling
+            assert sorted(p.name for p in backup.iterdir()) == ["Z"], spelling
+
+
 if __name__ == "__main__":
-    main([test_quick_passes_mirror_then_copy_only_changes, test_missing_backup_folder_stores_nothing])
+    main([test_quick_passes_mirror_then_copy_only_changes, test_missing_backup_folder_stores_nothing,
+          test_odd_spellings_of_a_backup_folder_inside_the_listed_folder])

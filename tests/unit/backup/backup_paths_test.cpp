@@ -75,9 +75,43 @@ TEST(IsBackupArea, TheBackupFolderOrOnlyTheMirrorsOfAWholeDrive) {
       {"D:\\c\\Docs", "d:", true},
       {"D:\\Dx\\Docs", "D:\\", false},
       {"E:\\D", "D:\\", false},
+      // Other spellings of the same backup folder.
+      {"B:\\bk\\C", "B:\\bk\\.", true},
+      {"B:\\bk", "B:\\x\\..\\bk", true},
+      {"B:/bk/C/Docs", "b:\\BK", true},
+      {"B:\\bk\\.\\C", "B:/bk/", true},
+      {"B:\\x\\..\\bk2", "B:\\bk", false},
+      {"B:\\..\\..\\bk", "B:\\bk", true},  // ".." stops at the drive
+      {"D:\\.\\Docs", "D:\\.", false},
+      {"D:/C/Docs", "D:/", true},
+      {"\\\\srv\\share\\bk\\x", "\\\\SRV\\share\\bk", true},
+      {"\\\\srv\\share\\..\\bk", "\\\\srv\\share\\bk", true},  // the share stays
   };
   for (const auto& c : cases)
     EXPECT_EQ(IsBackupArea(c.path, c.backUpPath), c.expected) << c.path << " / " << c.backUpPath;
+}
+
+TEST(NormalPath, TheSystemsSpellingWithoutAskingIt) {
+  struct Case {
+    const char* path;
+    const char* expected;
+  } cases[] = {
+      {"B:/x/../bk/.", "B:\\bk"},
+      {"D:\\", "D:"},
+      {"C:\\Docs\\\\Work\\", "C:\\Docs\\Work"},
+      {"C:\\dir.\\a", "C:\\dir.\\a"},
+      {"\\\\srv\\share\\.", "\\\\srv\\share"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NormalPath(c.path), c.expected) << c.path;
+}
+
+TEST(TemporaryFileWriter, OnlyNamesOfTheCopysOwnPattern) {
+  EXPECT_EQ(TemporaryFileWriter(TemporaryFileName(0x1a2c, 0x3f)), 0x1a2cu);
+  EXPECT_EQ(TemporaryFileWriter(TemporaryFileName(0xfffffff0, 1)), 0xfffffff0u);
+  for (const char* other :
+       {"~tv1a2c.tmp", "~tv-1.tmp", "~tv1-.tmp", "~tv1-2.tmp.txt", "x~tv1-2.tmp", "~tv1g-2.tmp",
+        "~tv123456789-1.tmp", "~TV1-2.TMP", "report.tmp"})
+    EXPECT_EQ(TemporaryFileWriter(other), std::nullopt) << other;
 }
 
 TEST(IsMirrorableSource, DriveOrNetworkPathsOnly) {

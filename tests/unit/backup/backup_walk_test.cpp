@@ -12,8 +12,16 @@ using ::testing::ElementsAre;
 using testing::FakeFileSystem;
 using ::testing::IsEmpty;
 using testing::RecordingProgress;
+using ::testing::UnorderedElementsAre;
 
 constexpr const char* kBackup = "B:\\bk";
+
+using Failure = std::tuple<FailureKind, std::string, uint32_t>;
+std::vector<Failure> Failures(const PassReport& report) {
+  std::vector<Failure> out;
+  for (const auto& f : report.failures) out.emplace_back(f.kind, f.path, f.error);
+  return out;
+}
 
 class BackupWalkTest : public ::testing::Test {
  protected:
@@ -40,6 +48,29 @@ TEST_F(BackupWalkTest, ListedFoldersFirstThenSubfoldersInTheOrderFound) {
   EXPECT_NE(fs.Find("B:\\bk\\C\\A\\a1\\a11"), nullptr);
 }
 
+TEST(CopyIsOutdated, TimesAsFineAsTheBackupKeepsThemSizeWithinItsResolution) {
+  constexpr int64_t kFat = 2 * kTicksPerSecond, kNtfs = 1, t = 13'300'000'000 * kTicksPerSecond;
+  struct Case {
+    const char* name;
+    FileStamp source, copy;
+    int64_t resolution;
+    bool outdated;
+  } cases[] = {
+      {"equal", {t, 10}, {t, 10}, kNtfs, false},
+      {"newer by 100 ns", {t + 1, 10}, {t, 10}, kNtfs, true},
+      {"saved again within the second", {t + kTicksPerSecond / 2, 10}, {t, 10}, kNtfs, true},
+      {"older", {t - 1, 10}, {t, 10}, kNtfs, false},
+      {"equal time, other size", {t, 11}, {t, 10}, kNtfs, false},  // times alone decide
+      {"coarser backup, same size", {t + kTicksPerSecond, 10}, {t, 10}, kFat, false},
+      {"coarser backup, other size", {t + kTicksPerSecond, 11}, {t, 10}, kFat, true},
+      {"coarser backup rounded the copy up", {t - kTicksPerSecond, 11}, {t, 10}, kFat, true},
+      {"coarser backup, newer beyond its resolution", {t + kFat, 10}, {t, 10}, kFat, true},
+      {"coarser backup, older beyond its resolution", {t - kFat, 11}, {t, 10}, kFat, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CopyIsOutdated(c.source, c.copy, c.resolution), c.outdated) << c.name;
+}
+
 TEST_F(BackupWalkTest, CopiesMissingAndOlderCopiesOnly) {
   struct Case {
     const char* name;
@@ -49,7 +80,7 @@ TEST_F(BackupWalkTest, CopiesMissingAndOlderCopiesOnly) {
   } cases[] = {
       {"new.txt", 100, 0, true},
       {"unchanged.txt", 100, 100, false},
-      {"changed.txt", 101, 100, true},  // one second later is later
+      {"changed.txt", 101, 100, true},  // 100 ns later is later
       {"older.txt", 99, 100, false},    // a source that went back in time is left alone
   };
   fs.AddFolder("C:\\Docs");
@@ -66,6 +97,20 @@ TEST_F(BackupWalkTest, CopiesMissingAndOlderCopiesOnly) {
     EXPECT_EQ(copy->content, c.copied ? "new" : "old") << c.name;
   }
   EXPECT_EQ(summary.filesCopied, 2);
+  EXPECT_EQ(summary.filesSeen, 4);
+  EXPECT_TRUE(summary.Clean());
+}
+
+TEST_F(BackupWalkTest, OnACoarserBackupASizeChangeWithinTheSecondIsCopied) {
+  fs.resolution = 2 * kTicksPerSecond;
+  fs.AddFolder("C:\\Docs");
+  fs.AddFile("C:\\Docs\\a.txt", 100, "one");
+  EXPECT_EQ(Pass({"C:\\Docs"}).filesCopied, 1);
+  fs.AddFile("C:\\Docs\\a.txt", 100 + kTicksPerSecond, "one");  // same size
+  EXPECT_EQ(Pass({"C:\\Docs"}).filesCopied, 0);
+  fs.AddFile("C:\\Docs\\a.txt", 100 + kTicksPerSecond, "one!");
+  EXPECT_EQ(Pass({"C:\\Docs"}).filesCopied, 1);
+  EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\a.txt")->content, "one!");
 }
 
 TEST_F(BackupWalkTest, CopiesAreLookedUpIgnoringCase) {
@@ -106,13 +151,6 @@ TEST_F(BackupWalkTest, HiddenAndSystemEntriesNeitherCopiedNorEntered) {
   fs.AddFile("C:\\Docs\\Private\\p.txt", 100);
   Pass({"C:\\Docs"});
   EXPECT_THAT(fs.copied, ElementsAre("C:\\Docs\\seen.txt"));
-  EXPECT_THAT(progress.labels, ElementsAre(ProgressText("C:\\Docs")));
-}
-
-TEST_F(BackupWalkTest, LinkedFoldersAreNotEntered) {
-  fs.AddFolder("C:\\Docs");
-  fs.AddFolder("C:\\Docs\\Loop", false, /*isLink=*/true);
-  Pass({"C:\\Docs"});
   EXPECT_THAT(progress.labels, ElementsAre(ProgressText("C:\\Docs")));
 }
 
@@ -161,7 +199,12 @@ TEST_F(BackupWalkTest, MissingBackupFolderStoresNothing) {
   PassReport summary = BackupWalk(noBackup, seen).Run({"C:\\Docs"}, "B:\\missing");
   EXPECT_EQ(summary.folders, 2);
   EXPECT_EQ(summary.filesCopied, 0);
-  EXPECT_TRUE(summary.failures.empty());
+  EXPECT_EQ(summary.filesSeen, 1);
+  // Told once for the pass, not once per folder or file.
+  ASSERT_EQ(summary.failures.size(), 1u);
+  EXPECT_EQ(summary.failures[0].kind, FailureKind::BackupFolderMissing);
+  EXPECT_EQ(summary.failures[0].path, "B:\\missing");
+  EXPECT_EQ(summary.failures[0].error, testing::kPathNotFound);
   EXPECT_EQ(noBackup.Find("B:\\missing"), nullptr);
   EXPECT_EQ(noBackup.Find("B:\\missing\\C"), nullptr);
 }
@@ -221,6 +264,175 @@ TEST_F(BackupWalkTest, DriveRootAndMissingOrRelativeEntries) {
   // A listed folder that does not exist still gets its destination folders.
   EXPECT_NE(fs.Find("B:\\bk\\C\\Gone"), nullptr);
   EXPECT_THAT(progress.labels, ElementsAre(ProgressText("D:\\"), ProgressText("C:\\Gone")));
+}
+
+TEST_F(BackupWalkTest, EachFailureIsToldWithItsKindPathAndErrorAndThePassGoesOn) {
+  fs.AddFolder("C:\\Docs");
+  for (const char* name : {"locked", "denied", "busy", "saved", "kept", "free"})
+    fs.AddFile(std::string("C:\\Docs\\") + name, 200, name);
+  fs.AddFolder("B:\\bk\\C");
+  fs.AddFolder("B:\\bk\\C\\Docs");
+  fs.AddFile("B:\\bk\\C\\Docs\\kept", 100, "old");
+  fs.MakeReadOnly("B:\\bk\\C\\Docs\\kept");
+  fs.LockSource("C:\\Docs\\locked");
+  fs.FailCopiesOf("C:\\Docs\\denied");
+  fs.ChangeDuringCopies("C:\\Docs\\busy", 2);   // changes on both tries
+  fs.ChangeDuringCopies("C:\\Docs\\saved", 1);  // changes once: the second try takes it
+  PassReport report = Pass({"C:\\Docs"});
+  EXPECT_THAT(Failures(report),
+              ElementsAre(Failure{FailureKind::SourceInUse, "C:\\Docs\\locked", 32},
+                          Failure{FailureKind::CopyFailed, "C:\\Docs\\denied", 5},
+                          Failure{FailureKind::SourceChanged, "C:\\Docs\\busy", 0},
+                          Failure{FailureKind::ReadOnlyCopyKept, "C:\\Docs\\kept", 0}));
+  EXPECT_THAT(fs.copied, ElementsAre("C:\\Docs\\saved", "C:\\Docs\\free"));
+  EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\saved")->content, "saved+");  // the version after the save
+  EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\busy"), nullptr);
+  EXPECT_EQ(report.filesSeen, 6);
+  EXPECT_EQ(report.filesCopied, 2);
+}
+
+TEST_F(BackupWalkTest, FoldersThatCannotBeListedOrMadeAreToldOnce) {
+  fs.AddFolder("C:\\Docs");
+  fs.AddFolder("C:\\Docs\\Sub");
+  fs.AddFile("C:\\Docs\\Sub\\a.txt", 100);
+  fs.AddFolder("B:\\bk\\C");
+  fs.AddFile("B:\\bk\\C\\Docs", 100);  // a file where the copies' folder belongs
+  PassReport report = Pass({"C:\\Docs", "C:\\Gone"});
+  EXPECT_THAT(Failures(report),
+              ElementsAre(Failure{FailureKind::FolderNotMade, "B:\\bk\\C\\Docs", 5},
+                          Failure{FailureKind::FolderNotListed, "C:\\Gone", 3}));
+  EXPECT_EQ(report.folders, 3);
+}
+
+TEST_F(BackupWalkTest, ABackupFolderGoneInMidPassIsToldOnceAndNothingMoreIsTried) {
+  fs.AddFolder("C:\\Docs");
+  for (int i = 0; i < 3; ++i) fs.AddFile("C:\\Docs\\f" + std::to_string(i), 100);
+  int tries = 0;
+  fs.beforeCopy = [&] {
+    if (++tries == 2) fs.Remove(kBackup);  // the drive is unplugged
+  };
+  PassReport report = Pass({"C:\\Docs"});
+  EXPECT_THAT(Failures(report), ElementsAre(Failure{FailureKind::BackupFolderMissing, kBackup, 3}));
+  EXPECT_EQ(tries, 2);
+  EXPECT_EQ(report.filesSeen, 3);
+}
+
+TEST_F(BackupWalkTest, NamesDifferingOnlyInCaseKeepTheFirstAndTellTheOther) {
+  FakeFileSystem linux(/*caseSensitive=*/true);
+  linux.AddFolder(kBackup);
+  linux.AddFolder("Z:\\Docs");
+  linux.AddFile("Z:\\Docs\\Report.txt", 100, "first");
+  linux.AddFile("Z:\\Docs\\report.txt", 200, "second");
+  linux.AddFolder("Z:\\Docs\\Sub");
+  linux.AddFile("Z:\\Docs\\Sub\\s.txt", 100);
+  linux.AddFolder("Z:\\Docs\\SUB");
+  linux.AddFile("Z:\\Docs\\SUB\\S.txt", 100);
+  RecordingProgress seen;
+  BackupWalk walk(linux, seen);
+  for (int pass = 0; pass < 2; ++pass) {
+    PassReport report = walk.Run({"Z:\\Docs"}, kBackup);
+    EXPECT_THAT(Failures(report),
+                ElementsAre(Failure{FailureKind::CaseClash, "Z:\\Docs\\report.txt", 0},
+                            Failure{FailureKind::CaseClash, "Z:\\Docs\\SUB", 0}));
+  }
+  EXPECT_THAT(linux.copied, ElementsAre("Z:\\Docs\\Report.txt", "Z:\\Docs\\Sub\\s.txt"));
+  EXPECT_EQ(linux.Find("B:\\bk\\Z\\Docs\\Report.txt")->content, "first");
+}
+
+TEST_F(BackupWalkTest, LinkedFoldersAreFollowedButNeverInCirclesOrIntoTheBackup) {
+  fs.AddFolder("C:\\Docs");
+  fs.AddFolder("C:\\Docs\\Sub");
+  fs.AddFolder("E:\\Photos");
+  fs.AddFile("E:\\Photos\\p.jpg", 100);
+  fs.AddLink("E:\\Photos\\back", "C:\\Docs");    // round again through two links
+  fs.AddLink("C:\\Docs\\Photos", "E:\\Photos");  // followed: its files are backed up
+  fs.AddLink("C:\\Docs\\Sub\\up", "C:\\Docs");   // a loop to an ancestor
+  fs.AddLink("C:\\Docs\\Sub\\self", "C:\\Docs\\Sub");
+  fs.AddLink("C:\\Docs\\copies", "B:\\bk\\C");  // into the backup
+  fs.AddLink("C:\\Docs\\backup", kBackup);
+  fs.AddLink("C:\\Docs\\broken", "C:\\Nowhere");
+  PassReport report = Pass({"C:\\Docs"});
+  EXPECT_THAT(progress.labels, ElementsAre(ProgressText("C:\\Docs"), ProgressText("C:\\Docs\\Sub"),
+                                           ProgressText("C:\\Docs\\Photos")));
+  EXPECT_THAT(fs.copied, ElementsAre("C:\\Docs\\Photos\\p.jpg"));
+  EXPECT_NE(fs.Find("B:\\bk\\C\\Docs\\Photos\\p.jpg"), nullptr);
+  EXPECT_THAT(Failures(report),
+              ElementsAre(Failure{FailureKind::FolderNotListed, "C:\\Docs\\broken", 3}));
+}
+
+TEST_F(BackupWalkTest, ALinkInsideTheBackupTreeIsNeverWrittenThrough) {
+  fs.AddFolder("C:\\Docs");
+  fs.AddFile("C:\\Docs\\top.txt", 100);
+  fs.AddFolder("C:\\Docs\\Sub");
+  fs.AddFile("C:\\Docs\\Sub\\s.txt", 100);
+  fs.AddFolder("C:\\Docs\\Sub\\Deep");
+  fs.AddFile("C:\\Docs\\Sub\\Deep\\d.txt", 100);
+  fs.AddFolder("E:\\Elsewhere");
+  fs.AddFile("E:\\Elsewhere\\s.txt", 50, "not a backup copy");
+  fs.AddFolder("B:\\bk\\C");
+  fs.AddFolder("B:\\bk\\C\\Docs");
+  fs.AddLink("B:\\bk\\C\\Docs\\Sub", "E:\\Elsewhere");
+  PassReport report = Pass({"C:\\Docs"});
+  EXPECT_THAT(Failures(report),
+              ElementsAre(Failure{FailureKind::LinkSkipped, "B:\\bk\\C\\Docs\\Sub", 0}));
+  EXPECT_THAT(fs.copied, ElementsAre("C:\\Docs\\top.txt"));
+  EXPECT_EQ(fs.Find("E:\\Elsewhere\\s.txt")->content, "not a backup copy");
+  EXPECT_EQ(fs.Find("E:\\Elsewhere\\Deep"), nullptr);
+  EXPECT_EQ(report.filesSeen, 3);
+}
+
+TEST_F(BackupWalkTest, TheBackupFolderIsRecognisedHoweverItIsSpelled) {
+  fs.AddFile("B:\\top.txt", 100);
+  fs.AddLink("B:\\BK~1", kBackup);  // what a short name or a junction amounts to
+  const char* spellings[] = {"B:\\bk\\.", "B:/bk",    "b:\\BK",  "B:\\x\\..\\bk",
+                             "B:\\bk\\",  "B:\\\\bk", "B:\\BK~1"};
+  for (const char* backup : spellings) {
+    FakeFileSystem drive = fs;
+    RecordingProgress seen;
+    BackupWalk walk(drive, seen);
+    for (int pass = 0; pass < 2; ++pass) {
+      PassReport report = walk.Run({"B:\\", "B:/bk/", "b:\\BK~1\\B"}, backup);
+      EXPECT_THAT(Failures(report), IsEmpty()) << backup;
+    }
+    EXPECT_THAT(drive.copied, ElementsAre("B:\\top.txt")) << backup;
+    EXPECT_NE(drive.Find("B:\\bk\\B\\top.txt"), nullptr) << backup;
+    EXPECT_EQ(drive.Find("B:\\bk\\B\\bk"), nullptr) << backup;
+    EXPECT_THAT(seen.labels, ::testing::Each(ProgressText("B:\\"))) << backup;
+  }
+}
+
+TEST_F(BackupWalkTest, ForwardSlashesInListEntries) {
+  fs.AddFolder("C:\\Docs");
+  fs.AddFolder("C:\\Docs\\Sub");
+  fs.AddFile("C:\\Docs\\Sub\\a.txt", 100);
+  EXPECT_EQ(Pass({"C:/Docs/"}).filesCopied, 1);
+  EXPECT_NE(fs.Find("B:\\bk\\C\\Docs\\Sub\\a.txt"), nullptr);
+}
+
+TEST_F(BackupWalkTest, LeftoverTemporaryCopiesOfEndedWritersAreRemovedWhereThePassWrites) {
+  fs.AddFolder("C:\\Docs");
+  fs.AddFile("C:\\Docs\\~tv10-1.tmp", 100, "a user's own file");
+  fs.AddFolder("B:\\bk\\C");
+  fs.AddFolder("B:\\bk\\C\\Docs");
+  for (const char* name : {"~tv10-2.tmp", "~tv20-3.tmp", "~tvzz.tmp", "~tv10-2.tmp.txt"})
+    fs.AddFile(std::string("B:\\bk\\C\\Docs\\") + name, 100);
+  fs.deadWriters = {0x10, 0x4};
+  Pass({"C:\\Docs"});
+  EXPECT_THAT(fs.removed, ElementsAre("B:\\bk\\C\\Docs\\~tv10-2.tmp"));
+  EXPECT_NE(fs.Find("B:\\bk\\C\\Docs\\~tv20-3.tmp"), nullptr);  // its writer still runs
+  EXPECT_EQ(fs.Find("C:\\Docs\\~tv10-1.tmp")->content, "a user's own file");
+}
+
+TEST_F(BackupWalkTest, AStopRequestEndsThePassBetweenFiles) {
+  fs.AddFolder("C:\\Docs");
+  fs.AddFolder("C:\\Docs\\Sub");
+  for (const char* name : {"a", "b", "c", "d"}) fs.AddFile(std::string("C:\\Docs\\") + name, 100);
+  progress = {};
+  progress.stopAfter = 4;  // the folder, Sub, a and b go ahead
+  PassReport report = BackupWalk(fs, progress).Run({"C:\\Docs"}, kBackup);
+  EXPECT_TRUE(report.stopped);
+  EXPECT_THAT(fs.copied, ElementsAre("C:\\Docs\\a", "C:\\Docs\\b"));
+  EXPECT_THAT(progress.labels, ElementsAre(ProgressText("C:\\Docs")));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
-// An in-memory file system with Windows' rules: "\" separators, names compared ignoring case, drive
-// roots always present, entries listed in the order they were made.
+// An in-memory file system with Windows' rules: "\" separators, names compared ignoring case (or,
+// like Wine's Linux drive, not), drive roots always present, entries listed in the order they were
+// made, folder links that lead elsewhere.
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -11,84 +13,165 @@
 
 namespace tv::testing {
 
+inline constexpr uint32_t kAccessDenied = 5;
+inline constexpr uint32_t kPathNotFound = 3;
+inline constexpr uint32_t kSharingViolation = 32;
+
 class FakeFileSystem : public BackupFileSystem {
  public:
   struct Node {
     std::string path;  // as first written
     bool isFolder = false;
     bool hidden = false;
-    bool isLink = false;
-    int64_t modified = 0;
+    std::string linkTarget;  // a folder link when not empty
+    FileStamp stamp;
     std::string content;
+    uint64_t index = 0;
   };
 
-  void AddFolder(const std::string& path, bool hidden = false, bool isLink = false) {
-    nodes_[Key(path)] = Node{path, true, hidden, isLink, 0, {}};
-    order_.push_back(Key(path));
+  explicit FakeFileSystem(bool caseSensitive = false) : caseSensitive_(caseSensitive) {}
+
+  void AddFolder(const std::string& path, bool hidden = false) {
+    Put(Node{path, true, hidden, {}, {}, {}, 0});
+  }
+  void AddLink(const std::string& path, const std::string& target) {
+    Put(Node{path, true, false, target, {}, {}, 0});
   }
   void AddFile(const std::string& path, int64_t modified, const std::string& content = "x",
                bool hidden = false) {
-    if (!nodes_.count(Key(path))) order_.push_back(Key(path));
-    nodes_[Key(path)] = Node{path, false, hidden, false, modified, content};
+    Put(Node{path, false, hidden, {}, {modified, content.size()}, content, 0});
   }
+  // Removes path and everything below it.
   void Remove(const std::string& path) {
-    nodes_.erase(Key(path));
-    std::erase(order_, Key(path));
+    std::string key = Key(path);
+    auto below = [&](const std::string& k) { return k == key || k.starts_with(key + "\\"); };
+    std::erase_if(nodes_, [&](const auto& node) { return below(node.first); });
+    std::erase_if(order_, below);
   }
   const Node* Find(const std::string& path) const {
-    auto it = nodes_.find(Key(path));
+    auto it = nodes_.find(Resolve(Key(path)));
     return it == nodes_.end() ? nullptr : &it->second;
   }
   void MakeReadOnly(const std::string& path) { readOnly_.insert(Key(path)); }
   void FailCopiesOf(const std::string& source) { failing_.insert(Key(source)); }
+  void LockSource(const std::string& source) { locked_.insert(Key(source)); }
+  // The source is saved again while each of its next `times` copies reads it.
+  void ChangeDuringCopies(const std::string& source, int times) { changing_[Key(source)] = times; }
 
-  std::vector<std::string> copied;  // sources, in copy order
+  std::function<void()> beforeCopy;  // runs at the start of every copy
+  std::vector<std::string> copied;   // sources, in copy order
+  std::vector<std::string> removed;  // temporary files removed
+  std::set<uint32_t> deadWriters;    // process ids no longer running
+  int64_t resolution = 1;
   int listings = 0;
 
-  std::vector<FolderEntry> List(const std::string& folder) override {
+  uint32_t List(const std::string& folder, std::vector<FolderEntry>& entries) override {
     ++listings;
-    std::vector<FolderEntry> entries;
-    const Node* self = Find(folder);
-    if (!IsRoot(folder) && (!self || !self->isFolder)) return entries;
-    for (const auto& key : order_) {
-      const Node& n = nodes_.at(key);
-      if (Parent(key) != Key(folder)) continue;
+    std::string key = Resolve(Key(folder));
+    if (!FolderExists(key)) return kPathNotFound;
+    for (const auto& child : order_) {
+      const Node& n = nodes_.at(child);
+      if (Parent(child) != key) continue;
       FolderEntry entry;
       entry.name = Name(n.path);
       entry.isFolder = n.isFolder;
       entry.hiddenOrSystem = n.hidden;
-      entry.isLink = n.isLink;
-      entry.readOnly = readOnly_.count(key) > 0;
-      entry.modified = n.modified;
+      entry.isLink = !n.linkTarget.empty();
+      entry.readOnly = readOnly_.count(child) > 0;
+      entry.stamp = n.stamp;
       entries.push_back(entry);
     }
-    return entries;
+    return 0;
   }
-  bool CreateFolder(const std::string& path) override {
-    if (const Node* n = Find(path)) return n->isFolder;
-    if (IsRoot(path)) return true;
-    if (!FolderExists(Parent(Key(path)))) return false;
-    AddFolder(path);
-    return true;
+  FsResult CreateFolder(const std::string& path) override {
+    auto it = nodes_.find(Key(path));
+    if (it != nodes_.end()) {
+      if (!it->second.linkTarget.empty()) return {FsOutcome::IsLink, 0};
+      return it->second.isFolder ? FsResult{} : FsResult{FsOutcome::Failed, kAccessDenied};
+    }
+    std::string key = Resolve(Key(path));
+    if (IsRoot(key) || FolderExists(key)) return {};
+    if (!FolderExists(Parent(key))) return {FsOutcome::Failed, kPathNotFound};
+    AddFolder(Through(path));
+    return {};
   }
-  bool CopyFileAtomically(const std::string& source, const std::string& target) override {
+  FsResult CopyFileAtomically(const std::string& source, const std::string& target) override {
+    if (beforeCopy) beforeCopy();
     const Node* from = Find(source);
-    if (!from || from->isFolder || failing_.count(Key(source))) return false;
-    if (!FolderExists(Parent(Key(target)))) return false;
+    std::string key = Key(source);
+    if (!from || from->isFolder) return {FsOutcome::Failed, kPathNotFound};
+    if (locked_.count(key)) return {FsOutcome::SourceInUse, kSharingViolation};
+    if (failing_.count(key)) return {FsOutcome::Failed, kAccessDenied};
+    if (!FolderExists(Parent(Resolve(Key(target))))) return {FsOutcome::Failed, kPathNotFound};
+    if (changing_[key] > 0) {
+      --changing_[key];
+      AddFile(from->path, from->stamp.modified + 1, from->content + "+");
+      return {FsOutcome::SourceChanged, 0};
+    }
     copied.push_back(source);
-    AddFile(target, from->modified, from->content);
-    return true;
+    Node copy = *from;
+    AddFile(Through(target), copy.stamp.modified, copy.content);
+    return {};
+  }
+  FolderIdentity Identify(const std::string& path) override {
+    std::string key = Resolve(Key(path));
+    FolderIdentity identity;
+    if (!IsRoot(key) && !nodes_.count(key)) {
+      identity.error = kPathNotFound;
+      return identity;
+    }
+    identity.found = true;
+    identity.volume = static_cast<unsigned char>(key[0]);
+    identity.index = IsRoot(key) ? 1 : nodes_.at(key).index;
+    identity.finalPath = IsRoot(key) ? key + "\\" : nodes_.at(key).path;
+    return identity;
+  }
+  int64_t TimeResolution(const std::string&) override { return resolution; }
+  void RemoveAbandonedTemporary(const std::string& path, uint32_t writer) override {
+    if (!deadWriters.count(writer)) return;
+    removed.push_back(path);
+    Remove(path);
   }
 
-  static std::string Key(const std::string& path) {
+  std::string Key(const std::string& path) const {
     std::string out;
     for (char c : path)
       if (!(c == '\\' && !out.empty() && out.back() == '\\')) out.push_back(c);
     while (!out.empty() && out.back() == '\\') out.pop_back();
-    return FoldCase(out);
+    return caseSensitive_ ? out : FoldCase(out);
   }
 
  private:
+  void Put(Node node) {
+    std::string key = Key(node.path);
+    if (!nodes_.count(key)) order_.push_back(key);
+    auto old = nodes_.find(key);
+    node.index = old != nodes_.end() ? old->second.index : ++lastIndex_;
+    nodes_[key] = std::move(node);
+  }
+  // The key with every link on the way replaced by where it leads.
+  std::string Resolve(std::string key) const {
+    for (int hops = 0; hops < 40; ++hops) {
+      bool replaced = false;
+      for (size_t end = key.find('\\'); !replaced; end = key.find('\\', end + 1)) {
+        std::string prefix = key.substr(0, end);
+        auto it = nodes_.find(prefix);
+        if (it != nodes_.end() && !it->second.linkTarget.empty()) {
+          key = Key(it->second.linkTarget) + (end == std::string::npos ? "" : key.substr(end));
+          replaced = true;
+        }
+        if (end == std::string::npos) break;
+      }
+      if (!replaced) return key;
+    }
+    return key;
+  }
+  // Where a new entry at path lands: in the folder its parent path leads to.
+  std::string Through(const std::string& path) const {
+    std::string parent = Resolve(Parent(Key(path)));
+    auto it = nodes_.find(parent);
+    return (it == nodes_.end() ? parent : it->second.path) + "\\" + Name(path);
+  }
   static std::string Parent(const std::string& key) {
     size_t slash = key.rfind('\\');
     return slash == std::string::npos ? std::string() : key.substr(0, slash);
@@ -98,26 +181,36 @@ class FakeFileSystem : public BackupFileSystem {
     while (!key.empty() && key.back() == '\\') key.pop_back();
     return key.substr(key.rfind('\\') + 1);
   }
-  static bool IsRoot(const std::string& path) { return Key(path).size() == 2; }
+  static bool IsRoot(const std::string& key) { return key.size() == 2 && key[1] == ':'; }
   bool FolderExists(const std::string& key) const {
-    if (key.size() == 2) return true;
+    if (IsRoot(key)) return true;
     auto it = nodes_.find(key);
     return it != nodes_.end() && it->second.isFolder;
   }
 
+  bool caseSensitive_;
+  uint64_t lastIndex_ = 1;
   std::map<std::string, Node> nodes_;
   std::vector<std::string> order_;
-  std::set<std::string> failing_;
-  std::set<std::string> readOnly_;
+  std::set<std::string> failing_, locked_, readOnly_;
+  std::map<std::string, int> changing_;
 };
 
-// Records the labels, and for each yield how many labels had been shown by then.
+// Records the labels, and for each yield how many labels had been shown by then; asks the pass to
+// stop after a number of StopRequested calls when stopAfter is set.
 class RecordingProgress : public ProgressSink {
  public:
   std::vector<std::string> labels;
   std::vector<size_t> yieldsAfter;
+  int stopAfter = -1;  // how many checks go ahead before every later one asks to stop
   void SetLabel(std::string_view text) override { labels.emplace_back(text); }
   void HandlePendingEvents() override { yieldsAfter.push_back(labels.size()); }
+  bool StopRequested() override {
+    if (stopAfter < 0) return false;
+    if (stopAfter == 0) return true;
+    --stopAfter;
+    return false;
+  }
 };
 
 }  // namespace tv::testing

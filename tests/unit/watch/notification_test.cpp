@@ -101,13 +101,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {Label("D:\\BackUp2")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BackUpFolder, InsideTestIgnoresCaseAndTrailingSeparator) {
-  EXPECT_TRUE(IsInsideBackUpFolder("c:\\backup\\C\\x", "C:\\BackUp\\"));
-  EXPECT_TRUE(IsInsideBackUpFolder("E:\\x", "E:\\"));
-  EXPECT_FALSE(IsInsideBackUpFolder("C:\\BackUpX", "C:\\BackUp"));
-  EXPECT_FALSE(IsInsideBackUpFolder("C:\\Docs", ""));
-}
-
 // "folder (tree)" or "folder (files)".
 std::vector<std::string> Described(const std::vector<PassTarget>& targets) {
   std::vector<std::string> out;

@@ -60,7 +60,14 @@ TEST_F(CoverageScheduleTest, ScanPeriodFollowsTheScansCost) {
 
 TEST(DecideListedFolder, WatchesWhatIsThereAndDropsWhatIsGone) {
   using A = ListedFolderAction;
-  const FolderIdentity first{7, 100}, second{7, 101}, otherDrive{8, 100};
+  auto id = [](uint64_t volume, uint64_t index) {
+    FolderIdentity identity;
+    identity.found = true;
+    identity.volume = volume;
+    identity.index = index;
+    return identity;
+  };
+  const FolderIdentity first = id(7, 100), second = id(7, 101), otherDrive = id(8, 100);
   const std::optional<FolderIdentity> none;
   struct Case {
     const char* name;

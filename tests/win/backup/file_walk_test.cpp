@@ -106,6 +106,8 @@ TEST_F(FileWalkTest, MissingBackupFolderStoresNothing) {
   std::string missing = tree.Path("no-such-backup");
   PassReport summary = BackupWalk(files, progress).Run({source}, missing);
   EXPECT_EQ(summary.filesCopied, 0);
+  ASSERT_EQ(summary.failures.size(), 1u);
+  EXPECT_EQ(summary.failures[0].kind, FailureKind::BackupFolderMissing);
   EXPECT_FALSE(Exists(missing));
 }
 

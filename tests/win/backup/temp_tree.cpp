@@ -17,7 +17,10 @@ void RemoveTree(const std::wstring& path) {
       if (!wcscmp(data.cFileName, L".") || !wcscmp(data.cFileName, L"..")) continue;
       std::wstring child = path + L"\\" + data.cFileName;
       SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      // A link goes, not what it leads to (which may be this very tree).
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        if (!RemoveDirectoryW(child.c_str())) DeleteFileW(child.c_str());
+      } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         RemoveTree(child);
       else
         DeleteFileW(child.c_str());
@@ -27,10 +30,10 @@ void RemoveTree(const std::wstring& path) {
   RemoveDirectoryW(path.c_str());
 }
 
-FILETIME ToFileTime(int64_t seconds) {
-  ULARGE_INTEGER ticks;
-  ticks.QuadPart = static_cast<ULONGLONG>(seconds) * 10'000'000;
-  return {ticks.LowPart, ticks.HighPart};
+FILETIME ToFileTime(int64_t ticks) {
+  ULARGE_INTEGER value;
+  value.QuadPart = static_cast<ULONGLONG>(ticks);
+  return {value.LowPart, value.HighPart};
 }
 
 }  // namespace
@@ -79,20 +82,29 @@ bool Exists(const std::string& path) {
 }
 
 int64_t ModifiedSeconds(const std::string& path) {
+  int64_t ticks = ModifiedTicks(path);
+  return ticks < 0 ? -1 : ticks / 10'000'000;
+}
+
+void SetModifiedSeconds(const std::string& path, int64_t seconds) {
+  SetModifiedTicks(path, seconds * 10'000'000);
+}
+
+int64_t ModifiedTicks(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(win::ExtendedPath(path).c_str(), GetFileExInfoStandard, &data))
     return -1;
   ULARGE_INTEGER ticks;
   ticks.LowPart = data.ftLastWriteTime.dwLowDateTime;
   ticks.HighPart = data.ftLastWriteTime.dwHighDateTime;
-  return static_cast<int64_t>(ticks.QuadPart / 10'000'000);
+  return static_cast<int64_t>(ticks.QuadPart);
 }
 
-void SetModifiedSeconds(const std::string& path, int64_t seconds) {
+void SetModifiedTicks(const std::string& path, int64_t ticks) {
   win::UniqueFile file(CreateFileW(win::ExtendedPath(path).c_str(), FILE_WRITE_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  FILETIME time = ToFileTime(seconds);
+  FILETIME time = ToFileTime(ticks);
   SetFileTime(file.get(), nullptr, nullptr, &time);
 }
 
@@ -111,6 +123,52 @@ std::vector<std::string> Names(const std::string& folder) {
       names.push_back(win::Narrow(data.cFileName));
   } while (FindNextFileW(find.get(), &data));
   return names;
+}
+
+}  // namespace tv::testing
+
+namespace tv::testing {
+
+std::string UnixPath(const std::string& path) {
+  using Converter = char*(CDECL*)(LPCWSTR);
+  auto convert = reinterpret_cast<Converter>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  if (!convert) return {};
+  char* unix = convert(win::Widen(path).c_str());
+  if (!unix) return {};
+  std::string out = unix;
+  HeapFree(GetProcessHeap(), 0, unix);
+  return out;
+}
+
+// Wine starts a Linux program without a handle to wait on, so the command itself leaves a mark
+// when it ends, and that mark is awaited.
+bool RunShell(const std::string& command) {
+  static int serial = 0;
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::string mark = win::Narrow(temp) + "tvshell-" + std::to_string(GetCurrentProcessId()) + "-" +
+                     std::to_string(++serial);
+  std::string unixMark = UnixPath(mark);
+  if (unixMark.empty()) return false;
+  std::wstring line = L"/bin/sh -c \"(" + win::Widen(command) + L") && touch '" +
+                      win::Widen(unixMark) + L".ok' || touch '" + win::Widen(unixMark) +
+                      L".failed'\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process))
+    return false;
+  for (int wait = 0; wait < 1000; ++wait) {
+    if (Exists(mark + ".ok") || Exists(mark + ".failed")) {
+      bool ok = Exists(mark + ".ok");
+      DeleteFileW(win::Widen(mark + (ok ? ".ok" : ".failed")).c_str());
+      return ok;
+    }
+    Sleep(10);
+  }
+  return false;
 }
 
 }  // namespace tv::testing

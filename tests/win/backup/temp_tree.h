@@ -24,8 +24,17 @@ std::string ReadText(const std::string& path);  // "<missing>" when it cannot be
 bool Exists(const std::string& path);
 int64_t ModifiedSeconds(const std::string& path);
 void SetModifiedSeconds(const std::string& path, int64_t seconds);
+// The same in 100 ns ticks, the system's own precision.
+int64_t ModifiedTicks(const std::string& path);
+void SetModifiedTicks(const std::string& path, int64_t ticks);
 void AddAttributes(const std::string& path, DWORD attributes);
 // Names in a folder, "." and ".." left out.
 std::vector<std::string> Names(const std::string& folder);
+
+// What Wine's Linux side sees, for the things Windows calls cannot make there: names that differ
+// only in case, symbolic links. The path of a file as Linux names it, and a shell command run to
+// its end (false when it could not be run or failed).
+std::string UnixPath(const std::string& path);
+bool RunShell(const std::string& command);
 
 }  // namespace tv::testing

@@ -1,0 +1,331 @@
+// The pass on real files when things go wrong underneath it: saves in mid-copy, names that differ
+// only in case, links, leftovers of killed copies, odd spellings of the backup folder.
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "backup/backup_area_win.h"
+#include "backup/backup_paths.h"
+#include "backup/backup_walk.h"
+#include "backup/file_system_win.h"
+#include "platform/win/handles_win.h"
+#include "platform/win/text_win.h"
+#include "temp_tree.h"
+
+namespace tv {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+using namespace tv::testing;
+
+constexpr int64_t kTime = 13'300'000'000 * kTicksPerSecond;
+
+class NullProgress : public ProgressSink {
+ public:
+  void SetLabel(std::string_view) override {}
+  void HandlePendingEvents() override {}
+};
+
+// Lets a test act on the source in the middle of its copy, as another program would.
+class HookedFileSystem : public WinFileSystem {
+ public:
+  std::function<void(const std::string&)> onBlock;
+
+ protected:
+  void OnBlockRead(const std::string& source) override {
+    if (onBlock) onBlock(source);
+  }
+};
+
+using Failure = std::tuple<FailureKind, std::string>;
+std::vector<Failure> Failures(const PassReport& report) {
+  std::vector<Failure> out;
+  for (const auto& f : report.failures) out.emplace_back(f.kind, f.path);
+  return out;
+}
+
+win::UniqueFile OpenForWriting(const std::string& path, DWORD share) {
+  return win::UniqueFile(CreateFileW(win::ExtendedPath(path).c_str(), GENERIC_WRITE, share, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
+}
+
+// A save that keeps the size: only the time tells it.
+void Overwrite(HANDLE file, const std::string& text) {
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  DWORD written = 0;
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+class FaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    source = tree.Path("src");
+    backup = tree.Path("BackupFolderLong");
+    MakeFolders(source);
+    MakeFolders(backup);
+  }
+  std::string CopyOf(const std::string& relative) const {
+    return DestinationFolder(backup, source) + "\\" + relative;
+  }
+  void Put(const std::string& relative, const std::string& text, int64_t ticks = kTime) {
+    WriteText(source + "\\" + relative, text);
+    SetModifiedTicks(source + "\\" + relative, ticks);
+  }
+  PassReport Pass(std::vector<std::string> folders = {}, std::string backUpPath = {}) {
+    if (folders.empty()) folders = {source};
+    if (backUpPath.empty()) backUpPath = backup;
+    return BackupWalk(files, progress).Run(folders, backUpPath);
+  }
+  // The temporary copies left in a folder of the backup.
+  std::vector<std::string> Temporaries(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& name : Names(folder))
+      if (TemporaryFileWriter(name)) found.push_back(name);
+    return found;
+  }
+
+  TempTree tree;
+  std::string source, backup;
+  HookedFileSystem files;
+  NullProgress progress;
+};
+
+TEST_F(FaultTest, ASecondSaveWithinTheSameSecondIsBackedUp) {
+  Put("a.txt", "one", kTime + kTicksPerSecond / 10);
+  EXPECT_EQ(Pass().filesCopied, 1);
+  Put("a.txt", "two", kTime + kTicksPerSecond / 2);  // same size, same second
+  EXPECT_EQ(Pass().filesCopied, 1);
+  EXPECT_EQ(ReadText(CopyOf("a.txt")), "two");
+  EXPECT_EQ(ModifiedTicks(CopyOf("a.txt")), kTime + kTicksPerSecond / 2);
+  EXPECT_EQ(Pass().filesCopied, 0);  // and an equal copy is left alone
+}
+
+// A program that keeps the file open and saves into it while the pass reads it.
+TEST_F(FaultTest, ASourceSavedDuringItsCopy) {
+  struct Case {
+    const char* name;
+    int saves;  // how many reads of the source are followed by a save
+    const char* copy;
+    std::vector<Failure> failures;
+  } cases[] = {
+      {"saved once: the second try takes the new version", 1, "V1", {}},
+      {"saved on every try: left for the next pass", 100, "old", {}},
+  };
+  cases[1].failures = {{FailureKind::SourceChanged, source + "\\doc.txt"}};
+  for (const auto& c : cases) {
+    DeleteFileW(win::ExtendedPath(CopyOf("doc.txt")).c_str());
+    Put("doc.txt", "old", kTime);
+    Pass();
+    Put("doc.txt", "v1", kTime + kTicksPerSecond);
+    win::UniqueFile writer =
+        OpenForWriting(source + "\\doc.txt", FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(writer) << c.name;
+    int saves = c.saves;
+    files.onBlock = [&](const std::string&) {
+      if (saves-- > 0) Overwrite(writer.get(), "V");
+    };
+    PassReport report = Pass();
+    files.onBlock = nullptr;
+    EXPECT_EQ(Failures(report), c.failures) << c.name;
+    EXPECT_EQ(ReadText(CopyOf("doc.txt")), c.copy) << c.name;
+    EXPECT_THAT(Temporaries(DestinationFolder(backup, source)), IsEmpty()) << c.name;
+  }
+}
+
+// Opening the source for writing, deleting or renaming it while the pass reads it all succeed.
+TEST_F(FaultTest, TheUsersProgramIsNeverBlockedByACopy) {
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> act;
+  } cases[] = {
+      {"open for writing, letting only readers in",
+       [](const std::string& path) { return bool(OpenForWriting(path, FILE_SHARE_READ)); }},
+      {"delete",
+       [](const std::string& path) { return DeleteFileW(win::ExtendedPath(path).c_str()) != 0; }},
+      {"rename away (a save through a temporary file)",
+       [](const std::string& path) {
+         return MoveFileExW(win::ExtendedPath(path).c_str(),
+                            win::ExtendedPath(path + ".bak").c_str(), 0) != 0;
+       }},
+  };
+  for (const auto& c : cases) {
+    Put("doc.txt", "content", kTime);
+    bool acted = false, succeeded = false;
+    files.onBlock = [&](const std::string& path) {
+      if (!acted) succeeded = c.act(path);
+      acted = true;
+    };
+    PassReport report = Pass();
+    files.onBlock = nullptr;
+    EXPECT_TRUE(acted) << c.name;
+    EXPECT_TRUE(succeeded) << c.name << ": error " << GetLastError();
+    EXPECT_TRUE(report.Clean()) << c.name;
+    // What was copied is the one version read.
+    EXPECT_EQ(ReadText(CopyOf("doc.txt")), "content") << c.name;
+    DeleteFileW(win::ExtendedPath(source + "\\doc.txt.bak").c_str());
+    DeleteFileW(win::ExtendedPath(CopyOf("doc.txt")).c_str());
+  }
+}
+
+TEST_F(FaultTest, NamesDifferingOnlyInCaseKeepOneCopyAndTellTheOther) {
+  std::string unix = UnixPath(source);
+  ASSERT_FALSE(unix.empty());
+  ASSERT_TRUE(RunShell("printf upper > '" + unix + "/Report.txt' && printf lower > '" + unix +
+                       "/report.txt'"));
+  ASSERT_EQ(Names(source).size(), 2u);
+  PassReport report = Pass();
+  ASSERT_EQ(report.failures.size(), 1u);
+  EXPECT_EQ(report.failures[0].kind, FailureKind::CaseClash);
+  bool upperFirst = report.failures[0].path == source + "\\report.txt";
+  EXPECT_TRUE(upperFirst || report.failures[0].path == source + "\\Report.txt");
+  EXPECT_EQ(report.filesCopied, 1);
+  EXPECT_EQ(Names(DestinationFolder(backup, source)).size(), 1u);
+  EXPECT_EQ(ReadText(CopyOf("Report.txt")), upperFirst ? "upper" : "lower");
+}
+
+TEST_F(FaultTest, LeftoverTemporaryCopiesOfEndedWritersAreRemoved) {
+  Put("a.txt", "a");
+  Pass();
+  std::string mirror = DestinationFolder(backup, source);
+  std::string ended = TemporaryFileName(0xFFFFFFF0, 1);                    // no such process
+  std::string running = TemporaryFileName(GetCurrentProcessId(), 0x7777);  // this very process
+  for (const auto& name : {ended, running, std::string("~tvnot-ours.tmp")})
+    WriteText(mirror + "\\" + name, "partial");
+  Put("a.txt", "b", kTime + 1);
+  EXPECT_TRUE(Pass().Clean());
+  EXPECT_THAT(Names(mirror), UnorderedElementsAre("a.txt", running, "~tvnot-ours.tmp"));
+}
+
+TEST_F(FaultTest, TheBackupFolderIsRecognisedHoweverItIsSpelled) {
+  // The backup folder lies inside the listed folder, reached also through a link.
+  std::string root = tree.root();
+  Put("a.txt", "a");
+  ASSERT_TRUE(RunShell("ln -s '" + UnixPath(backup) + "' '" + UnixPath(root) + "/link'"));
+  ASSERT_TRUE(Exists(root + "\\link\\."));
+  wchar_t shortName[MAX_PATH];
+  ASSERT_GT(GetShortPathNameW(win::Widen(backup).c_str(), shortName, MAX_PATH), 0u);
+  ASSERT_NE(win::Narrow(shortName), backup);
+  std::string forward = backup;
+  for (char& c : forward)
+    if (c == '\\') c = '/';
+  std::string upper = backup;
+  for (char& c : upper) c = static_cast<char>(toupper(c));
+  const std::string spellings[] = {backup + "\\.", root + "\\x\\..\\BackupFolderLong",
+                                   forward,        upper,
+                                   backup + "\\",  win::Narrow(shortName),
+                                   root + "\\link"};
+  for (const auto& spelling : spellings) {
+    EXPECT_TRUE(IsInBackupArea(backup + "\\T\\x.txt", spelling)) << spelling;
+    EXPECT_TRUE(IsInBackupArea(root + "\\link\\T", spelling)) << spelling;
+    EXPECT_FALSE(IsInBackupArea(source + "\\a.txt", spelling)) << spelling;
+    for (int pass = 0; pass < 2; ++pass) {
+      PassReport report = Pass({root}, spelling);
+      EXPECT_TRUE(report.Clean()) << spelling;
+      EXPECT_EQ(report.folders, 2) << spelling;  // the root and src; never the backup
+    }
+    std::string mirror = DestinationFolder(backup, root);
+    EXPECT_EQ(ReadText(mirror + "\\src\\a.txt"), "a") << spelling;
+    EXPECT_THAT(Names(mirror), ElementsAre("src")) << spelling;
+    EXPECT_THAT(Names(backup),
+                ElementsAre(DestinationLevels(backup, root)[0].substr(backup.size() + 1)))
+        << spelling;
+  }
+}
+
+TEST_F(FaultTest, AWholeDriveAsBackupFolderIsOneRuleForThePassAndTheWatcher) {
+  EXPECT_FALSE(IsInBackupArea(source, "C:\\"));
+  EXPECT_FALSE(IsInBackupArea("C:\\", "C:\\"));
+  EXPECT_TRUE(IsInBackupArea("C:\\C\\Docs", "C:\\"));
+  EXPECT_TRUE(IsInBackupArea("C:\\C\\Docs", "c:/."));
+}
+
+TEST_F(FaultTest, ALinkPlantedInsideTheBackupTreeIsNotWrittenThrough) {
+  MakeFolders(source + "\\Sub");
+  Put("Sub\\s.txt", "one");
+  Put("top.txt", "top");
+  Pass();
+  std::string outside = tree.Path("outside");
+  MakeFolders(outside);
+  std::string planted = CopyOf("Sub");
+  ASSERT_TRUE(RunShell("rm -r '" + UnixPath(planted) + "' && ln -s '" + UnixPath(outside) + "' '" +
+                       UnixPath(planted) + "'"));
+  Put("Sub\\s.txt", "two", kTime + 1);
+  Put("top.txt", "top 2", kTime + 1);
+  PassReport report = Pass();
+  EXPECT_THAT(Failures(report), ElementsAre(Failure{FailureKind::LinkSkipped, planted}));
+  EXPECT_THAT(Names(outside), IsEmpty());
+  EXPECT_EQ(ReadText(CopyOf("top.txt")), "top 2");
+}
+
+TEST_F(FaultTest, LinkedFoldersInASourceAreFollowedAndLoopsEnd) {
+  std::string photos = tree.Path("photos");
+  MakeFolders(photos);
+  MakeFolders(source + "\\Sub");
+  WriteText(photos + "\\p.jpg", "picture");
+  ASSERT_TRUE(RunShell("cd '" + UnixPath(source) + "' && ln -s '" + UnixPath(photos) +
+                       "' Photos && ln -s .. Sub/up && ln -s '" + UnixPath(source) +
+                       "' Sub/again && ln -s '" + UnixPath(source) + "' '" + UnixPath(photos) +
+                       "/back'"));
+  PassReport report = Pass();
+  EXPECT_TRUE(report.Clean());
+  EXPECT_EQ(report.folders, 3);  // src, Sub, Photos: each once
+  EXPECT_EQ(ReadText(CopyOf("Photos\\p.jpg")), "picture");
+}
+
+TEST_F(FaultTest, AMissingBackupFolderIsToldOnce) {
+  MakeFolders(source + "\\Sub");
+  Put("a.txt", "a");
+  Put("Sub\\b.txt", "b");
+  std::string missing = tree.Path("unplugged\\bk");
+  PassReport report = Pass({}, missing);
+  ASSERT_EQ(report.failures.size(), 1u);
+  EXPECT_EQ(report.failures[0].kind, FailureKind::BackupFolderMissing);
+  EXPECT_EQ(report.failures[0].path, missing);
+  EXPECT_NE(report.failures[0].error, 0u);
+  EXPECT_EQ(report.filesSeen, 2);
+  EXPECT_FALSE(Exists(tree.Path("unplugged")));
+}
+
+TEST_F(FaultTest, ForwardSlashesInTheBackupFolderAndTheList) {
+  Put("a.txt", "a");
+  std::string slashed = source, backupSlashed = backup;
+  for (auto* path : {&slashed, &backupSlashed})
+    for (char& c : *path)
+      if (c == '\\') c = '/';
+  EXPECT_EQ(Pass({slashed}, backupSlashed).filesCopied, 1);
+  EXPECT_EQ(ReadText(CopyOf("a.txt")), "a");
+}
+
+TEST_F(FaultTest, CopiesOnSeveralThreadsAtOnce) {
+  std::string mirror = DestinationFolder(backup, source);
+  MakeFolders(mirror);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 8; ++i) {
+    texts.push_back(std::string(300'000 + i * 1000, static_cast<char>('a' + i)));
+    Put("f" + std::to_string(i), texts.back());
+  }
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = t; i < 8; i += 2)
+        files.CopyFileAtomically(source + "\\f" + std::to_string(i),
+                                 mirror + "\\f" + std::to_string(i));
+    });
+  for (auto& thread : threads) thread.join();
+  for (int i = 0; i < 8; ++i) {
+    win::UniqueFile copy(CreateFileW(win::ExtendedPath(mirror + "\\f" + std::to_string(i)).c_str(),
+                                     GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                     nullptr));
+    std::string text(texts[i].size() + 1, '\0');
+    DWORD read = 0;
+    ReadFile(copy.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
+    text.resize(read);
+    EXPECT_TRUE(text == texts[i]) << i;
+  }
+}
+
+}  // namespace
+}  // namespace tv
