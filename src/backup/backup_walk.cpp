@@ -33,6 +33,8 @@ PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
   refusedFolders_.clear();
   report_ = {};
   work_.clear();
+  // Nothing to back up is nothing that failed, with or without a backup folder.
+  if (targets.empty()) return report_;
   OpenBackupFolder();
   for (const auto& target : targets) {
     WorkItem item;

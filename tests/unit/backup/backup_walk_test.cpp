@@ -207,6 +207,9 @@ TEST_F(BackupWalkTest, MissingBackupFolderStoresNothing) {
   EXPECT_EQ(summary.failures[0].error, testing::kPathNotFound);
   EXPECT_EQ(noBackup.Find("B:\\missing"), nullptr);
   EXPECT_EQ(noBackup.Find("B:\\missing\\C"), nullptr);
+
+  // With no folder listed nothing was left out: a fresh set-up's logon pass is clean.
+  EXPECT_TRUE(BackupWalk(noBackup, seen).Run({}, "B:\\missing").Clean());
 }
 
 TEST_F(BackupWalkTest, ARelativeBackupFolderStoresNothing) {
