@@ -3,9 +3,17 @@
 #include <unordered_map>
 
 #include "backup/backup_paths.h"
+#include "backup/copy_pool.h"
 #include "common/text.h"
 
 namespace tv {
+
+namespace {
+// Copies waiting for a worker, at most: the queue stays small on huge trees.
+constexpr size_t kQueuedCopies = 512;
+// How long the walk waits for copies before it lets window events run again.
+constexpr std::chrono::milliseconds kWaitSlice{50};
+}  // namespace
 
 std::string ProgressText(std::string_view folder) {
   return "Backing up " + std::string(folder) + ". Please wait...";
@@ -22,6 +30,7 @@ PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
                                   const std::string& backUpPath) {
   backUpPath_ = backUpPath;
   madeFolders_.clear();
+  copiedInto_.clear();
   report_ = {};
   std::vector<PassTarget> work;
   for (const auto& target : targets)
@@ -37,6 +46,7 @@ PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
     MirrorFolder(source, target.wholeTree ? &work : nullptr);
     ++report_.folders;
   }
+  if (copies_) WaitForCopies(0);
   return report_;
 }
 
@@ -47,6 +57,8 @@ void BackupWalk::MirrorFolder(const std::string& source, std::vector<PassTarget>
 
   // One listing of the copies, looked up in memory, instead of one query per file.
   std::unordered_map<std::string, FolderEntry> copies;
+  // A folder walked twice (nested listed folders) must see the copies of its first walk.
+  if (stored && copies_ && !copiedInto_.insert(FoldCase(destination)).second) WaitForCopies(0);
   if (stored) {
     for (auto& copy : fs_.List(destination))
       if (!copy.isFolder) copies.emplace(FoldCase(copy.name), std::move(copy));
@@ -70,11 +82,36 @@ void BackupWalk::MirrorFolder(const std::string& source, std::vector<PassTarget>
         continue;
       }
     }
-    if (fs_.CopyFileAtomically(path, JoinPath(destination, entry.name)))
-      ++report_.filesCopied;
-    else
-      report_.failures.push_back({FailureKind::CopyFailed, path, 0});
+    Copy(path, JoinPath(destination, entry.name));
   }
+}
+
+void BackupWalk::Copy(const std::string& source, const std::string& target) {
+  CopyPool::Job job = [this, source, target]() -> std::optional<PassFailure> {
+    if (fs_.CopyFileAtomically(source, target)) return std::nullopt;
+    return PassFailure{FailureKind::CopyFailed, source, 0};
+  };
+  if (!copies_) return Count(job());
+  WaitForCopies(kQueuedCopies - 1);
+  copies_->Submit(source, std::move(job));
+}
+
+void BackupWalk::Count(std::optional<PassFailure> failure) {
+  if (failure)
+    report_.failures.push_back(std::move(*failure));
+  else
+    ++report_.filesCopied;
+}
+
+void BackupWalk::WaitForCopies(size_t pending) {
+  while (!copies_->WaitUntilAtMost(pending, kWaitSlice)) {
+    // Copies not yet started are left for the next pass when the session ends.
+    if (progress_.StopRequested()) copies_->Cancel();
+    progress_.HandlePendingEvents();
+  }
+  CopyPool::Tally done = copies_->TakeTally();
+  report_.filesCopied += done.succeeded;
+  for (auto& failure : done.failures) Count(std::move(failure));
 }
 
 bool BackupWalk::MakeDestination(const std::string& source, std::string& destination) {

@@ -2,6 +2,7 @@
 // The mirroring pass: a breadth-first walk of the listed folders that copies each file whose backup
 // copy is missing or older. It reaches files and windows only through the two interfaces below.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -10,6 +11,8 @@
 #include "backup/pass_report.h"
 
 namespace tv {
+
+class CopyPool;
 
 struct FolderEntry {
   std::string name;
@@ -54,16 +57,25 @@ std::string ProgressText(std::string_view folder);
 
 class BackupWalk {
  public:
-  BackupWalk(BackupFileSystem& fs, ProgressSink& progress) : fs_(fs), progress_(progress) {}
+  // With a pool, copies run on its threads while the walk goes on; without one, one after another.
+  BackupWalk(BackupFileSystem& fs, ProgressSink& progress, CopyPool* copies = nullptr)
+      : fs_(fs), progress_(progress), copies_(copies) {}
   PassReport Run(const std::vector<std::string>& folderList, const std::string& backUpPath);
   PassReport RunTargets(const std::vector<PassTarget>& targets, const std::string& backUpPath);
 
  private:
   void MirrorFolder(const std::string& source, std::vector<PassTarget>* work);
   bool MakeDestination(const std::string& source, std::string& destination);
+  void Copy(const std::string& source, const std::string& target);
+  void Count(std::optional<PassFailure> failure);
+  // Waits, handling window events meanwhile, until at most `pending` copies are left, and counts
+  // the ones that finished.
+  void WaitForCopies(size_t pending);
 
   BackupFileSystem& fs_;
   ProgressSink& progress_;
+  CopyPool* copies_;
+  std::unordered_set<std::string> copiedInto_;  // destination folders already filled in this pass
   std::string backUpPath_;
   std::unordered_set<std::string> madeFolders_;  // destination levels already made in this pass
   PassReport report_;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cwchar>
 #include <vector>
 
@@ -27,7 +28,7 @@ bool IsFolder(const std::wstring& path) {
 // A fresh file beside the copy; the process id and a counter make a clash with another file
 // unlikely, and CREATE_NEW makes one harmless.
 win::UniqueFile CreateTemporaryFile(const std::wstring& folder, std::wstring& name) {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter = 0;  // copies run on several threads
   for (int attempt = 0; attempt < 16; ++attempt) {
     wchar_t leaf[48];
     swprintf(leaf, 48, L"~tv%lx-%x.tmp", GetCurrentProcessId(), ++counter);
@@ -41,7 +42,7 @@ win::UniqueFile CreateTemporaryFile(const std::wstring& folder, std::wstring& na
 
 // The whole content and the modification time of source, into target.
 bool CopyContent(HANDLE source, HANDLE target) {
-  static std::vector<char> buffer(256 * 1024);
+  thread_local std::vector<char> buffer(256 * 1024);  // one per copying thread
   for (;;) {
     DWORD read = 0, written = 0;
     if (!ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
