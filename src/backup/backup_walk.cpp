@@ -52,17 +52,19 @@ PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
 
 void BackupWalk::MirrorFolder(const std::string& source, std::vector<PassTarget>* work) {
   std::vector<FolderEntry> entries = fs_.List(source);
-  std::string destination;
-  bool stored = MakeDestination(source, destination);
-
-  // One listing of the copies, looked up in memory, instead of one query per file.
-  std::unordered_map<std::string, FolderEntry> copies;
+  std::string destination = DestinationFolder(backUpPath_, source);
   // A folder walked twice (nested listed folders) must see the copies of its first walk.
-  if (stored && copies_ && !copiedInto_.insert(FoldCase(destination)).second) WaitForCopies(0);
-  if (stored) {
-    for (auto& copy : fs_.List(destination))
-      if (!copy.isFolder) copies.emplace(FoldCase(copy.name), std::move(copy));
-  }
+  if (copies_ && !copiedInto_.insert(FoldCase(destination)).second) WaitForCopies(0);
+
+  // One listing of the copies, looked up in memory, instead of one query per file. A backup
+  // folder that lists is there already with every level above it; one that lists nothing is
+  // made (or found empty) level by level and holds no copies to compare with.
+  std::vector<FolderEntry> listed;
+  if (IsUsableBackupFolder(backUpPath_)) listed = fs_.List(destination);
+  bool stored = !listed.empty() || MakeDestination(source, destination);
+  std::unordered_map<std::string, FolderEntry> copies;
+  for (auto& copy : listed)
+    if (!copy.isFolder) copies.emplace(FoldCase(copy.name), std::move(copy));
 
   for (const auto& entry : entries) {
     if (entry.hiddenOrSystem || entry.name == "." || entry.name == "..") continue;
