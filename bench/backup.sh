@@ -8,6 +8,8 @@
 # Usage: bench/backup.sh [-b build folder] [-r runs] [tree ...]
 #   build folder  holds Tessvale.exe and tvfloor.exe (default build/win)
 #   runs          per tree (default 3)
+# Peak working set is measured for Tessvale and the floor only: Wine's xcopy runs in a process of
+# its own that the script does not see.
 #   tree          FILES/FOLDERS of 2 KB files, e.g. 20000/2000 (the default), 200000/20000, or
 #                 20000/1 (one folder); "all" runs those three. Folders hold 20 each: a top folder
 #                 and 19 subfolders. Creating files in one big folder gets slower with every file
@@ -45,6 +47,10 @@ trap cleanup EXIT
 tessvale_ensure_display
 tessvale_new_prefix "$WINEPREFIX"
 wineserver -p  # one server for every run, so each run pays only the process start
+for pid in $(pgrep -x wineserver32 || pgrep -x wineserver); do
+  tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && SERVER_PID=$pid
+done
+[ -n "${SERVER_PID:-}" ] || { echo "no wineserver found for $WINEPREFIX" >&2; exit 1; }
 
 SRC="$WORK/src"
 win() { echo "Z:${1//\//\\}"; }
@@ -69,15 +75,27 @@ for i in range(folders):
 PY
 }
 
-# Runs a command in the background, polling its peak working set; sets SECONDS_TAKEN and PEAK_KB.
+# CPU seconds used so far by this shell's finished children ("times" must run in this shell).
+children_cpu() {
+  local user sys
+  times >"$WORK/times"
+  { read -r _; read -r user sys; } <"$WORK/times"
+  echo "$user $sys" | sed 's/\([0-9]*\)m\([0-9.]*\)s/\1*60+\2/g; s/ / + /' | bc
+}
+# CPU seconds the prefix's wineserver has used: the file system work it does for the programs.
+server_cpu() { awk '{ printf "%.2f", ($14 + $15) / 100 }' "/proc/$SERVER_PID/stat"; }
+
+# Runs a command in the background, polling its peak working set. Sets SECONDS_TAKEN (wall),
+# CPU_TAKEN (the process's own CPU plus the wineserver's meanwhile) and PEAK_KB.
 timed() {
-  local start end pid key value rest
+  local start end pid key value rest cpu0 server0
   PEAK_KB=0
+  cpu0=$(children_cpu) server0=$(server_cpu)
   start=$(date +%s.%N)
   "$@" >"$WORK/out" 2>&1 &
   pid=$!
   while kill -0 "$pid" 2>/dev/null; do
-    # The Wine loader execs the program in the same process, so its VmHWM is the program's peak.
+    # wine execs its loader, which runs the program in the same process: its VmHWM is the peak.
     while read -r key value rest; do
       [ "$key" = VmHWM: ] && [ "$value" -gt "$PEAK_KB" ] && PEAK_KB=$value
     done <"/proc/$pid/status" 2>/dev/null || true
@@ -86,13 +104,15 @@ timed() {
   wait "$pid" || true
   end=$(date +%s.%N)
   SECONDS_TAKEN=$(echo "$end - $start" | bc)
+  CPU_TAKEN=$(echo "$(children_cpu) - $cpu0 + $(server_cpu) - $server0" | bc)
 }
 median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
 touch_one_percent() { find "$SRC" -type f | awk 'NR % 100 == 0' | xargs touch; }
 
-tessvale_pass() { wine "$EXE" /b; }
-xcopy_pass() { wine xcopy "$(win "$SRC")" "$(win "$WORK/xcopy")" /D /S /Y /Q /C /I; }
-floor_pass() { wine "$FLOOR" "$(win "$SRC")" "$(win "$WORK/tessvale")\\Z$(win "$SRC" | cut -c3-)"; }
+# Each one is wine itself, so the background job's process is the program (see timed).
+tessvale_pass() { timed wine "$EXE" /b; }
+xcopy_pass() { timed wine xcopy "$(win "$SRC")" "$(win "$WORK/xcopy")" /D /S /Y /Q /C /I; }
+floor_pass() { timed wine "$FLOOR" "$(win "$SRC")" "$(win "$WORK/tessvale")\\Z$(win "$SRC" | cut -c3-)"; }
 
 bench_tree() {  # files folders
   local files=$1 folders=$2 run pass tv xc fl
@@ -100,20 +120,20 @@ bench_tree() {  # files folders
   echo "tree: $(find "$SRC" -type f | wc -l) files in $(find "$SRC" -mindepth 1 -type d | wc -l)" \
        "folders"
   declare -A T
-  record() { T[$1]+=" $SECONDS_TAKEN"; T[$1_kb]+=" $PEAK_KB"; }
+  record() { T[$1]+=" $SECONDS_TAKEN"; T[$1_kb]+=" $PEAK_KB"; T[$1_cpu]+=" $CPU_TAKEN"; }
   for run in $(seq "$RUNS"); do
     rm -rf "$WORK/tessvale" "$WORK/xcopy"
     mkdir -p "$WORK/tessvale"
     wine reg add "$KEY\\StartUp" /v BackUpPath /t REG_SZ /d "$(win "$WORK/tessvale")" /f >/dev/null
-    timed tessvale_pass; record tv_first
-    timed tessvale_pass; record tv_same
-    timed floor_pass; record fl_same
+    tessvale_pass; record tv_first
+    tessvale_pass; record tv_same
+    floor_pass; record fl_same
     floor_result=$(tr -d '\r' <"$WORK/out")
-    timed xcopy_pass; record xc_first
-    timed xcopy_pass; record xc_same
+    xcopy_pass; record xc_first
+    xcopy_pass; record xc_same
     touch_one_percent
-    timed tessvale_pass; record tv_touch
-    timed xcopy_pass; record xc_touch
+    tessvale_pass; record tv_touch
+    xcopy_pass; record xc_touch
     echo "run $run: tessvale ${T[tv_first]##* } ${T[tv_same]##* } ${T[tv_touch]##* }," \
          "xcopy ${T[xc_first]##* } ${T[xc_same]##* } ${T[xc_touch]##* }, floor ${T[fl_same]##* }"
   done
@@ -136,8 +156,14 @@ bench_tree() {  # files folders
     printf '%-18s %8.2fs %8.2fs %s %8.2f %s %8d KB\n' "$name" "$tv" "$xc" "$fl_col" \
            "$(echo "$tv / $xc" | bc -l)" "$fl_ratio" "$(median ${T[tv_${pass}_kb]})"
   done
-  printf 'peak working set: xcopy %d KB, floor %d KB\n\n' "$(median ${T[xc_first_kb]})" \
-         "$(median ${T[fl_same_kb]})"
+  # On a shared machine the wall times drift with the other load; CPU time drifts much less.
+  printf 'nothing to copy, CPU of the process and its wineserver (median): Tessvale %.2fs, floor' \
+         "$(median ${T[tv_same_cpu]})"
+  printf ' %.2fs, ratio %.2f\n' "$(median ${T[fl_same_cpu]})" \
+         "$(echo "$(median ${T[tv_same_cpu]}) / $(median ${T[fl_same_cpu]})" | bc -l)"
+  printf 'first pass, CPU of Tessvale and its wineserver (median): %.2fs\n' \
+         "$(median ${T[tv_first_cpu]})"
+  printf 'floor peak working set %d KB\n\n' "$(median ${T[fl_same_kb]})"
 }
 
 for tree in "${TREES[@]}"; do
