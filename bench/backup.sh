@@ -2,8 +2,8 @@
 # Times Tessvale's backup passes against Wine's xcopy and against the floor (bench/floor.cpp: one
 # listing per folder of the source and of its backup copy, times compared in memory), all in one
 # Wine prefix. For each tree: first pass, pass with nothing to copy, pass after touching 1% of the
-# files; the median of the runs of each, the ratios Tessvale / xcopy and Tessvale / floor, and the
-# peak working set of each process (VmHWM of the Wine process, read while it runs).
+# files; the median of the runs of each, the ratios Tessvale / xcopy and Tessvale / floor, the CPU
+# time of the process and its wineserver, and the process's peak working set.
 #
 # Usage: bench/backup.sh [-b build folder] [-r runs] [tree ...]
 #   build folder  holds Tessvale.exe and tvfloor.exe (default build/win)
@@ -31,6 +31,7 @@ TREES=("$@")
 [ "${TREES[0]}" = all ] && TREES=(20000/2000 200000/20000 20000/1)
 EXE="$BUILD/Tessvale.exe"
 FLOOR="$BUILD/tvfloor.exe"
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
 for f in "$EXE" "$FLOOR"; do
   [ -f "$f" ] || { echo "no $f: build first (scripts/build.sh)" >&2; exit 1; }
 done
@@ -75,36 +76,21 @@ for i in range(folders):
 PY
 }
 
-# CPU seconds used so far by this shell's finished children ("times" must run in this shell).
-children_cpu() {
-  local user sys
-  times >"$WORK/times"
-  { read -r _; read -r user sys; } <"$WORK/times"
-  echo "$user $sys" | sed 's/\([0-9]*\)m\([0-9.]*\)s/\1*60+\2/g; s/ / + /' | bc
-}
 # CPU seconds the prefix's wineserver has used: the file system work it does for the programs.
 server_cpu() { awk '{ printf "%.2f", ($14 + $15) / 100 }' "/proc/$SERVER_PID/stat"; }
 
-# Runs a command in the background, polling its peak working set. Sets SECONDS_TAKEN (wall),
-# CPU_TAKEN (the process's own CPU plus the wineserver's meanwhile) and PEAK_KB.
+# Runs a command and sets SECONDS_TAKEN (wall), CPU_TAKEN (the process's own CPU plus the
+# wineserver's meanwhile) and PEAK_KB (the process's peak resident set: its peak working set).
+# wine execs its loader, which runs the program in the same process, so time(1) sees the program.
 timed() {
-  local start end pid key value rest cpu0 server0
-  PEAK_KB=0
-  cpu0=$(children_cpu) server0=$(server_cpu)
+  local start end server0 user sys
+  server0=$(server_cpu)
   start=$(date +%s.%N)
-  "$@" >"$WORK/out" 2>&1 &
-  pid=$!
-  while kill -0 "$pid" 2>/dev/null; do
-    # wine execs its loader, which runs the program in the same process: its VmHWM is the peak.
-    while read -r key value rest; do
-      [ "$key" = VmHWM: ] && [ "$value" -gt "$PEAK_KB" ] && PEAK_KB=$value
-    done <"/proc/$pid/status" 2>/dev/null || true
-    sleep 0.05
-  done
-  wait "$pid" || true
+  /usr/bin/time -f "%U %S %M" -o "$WORK/time" "$@" >"$WORK/out" 2>&1 || true
   end=$(date +%s.%N)
+  read -r user sys PEAK_KB < <(tail -n 1 "$WORK/time")
   SECONDS_TAKEN=$(echo "$end - $start" | bc)
-  CPU_TAKEN=$(echo "$(children_cpu) - $cpu0 + $(server_cpu) - $server0" | bc)
+  CPU_TAKEN=$(echo "$user + $sys + $(server_cpu) - $server0" | bc)
 }
 median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
 touch_one_percent() { find "$SRC" -type f | awk 'NR % 100 == 0' | xargs touch; }

@@ -89,8 +89,9 @@ void BackupWalk::MirrorFolder(const std::string& source, std::vector<PassTarget>
 }
 
 void BackupWalk::Copy(const std::string& source, const std::string& target) {
-  CopyPool::Job job = [this, source, target]() -> std::optional<PassFailure> {
-    if (fs_.CopyFileAtomically(source, target)) return std::nullopt;
+  // The file system, not the walk: a pool outlives the walk that fed it.
+  CopyPool::Job job = [&fs = fs_, source, target]() -> std::optional<PassFailure> {
+    if (fs.CopyFileAtomically(source, target)) return std::nullopt;
     return PassFailure{FailureKind::CopyFailed, source, 0};
   };
   if (!copies_) return Count(job());

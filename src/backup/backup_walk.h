@@ -40,7 +40,7 @@ class ProgressSink {
  public:
   virtual ~ProgressSink() = default;
   virtual void SetLabel(std::string_view text) = 0;
-  // Lets pending window events run; called once per folder.
+  // Lets pending window events run; called once per folder, and while the pass waits for copies.
   virtual void HandlePendingEvents() = 0;
   // True once the pass should end early (the session is ending); asked before each file.
   virtual bool StopRequested() { return false; }
@@ -58,6 +58,7 @@ std::string ProgressText(std::string_view folder);
 class BackupWalk {
  public:
   // With a pool, copies run on its threads while the walk goes on; without one, one after another.
+  // The file system must then take calls from several threads and outlive the pool's jobs.
   BackupWalk(BackupFileSystem& fs, ProgressSink& progress, CopyPool* copies = nullptr)
       : fs_(fs), progress_(progress), copies_(copies) {}
   PassReport Run(const std::vector<std::string>& folderList, const std::string& backUpPath);
@@ -75,7 +76,7 @@ class BackupWalk {
   BackupFileSystem& fs_;
   ProgressSink& progress_;
   CopyPool* copies_;
-  std::unordered_set<std::string> copiedInto_;  // destination folders already filled in this pass
+  std::unordered_set<std::string> copiedInto_;  // destination folders already walked in this pass
   std::string backUpPath_;
   std::unordered_set<std::string> madeFolders_;  // destination levels already made in this pass
   PassReport report_;
