@@ -95,7 +95,8 @@ void BackupWalk::Copy(const std::string& source, const std::string& target) {
     return PassFailure{FailureKind::CopyFailed, source, 0};
   };
   if (!copies_) return Count(job());
-  WaitForCopies(kQueuedCopies - 1);
+  // A full queue is let down to half before the walk goes on, not topped up copy by copy.
+  if (copies_->Pending() >= kQueuedCopies) WaitForCopies(kQueuedCopies / 2);
   copies_->Submit(source, std::move(job));
 }
 

@@ -34,14 +34,25 @@ void CopyPool::Submit(std::string source, Job job) {
 
 bool CopyPool::WaitUntilAtMost(size_t pending, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  return jobDone_.wait_for(lock, timeout, [&] { return queue_.size() + running_ <= pending; });
+  auto done = [&] { return queue_.size() + running_ <= pending; };
+  if (done()) return true;
+  ++waiters_;
+  wakeAt_ = std::max(wakeAt_, pending);
+  bool result = jobDone_.wait_for(lock, timeout, done);
+  if (--waiters_ == 0) wakeAt_ = 0;
+  return result;
+}
+
+size_t CopyPool::Pending() {
+  std::lock_guard lock(mutex_);
+  return queue_.size() + running_;
 }
 
 size_t CopyPool::Cancel() {
   std::lock_guard lock(mutex_);
   size_t dropped = queue_.size();
   queue_.clear();
-  jobDone_.notify_all();
+  if (waiters_ && running_ <= wakeAt_) jobDone_.notify_all();
   return dropped;
 }
 
@@ -73,7 +84,7 @@ void CopyPool::Work() {
       tally_.failures.push_back(std::move(*failure));
     else
       ++tally_.succeeded;
-    jobDone_.notify_all();
+    if (waiters_ && queue_.size() + running_ <= wakeAt_) jobDone_.notify_all();
   }
 }
 

@@ -41,6 +41,8 @@ class CopyPool {
   void Submit(std::string source, Job job);
   // Waits at most timeout until no more than `pending` jobs are queued or running; true if so.
   bool WaitUntilAtMost(size_t pending, std::chrono::milliseconds timeout);
+  // Jobs queued or running.
+  size_t Pending();
   // Drops the queued jobs that have not started and returns how many; running ones finish.
   size_t Cancel();
   // What finished since the last call.
@@ -58,6 +60,10 @@ class CopyPool {
   std::condition_variable jobReady_, jobDone_;
   std::deque<Queued> queue_;
   size_t running_ = 0;
+  // Waiters are woken only once the jobs left can satisfy one of them: under Wine every wake-up
+  // is a trip to the server, and a wake-up per finished copy would cost as much as the copy.
+  size_t waiters_ = 0;
+  size_t wakeAt_ = 0;  // the largest count a waiter waits for
   bool stopping_ = false;
   Tally tally_;
   std::vector<std::thread> workers_;

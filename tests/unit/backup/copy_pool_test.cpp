@@ -110,9 +110,14 @@ TEST(CopyPool, WaitReturnsOnlyWhenJobsAreDoneAndCountsThem) {
   EXPECT_FALSE(pool.WaitUntilAtMost(4, std::chrono::milliseconds(0)));
   EXPECT_FALSE(pool.WaitUntilAtMost(0, std::chrono::milliseconds(1)));
   EXPECT_TRUE(pool.WaitUntilAtMost(5, std::chrono::milliseconds(0)));
+  EXPECT_EQ(pool.Pending(), 5u);
   EXPECT_EQ(pool.TakeTally().succeeded, 0);
+  // Two waiters for different counts: each is woken once its own count is reached.
+  auto other = std::async(std::launch::async, [&] { return pool.WaitUntilAtMost(0, kForever); });
   gate.Open();
-  ASSERT_TRUE(pool.WaitUntilAtMost(0, kForever));
+  EXPECT_TRUE(pool.WaitUntilAtMost(3, kForever));
+  ASSERT_TRUE(other.get());
+  EXPECT_EQ(pool.Pending(), 0u);
   EXPECT_EQ(pool.TakeTally().succeeded, 5);
 }
 
