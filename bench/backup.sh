@@ -49,7 +49,7 @@ tessvale_ensure_display
 tessvale_new_prefix "$WINEPREFIX"
 wineserver -p  # one server for every run, so each run pays only the process start
 for pid in $(pgrep -x wineserver32 || pgrep -x wineserver); do
-  tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && SERVER_PID=$pid
+  tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qx "WINEPREFIX=$WINEPREFIX" && SERVER_PID=$pid
 done
 [ -n "${SERVER_PID:-}" ] || { echo "no wineserver found for $WINEPREFIX" >&2; exit 1; }
 
