@@ -8,12 +8,12 @@
 # Usage: bench/backup.sh [-b build folder] [-r runs] [tree ...]
 #   build folder  holds Tessvale.exe and tvfloor.exe (default build/win)
 #   runs          per tree (default 3)
-# Peak working set is measured for Tessvale and the floor only: Wine's xcopy runs in a process of
-# its own that the script does not see.
 #   tree          FILES/FOLDERS of 2 KB files, e.g. 20000/2000 (the default), 200000/20000, or
-#                 20000/1 (one folder); "all" runs those three. Folders hold 20 each: a top folder
-#                 and 19 subfolders. Creating files in one big folder gets slower with every file
-#                 under Wine, so 20000/1 takes many minutes per pass for both programs.
+#                 20000/1 (one folder); "all" runs those three. Folders come in groups of 20: a
+#                 top folder and 19 subfolders. Creating files in one big folder gets slower with
+#                 every file under Wine, so 20000/1 takes minutes per pass for both programs.
+# CPU time and peak working set are measured for Tessvale and the floor only: Wine's xcopy runs in
+# a process of its own that the script does not see. Needs /usr/bin/time.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/wine-env.sh"
 BUILD=$TESSVALE_ROOT/build/win
@@ -22,7 +22,7 @@ while getopts "b:r:" opt; do
   case $opt in
     b) BUILD=$OPTARG ;;
     r) RUNS=$OPTARG ;;
-    *) sed -n '2,14p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,16p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
