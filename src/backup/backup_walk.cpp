@@ -5,9 +5,35 @@
 #include <unordered_map>
 
 #include "backup/backup_paths.h"
+#include "backup/copy_pool.h"
 #include "common/text.h"
 
 namespace tv {
+
+namespace {
+// Copies waiting for a worker, at most: the queue stays small on huge trees.
+constexpr size_t kQueuedCopies = 512;
+// How long the walk waits for copies before it lets window events run again.
+constexpr std::chrono::milliseconds kWaitSlice{50};
+
+// One copy, on whichever thread runs it. A file saved while it was read is tried once more; a
+// second change leaves it for a later pass.
+std::optional<PassFailure> CopyOne(BackupFileSystem& fs, const std::string& source,
+                                   const std::string& target) {
+  FsResult copied = fs.CopyFileAtomically(source, target);
+  if (copied.outcome == FsOutcome::SourceChanged) copied = fs.CopyFileAtomically(source, target);
+  switch (copied.outcome) {
+    case FsOutcome::Done:
+      return std::nullopt;
+    case FsOutcome::SourceInUse:
+      return PassFailure{FailureKind::SourceInUse, source, copied.error};
+    case FsOutcome::SourceChanged:
+      return PassFailure{FailureKind::SourceChanged, source, copied.error};
+    default:
+      return PassFailure{FailureKind::CopyFailed, source, copied.error};
+  }
+}
+}  // namespace
 
 std::string ProgressText(std::string_view folder) {
   return "Backing up " + std::string(folder) + ". Please wait...";
@@ -31,6 +57,7 @@ PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
   backUpPath_ = NormalPath(backUpPath);
   madeFolders_.clear();
   refusedFolders_.clear();
+  copiedInto_.clear();
   report_ = {};
   work_.clear();
   // Nothing to back up is nothing that failed, with or without a backup folder.
@@ -57,6 +84,7 @@ PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
     MirrorFolder(i);
     ++report_.folders;
   }
+  if (copies_) WaitForCopies(0);
   work_.clear();
   return report_;
 }
@@ -117,6 +145,8 @@ void BackupWalk::MirrorFolder(size_t index) {
   if (uint32_t error = fs_.List(source, entries)) Fail(FailureKind::FolderNotListed, source, error);
   std::string destination;
   bool stored = storing_ && MakeDestination(source, destination);
+  // A folder walked twice (nested listed folders) must see the copies of its first walk.
+  if (stored && copies_ && !copiedInto_.insert(FoldCase(destination)).second) WaitForCopies(0);
 
   // One listing of the copies, looked up in memory, instead of one query per file.
   std::vector<FolderEntry> copyList;
@@ -217,22 +247,38 @@ void BackupWalk::BackUpFile(const std::string& path, const std::string& target,
       return;
     }
   }
-  FsResult copied = fs_.CopyFileAtomically(path, target);
-  // A file saved while it was read is tried once more; a second change leaves it for a later pass.
-  if (copied.outcome == FsOutcome::SourceChanged) copied = fs_.CopyFileAtomically(path, target);
-  switch (copied.outcome) {
-    case FsOutcome::Done:
-      ++report_.filesCopied;
-      return;
-    case FsOutcome::SourceInUse:
-      Fail(FailureKind::SourceInUse, path, copied.error);
-      return;
-    case FsOutcome::SourceChanged:
-      Fail(FailureKind::SourceChanged, path, copied.error);
-      return;
-    default:
-      if (!BackupFolderGone(copied.error)) Fail(FailureKind::CopyFailed, path, copied.error);
+  Copy(path, target);
+}
+
+void BackupWalk::Copy(const std::string& source, const std::string& target) {
+  // The file system, not the walk: a pool outlives the walk that fed it.
+  CopyPool::Job job = [&fs = fs_, source, target] { return CopyOne(fs, source, target); };
+  if (!copies_) return Count(job());
+  // A full queue is let down to half before the walk goes on, not topped up copy by copy.
+  if (copies_->Pending() >= kQueuedCopies) WaitForCopies(kQueuedCopies / 2);
+  copies_->Submit(source, std::move(job));
+}
+
+void BackupWalk::Count(std::optional<PassFailure> failure) {
+  if (!failure) {
+    ++report_.filesCopied;
+    return;
   }
+  // A backup drive unplugged in the middle of a pass is one failure, told once.
+  if (failure->kind == FailureKind::CopyFailed && (!storing_ || BackupFolderGone(failure->error)))
+    return;
+  report_.failures.push_back(std::move(*failure));
+}
+
+void BackupWalk::WaitForCopies(size_t pending) {
+  while (!copies_->WaitUntilAtMost(pending, kWaitSlice)) {
+    // Copies not yet started are left for the next pass when the session ends.
+    if (progress_.StopRequested()) copies_->Cancel();
+    progress_.HandlePendingEvents();
+  }
+  CopyPool::Tally done = copies_->TakeTally();
+  report_.filesCopied += done.succeeded;
+  for (auto& failure : done.failures) Count(std::move(failure));
 }
 
 // A backup drive unplugged in the middle of a pass: one failure for the pass, not one per file.

@@ -23,6 +23,8 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+class CopyPool;
+
 struct FolderEntry {
   std::string name;
   bool isFolder = false;
@@ -88,7 +90,7 @@ class ProgressSink {
  public:
   virtual ~ProgressSink() = default;
   virtual void SetLabel(std::string_view text) = 0;
-  // Lets pending window events run; called once per folder.
+  // Lets pending window events run; called once per folder, and while the pass waits for copies.
   virtual void HandlePendingEvents() = 0;
   // True once the pass should end early (the session is ending); asked before each folder and
   // each file.
@@ -106,7 +108,10 @@ std::string ProgressText(std::string_view folder);
 
 class BackupWalk {
  public:
-  BackupWalk(BackupFileSystem& fs, ProgressSink& progress) : fs_(fs), progress_(progress) {}
+  // With a pool, copies run on its threads while the walk goes on; without one, one after another.
+  // The file system must then take calls from several threads and outlive the pool's jobs.
+  BackupWalk(BackupFileSystem& fs, ProgressSink& progress, CopyPool* copies = nullptr)
+      : fs_(fs), progress_(progress), copies_(copies) {}
   PassReport Run(const std::vector<std::string>& folderList, const std::string& backUpPath);
   PassReport RunTargets(const std::vector<PassTarget>& targets, const std::string& backUpPath);
 
@@ -132,9 +137,16 @@ class BackupWalk {
                   const FolderEntry* copy);
   bool BackupFolderGone(uint32_t error);
   void Fail(FailureKind kind, const std::string& path, uint32_t error);
+  void Copy(const std::string& source, const std::string& target);
+  void Count(std::optional<PassFailure> failure);
+  // Waits, handling window events meanwhile, until at most `pending` copies are left, and counts
+  // the ones that finished.
+  void WaitForCopies(size_t pending);
 
   BackupFileSystem& fs_;
   ProgressSink& progress_;
+  CopyPool* copies_;
+  std::unordered_set<std::string> copiedInto_;  // destination folders already walked in this pass
   std::string backUpPath_;
   FolderIdentity backup_;
   bool storing_ = false;  // the backup folder is there: copies can be made

@@ -19,9 +19,12 @@ constexpr win::TwipsRect kLayout[] = {
 
 HCURSOR Hourglass() { return LoadCursorW(nullptr, IDC_WAIT); }
 
+// Long enough to spare thousands of repaints, short enough that windows answer at once.
+constexpr std::chrono::milliseconds kRepaintEvery{50};
+
 }  // namespace
 
-BackUp::BackUp() {
+BackUp::BackUp(ProgressThrottle::Clock clock) : throttle_(kRepaintEvery, std::move(clock)) {
   CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_BACKUP), nullptr, DialogProc,
                      reinterpret_cast<LPARAM>(this));
   if (!hwnd_) return;
@@ -34,10 +37,18 @@ BackUp::~BackUp() {
 }
 
 void BackUp::SetLabel(std::string_view text) {
-  if (hwnd_) win::SetText(GetDlgItem(hwnd_, IDC_LABEL1), text);
+  label_ = text;
+  labelChanged_ = true;
 }
 
-void BackUp::HandlePendingEvents() { win::PumpPendingMessages(); }
+// The label is written just before the queue is emptied, so every handler that runs meanwhile (and
+// every other program that asks) sees the folder being backed up.
+void BackUp::HandlePendingEvents() {
+  if (!throttle_.Due()) return;
+  if (hwnd_ && labelChanged_) win::SetText(GetDlgItem(hwnd_, IDC_LABEL1), label_);
+  labelChanged_ = false;
+  win::PumpPendingMessages();
+}
 
 bool BackUp::StopRequested() { return PassStopRequested(); }
 

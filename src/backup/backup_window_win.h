@@ -2,18 +2,23 @@
 // The progress window shown for one backup pass, and the hourglass held while a pass runs.
 #include <windows.h>
 
+#include <string>
 #include <string_view>
 
 #include "backup/backup_walk.h"
+#include "backup/progress_throttle.h"
 #include "platform/win/dialog_window_win.h"
 
 namespace tv {
 
 // `BackUp`: a framed window without a title bar holding the program icon and one label. It exists
 // from construction to destruction, shown without activation so typing elsewhere goes on.
+// The label names each folder as the pass enters it, but the window is repainted and the queue
+// emptied at most every 50 ms: a pass over thousands of small folders would otherwise spend more
+// time painting than reading them.
 class BackUp : public ProgressSink, public win::DialogWindow<BackUp> {
  public:
-  BackUp();
+  explicit BackUp(ProgressThrottle::Clock clock = &std::chrono::steady_clock::now);
   ~BackUp() override;
   BackUp(const BackUp&) = delete;
   BackUp& operator=(const BackUp&) = delete;
@@ -28,6 +33,10 @@ class BackUp : public ProgressSink, public win::DialogWindow<BackUp> {
   INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void Form_Load();
   INT_PTR Label1CtlColor(HDC dc);
+
+  ProgressThrottle throttle_;
+  std::string label_;  // the text for Label1 at the next repaint
+  bool labelChanged_ = false;
 };
 
 // The application-wide wait cursor: every window of this thread shows the hourglass for as long as

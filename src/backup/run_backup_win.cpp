@@ -6,6 +6,7 @@
 
 #include "backup/backup_walk.h"
 #include "backup/backup_window_win.h"
+#include "backup/copy_pool.h"
 #include "backup/file_system_win.h"
 #include "backup/pass_gate.h"
 #include "backup/pass_log_win.h"
@@ -35,7 +36,8 @@ void RunOnePass(const std::vector<PassTarget>& targets) {
   BackUp window;
   WaitCursor hourglass;
   WinFileSystem files;
-  lastReport = BackupWalk(files, window).RunTargets(targets, backUpPath);
+  CopyPool copies(CopyPool::DefaultThreads());
+  lastReport = BackupWalk(files, window, &copies).RunTargets(targets, backUpPath);
   lastReport.started = started;
   lastReport.finished = std::time(nullptr);
 }
