@@ -154,6 +154,10 @@ void BackupWalk::MirrorFolder(size_t index) {
   if (stored) {
     fs_.List(destination, copyList);
     RemoveAbandonedTemporaries(destination, copyList);
+    // A plain folder in this listing is there for the subfolder that goes into it, so it need not
+    // be made again; a link in its place is not taken, and is refused when that subfolder comes.
+    for (const auto& copy : copyList)
+      if (copy.isFolder && !copy.isLink) madeFolders_.insert(JoinPath(destination, copy.name));
     for (const auto& copy : copyList)
       if (!copy.isFolder) copies.emplace(FoldCase(copy.name), &copy);
   }

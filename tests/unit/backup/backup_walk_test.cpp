@@ -135,6 +135,26 @@ TEST_F(BackupWalkTest, SecondPassCopiesNothingAndDeletedFilesStay) {
   EXPECT_NE(fs.Find("B:\\bk\\C\\Docs\\a.txt"), nullptr);
 }
 
+TEST_F(BackupWalkTest, BackupFoldersSeenInTheirParentsListingAreNotMadeAgain) {
+  for (const char* f : {"C:\\Docs", "C:\\Docs\\A", "C:\\Docs\\A\\Deep", "C:\\Docs\\B"})
+    fs.AddFolder(f);
+  Pass({"C:\\Docs"});
+  fs.folderCreations = 0;
+  Pass({"C:\\Docs"});
+  // Only the levels down to the listed folder; every folder below was seen as a plain folder.
+  EXPECT_EQ(fs.folderCreations, 2);
+
+  // A link planted in place of a backup folder is still refused.
+  fs.AddFile("C:\\Docs\\A\\Deep\\new.txt", 100);
+  fs.AddFolder("E:\\Elsewhere");
+  fs.Remove("B:\\bk\\C\\Docs\\A\\Deep");
+  fs.AddLink("B:\\bk\\C\\Docs\\A\\Deep", "E:\\Elsewhere");
+  PassReport report = Pass({"C:\\Docs"});
+  EXPECT_THAT(Failures(report),
+              ElementsAre(Failure{FailureKind::LinkSkipped, "B:\\bk\\C\\Docs\\A\\Deep", 0}));
+  EXPECT_EQ(fs.Find("E:\\Elsewhere\\new.txt"), nullptr);
+}
+
 TEST_F(BackupWalkTest, EachFolderAndItsCopyAreListedOnce) {
   fs.AddFolder("C:\\Docs");
   for (int i = 0; i < 50; ++i) fs.AddFile("C:\\Docs\\f" + std::to_string(i), 100);

@@ -64,6 +64,7 @@ class FakeFileSystem : public BackupFileSystem {
   std::set<uint32_t> deadWriters;    // process ids no longer running
   int64_t resolution = 1;
   int listings = 0;
+  int folderCreations = 0;  // CreateFolder calls
 
   uint32_t List(const std::string& folder, std::vector<FolderEntry>& entries) override {
     ++listings;
@@ -84,6 +85,7 @@ class FakeFileSystem : public BackupFileSystem {
     return 0;
   }
   FsResult CreateFolder(const std::string& path) override {
+    ++folderCreations;
     auto it = nodes_.find(Key(path));
     if (it != nodes_.end()) {
       if (!it->second.linkTarget.empty()) return {FsOutcome::IsLink, 0};
