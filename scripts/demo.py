@@ -121,7 +121,7 @@ class Demo:
         log = drive_c / "users" / getpass.getuser() / "AppData" / "Local" / "Marrowick" / "Tessvale" / "Tessvale.log"
         if log.exists():
             print(f"6. The program's log, {log.relative_to(SOURCE)}:")
-            for line in log.read_text(encoding="utf-8", errors="replace").splitlines()[-20:]:
+            for line in log.read_text(encoding="utf-8-sig", errors="replace").splitlines()[-20:]:
                 print("   " + line)
         print(f"The backup folder is {backup.relative_to(SOURCE)}; run it yourself with "
               f"WINEPREFIX={PREFIX} wine {EXE.relative_to(SOURCE)}")
@@ -138,8 +138,14 @@ class Demo:
         backup = PREFIX / "drive_c" / "Demo" / "Backup"
         before = {p: p.stat().st_mtime for p in backup.rglob("*") if p.is_file()}
         proc = self.wine(str(EXE), "/b", desktop=True, wait=False)
+        # A driver started while the desktop is still being made can leave that desktop hanging:
+        # look for the window only once the program runs.
+        while proc.poll() is None and not self.tessvale_running():
+            time.sleep(0.05)
+        # Only while the program runs: a driver that keeps coming to the desktop keeps the
+        # desktop, and the start command with it, from ending.
         progress = None
-        while proc.poll() is None and not progress:
+        while not progress and self.tessvale_running():
             progress = self.progress_window()
         if progress:
             self.shoot(progress, "progress")
@@ -149,6 +155,18 @@ class Demo:
         print(f"{title} copied {len(copied)} file(s):")
         for p in copied:
             print(f"   {p.relative_to(backup)}  ({p.stat().st_size} bytes)")
+
+    def tessvale_running(self):
+        for proc in Path("/proc").iterdir():
+            try:
+                if f"WINEPREFIX={PREFIX}".encode() not in (proc / "environ").read_bytes().split(b"\0"):
+                    continue
+                argv0 = (proc / "cmdline").read_bytes().split(b"\0")[0]
+            except OSError:
+                continue
+            if argv0.lower().endswith(b"tessvale.exe"):
+                return True
+        return False
 
     def progress_window(self):
         for line in self.driver("windows"):
