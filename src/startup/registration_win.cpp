@@ -3,7 +3,6 @@
 #include "platform/win/handles_win.h"
 #include "platform/win/log_win.h"
 #include "platform/win/text_win.h"
-#include "startup/app.h"
 #include "startup/identity.h"
 #include "startup/registration.h"
 
@@ -46,11 +45,10 @@ class WinRegistryWriter : public RegistryWriter {
 
 }  // namespace
 
-void RegisterShellIntegration() {
-  const ProgramIdentity& id = Identity();
+void RegisterShellIntegration(const ProgramIdentity& id, const std::string& appPath) {
   WinRegistryWriter registry;
-  RegistrationResult result = WriteShellIntegration(
-      registry, ShellIntegrationValues(id.productName, App().settings.appPath, id.exeName));
+  RegistrationResult result =
+      WriteShellIntegration(registry, ShellIntegrationValues(id.productName, appPath, id.exeName));
   for (const auto& failure : result.failures) win::AppendLogLine(RegistrationFailureText(failure));
 }
 

@@ -5,14 +5,12 @@
 
 #include <algorithm>
 
+#include "platform/win/center_form_win.h"
 #include "platform/win/dialog_window_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
-#include "settings/registry_store_win.h"
-#include "startup/app.h"
+#include "settings/settings.h"
 #include "startup/identity.h"
-#include "tray/backup_timer_window.h"
-#include "ui/center_form_win.h"
 #include "ui/dialog_win.h"
 #include "ui/folder_list.h"
 #include "ui/folder_list_window.h"
@@ -34,28 +32,23 @@ constexpr win::TwipsRect kLayout[] = {
     {IDC_MAIN_COMMAND5, 4920, 2640, 1215, 375},
 };
 
+}  // namespace
+
 class TessvaleMain : public win::DialogWindow<TessvaleMain> {
  public:
-  static void Show() {
-    if (open_) {
-      if (IsIconic(open_->hwnd_)) ShowWindow(open_->hwnd_, SW_RESTORE);
-      SetForegroundWindow(open_->hwnd_);
-      return;
-    }
-    auto* window = new TessvaleMain;
-    HWND hwnd = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_TESSVALEMAIN),
-                                   nullptr, DialogProc, reinterpret_cast<LPARAM>(window));
-    if (!hwnd) {
-      delete window;
-      return;
-    }
-    ShowWindow(hwnd, SW_SHOW);
-    SetForegroundWindow(hwnd);
-  }
+  // onGone runs when the window is destroyed, just before the object deletes itself.
+  TessvaleMain(SettingsRecord& settings, SettingsStore& store, std::function<void()> onSaved,
+               std::function<void()> onGone)
+      : settings_(settings),
+        store_(store),
+        onSaved_(std::move(onSaved)),
+        onGone_(std::move(onGone)),
+        list_(settings.folderList) {}
+
+  HWND Window() const { return hwnd_; }
 
  private:
-  TessvaleMain() : list_(App().settings.folderList) {}
-
+  friend class FolderListWindow;
   friend class win::DialogWindow<TessvaleMain>;
 
   INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM) {
@@ -68,7 +61,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
         DestroyWindow(hwnd_);
         return TRUE;
       case WM_NCDESTROY:
-        open_ = nullptr;
+        onGone_();
         Unbind();
         win::AppWindowClosed();
         delete this;
@@ -135,7 +128,6 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
   }
 
   BOOL Form_Load() {
-    open_ = this;
     win::AppWindowOpened();
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(win::ProgramIcon(true)));
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(win::ProgramIcon(false)));
@@ -197,21 +189,17 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
     }
   }
 
-  // Close: saves the list and the settings, then ends the program unless the tray monitor's
-  // timers run.
+  // Close: saves the list and the settings; whoever is told of it may end the program.
   void Command3Click() {
-    SettingsRecord& settings = App().settings;
-    list_.StoreInto(settings);
-    RegistryStore store;
-    SaveStartUpSettings(store, settings);
-    SaveFolderList(store, settings);
-    NotifySettingsSaved();
-    if (App().scheduleCounter == 0) ExitProcess(0);
+    list_.StoreInto(settings_);
+    SaveStartUpSettings(store_, settings_);
+    SaveFolderList(store_, settings_);
+    onSaved_();
     DestroyWindow(hwnd_);
   }
 
   // Settings.
-  void Command4Click() { ShowSettings(); }
+  void Command4Click() { ShowSettings(settings_); }
 
   // About.
   void Command5Click() {
@@ -258,14 +246,31 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
     SendMessageW(list, LB_SETHORIZONTALEXTENT, widest + 4, 0);
   }
 
-  static TessvaleMain* open_;
+  SettingsRecord& settings_;
+  SettingsStore& store_;
+  std::function<void()> onSaved_;
+  std::function<void()> onGone_;
   FolderListModel list_;
 };
 
-TessvaleMain* TessvaleMain::open_ = nullptr;
-
-}  // namespace
-
-void ShowTessvaleMain() { TessvaleMain::Show(); }
+void FolderListWindow::Show() {
+  if (open_) {
+    HWND hwnd = open_->Window();
+    if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+    SetForegroundWindow(hwnd);
+    return;
+  }
+  auto* window = new TessvaleMain(settings_, store_, onSaved_, [this] { open_ = nullptr; });
+  HWND hwnd =
+      CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_TESSVALEMAIN), nullptr,
+                         TessvaleMain::DialogProc, reinterpret_cast<LPARAM>(window));
+  if (!hwnd) {
+    delete window;
+    return;
+  }
+  open_ = window;
+  ShowWindow(hwnd, SW_SHOW);
+  SetForegroundWindow(hwnd);
+}
 
 }  // namespace tv

@@ -1,6 +1,5 @@
 #include <cstring>
 
-#include "startup/app.h"
 #include "watch/shell_notify.h"
 #include "watch/watch_win.h"
 
@@ -45,7 +44,8 @@ bool RegisterShellNotify(HWND window) {
 
 bool DeregisterShellNotify() { return Registration().Deregister(); }
 
-void HandleShellNotify(NotificationTarget& target, WPARAM wParam, LPARAM lParam) {
+void HandleShellNotify(NotificationTarget& target, const SettingsRecord& watched, WPARAM wParam,
+                       LPARAM lParam) {
   // The record belongs to the shell and lives only as long as this message: copy it, and ask
   // for the item's path and name now, before any pass yields to the event loop.
   ShellNotifyItems items = {};
@@ -59,8 +59,7 @@ void HandleShellNotify(NotificationTarget& target, WPARAM wParam, LPARAM lParam)
     event.displayName = GetDisplayNameFromPidl(items.dwItem1);
     event.path = GetPathFromPidl(items.dwItem1);
   }
-  const SettingsRecord& settings = App().settings;
-  NotificationReceipt(target, NotificationLabels(event, settings.folderList, settings.backUpPath));
+  NotificationReceipt(target, NotificationLabels(event, watched.folderList, watched.backUpPath));
 }
 
 }  // namespace tv

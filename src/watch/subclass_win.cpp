@@ -55,15 +55,18 @@ bool Unsubclass(HWND window) {
   return true;
 }
 
-void SetNotificationTarget(HWND window, NotificationTarget* target) {
-  Targets().Set(ToId(window), target);
+void SetNotificationTarget(HWND window, NotificationTarget* target, const SettingsRecord* watched) {
+  Targets().Set(ToId(window), target, watched);
 }
 
 LRESULT CALLBACK SubclassWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto previous = reinterpret_cast<WNDPROC>(GetPropW(window, kOldWndProc));
   if (message == WM_SHNOTIFY) {
+    // Without a list to match against, a notification names no listed folder.
+    const SettingsRecord nothingWatched;
+    const SettingsRecord* watched = Targets().Watched(ToId(window));
     GuardedTarget target(Targets(), ToId(window));
-    HandleShellNotify(target, wParam, lParam);
+    HandleShellNotify(target, watched ? *watched : nothingWatched, wParam, lParam);
     // The user may have closed the window during the passes this notification ran: its
     // previous procedure must not see a message for a window that is gone.
     if (!IsWindow(window)) return 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/settings.h"
 #include "watch/notification.h"
 #include "watch/watch_coverage.h"
 
@@ -29,7 +30,9 @@ LRESULT CALLBACK SubclassWndProc(HWND window, UINT message, WPARAM wParam, LPARA
 // The tray monitor tells the replacement procedure whom to hand WM_SHNOTIFY to; nullptr (or
 // the window's destruction) removes the target, and a notification still running for the
 // window then makes no further calls to it.
-void SetNotificationTarget(HWND window, NotificationTarget* target);
+// watched: the folder list and backup folder the notifications are matched against.
+void SetNotificationTarget(HWND window, NotificationTarget* target,
+                           const SettingsRecord* watched = nullptr);
 
 // mShellNotify.
 bool RegisterShellNotify(HWND window);
@@ -48,8 +51,9 @@ struct ShellNotifyItems {
 };
 
 // The WM_SHNOTIFY handling: copies the item record, asks the shell for the item's path and
-// display name, and runs NotificationReceipt with the labels for it.
-void HandleShellNotify(NotificationTarget& target, WPARAM wParam, LPARAM lParam);
+// display name, and runs NotificationReceipt with the labels for it against watched.
+void HandleShellNotify(NotificationTarget& target, const SettingsRecord& watched, WPARAM wParam,
+                       LPARAM lParam);
 
 struct FolderWatcherOptions {
   // Past this many folder-by-folder watches, folders are listed again periodically instead.

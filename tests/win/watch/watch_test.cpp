@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "platform/win/text_win.h"
-#include "startup/app.h"
+#include "settings/settings.h"
 #include "watch/watch_win.h"
 
 namespace tv {
@@ -112,8 +112,8 @@ class ShellWatchTest : public ::testing::Test {
     shellMessagesSeen = 0;
     window_ = CreateTestWindow();
     ASSERT_TRUE(window_);
-    App().settings.folderList = {Utf8(docs_.path())};
-    App().settings.backUpPath = Utf8(docs_.path() / "BackUp");
+    settings_.folderList = {Utf8(docs_.path())};
+    settings_.backUpPath = Utf8(docs_.path() / "BackUp");
   }
   void TearDown() override {
     DeregisterShellNotify();
@@ -132,13 +132,14 @@ class ShellWatchTest : public ::testing::Test {
   TempFolder docs_;
   HWND window_ = nullptr;
   RecordingTarget target_;
+  SettingsRecord settings_;
 };
 
 TEST_F(ShellWatchTest, SubclassedAndRegisteredWindowGetsInProcessChanges) {
   ASSERT_TRUE(Subclass(window_));
   EXPECT_EQ(GetWindowLongPtrW(window_, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&SubclassWndProc));
   EXPECT_EQ(GetPropW(window_, L"OldWndProc"), reinterpret_cast<HANDLE>(&OriginalProc));
-  SetNotificationTarget(window_, &target_);
+  SetNotificationTarget(window_, &target_, &settings_);
   ASSERT_TRUE(RegisterShellNotify(window_));
   EXPECT_FALSE(RegisterShellNotify(window_));
 
@@ -161,7 +162,7 @@ TEST_F(ShellWatchTest, SubclassedAndRegisteredWindowGetsInProcessChanges) {
 
 TEST_F(ShellWatchTest, DecidesFromTheItemsPathAndName) {
   ASSERT_TRUE(Subclass(window_));
-  SetNotificationTarget(window_, &target_);
+  SetNotificationTarget(window_, &target_, &settings_);
   fs::create_directories(docs_.path() / "BackUp");
   fs::path inside = docs_.path() / "BackUp" / "copy";
   fs::path listed = docs_.path() / "report";
@@ -185,9 +186,9 @@ TEST_F(ShellWatchTest, DecidesFromTheItemsPathAndName) {
 }
 
 TEST_F(ShellWatchTest, WindowClosedDuringItsOwnNotification) {
-  App().settings.folderList = {Utf8(docs_.path()), Utf8(docs_.path())};
+  settings_.folderList = {Utf8(docs_.path()), Utf8(docs_.path())};
   ASSERT_TRUE(Subclass(window_));
-  SetNotificationTarget(window_, &target_);
+  SetNotificationTarget(window_, &target_, &settings_);
   target_.duringPass = [&] {
     // What the tray monitor's unload does when the user exits during the pass.
     Unsubclass(window_);
