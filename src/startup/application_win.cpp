@@ -2,13 +2,13 @@
 
 #include <windows.h>
 
+#include "common/instance_names.h"
+#include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
 #include "startup/command_line.h"
-#include "startup/instance_names.h"
 #include "startup/registration.h"
 #include "startup/single_instance.h"
-#include "startup/single_instance_win.h"
 #include "tray/tray_balloon_win.h"
 #include "ui/folder_list.h"
 #include "web/web_links.h"
@@ -17,8 +17,9 @@ namespace tv {
 
 Application::Application(const ProgramIdentity& identity)
     : identity_(identity),
-      monitor_(settings_, scheduleCounter_, store_, runner_, [this] { folderList_.Show(); }),
-      folderList_(settings_, store_, [this] { FolderListSaved(); }) {
+      monitor_(identity_.title, settings_, scheduleCounter_, store_, runner_,
+               [this] { folderList_.Show(); }),
+      folderList_(identity_, settings_, store_, [this] { FolderListSaved(); }) {
   settings_.appPath = MakeAppPath(identity_.path);
   LoadStartUpSettings(store_, settings_);
   LoadFolderList(store_, settings_);
@@ -47,7 +48,7 @@ void Application::Start(std::string_view arguments) {
     case StartAction::RunQuickPass:
       runner_.RunBackup();
       // An immediate end (no registration, no shortcut), after telling what was not backed up.
-      EndProcess(EndQuickPass(runner_.LastPassReport()));
+      EndProcess(EndQuickPass(runner_.LastPassReport(), identity_.title));
     case StartAction::LeavePassToMonitor:
       PostToMonitor(kRunPassMessage);
       EndProcess(0);

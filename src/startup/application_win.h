@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "backup/run_backup.h"
+#include "common/identity.h"
 #include "settings/registry_store_win.h"
 #include "settings/settings.h"
-#include "startup/identity.h"
 #include "tray/backup_timer_window.h"
 #include "ui/folder_list_window.h"
 

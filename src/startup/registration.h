@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/identity.h"
+#include "common/identity.h"
 
 namespace tv {
 

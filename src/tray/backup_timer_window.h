@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace tv {
 
@@ -15,9 +16,10 @@ struct SettingsRecord;
 // it, so that a pass that runs while the window is closed returns into a live object.
 class TrayMonitorWindow {
  public:
-  // onConfigure opens the folder list (the window's Configure button and menu item).
-  TrayMonitorWindow(SettingsRecord& settings, int32_t& scheduleCounter, SettingsStore& store,
-                    BackupRunner& runner, std::function<void()> onConfigure);
+  // title: the program's; onConfigure opens the folder list (the window's Configure button and
+  // menu item).
+  TrayMonitorWindow(std::string title, SettingsRecord& settings, int32_t& scheduleCounter,
+                    SettingsStore& store, BackupRunner& runner, std::function<void()> onConfigure);
   ~TrayMonitorWindow();
 
   // Shows the window, modeless, unless it is open already.
@@ -29,6 +31,7 @@ class TrayMonitorWindow {
   void RemoveIcon();
 
  private:
+  std::string title_;
   SettingsRecord& settings_;
   int32_t& scheduleCounter_;
   SettingsStore& store_;

@@ -11,15 +11,14 @@
 
 #include "backup/pass_stop.h"
 #include "backup/run_backup.h"
+#include "common/instance_names.h"
 #include "platform/win/center_form_win.h"
 #include "platform/win/dialog_window_win.h"
 #include "platform/win/log_win.h"
+#include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
 #include "settings/settings.h"
-#include "startup/identity.h"
-#include "startup/instance_names.h"
-#include "startup/single_instance_win.h"
 #include "tray/backup_timer_window.h"
 #include "tray/tray_balloon_win.h"
 #include "tray/tray_icon_win.h"
@@ -81,13 +80,15 @@ void RegisterPictureClass() {
 
 class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackUpTimerWindow> {
  public:
-  BackUpTimerWindow(SettingsRecord& settings, int32_t& scheduleCounter, SettingsStore& store,
-                    BackupRunner& runner, std::function<void()> onConfigure)
-      : settings_(settings),
+  BackUpTimerWindow(const std::string& title, SettingsRecord& settings, int32_t& scheduleCounter,
+                    SettingsStore& store, BackupRunner& runner, std::function<void()> onConfigure)
+      : title_(title),
+        settings_(settings),
         store_(store),
         runner_(runner),
         onConfigure_(std::move(onConfigure)),
-        monitor_(*this, settings, scheduleCounter) {}
+        monitor_(*this, settings, scheduleCounter),
+        outcome_(title) {}
 
   bool IsOpen() const { return hwnd_ != nullptr; }
   void Open();
@@ -130,6 +131,7 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   void Command5Click() { AddToTray(); }             // Hide
   void RestoreClick();
 
+  std::string title_;
   SettingsRecord& settings_;
   SettingsStore& store_;
   BackupRunner& runner_;
@@ -169,7 +171,7 @@ void BackUpTimerWindow::Open() {
 }
 
 void BackUpTimerWindow::FormLoad() {
-  win::SetText(hwnd_, Identity().title);
+  win::SetText(hwnd_, title_);
   SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(win::ProgramIcon(true)));
   SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(win::ProgramIcon(false)));
   win::LayoutInTwips(hwnd_, kClientWidth, kClientHeight, kLayout);
@@ -194,7 +196,7 @@ void BackUpTimerWindow::FormLoad() {
 
 void BackUpTimerWindow::StartWatching() {
   if (!watching_) {
-    bool subclassed = Subclass(hwnd_);
+    bool subclassed = Subclass(hwnd_, title_);
     SetNotificationTarget(hwnd_, &monitor_, &settings_);
     if (subclassed) RegisterShellNotify(hwnd_);
     watching_ = true;
@@ -455,10 +457,11 @@ INT_PTR BackUpTimerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPa
   return FALSE;
 }
 
-TrayMonitorWindow::TrayMonitorWindow(SettingsRecord& settings, int32_t& scheduleCounter,
-                                     SettingsStore& store, BackupRunner& runner,
-                                     std::function<void()> onConfigure)
-    : settings_(settings),
+TrayMonitorWindow::TrayMonitorWindow(std::string title, SettingsRecord& settings,
+                                     int32_t& scheduleCounter, SettingsStore& store,
+                                     BackupRunner& runner, std::function<void()> onConfigure)
+    : title_(std::move(title)),
+      settings_(settings),
       scheduleCounter_(scheduleCounter),
       store_(store),
       runner_(runner),
@@ -469,8 +472,8 @@ TrayMonitorWindow::~TrayMonitorWindow() = default;
 // ShowBackUpTimer: a closed window is replaced by a fresh one.
 void TrayMonitorWindow::Show() {
   if (IsOpen()) return;
-  window_ = std::make_unique<BackUpTimerWindow>(settings_, scheduleCounter_, store_, runner_,
-                                                onConfigure_);
+  window_ = std::make_unique<BackUpTimerWindow>(title_, settings_, scheduleCounter_, store_,
+                                                runner_, onConfigure_);
   window_->Open();
 }
 

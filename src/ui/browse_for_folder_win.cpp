@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "platform/win/handles_win.h"
+#include "platform/win/shell_path_win.h"
 #include "platform/win/text_win.h"
 #include "ui/picker.h"
 #include "ui/ui_api_win.h"
@@ -16,11 +17,7 @@ namespace {
 std::wstring BrowseStartPath;
 
 // The file-system path of an item, or "" for items that have none.
-std::string PathOfItem(PCIDLIST_ABSOLUTE item) {
-  wchar_t buffer[MAX_PATH + 1] = {};
-  if (!item || !SHGetPathFromIDListW(item, buffer)) return {};
-  return TrimAtNul(win::Narrow(std::wstring_view(buffer, MAX_PATH)));
-}
+std::string PathOfItem(PCIDLIST_ABSOLUTE item) { return win::PathFromItemIdList(item); }
 
 int CALLBACK BrowseCallback(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM /*lpData*/) {
   switch (uMsg) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <functional>
 
+#include "common/identity.h"
+
 namespace tv {
 
 class SettingsStore;
@@ -11,8 +13,9 @@ struct SettingsRecord;
 // the settings into the record and the store, then calls onSaved.
 class FolderListWindow {
  public:
-  FolderListWindow(SettingsRecord& settings, SettingsStore& store, std::function<void()> onSaved)
-      : settings_(settings), store_(store), onSaved_(std::move(onSaved)) {}
+  FolderListWindow(const ProgramIdentity& identity, SettingsRecord& settings, SettingsStore& store,
+                   std::function<void()> onSaved)
+      : identity_(identity), settings_(settings), store_(store), onSaved_(std::move(onSaved)) {}
   FolderListWindow(const FolderListWindow&) = delete;
   FolderListWindow& operator=(const FolderListWindow&) = delete;
 
@@ -20,6 +23,7 @@ class FolderListWindow {
   void Show();
 
  private:
+  const ProgramIdentity& identity_;
   SettingsRecord& settings_;
   SettingsStore& store_;
   std::function<void()> onSaved_;

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
+#include "common/identity.h"
 #include "platform/win/center_form_win.h"
 #include "platform/win/dialog_window_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
 #include "settings/settings.h"
-#include "startup/identity.h"
 #include "ui/dialog_win.h"
 #include "ui/folder_list.h"
 #include "ui/folder_list_window.h"
@@ -37,9 +37,10 @@ constexpr win::TwipsRect kLayout[] = {
 class TessvaleMain : public win::DialogWindow<TessvaleMain> {
  public:
   // onGone runs when the window is destroyed, just before the object deletes itself.
-  TessvaleMain(SettingsRecord& settings, SettingsStore& store, std::function<void()> onSaved,
-               std::function<void()> onGone)
-      : settings_(settings),
+  TessvaleMain(const ProgramIdentity& identity, SettingsRecord& settings, SettingsStore& store,
+               std::function<void()> onSaved, std::function<void()> onGone)
+      : identity_(identity),
+        settings_(settings),
         store_(store),
         onSaved_(std::move(onSaved)),
         onGone_(std::move(onGone)),
@@ -135,7 +136,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
     ui::SizeLabelToText(hwnd_, IDC_MAIN_LABEL1);
     FitButtonsToTexts();
     CenterForm(hwnd_);
-    win::SetText(hwnd_, Identity().title);
+    win::SetText(hwnd_, identity_.title);
     for (const auto& folder : list_.Items()) ListMessage(LB_ADDSTRING, 0, Wide(folder).c_str());
     ShowSelection();
     UpdateScrollWidth();
@@ -160,7 +161,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
     List1Click();
     // A longer list could not be stored: its count would wrap and the save would lose the list.
     if (list_.Full()) {
-      win::ShowMessage(hwnd_, FolderListFullText(""), Identity().title, MB_OK | MB_ICONWARNING);
+      win::ShowMessage(hwnd_, FolderListFullText(""), identity_.title, MB_OK | MB_ICONWARNING);
       return;
     }
     std::string folder = BrowseForFolder(hwnd_, list_.SelectedText());
@@ -176,7 +177,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
     List1Click();
     std::string folder = list_.SelectedText();
     if (folder.empty()) return;
-    int answer = win::ShowMessage(hwnd_, RemoveQuestion(folder), Identity().title,
+    int answer = win::ShowMessage(hwnd_, RemoveQuestion(folder), identity_.title,
                                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     if (answer != IDYES) return;
     int removed = list_.Selection();
@@ -199,11 +200,11 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
   }
 
   // Settings.
-  void Command4Click() { ShowSettings(settings_); }
+  void Command4Click() { ShowSettings(settings_, identity_.title); }
 
   // About.
   void Command5Click() {
-    const ProgramIdentity& id = Identity();
+    const ProgramIdentity& id = identity_;
     std::wstring other = Wide(VersionLine(id) + "\n" + id.legalNotice);
     ShellAboutW(hwnd_, L"", other.c_str(), win::ProgramIcon(true));
   }
@@ -213,9 +214,9 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
   void mnu_Folder_RemoveClick() { Command2Click(); }
   void mnu_Options_SettingsClick() { Command4Click(); }
   void mnu_Help_AboutClick() { Command5Click(); }
-  void mnu_Help_ContentsClick() { OpenWebPage(HelpContentsUrl(Identity().productName)); }
-  void mnu_Help_SendFeedbackClick() { OpenWebPage(FeedbackMailUrl(Identity().title)); }
-  void mnuHelp_ProductsClick() { OpenWebPage(ProductUpdatesUrl(Identity().productName)); }
+  void mnu_Help_ContentsClick() { OpenWebPage(HelpContentsUrl(identity_.productName)); }
+  void mnu_Help_SendFeedbackClick() { OpenWebPage(FeedbackMailUrl(identity_.title)); }
+  void mnuHelp_ProductsClick() { OpenWebPage(ProductUpdatesUrl(identity_.productName)); }
   void mnu_Help_KivoWebPageClick() { OpenWebPage(MakerHomePageUrl()); }
   void mnu_Help_FreeStuffClick() { OpenWebPage(FreeStuffUrl()); }
   void mnu_Help_OnTheWeb_ProgrammersCornerClick() { OpenWebPage(ProgrammersCornerUrl()); }
@@ -246,6 +247,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
     SendMessageW(list, LB_SETHORIZONTALEXTENT, widest + 4, 0);
   }
 
+  const ProgramIdentity& identity_;
   SettingsRecord& settings_;
   SettingsStore& store_;
   std::function<void()> onSaved_;
@@ -260,7 +262,8 @@ void FolderListWindow::Show() {
     SetForegroundWindow(hwnd);
     return;
   }
-  auto* window = new TessvaleMain(settings_, store_, onSaved_, [this] { open_ = nullptr; });
+  auto* window =
+      new TessvaleMain(identity_, settings_, store_, onSaved_, [this] { open_ = nullptr; });
   HWND hwnd =
       CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_TESSVALEMAIN), nullptr,
                          TessvaleMain::DialogProc, reinterpret_cast<LPARAM>(window));

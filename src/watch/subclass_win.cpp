@@ -1,5 +1,4 @@
 #include "platform/win/text_win.h"
-#include "startup/identity.h"
 #include "watch/subclass.h"
 #include "watch/watch_win.h"
 
@@ -44,9 +43,9 @@ TargetDirectory& Targets() {
 
 }  // namespace
 
-bool Subclass(HWND window) {
+bool Subclass(HWND window, const std::string& title) {
   return SubclassWindow(Windows(), ToId(window), reinterpret_cast<ProcAddress>(&SubclassWndProc),
-                        Identity().title);
+                        title);
 }
 
 bool Unsubclass(HWND window) {

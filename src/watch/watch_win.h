@@ -21,7 +21,8 @@ inline constexpr UINT WM_SHNOTIFY = WM_USER + 1;
 inline constexpr UINT WM_FOLDER_CHANGED = WM_APP + 1;
 
 // mSubClass: the previous procedure lives in the window property "OldWndProc".
-bool Subclass(HWND window);
+// title: the program's, heading the box that tells of a failure.
+bool Subclass(HWND window, const std::string& title);
 // A successful call also forgets the window's notification target.
 bool Unsubclass(HWND window);
 // The replacement procedure: hands WM_SHNOTIFY to the window's target, then passes every

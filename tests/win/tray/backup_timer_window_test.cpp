@@ -13,6 +13,7 @@
 #include "backup/run_backup.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
+#include "pump_until_win.h"
 #include "settings/memory_store.h"
 #include "tray/backup_timer_window.h"
 #include "tray/tray_ids.h"
@@ -22,18 +23,6 @@ namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Handles messages until done() holds; false when it still does not after a generous bound.
-template <typename Done>
-bool PumpUntil(Done done) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > 15000) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    win::PumpPendingMessages();
-  }
-  return true;
-}
 
 std::wstring ClassOf(HWND window) {
   wchar_t name[64] = {};
@@ -144,8 +133,8 @@ class BackUpTimerWindowTest : public ::testing::Test {
   MemoryStore store_;
   BackupRunner runner_{settings_};
   int configureClicks_ = 0;
-  TrayMonitorWindow monitor_{settings_, scheduleCounter_, store_, runner_,
-                             [this] { ++configureClicks_; }};
+  TrayMonitorWindow monitor_{"Tessvale", settings_, scheduleCounter_,
+                             store_,     runner_,   [this] { ++configureClicks_; }};
 };
 
 TEST_F(BackUpTimerWindowTest, LoadsOutOfSightWithItsControlsAndCountsDown) {

@@ -161,9 +161,10 @@ TEST(FitToFontChild, CaptionsFit) {
   SetTimer(nullptr, 0, 20, InspectSettings);
   SettingsRecord settings;
   MemoryStore store;
-  ShowSettings(settings);
+  ShowSettings(settings, "Tessvale");
 
-  FolderListWindow folderList(settings, store, [] {});
+  ProgramIdentity identity = ReadIdentity();
+  FolderListWindow folderList(identity, settings, store, [] {});
   folderList.Show();
   HWND main = FindWindowW(L"#32770", L"Tessvale");
   ASSERT_NE(main, nullptr);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/win/text_win.h"
+#include "pump_until_win.h"
 #include "settings/settings.h"
 #include "watch/watch_win.h"
 
@@ -22,23 +23,6 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
-
-constexpr DWORD kPatienceMs = 15000;
-
-// Dispatches messages until done() holds; false when it did not within the bound.
-bool PumpUntil(const std::function<bool()>& done, DWORD boundMs = kPatienceMs) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > boundMs) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-  return true;
-}
 
 std::string Utf8(const fs::path& path) { return win::Narrow(path.wstring()); }
 
@@ -136,7 +120,7 @@ class ShellWatchTest : public ::testing::Test {
 };
 
 TEST_F(ShellWatchTest, SubclassedAndRegisteredWindowGetsInProcessChanges) {
-  ASSERT_TRUE(Subclass(window_));
+  ASSERT_TRUE(Subclass(window_, "Tessvale"));
   EXPECT_EQ(GetWindowLongPtrW(window_, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&SubclassWndProc));
   EXPECT_EQ(GetPropW(window_, L"OldWndProc"), reinterpret_cast<HANDLE>(&OriginalProc));
   SetNotificationTarget(window_, &target_, &settings_);
@@ -161,7 +145,7 @@ TEST_F(ShellWatchTest, SubclassedAndRegisteredWindowGetsInProcessChanges) {
 }
 
 TEST_F(ShellWatchTest, DecidesFromTheItemsPathAndName) {
-  ASSERT_TRUE(Subclass(window_));
+  ASSERT_TRUE(Subclass(window_, "Tessvale"));
   SetNotificationTarget(window_, &target_, &settings_);
   fs::create_directories(docs_.path() / "BackUp");
   fs::path inside = docs_.path() / "BackUp" / "copy";
@@ -187,7 +171,7 @@ TEST_F(ShellWatchTest, DecidesFromTheItemsPathAndName) {
 
 TEST_F(ShellWatchTest, WindowClosedDuringItsOwnNotification) {
   settings_.folderList = {Utf8(docs_.path()), Utf8(docs_.path())};
-  ASSERT_TRUE(Subclass(window_));
+  ASSERT_TRUE(Subclass(window_, "Tessvale"));
   SetNotificationTarget(window_, &target_, &settings_);
   target_.duringPass = [&] {
     // What the tray monitor's unload does when the user exits during the pass.

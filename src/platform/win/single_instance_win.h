@@ -1,6 +1,6 @@
 #pragma once
 // The tray monitor's name in the session and the messages other processes (a second start, the
-// uninstaller) send it. The names themselves are in startup/instance_names.h.
+// uninstaller) send it. The names themselves are in common/instance_names.h.
 #include <windows.h>
 
 namespace tv {

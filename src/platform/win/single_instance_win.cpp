@@ -1,11 +1,11 @@
-#include "startup/single_instance_win.h"
+#include "platform/win/single_instance_win.h"
 
 #include <string>
 
+#include "common/instance_names.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/log_win.h"
 #include "platform/win/text_win.h"
-#include "startup/instance_names.h"
 
 namespace tv {
 
