@@ -17,7 +17,7 @@ namespace tv {
 
 Application::Application(const ProgramIdentity& identity)
     : identity_(identity),
-      monitor_(identity_.title, settings_, scheduleCounter_, store_, runner_,
+      monitor_(identity_.title, monitorName_, settings_, scheduleCounter_, store_, runner_,
                [this] { folderList_.Show(); }),
       folderList_(identity_, settings_, store_, [this] { FolderListSaved(); }) {
   settings_.appPath = MakeAppPath(identity_.path);
@@ -29,7 +29,8 @@ void Application::Start(std::string_view arguments) {
   StartRequest request = ParseCommandLine(arguments);
   // A logon start takes the session's monitor name at once, so two at the same moment (the
   // machine-wide and the per-user logon entry) cannot both go on. A Quick pass holds it too.
-  bool monitorRunning = request.kind == StartKind::Logon ? !ClaimMonitorName() : MonitorRunning();
+  bool monitorRunning =
+      request.kind == StartKind::Logon ? !monitorName_.ClaimMonitorName() : MonitorRunning();
   StartPlan plan = PlanStart(request.kind, settings_.backUpType, monitorRunning);
   switch (plan.action) {
     case StartAction::ShowFolderList:

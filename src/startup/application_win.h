@@ -5,6 +5,7 @@
 
 #include "backup/run_backup.h"
 #include "common/identity.h"
+#include "platform/win/single_instance_win.h"
 #include "settings/registry_store_win.h"
 #include "settings/settings.h"
 #include "tray/backup_timer_window.h"
@@ -38,6 +39,7 @@ class Application {
   int32_t scheduleCounter_ = 0;
   RegistryStore store_;
   BackupRunner runner_{settings_};
+  MonitorName monitorName_;  // held by the tray monitor, or by a logon start that may become one
   TrayMonitorWindow monitor_;
   FolderListWindow folderList_;
 };

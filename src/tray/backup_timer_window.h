@@ -7,6 +7,7 @@
 namespace tv {
 
 class BackupRunner;
+class MonitorName;
 class BackUpTimerWindow;
 class SettingsStore;
 struct SettingsRecord;
@@ -18,8 +19,9 @@ class TrayMonitorWindow {
  public:
   // title: the program's; onConfigure opens the folder list (the window's Configure button and
   // menu item).
-  TrayMonitorWindow(std::string title, SettingsRecord& settings, int32_t& scheduleCounter,
-                    SettingsStore& store, BackupRunner& runner, std::function<void()> onConfigure);
+  TrayMonitorWindow(std::string title, MonitorName& name, SettingsRecord& settings,
+                    int32_t& scheduleCounter, SettingsStore& store, BackupRunner& runner,
+                    std::function<void()> onConfigure);
   ~TrayMonitorWindow();
 
   // Shows the window, modeless, unless it is open already.
@@ -27,11 +29,14 @@ class TrayMonitorWindow {
   bool IsOpen() const;
   // The settings were saved: mode, period, backup folder, list and watches follow at once.
   void SettingsSaved();
+  // Whether the window takes the shell's change notifications (Immediately mode).
+  bool ShellNotifyRegistered() const;
   // The process is about to end: the icon must not stay behind in the notification area.
   void RemoveIcon();
 
  private:
   std::string title_;
+  MonitorName& name_;
   SettingsRecord& settings_;
   int32_t& scheduleCounter_;
   SettingsStore& store_;

@@ -80,9 +80,11 @@ void RegisterPictureClass() {
 
 class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackUpTimerWindow> {
  public:
-  BackUpTimerWindow(const std::string& title, SettingsRecord& settings, int32_t& scheduleCounter,
-                    SettingsStore& store, BackupRunner& runner, std::function<void()> onConfigure)
+  BackUpTimerWindow(const std::string& title, MonitorName& name, SettingsRecord& settings,
+                    int32_t& scheduleCounter, SettingsStore& store, BackupRunner& runner,
+                    std::function<void()> onConfigure)
       : title_(title),
+        name_(name),
         settings_(settings),
         store_(store),
         runner_(runner),
@@ -94,6 +96,7 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   void Open();
   void SettingsSaved();
   void RemoveIcon() { RemoveFromTray(); }
+  bool ShellNotifyRegistered() const { return shellNotify_.Registered(); }
 
   // TrayMonitorView
   void SetTimer(int index, bool enabled) override;
@@ -128,10 +131,11 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   void Command2Click() { FormUnload(); }            // Exit
   void Command3Click() { monitor_.BackUpNow(); }    // Back up now
   void Command4Click() { onConfigure_(); }          // Configure
-  void Command5Click() { AddToTray(); }             // Hide
+  void Command5Click() { AddToTray(); }             // Back to tray
   void RestoreClick();
 
   std::string title_;
+  MonitorName& name_;
   SettingsRecord& settings_;
   SettingsStore& store_;
   BackupRunner& runner_;
@@ -144,13 +148,15 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   UINT runPassMessage_ = 0, settingsChangedMessage_ = 0, exitMessage_ = 0;
   bool keepNameUntilExit_ = false;  // the uninstaller waits for the name to go with the process
   FolderWatcher watcher_;
+  TargetDirectory targets_;  // whom the shell's notifications go to
+  ShellNotify shellNotify_;
   TrayOutcome outcome_;  // the icon's tip and balloons
   bool watching_ = false;
   bool trayBusy_ = false;
 };
 
 void BackUpTimerWindow::Open() {
-  ClaimMonitorName();  // normally taken already by the /b start that decided to open it
+  name_.ClaimMonitorName();  // normally taken already by the /b start that decided to open it
   runPassMessage_ = MonitorMessage(kRunPassMessage);
   settingsChangedMessage_ = MonitorMessage(kSettingsChangedMessage);
   exitMessage_ = MonitorMessage(kExitMessage);
@@ -197,8 +203,8 @@ void BackUpTimerWindow::FormLoad() {
 void BackUpTimerWindow::StartWatching() {
   if (!watching_) {
     bool subclassed = Subclass(hwnd_, title_);
-    SetNotificationTarget(hwnd_, &monitor_, &settings_);
-    if (subclassed) RegisterShellNotify(hwnd_);
+    SetNotificationTarget(hwnd_, targets_, &monitor_, &settings_);
+    if (subclassed) shellNotify_.RegisterShellNotify(hwnd_);
     watching_ = true;
   }
   // The shell reports only some changes (under Wine none made by other programs).
@@ -207,7 +213,7 @@ void BackUpTimerWindow::StartWatching() {
 
 void BackUpTimerWindow::StopWatching() {
   if (!watching_) return;
-  DeregisterShellNotify();
+  shellNotify_.DeregisterShellNotify();
   Unsubclass(hwnd_);
   watcher_.Stop();
   watching_ = false;
@@ -217,13 +223,13 @@ void BackUpTimerWindow::FormUnload() {
   if (!hwnd_) return;
   RemoveFromTray();
   runner_.SetPassFinishedHandler(nullptr);
-  DeregisterShellNotify();
+  shellNotify_.DeregisterShellNotify();
   Unsubclass(hwnd_);
   watcher_.Stop();
   watching_ = false;
   KillTimer(hwnd_, kScheduleTimer);
   KillTimer(hwnd_, kWatchTimer);
-  if (!keepNameUntilExit_) ReleaseMonitorName();  // another /b may start a monitor now
+  if (!keepNameUntilExit_) name_.ReleaseMonitorName();  // another /b may start a monitor now
   DestroyWindow(hwnd_);
 }
 
@@ -457,10 +463,11 @@ INT_PTR BackUpTimerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPa
   return FALSE;
 }
 
-TrayMonitorWindow::TrayMonitorWindow(std::string title, SettingsRecord& settings,
+TrayMonitorWindow::TrayMonitorWindow(std::string title, MonitorName& name, SettingsRecord& settings,
                                      int32_t& scheduleCounter, SettingsStore& store,
                                      BackupRunner& runner, std::function<void()> onConfigure)
     : title_(std::move(title)),
+      name_(name),
       settings_(settings),
       scheduleCounter_(scheduleCounter),
       store_(store),
@@ -472,12 +479,16 @@ TrayMonitorWindow::~TrayMonitorWindow() = default;
 // ShowBackUpTimer: a closed window is replaced by a fresh one.
 void TrayMonitorWindow::Show() {
   if (IsOpen()) return;
-  window_ = std::make_unique<BackUpTimerWindow>(title_, settings_, scheduleCounter_, store_,
+  window_ = std::make_unique<BackUpTimerWindow>(title_, name_, settings_, scheduleCounter_, store_,
                                                 runner_, onConfigure_);
   window_->Open();
 }
 
 bool TrayMonitorWindow::IsOpen() const { return window_ && window_->IsOpen(); }
+
+bool TrayMonitorWindow::ShellNotifyRegistered() const {
+  return window_ && window_->ShellNotifyRegistered();
+}
 
 void TrayMonitorWindow::SettingsSaved() {
   if (IsOpen()) window_->SettingsSaved();

@@ -141,6 +141,7 @@ struct FolderWatcher::Impl {
   // Set by Start before the thread runs; read-only afterwards.
   HWND window = nullptr;
   std::string backUpPath;
+  BackupArea backupArea;  // what the pass writes is no change to report
   bool recursive = RecursiveWatchesSeeSubfolders();
   win::UniqueFile port;
   std::thread thread;
@@ -179,7 +180,7 @@ struct FolderWatcher::Impl {
   void Counted();
   void Report(FolderChange change);
   void Note(std::string line);
-  bool Ignored(const std::string& path) const { return IsInBackupArea(path, backUpPath); }
+  bool Ignored(const std::string& path) const { return backupArea.Contains(path, backUpPath); }
 };
 
 void FolderWatcher::Impl::Run() {

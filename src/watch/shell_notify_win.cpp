@@ -30,19 +30,17 @@ class Win32Shell : public ShellNotifyLayer {
   void FreePidl(PidlAddress pidl) override { CoTaskMemFree(reinterpret_cast<void*>(pidl)); }
 };
 
-ShellNotifyRegistration& Registration() {
-  static Win32Shell shell;
-  static ShellNotifyRegistration registration(shell);
-  return registration;
-}
-
 }  // namespace
 
-bool RegisterShellNotify(HWND window) {
-  return Registration().Register(reinterpret_cast<WindowId>(window));
+ShellNotify::ShellNotify() : shell_(std::make_unique<Win32Shell>()), registration_(*shell_) {}
+
+ShellNotify::~ShellNotify() { registration_.Deregister(); }
+
+bool ShellNotify::RegisterShellNotify(HWND window) {
+  return registration_.Register(reinterpret_cast<WindowId>(window));
 }
 
-bool DeregisterShellNotify() { return Registration().Deregister(); }
+bool ShellNotify::DeregisterShellNotify() { return registration_.Deregister(); }
 
 void HandleShellNotify(NotificationTarget& target, const SettingsRecord& watched, WPARAM wParam,
                        LPARAM lParam) {

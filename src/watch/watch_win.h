@@ -6,11 +6,14 @@
 #include <shlobj.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "settings/settings.h"
 #include "watch/notification.h"
+#include "watch/shell_notify.h"
+#include "watch/subclass.h"
 #include "watch/watch_coverage.h"
 
 namespace tv {
@@ -31,13 +34,30 @@ LRESULT CALLBACK SubclassWndProc(HWND window, UINT message, WPARAM wParam, LPARA
 // The tray monitor tells the replacement procedure whom to hand WM_SHNOTIFY to; nullptr (or
 // the window's destruction) removes the target, and a notification still running for the
 // window then makes no further calls to it.
-// watched: the folder list and backup folder the notifications are matched against.
-void SetNotificationTarget(HWND window, NotificationTarget* target,
-                           const SettingsRecord* watched = nullptr);
+// directory: where the target is kept, owned by the caller and outliving the subclass; watched:
+// the folder list and backup folder the notifications are matched against.
+void SetNotificationTarget(HWND window, TargetDirectory& directory, NotificationTarget* target,
+                           const SettingsRecord* watched);
 
-// mShellNotify.
-bool RegisterShellNotify(HWND window);
-bool DeregisterShellNotify();
+// mShellNotify: the shell's change notifications for the whole desktop, to one window at a time;
+// ended by its owner or when it goes.
+class ShellNotify {
+ public:
+  ShellNotify();
+  ~ShellNotify();
+  ShellNotify(const ShellNotify&) = delete;
+  ShellNotify& operator=(const ShellNotify&) = delete;
+
+  // True when this call made the registration; false with one in place or refused.
+  bool RegisterShellNotify(HWND window);
+  // True when this call ended the registration.
+  bool DeregisterShellNotify();
+  bool Registered() const { return registration_.registration() != 0; }
+
+ private:
+  std::unique_ptr<ShellNotifyLayer> shell_;
+  ShellNotifyRegistration registration_;
+};
 
 // mShellDefs. GetPidlFromFolderId hands the new list to the caller; the other two neither keep
 // nor release the list they are given and give an empty text when the shell has none.

@@ -11,6 +11,7 @@
 
 #include "backup/backup_paths.h"
 #include "backup/run_backup.h"
+#include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
 #include "pump_until_win.h"
@@ -133,8 +134,14 @@ class BackUpTimerWindowTest : public ::testing::Test {
   MemoryStore store_;
   BackupRunner runner_{settings_};
   int configureClicks_ = 0;
-  TrayMonitorWindow monitor_{"Tessvale", settings_, scheduleCounter_,
-                             store_,     runner_,   [this] { ++configureClicks_; }};
+  MonitorName name_;
+  TrayMonitorWindow monitor_{"Tessvale",
+                             name_,
+                             settings_,
+                             scheduleCounter_,
+                             store_,
+                             runner_,
+                             [this] { ++configureClicks_; }};
 };
 
 TEST_F(BackUpTimerWindowTest, LoadsOutOfSightWithItsControlsAndCountsDown) {
@@ -225,7 +232,7 @@ TEST_F(BackUpTimerWindowTest, ImmediatelyModeBacksUpOnAShellNotificationAndUndoe
 
   Open(kImmediately);
   EXPECT_NE(GetPropW(window_, L"OldWndProc"), nullptr);
-  EXPECT_FALSE(RegisterShellNotify(window_));  // the monitor's registration is in place
+  EXPECT_TRUE(monitor_.ShellNotifyRegistered());
   ASSERT_TRUE(PumpUntil([&] {
     return Text(IDC_TRAY_LABEL1) ==
            "Watching folders and backing up as soon as their content changes.";
@@ -240,7 +247,7 @@ TEST_F(BackUpTimerWindowTest, ImmediatelyModeBacksUpOnAShellNotificationAndUndoe
 
   SendMessageW(window_, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(window_));
-  EXPECT_FALSE(DeregisterShellNotify());  // nothing left to end
+  EXPECT_FALSE(monitor_.ShellNotifyRegistered());  // ended with the window
 }
 
 TEST_F(BackUpTimerWindowTest, SavedFolderListIsWatchedAtOnce) {

@@ -100,7 +100,7 @@ class ShellWatchTest : public ::testing::Test {
     settings_.backUpPath = Utf8(docs_.path() / "BackUp");
   }
   void TearDown() override {
-    DeregisterShellNotify();
+    shellNotify_.DeregisterShellNotify();
     Unsubclass(window_);
     if (IsWindow(window_)) DestroyWindow(window_);
   }
@@ -117,15 +117,17 @@ class ShellWatchTest : public ::testing::Test {
   HWND window_ = nullptr;
   RecordingTarget target_;
   SettingsRecord settings_;
+  TargetDirectory targets_;
+  ShellNotify shellNotify_;
 };
 
 TEST_F(ShellWatchTest, SubclassedAndRegisteredWindowGetsInProcessChanges) {
   ASSERT_TRUE(Subclass(window_, "Tessvale"));
   EXPECT_EQ(GetWindowLongPtrW(window_, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&SubclassWndProc));
   EXPECT_EQ(GetPropW(window_, L"OldWndProc"), reinterpret_cast<HANDLE>(&OriginalProc));
-  SetNotificationTarget(window_, &target_, &settings_);
-  ASSERT_TRUE(RegisterShellNotify(window_));
-  EXPECT_FALSE(RegisterShellNotify(window_));
+  SetNotificationTarget(window_, targets_, &target_, &settings_);
+  ASSERT_TRUE(shellNotify_.RegisterShellNotify(window_));
+  EXPECT_FALSE(shellNotify_.RegisterShellNotify(window_));
 
   fs::path file = docs_.path() / "note";
   Touch(file);
@@ -136,8 +138,8 @@ TEST_F(ShellWatchTest, SubclassedAndRegisteredWindowGetsInProcessChanges) {
   // Passed on to the window's own procedure after the handling.
   EXPECT_GE(shellMessagesSeen, 1);
 
-  EXPECT_TRUE(DeregisterShellNotify());
-  EXPECT_FALSE(DeregisterShellNotify());
+  EXPECT_TRUE(shellNotify_.DeregisterShellNotify());
+  EXPECT_FALSE(shellNotify_.DeregisterShellNotify());
   EXPECT_TRUE(Unsubclass(window_));
   EXPECT_FALSE(Unsubclass(window_));
   EXPECT_EQ(GetWindowLongPtrW(window_, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&OriginalProc));
@@ -146,7 +148,7 @@ TEST_F(ShellWatchTest, SubclassedAndRegisteredWindowGetsInProcessChanges) {
 
 TEST_F(ShellWatchTest, DecidesFromTheItemsPathAndName) {
   ASSERT_TRUE(Subclass(window_, "Tessvale"));
-  SetNotificationTarget(window_, &target_, &settings_);
+  SetNotificationTarget(window_, targets_, &target_, &settings_);
   fs::create_directories(docs_.path() / "BackUp");
   fs::path inside = docs_.path() / "BackUp" / "copy";
   fs::path listed = docs_.path() / "report";
@@ -172,7 +174,7 @@ TEST_F(ShellWatchTest, DecidesFromTheItemsPathAndName) {
 TEST_F(ShellWatchTest, WindowClosedDuringItsOwnNotification) {
   settings_.folderList = {Utf8(docs_.path()), Utf8(docs_.path())};
   ASSERT_TRUE(Subclass(window_, "Tessvale"));
-  SetNotificationTarget(window_, &target_, &settings_);
+  SetNotificationTarget(window_, targets_, &target_, &settings_);
   target_.duringPass = [&] {
     // What the tray monitor's unload does when the user exits during the pass.
     Unsubclass(window_);
