@@ -25,6 +25,8 @@ std::string FullPath(const std::string& path) {
   return win::Narrow(full);
 }
 
+}  // namespace
+
 // What the system calls things, remembered for a few seconds: the watcher asks for every changed
 // path and every folder it watches, and asking costs Wine a name conversion each time.
 class NameCache {
@@ -87,21 +89,17 @@ class NameCache {
   std::unordered_map<std::string, std::string> names_;
 };
 
-NameCache& Names() {
-  static NameCache cache;
-  return cache;
-}
+BackupArea::BackupArea() : names_(std::make_unique<NameCache>()) {}
+BackupArea::~BackupArea() = default;
 
-}  // namespace
-
-bool IsInBackupArea(const std::string& path, const std::string& backUpPath) {
+bool BackupArea::Contains(const std::string& path, const std::string& backUpPath) const {
   if (!IsUsableBackupFolder(WithBackslashes(backUpPath))) return false;
   std::string full = FullPath(path);
   std::string backupFull = FullPath(backUpPath);
   if (IsBackupArea(full, backupFull)) return true;
-  FolderIdentity backup = Names().Backup(backupFull);
+  FolderIdentity backup = names_->Backup(backupFull);
   if (!backup.found) return false;
-  std::string resolved = Names().Resolved(NormalPath(full));
+  std::string resolved = names_->Resolved(NormalPath(full));
   return !resolved.empty() && IsBackupArea(resolved, backup.finalPath);
 }
 

@@ -2,10 +2,10 @@
 
 #include "backup/backup_ids.h"
 #include "backup/pass_stop.h"
+#include "common/instance_names.h"
+#include "platform/win/center_form_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
-#include "startup/instance_names.h"
-#include "ui/center_form_win.h"
 
 namespace tv {
 

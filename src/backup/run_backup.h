@@ -3,24 +3,48 @@
 #include <vector>
 
 #include "backup/backup_walk.h"
+#include "backup/pass_gate.h"
 #include "backup/pass_report.h"
+#include "settings/settings.h"
 
 namespace tv {
 
-// One full backup pass over the listed folders, behind the progress window. A call made while
-// a pass runs returns at once and has one more pass run after the current one.
-void RunBackup();
+// Runs the backup passes of the process, one at a time, behind the progress window: owns the
+// gate that keeps passes from nesting, the report of the last pass and who is told of each.
+class BackupRunner {
+ public:
+  // The backup folder and the folder list are read from settings when each pass starts, so
+  // edits made meanwhile count from the next pass on.
+  explicit BackupRunner(const SettingsRecord& settings) : settings_(settings) {}
+  BackupRunner(const BackupRunner&) = delete;
+  BackupRunner& operator=(const BackupRunner&) = delete;
 
-// A pass over the given folders only (the folders where changes were seen), with the same
-// gate. Requests made while a pass runs are merged into the one pass that follows it: their
-// folders gathered, or a full pass when any of them asked for one.
-void RunBackupOf(const std::vector<PassTarget>& targets);
+  // One full backup pass over the listed folders. A call made while a pass runs returns at once
+  // and has one more pass run after the current one.
+  void RunBackup();
 
-// What the most recent pass in this process did; empty before the first one.
-const PassReport& LastPassReport();
+  // A pass over the given folders only (the folders where changes were seen), with the same
+  // gate. Requests made while a pass runs are merged into the one pass that follows it: their
+  // folders gathered, or a full pass when any of them asked for one.
+  void RunBackupOf(const std::vector<PassTarget>& targets);
 
-// Called after every pass (its lines are in the log by then), whatever started it: the tray
-// icon tells the outcome. An empty handler removes it.
-void SetPassFinishedHandler(std::function<void(const PassReport&)> handler);
+  // What the most recent pass did; empty before the first one.
+  const PassReport& LastPassReport() const { return lastReport_; }
+
+  // Called after every pass (its lines are in the log by then), whatever started it: the tray
+  // icon tells the outcome. An empty handler removes it.
+  void SetPassFinishedHandler(std::function<void(const PassReport&)> handler) {
+    passFinished_ = std::move(handler);
+  }
+
+ private:
+  void RunRequest(const PassRequest& request);
+  void RunOnePass(const std::vector<PassTarget>& targets);
+
+  const SettingsRecord& settings_;
+  PassGate gate_;
+  PassReport lastReport_;
+  std::function<void(const PassReport&)> passFinished_;
+};
 
 }  // namespace tv

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/win/handles_win.h"
+#include "platform/win/shell_path_win.h"
 #include "platform/win/text_win.h"
 
 namespace tv {
@@ -41,10 +42,7 @@ bool RegistryStore::Write(std::string_view section, std::string_view key, std::s
   if (RegCreateKeyExW(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
                       nullptr, hkey.put(), nullptr) != ERROR_SUCCESS)
     return false;
-  std::wstring data = win::Widen(value);
-  return RegSetValueExW(hkey.get(), win::Widen(key).c_str(), 0, REG_SZ,
-                        reinterpret_cast<const BYTE*>(data.c_str()),
-                        static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+  return win::SetStringValue(hkey.get(), key, value) == ERROR_SUCCESS;
 }
 
 bool RegistryStore::DeleteSection(std::string_view section) {

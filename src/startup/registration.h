@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/identity.h"
+
 namespace tv {
 
 enum class RegistryRoot { ClassesRoot, LocalMachine, CurrentUser };
@@ -61,7 +63,7 @@ std::string RegistryPath(RegistryRoot root, const std::string& key);
 // The log line for a failure: what is missing, where, and the system's error code.
 std::string RegistrationFailureText(const RegistrationFailure& failure);
 
-// Writes them (Windows side); a failure is logged.
-void RegisterShellIntegration();
+// Writes them for the program at appPath (Windows side); a failure is logged.
+void RegisterShellIntegration(const ProgramIdentity& id, const std::string& appPath);
 
 }  // namespace tv

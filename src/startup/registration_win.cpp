@@ -1,10 +1,10 @@
 #include <windows.h>
 
+#include "common/identity.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/log_win.h"
+#include "platform/win/shell_path_win.h"
 #include "platform/win/text_win.h"
-#include "startup/app.h"
-#include "startup/identity.h"
 #include "startup/registration.h"
 
 namespace tv {
@@ -37,20 +37,16 @@ class WinRegistryWriter : public RegistryWriter {
     LSTATUS status = RegOpenKeyExW(RootKey(value.root), win::Widen(value.key).c_str(), 0,
                                    KEY_SET_VALUE, key.put());
     if (status != ERROR_SUCCESS) return status;
-    std::wstring text = win::Widen(value.data);
-    return RegSetValueExW(key.get(), win::Widen(value.name).c_str(), 0, REG_SZ,
-                          reinterpret_cast<const BYTE*>(text.c_str()),
-                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    return win::SetStringValue(key.get(), value.name, value.data);
   }
 };
 
 }  // namespace
 
-void RegisterShellIntegration() {
-  const ProgramIdentity& id = Identity();
+void RegisterShellIntegration(const ProgramIdentity& id, const std::string& appPath) {
   WinRegistryWriter registry;
-  RegistrationResult result = WriteShellIntegration(
-      registry, ShellIntegrationValues(id.productName, App().settings.appPath, id.exeName));
+  RegistrationResult result =
+      WriteShellIntegration(registry, ShellIntegrationValues(id.productName, appPath, id.exeName));
   for (const auto& failure : result.failures) win::AppendLogLine(RegistrationFailureText(failure));
 }
 

@@ -1,12 +1,48 @@
 #pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 
 namespace tv {
 
-// Shows the tray monitor window, modeless: icon, timers and, in Immediately mode, change watching.
-void ShowBackUpTimer();
+class BackupRunner;
+class MonitorName;
+class BackUpTimerWindow;
+class SettingsStore;
+struct SettingsRecord;
 
-// Called after the settings were saved: the running monitor, in this process or another one of
-// the session, takes them at once (mode, period, backup folder, list, watches).
-void NotifySettingsSaved();
+// The tray monitor: the window BackUpTimer with its notification-area icon, its timers and, in
+// Immediately mode, change watching. The window is loaded once per opening; this object outlives
+// it, so that a pass that runs while the window is closed returns into a live object.
+class TrayMonitorWindow {
+ public:
+  // title: the program's; onConfigure opens the folder list (the window's Configure button and
+  // menu item).
+  TrayMonitorWindow(std::string title, MonitorName& name, SettingsRecord& settings,
+                    int32_t& scheduleCounter, SettingsStore& store, BackupRunner& runner,
+                    std::function<void()> onConfigure);
+  ~TrayMonitorWindow();
+
+  // Shows the window, modeless, unless it is open already.
+  void Show();
+  bool IsOpen() const;
+  // The settings were saved: mode, period, backup folder, list and watches follow at once.
+  void SettingsSaved();
+  // Whether the window takes the shell's change notifications (Immediately mode).
+  bool ShellNotifyRegistered() const;
+  // The process is about to end: the icon must not stay behind in the notification area.
+  void RemoveIcon();
+
+ private:
+  std::string title_;
+  MonitorName& name_;
+  SettingsRecord& settings_;
+  int32_t& scheduleCounter_;
+  SettingsStore& store_;
+  BackupRunner& runner_;
+  std::function<void()> onConfigure_;
+  std::unique_ptr<BackUpTimerWindow> window_;
+};
 
 }  // namespace tv

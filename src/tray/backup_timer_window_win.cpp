@@ -11,22 +11,19 @@
 
 #include "backup/pass_stop.h"
 #include "backup/run_backup.h"
+#include "common/instance_names.h"
+#include "platform/win/center_form_win.h"
 #include "platform/win/dialog_window_win.h"
 #include "platform/win/log_win.h"
+#include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
-#include "settings/registry_store_win.h"
-#include "startup/app.h"
-#include "startup/identity.h"
-#include "startup/instance_names.h"
-#include "startup/single_instance_win.h"
+#include "settings/settings.h"
 #include "tray/backup_timer_window.h"
 #include "tray/tray_balloon_win.h"
 #include "tray/tray_icon_win.h"
 #include "tray/tray_ids.h"
 #include "tray/tray_monitor.h"
-#include "ui/center_form_win.h"
-#include "ui/folder_list_window.h"
 #include "watch/watch_win.h"
 
 namespace tv {
@@ -79,13 +76,27 @@ void RegisterPictureClass() {
   RegisterClassW(&wc);  // fails harmlessly when already registered
 }
 
+}  // namespace
+
 class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackUpTimerWindow> {
  public:
-  BackUpTimerWindow() : monitor_(*this, App().settings, App().scheduleCounter) {}
+  BackUpTimerWindow(const std::string& title, MonitorName& name, SettingsRecord& settings,
+                    int32_t& scheduleCounter, SettingsStore& store, BackupRunner& runner,
+                    std::function<void()> onConfigure)
+      : title_(title),
+        name_(name),
+        settings_(settings),
+        store_(store),
+        runner_(runner),
+        onConfigure_(std::move(onConfigure)),
+        monitor_(*this, settings, scheduleCounter),
+        outcome_(title) {}
 
   bool IsOpen() const { return hwnd_ != nullptr; }
   void Open();
   void SettingsSaved();
+  void RemoveIcon() { RemoveFromTray(); }
+  bool ShellNotifyRegistered() const { return shellNotify_.Registered(); }
 
   // TrayMonitorView
   void SetTimer(int index, bool enabled) override;
@@ -116,13 +127,19 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   void FolderChanged();
 
   void OnCommand(int id);
-  void Command1Click() { monitor_.PauseResume(); }
-  void Command2Click() { FormUnload(); }
-  void Command3Click() { monitor_.BackUpNow(); }
-  void Command4Click() { ShowTessvaleMain(); }
-  void Command5Click() { AddToTray(); }
+  void Command1Click() { monitor_.PauseResume(); }  // Pause / Resume
+  void Command2Click() { FormUnload(); }            // Exit
+  void Command3Click() { monitor_.BackUpNow(); }    // Back up now
+  void Command4Click() { onConfigure_(); }          // Configure
+  void Command5Click() { AddToTray(); }             // Back to tray
   void RestoreClick();
 
+  std::string title_;
+  MonitorName& name_;
+  SettingsRecord& settings_;
+  SettingsStore& store_;
+  BackupRunner& runner_;
+  std::function<void()> onConfigure_;
   HWND owner_ = nullptr;  // hidden: an owned window stays out of the taskbar
   HMENU menu_ = nullptr;
   TrayMonitor monitor_;
@@ -131,13 +148,15 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   UINT runPassMessage_ = 0, settingsChangedMessage_ = 0, exitMessage_ = 0;
   bool keepNameUntilExit_ = false;  // the uninstaller waits for the name to go with the process
   FolderWatcher watcher_;
+  TargetDirectory targets_;  // whom the shell's notifications go to
+  ShellNotify shellNotify_;
   TrayOutcome outcome_;  // the icon's tip and balloons
   bool watching_ = false;
   bool trayBusy_ = false;
 };
 
 void BackUpTimerWindow::Open() {
-  ClaimMonitorName();  // normally taken already by the /b start that decided to open it
+  name_.ClaimMonitorName();  // normally taken already by the /b start that decided to open it
   runPassMessage_ = MonitorMessage(kRunPassMessage);
   settingsChangedMessage_ = MonitorMessage(kSettingsChangedMessage);
   exitMessage_ = MonitorMessage(kExitMessage);
@@ -158,7 +177,7 @@ void BackUpTimerWindow::Open() {
 }
 
 void BackUpTimerWindow::FormLoad() {
-  win::SetText(hwnd_, Identity().title);
+  win::SetText(hwnd_, title_);
   SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(win::ProgramIcon(true)));
   SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(win::ProgramIcon(false)));
   win::LayoutInTwips(hwnd_, kClientWidth, kClientHeight, kLayout);
@@ -170,31 +189,31 @@ void BackUpTimerWindow::FormLoad() {
                     [this] { IconLost(); });
   // The tip tells the last pass's outcome, also on an icon added again after a shell restart.
   iconShell_.SetTip([this] { return outcome_.Tip(); });
-  SetPassFinishedHandler([this](const PassReport& report) {
+  runner_.SetPassFinishedHandler([this](const PassReport& report) {
     if (hwnd_) outcome_.PassFinished(iconShell_.Data(), report);
   });
   AllowMonitorMessages(hwnd_);
   AllowTaskbarCreated(hwnd_);
 
   monitor_.Load();
-  if (App().settings.backUpType == kImmediately) StartWatching();
+  if (settings_.backUpType == kImmediately) StartWatching();
   AddToTray();
 }
 
 void BackUpTimerWindow::StartWatching() {
   if (!watching_) {
-    bool subclassed = Subclass(hwnd_);
-    SetNotificationTarget(hwnd_, &monitor_);
-    if (subclassed) RegisterShellNotify(hwnd_);
+    bool subclassed = Subclass(hwnd_, title_);
+    SetNotificationTarget(hwnd_, targets_, &monitor_, &settings_);
+    if (subclassed) shellNotify_.RegisterShellNotify(hwnd_);
     watching_ = true;
   }
   // The shell reports only some changes (under Wine none made by other programs).
-  watcher_.Start(hwnd_, App().settings.folderList, App().settings.backUpPath);
+  watcher_.Start(hwnd_, settings_.folderList, settings_.backUpPath);
 }
 
 void BackUpTimerWindow::StopWatching() {
   if (!watching_) return;
-  DeregisterShellNotify();
+  shellNotify_.DeregisterShellNotify();
   Unsubclass(hwnd_);
   watcher_.Stop();
   watching_ = false;
@@ -203,14 +222,14 @@ void BackUpTimerWindow::StopWatching() {
 void BackUpTimerWindow::FormUnload() {
   if (!hwnd_) return;
   RemoveFromTray();
-  SetPassFinishedHandler(nullptr);
-  DeregisterShellNotify();
+  runner_.SetPassFinishedHandler(nullptr);
+  shellNotify_.DeregisterShellNotify();
   Unsubclass(hwnd_);
   watcher_.Stop();
   watching_ = false;
   KillTimer(hwnd_, kScheduleTimer);
   KillTimer(hwnd_, kWatchTimer);
-  if (!keepNameUntilExit_) ReleaseMonitorName();  // another /b may start a monitor now
+  if (!keepNameUntilExit_) name_.ReleaseMonitorName();  // another /b may start a monitor now
   DestroyWindow(hwnd_);
 }
 
@@ -219,16 +238,15 @@ void BackUpTimerWindow::FormUnload() {
 void BackUpTimerWindow::SettingsSaved() {
   if (!hwnd_) return;
   monitor_.ApplySettings();
-  if (App().settings.backUpType == kImmediately)
+  if (settings_.backUpType == kImmediately)
     StartWatching();
   else
     StopWatching();
 }
 
 void BackUpTimerWindow::ReloadSettings() {
-  RegistryStore store;
-  LoadStartUpSettings(store, App().settings);
-  LoadFolderList(store, App().settings);
+  LoadStartUpSettings(store_, settings_);
+  LoadFolderList(store_, settings_);
   SettingsSaved();
 }
 
@@ -326,7 +344,7 @@ void BackUpTimerWindow::FolderChanged() {
   for (const std::string& note : watcher_.TakeNotes()) win::AppendLogLine(note);
   std::vector<FolderChange> changes = watcher_.TakeChanges();
   if (changes.empty()) return;
-  const SettingsRecord& settings = App().settings;
+  const SettingsRecord& settings = settings_;
   // One pass over the folders where the changes were; inside a running pass it is merged into
   // the one that follows.
   ChangeReceipt(monitor_, PlanChangePass(changes, settings.folderList, settings.backUpPath));
@@ -389,10 +407,10 @@ void BackUpTimerWindow::SetWindowVisible(bool visible) {
   if (hwnd_) ShowWindow(hwnd_, visible ? SW_SHOWNOACTIVATE : SW_HIDE);
 }
 
-void BackUpTimerWindow::RunBackup() { tv::RunBackup(); }
+void BackUpTimerWindow::RunBackup() { runner_.RunBackup(); }
 
 void BackUpTimerWindow::RunBackupOf(const std::vector<PassTarget>& targets) {
-  tv::RunBackupOf(targets);
+  runner_.RunBackupOf(targets);
 }
 
 INT_PTR BackUpTimerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -445,28 +463,39 @@ INT_PTR BackUpTimerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPa
   return FALSE;
 }
 
-// The window is loaded once per process; the object outlives it, so that a pass that runs
-// while the window is closed returns into a live object.
-std::unique_ptr<BackUpTimerWindow>& Monitor() {
-  static std::unique_ptr<BackUpTimerWindow> monitor;
-  return monitor;
+TrayMonitorWindow::TrayMonitorWindow(std::string title, MonitorName& name, SettingsRecord& settings,
+                                     int32_t& scheduleCounter, SettingsStore& store,
+                                     BackupRunner& runner, std::function<void()> onConfigure)
+    : title_(std::move(title)),
+      name_(name),
+      settings_(settings),
+      scheduleCounter_(scheduleCounter),
+      store_(store),
+      runner_(runner),
+      onConfigure_(std::move(onConfigure)) {}
+
+TrayMonitorWindow::~TrayMonitorWindow() = default;
+
+// ShowBackUpTimer: a closed window is replaced by a fresh one.
+void TrayMonitorWindow::Show() {
+  if (IsOpen()) return;
+  window_ = std::make_unique<BackUpTimerWindow>(title_, name_, settings_, scheduleCounter_, store_,
+                                                runner_, onConfigure_);
+  window_->Open();
 }
 
-}  // namespace
+bool TrayMonitorWindow::IsOpen() const { return window_ && window_->IsOpen(); }
 
-void ShowBackUpTimer() {
-  auto& monitor = Monitor();
-  if (monitor && monitor->IsOpen()) return;
-  monitor = std::make_unique<BackUpTimerWindow>();
-  monitor->Open();
+bool TrayMonitorWindow::ShellNotifyRegistered() const {
+  return window_ && window_->ShellNotifyRegistered();
 }
 
-void NotifySettingsSaved() {
-  if (Monitor() && Monitor()->IsOpen()) {
-    Monitor()->SettingsSaved();
-    return;
-  }
-  if (MonitorRunning()) PostToMonitor(kSettingsChangedMessage);
+void TrayMonitorWindow::SettingsSaved() {
+  if (IsOpen()) window_->SettingsSaved();
+}
+
+void TrayMonitorWindow::RemoveIcon() {
+  if (IsOpen()) window_->RemoveIcon();
 }
 
 }  // namespace tv

@@ -4,7 +4,6 @@
 #include "platform/win/log_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
-#include "startup/identity.h"
 
 namespace tv {
 
@@ -17,15 +16,15 @@ void CopyText(wchar_t (&field)[N], const std::string& utf8) {
   lstrcpynW(field, win::Widen(utf8).c_str(), static_cast<int>(N));
 }
 
-std::string OutcomeTip(const PassReport* report) {
-  return TipText(Identity().title, report, report ? LocalClockTime(report->finished) : ClockTime{});
+std::string OutcomeTip(const std::string& title, const PassReport* report) {
+  return TipText(title, report, report ? LocalClockTime(report->finished) : ClockTime{});
 }
 
 // The warning balloon; held back by the shell in the user's quiet time.
-void AddBalloon(NOTIFYICONDATAW& data, const PassReport& report) {
+void AddBalloon(NOTIFYICONDATAW& data, const std::string& title, const PassReport& report) {
   data.uFlags |= NIF_INFO;
   data.dwInfoFlags = NIIF_WARNING | NIIF_RESPECT_QUIET_TIME;
-  CopyText(data.szInfoTitle, Identity().title);
+  CopyText(data.szInfoTitle, title);
   CopyText(data.szInfo, BalloonText(report));
 }
 
@@ -33,7 +32,7 @@ void AddBalloon(NOTIFYICONDATAW& data, const PassReport& report) {
 // logon the notification area may not be there yet: the icon is tried again until it is.
 class QuickNotice {
  public:
-  explicit QuickNotice(const PassReport& report) {
+  QuickNotice(const PassReport& report, const std::string& title) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = Proc;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -47,8 +46,8 @@ class QuickNotice {
     data_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data_.uCallbackMessage = kQuickIconMessage;
     data_.hIcon = win::ProgramIcon(false);
-    CopyText(data_.szTip, OutcomeTip(&report));
-    AddBalloon(data_, report);
+    CopyText(data_.szTip, OutcomeTip(title, &report));
+    AddBalloon(data_, title, report);
   }
 
   // Returns when the notice is over.
@@ -147,22 +146,24 @@ void OpenLog() {
   }
 }
 
-std::wstring TrayOutcome::Tip() const { return win::Widen(OutcomeTip(seen_ ? &last_ : nullptr)); }
+std::wstring TrayOutcome::Tip() const {
+  return win::Widen(OutcomeTip(title_, seen_ ? &last_ : nullptr));
+}
 
 void TrayOutcome::PassFinished(const NOTIFYICONDATAW& icon, const PassReport& report) {
   last_ = report;
   seen_ = true;
   NOTIFYICONDATAW data = icon;
   data.uFlags = NIF_TIP;
-  CopyText(data.szTip, OutcomeTip(&report));
+  CopyText(data.szTip, OutcomeTip(title_, &report));
   bool balloon = gate_.ShouldShow(report);
-  if (balloon) AddBalloon(data, report);
+  if (balloon) AddBalloon(data, title_, report);
   // With the window restored there is no icon: these failures are told after the next pass.
   if (!Shell_NotifyIconW(NIM_MODIFY, &data) && balloon) gate_ = {};
 }
 
-int EndQuickPass(const PassReport& report) {
-  if (!report.Clean()) QuickNotice(report).Run();
+int EndQuickPass(const PassReport& report, const std::string& title) {
+  if (!report.Clean()) QuickNotice(report, title).Run();
   return PassExitCode(report);
 }
 

@@ -18,12 +18,15 @@ void OpenLog();
 // Keeps a tray icon's tip on the last pass and shows a balloon for failures not told before.
 class TrayOutcome {
  public:
+  // title: the program's, heading the tip and the balloons.
+  explicit TrayOutcome(std::string title) : title_(std::move(title)) {}
   // The tip for an icon being added (the title alone before the first pass).
   std::wstring Tip() const;
   // icon: cbSize, hWnd and uID of an icon that is shown; a removed icon only keeps the tip.
   void PassFinished(const NOTIFYICONDATAW& icon, const PassReport& report);
 
  private:
+  std::string title_;
   BalloonGate gate_;
   bool seen_ = false;
   PassReport last_;
@@ -32,7 +35,7 @@ class TrayOutcome {
 // Quick mode's end: a clean pass returns at once; one that left something out is told by a
 // balloon from a short-lived icon of its own (gone after the balloon, a click on it, or a few
 // seconds). Returns the process's exit code.
-int EndQuickPass(const PassReport& report);
+int EndQuickPass(const PassReport& report, const std::string& title);
 
 // How long the Quick mode's icon stays at most.
 inline constexpr UINT kQuickNoticeMs = 15000;

@@ -6,7 +6,6 @@
 #include "platform/win/log_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
-#include "startup/identity.h"
 
 namespace tv {
 
@@ -35,7 +34,7 @@ bool NotificationIcon::AddIcon() {
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = callbackMessage_;
   data.hIcon = win::TrayIcon();
-  std::wstring tip = tip_ ? tip_() : win::Widen(Identity().title);
+  std::wstring tip = tip_ ? tip_() : std::wstring();
   lstrcpynW(data.szTip, tip.c_str(), static_cast<int>(std::size(data.szTip)));
   if (Shell_NotifyIconW(NIM_ADD, &data)) return true;
   // A busy shell can time out on an add it then carries out: the icon is there if it can be

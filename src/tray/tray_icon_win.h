@@ -25,13 +25,12 @@ class NotificationIcon : public TrayIconShell {
   void DeleteIcon() override;
   void SetRetryTimer(bool enabled) override;
   void IconLost() override;
-  // The tip an added icon gets; the title when none is set.
+  // The tip an added icon gets; none when none is set.
   void SetTip(std::function<std::wstring()> tip) { tip_ = std::move(tip); }
   // cbSize, hWnd and uID of this icon, for further calls about it.
   NOTIFYICONDATAW Data() const;
 
  private:
-
   HWND window_ = nullptr;
   HWND picture_ = nullptr;
   UINT callbackMessage_ = 0;

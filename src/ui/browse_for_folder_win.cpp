@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "platform/win/handles_win.h"
+#include "platform/win/shell_path_win.h"
 #include "platform/win/text_win.h"
 #include "ui/picker.h"
 #include "ui/ui_api_win.h"
@@ -12,22 +13,15 @@ namespace tv {
 
 namespace {
 
-// The folder the open picker selects first; set only when a start path is given.
-std::wstring BrowseStartPath;
-
 // The file-system path of an item, or "" for items that have none.
-std::string PathOfItem(PCIDLIST_ABSOLUTE item) {
-  wchar_t buffer[MAX_PATH + 1] = {};
-  if (!item || !SHGetPathFromIDListW(item, buffer)) return {};
-  return TrimAtNul(win::Narrow(std::wstring_view(buffer, MAX_PATH)));
-}
+std::string PathOfItem(PCIDLIST_ABSOLUTE item) { return win::PathFromItemIdList(item); }
 
-int CALLBACK BrowseCallback(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM /*lpData*/) {
+// lpData: the folder to select first.
+int CALLBACK BrowseCallback(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM lpData) {
   switch (uMsg) {
     case BFFM_INITIALIZED:
       SendMessageW(hwnd, BFFM_ENABLEOK, 0, 0);
-      SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE,
-                   reinterpret_cast<LPARAM>(BrowseStartPath.c_str()));
+      SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE, lpData);
       break;
     case BFFM_SELCHANGED: {
       std::string path = PathOfItem(reinterpret_cast<PCIDLIST_ABSOLUTE>(lParam));
@@ -48,9 +42,11 @@ std::string BrowseForFolder(HWND owner, const std::string& startPath) {
   info.hwndOwner = owner;
   info.lpszTitle = L"Select folder:";
   info.ulFlags = BIF_RETURNONLYFSDIRS;
+  // The folder the open picker selects first; given only when there is a start path.
+  std::wstring BrowseStartPath = win::Widen(startPath);
   if (!startPath.empty()) {
-    BrowseStartPath = win::Widen(startPath);
     info.lpfn = BrowseCallback;
+    info.lParam = reinterpret_cast<LPARAM>(BrowseStartPath.c_str());
   }
   win::UniquePidl chosen(SHBrowseForFolderW(&info));
   return PathOfItem(chosen.get());

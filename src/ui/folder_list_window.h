@@ -1,8 +1,33 @@
 #pragma once
+#include <functional>
+
+#include "common/identity.h"
 
 namespace tv {
 
-// Shows the folder list window, modeless; brings it to the front when already open.
-void ShowTessvaleMain();
+class SettingsStore;
+class TessvaleMain;
+struct SettingsRecord;
+
+// Opens the folder list window TessvaleMain, at most one at a time. Close stores the list and
+// the settings into the record and the store, then calls onSaved.
+class FolderListWindow {
+ public:
+  FolderListWindow(const ProgramIdentity& identity, SettingsRecord& settings, SettingsStore& store,
+                   std::function<void()> onSaved)
+      : identity_(identity), settings_(settings), store_(store), onSaved_(std::move(onSaved)) {}
+  FolderListWindow(const FolderListWindow&) = delete;
+  FolderListWindow& operator=(const FolderListWindow&) = delete;
+
+  // ShowTessvaleMain: shows the window, modeless; brings it to the front when already open.
+  void Show();
+
+ private:
+  const ProgramIdentity& identity_;
+  SettingsRecord& settings_;
+  SettingsStore& store_;
+  std::function<void()> onSaved_;
+  TessvaleMain* open_ = nullptr;  // the window deletes itself when it is destroyed
+};
 
 }  // namespace tv

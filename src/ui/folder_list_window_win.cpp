@@ -5,14 +5,12 @@
 
 #include <algorithm>
 
+#include "common/identity.h"
+#include "platform/win/center_form_win.h"
 #include "platform/win/dialog_window_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
-#include "settings/registry_store_win.h"
-#include "startup/app.h"
-#include "startup/identity.h"
-#include "tray/backup_timer_window.h"
-#include "ui/center_form_win.h"
+#include "settings/settings.h"
 #include "ui/dialog_win.h"
 #include "ui/folder_list.h"
 #include "ui/folder_list_window.h"
@@ -34,28 +32,24 @@ constexpr win::TwipsRect kLayout[] = {
     {IDC_MAIN_COMMAND5, 4920, 2640, 1215, 375},
 };
 
+}  // namespace
+
 class TessvaleMain : public win::DialogWindow<TessvaleMain> {
  public:
-  static void Show() {
-    if (open_) {
-      if (IsIconic(open_->hwnd_)) ShowWindow(open_->hwnd_, SW_RESTORE);
-      SetForegroundWindow(open_->hwnd_);
-      return;
-    }
-    auto* window = new TessvaleMain;
-    HWND hwnd = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_TESSVALEMAIN),
-                                   nullptr, DialogProc, reinterpret_cast<LPARAM>(window));
-    if (!hwnd) {
-      delete window;
-      return;
-    }
-    ShowWindow(hwnd, SW_SHOW);
-    SetForegroundWindow(hwnd);
-  }
+  // onGone runs when the window is destroyed, just before the object deletes itself.
+  TessvaleMain(const ProgramIdentity& identity, SettingsRecord& settings, SettingsStore& store,
+               std::function<void()> onSaved, std::function<void()> onGone)
+      : identity_(identity),
+        settings_(settings),
+        store_(store),
+        onSaved_(std::move(onSaved)),
+        onGone_(std::move(onGone)),
+        list_(settings.folderList) {}
+
+  HWND Window() const { return hwnd_; }
 
  private:
-  TessvaleMain() : list_(App().settings.folderList) {}
-
+  friend class FolderListWindow;
   friend class win::DialogWindow<TessvaleMain>;
 
   INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM) {
@@ -68,7 +62,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
         DestroyWindow(hwnd_);
         return TRUE;
       case WM_NCDESTROY:
-        open_ = nullptr;
+        onGone_();
         Unbind();
         win::AppWindowClosed();
         delete this;
@@ -135,7 +129,6 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
   }
 
   BOOL Form_Load() {
-    open_ = this;
     win::AppWindowOpened();
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(win::ProgramIcon(true)));
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(win::ProgramIcon(false)));
@@ -143,7 +136,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
     ui::SizeLabelToText(hwnd_, IDC_MAIN_LABEL1);
     FitButtonsToTexts();
     CenterForm(hwnd_);
-    win::SetText(hwnd_, Identity().title);
+    win::SetText(hwnd_, identity_.title);
     for (const auto& folder : list_.Items()) ListMessage(LB_ADDSTRING, 0, Wide(folder).c_str());
     ShowSelection();
     UpdateScrollWidth();
@@ -168,7 +161,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
     List1Click();
     // A longer list could not be stored: its count would wrap and the save would lose the list.
     if (list_.Full()) {
-      win::ShowMessage(hwnd_, FolderListFullText(""), Identity().title, MB_OK | MB_ICONWARNING);
+      win::ShowMessage(hwnd_, FolderListFullText(""), identity_.title, MB_OK | MB_ICONWARNING);
       return;
     }
     std::string folder = BrowseForFolder(hwnd_, list_.SelectedText());
@@ -184,7 +177,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
     List1Click();
     std::string folder = list_.SelectedText();
     if (folder.empty()) return;
-    int answer = win::ShowMessage(hwnd_, RemoveQuestion(folder), Identity().title,
+    int answer = win::ShowMessage(hwnd_, RemoveQuestion(folder), identity_.title,
                                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     if (answer != IDYES) return;
     int removed = list_.Selection();
@@ -197,25 +190,21 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
     }
   }
 
-  // Close: saves the list and the settings, then ends the program unless the tray monitor's
-  // timers run.
+  // Close: saves the list and the settings; whoever is told of it may end the program.
   void Command3Click() {
-    SettingsRecord& settings = App().settings;
-    list_.StoreInto(settings);
-    RegistryStore store;
-    SaveStartUpSettings(store, settings);
-    SaveFolderList(store, settings);
-    NotifySettingsSaved();
-    if (App().scheduleCounter == 0) ExitProcess(0);
+    list_.StoreInto(settings_);
+    SaveStartUpSettings(store_, settings_);
+    SaveFolderList(store_, settings_);
+    onSaved_();
     DestroyWindow(hwnd_);
   }
 
   // Settings.
-  void Command4Click() { ShowSettings(); }
+  void Command4Click() { ShowSettings(settings_, identity_.title); }
 
   // About.
   void Command5Click() {
-    const ProgramIdentity& id = Identity();
+    const ProgramIdentity& id = identity_;
     std::wstring other = Wide(VersionLine(id) + "\n" + id.legalNotice);
     ShellAboutW(hwnd_, L"", other.c_str(), win::ProgramIcon(true));
   }
@@ -225,9 +214,9 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
   void mnu_Folder_RemoveClick() { Command2Click(); }
   void mnu_Options_SettingsClick() { Command4Click(); }
   void mnu_Help_AboutClick() { Command5Click(); }
-  void mnu_Help_ContentsClick() { OpenWebPage(HelpContentsUrl(Identity().productName)); }
-  void mnu_Help_SendFeedbackClick() { OpenWebPage(FeedbackMailUrl(Identity().title)); }
-  void mnuHelp_ProductsClick() { OpenWebPage(ProductUpdatesUrl(Identity().productName)); }
+  void mnu_Help_ContentsClick() { OpenWebPage(HelpContentsUrl(identity_.productName)); }
+  void mnu_Help_SendFeedbackClick() { OpenWebPage(FeedbackMailUrl(identity_.title)); }
+  void mnuHelp_ProductsClick() { OpenWebPage(ProductUpdatesUrl(identity_.productName)); }
   void mnu_Help_KivoWebPageClick() { OpenWebPage(MakerHomePageUrl()); }
   void mnu_Help_FreeStuffClick() { OpenWebPage(FreeStuffUrl()); }
   void mnu_Help_OnTheWeb_ProgrammersCornerClick() { OpenWebPage(ProgrammersCornerUrl()); }
@@ -258,14 +247,33 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
     SendMessageW(list, LB_SETHORIZONTALEXTENT, widest + 4, 0);
   }
 
-  static TessvaleMain* open_;
+  const ProgramIdentity& identity_;
+  SettingsRecord& settings_;
+  SettingsStore& store_;
+  std::function<void()> onSaved_;
+  std::function<void()> onGone_;
   FolderListModel list_;
 };
 
-TessvaleMain* TessvaleMain::open_ = nullptr;
-
-}  // namespace
-
-void ShowTessvaleMain() { TessvaleMain::Show(); }
+void FolderListWindow::Show() {
+  if (open_) {
+    HWND hwnd = open_->Window();
+    if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+    SetForegroundWindow(hwnd);
+    return;
+  }
+  auto* window =
+      new TessvaleMain(identity_, settings_, store_, onSaved_, [this] { open_ = nullptr; });
+  HWND hwnd =
+      CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_TESSVALEMAIN), nullptr,
+                         TessvaleMain::DialogProc, reinterpret_cast<LPARAM>(window));
+  if (!hwnd) {
+    delete window;
+    return;
+  }
+  open_ = window;
+  ShowWindow(hwnd, SW_SHOW);
+  SetForegroundWindow(hwnd);
+}
 
 }  // namespace tv

@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/win/center_form_win.h"
 #include "platform/win/dialog_window_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
-#include "startup/app.h"
-#include "startup/identity.h"
-#include "ui/center_form_win.h"
+#include "settings/settings.h"
 #include "ui/dialog_win.h"
 #include "ui/path_check_win.h"
 #include "ui/settings_logic.h"
@@ -42,7 +41,8 @@ constexpr win::TwipsRect kLayout[] = {
 
 class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
  public:
-  explicit Settings(std::vector<HWND> disabled) : disabled_(std::move(disabled)) {}
+  Settings(SettingsRecord& settings, std::string title, std::vector<HWND> disabled)
+      : settings_(settings), title_(std::move(title)), disabled_(std::move(disabled)) {}
   using win::DialogWindow<Settings>::DialogProc;
 
  private:
@@ -90,8 +90,8 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
     SendDlgItemMessageW(hwnd_, IDC_SETTINGS_TEXT1, EM_LIMITTEXT, 0, 0);  // no limit
     SendDlgItemMessageW(hwnd_, IDC_SETTINGS_TEXT2, EM_LIMITTEXT, 3, 0);  // typing only
     CenterForm(hwnd_);
-    const SettingsRecord& settings = App().settings;
-    win::SetText(hwnd_, Identity().title + " settings");
+    const SettingsRecord& settings = settings_;
+    win::SetText(hwnd_, title_ + " settings");
     win::SetText(Item(IDC_SETTINGS_TEXT1), settings.backUpPath);
     int option = OptionForMode(settings.backUpType);
     CheckOption(option);
@@ -187,7 +187,7 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
     SettingsFields fields{win::GetText(Item(IDC_SETTINGS_TEXT1)), tag_,
                           win::GetText(Item(IDC_SETTINGS_TEXT2))};
     ui::DiskPathChecker checker;
-    SettingsOk(fields, ui::UserDecimalSeparator(), checker, *this, App().settings);
+    SettingsOk(fields, ui::UserDecimalSeparator(), checker, *this, settings_);
   }
 
   // Cancel.
@@ -201,7 +201,7 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
   void Beep() override { MessageBeep(MB_OK); }
   void ShowBox(std::string_view text, BoxIcon icon) override {
     UINT flags = MB_OK | (icon == BoxIcon::kStop ? MB_ICONERROR : MB_ICONEXCLAMATION);
-    win::ShowMessage(hwnd_, text, Identity().title, flags);
+    win::ShowMessage(hwnd_, text, title_, flags);
   }
   void FocusPathBox() override {
     SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDC_SETTINGS_TEXT1)), TRUE);
@@ -214,20 +214,22 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
                      IDC_SETTINGS_OPTION1_1 + index - kFirstOption);
   }
 
+  SettingsRecord& settings_;
+  std::string title_;
   std::string tag_;
   std::vector<HWND> disabled_;
 };
 
 }  // namespace
 
-void ShowSettings() {
+void ShowSettings(SettingsRecord& settings, const std::string& title) {
   HWND active = GetActiveWindow();
   std::vector<HWND> disabled = ui::DisableThreadWindows();
   // A hidden stand-in owner keeps the dialog off the taskbar without tying it to a window of
   // the program.
   HWND standIn = CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
-  Settings dialog(disabled);
+  Settings dialog(settings, title, disabled);
   DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), standIn,
                   Settings::DialogProc, reinterpret_cast<LPARAM>(&dialog));
   ui::EnableWindows(disabled);

@@ -31,11 +31,6 @@ bool RecursiveWatchesSeeSubfolders() {
   return !(ntdll && GetProcAddress(ntdll, "wine_get_version"));
 }
 
-std::string Join(const std::string& folder, std::string_view name) {
-  if (!folder.empty() && folder.back() == '\\') return folder + std::string(name);
-  return folder + "\\" + std::string(name);
-}
-
 std::string WithoutTrailingSeparator(std::string path) {
   while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
   return path;
@@ -84,7 +79,7 @@ struct Listing {
 
 std::optional<Listing> ListFolder(const std::string& folder) {
   WIN32_FIND_DATAW found;
-  win::UniqueFind find(FindFirstFileExW(win::ExtendedPath(Join(folder, "*")).c_str(),
+  win::UniqueFind find(FindFirstFileExW(win::ExtendedPath(JoinPath(folder, "*")).c_str(),
                                         FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
                                         FIND_FIRST_EX_LARGE_FETCH));
   if (!find) return std::nullopt;
@@ -94,7 +89,7 @@ std::optional<Listing> ListFolder(const std::string& folder) {
     if (name == L"." || name == L"..") continue;
     if (found.dwFileAttributes & kPassedOver) continue;
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      listing.subfolders.push_back(Join(folder, win::Narrow(name)));
+      listing.subfolders.push_back(JoinPath(folder, win::Narrow(name)));
     std::wstring entry(name);
     entry += L'|' + std::to_wstring(found.nFileSizeLow) + L'|' +
              std::to_wstring(found.nFileSizeHigh) + L'|' +
@@ -111,7 +106,8 @@ std::optional<Listing> ListFolder(const std::string& folder) {
 bool BelowPassedOverFolder(const std::string& watched, const std::string& relativeName) {
   for (size_t slash = relativeName.find('\\'); slash != std::string::npos;
        slash = relativeName.find('\\', slash + 1)) {
-    if (KindOf(Join(watched, relativeName.substr(0, slash))) == ItemKind::PassedOver) return true;
+    if (KindOf(JoinPath(watched, relativeName.substr(0, slash))) == ItemKind::PassedOver)
+      return true;
   }
   return false;
 }
@@ -145,6 +141,7 @@ struct FolderWatcher::Impl {
   // Set by Start before the thread runs; read-only afterwards.
   HWND window = nullptr;
   std::string backUpPath;
+  BackupArea backupArea;  // what the pass writes is no change to report
   bool recursive = RecursiveWatchesSeeSubfolders();
   win::UniqueFile port;
   std::thread thread;
@@ -183,7 +180,7 @@ struct FolderWatcher::Impl {
   void Counted();
   void Report(FolderChange change);
   void Note(std::string line);
-  bool Ignored(const std::string& path) const { return IsInBackupArea(path, backUpPath); }
+  bool Ignored(const std::string& path) const { return backupArea.Contains(path, backUpPath); }
 };
 
 void FolderWatcher::Impl::Run() {
@@ -243,7 +240,7 @@ void FolderWatcher::Impl::OnRecords(Watch& watch, DWORD bytes) {
     const auto* record = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(base + offset);
     std::string name =
         win::Narrow(std::wstring_view(record->FileName, record->FileNameLength / sizeof(wchar_t)));
-    std::string path = Join(watch.path, name);
+    std::string path = JoinPath(watch.path, name);
     if (!Ignored(path) && !BelowPassedOverFolder(watch.path, name)) {
       switch (record->Action) {
         case FILE_ACTION_REMOVED:

@@ -2,6 +2,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include "platform/win/shell_path_win.h"
 #include "platform/win/text_win.h"
 #include "watch/shell_defs.h"
 #include "watch/watch_win.h"
@@ -14,11 +15,7 @@ LPITEMIDLIST GetPidlFromFolderId(HWND owner, int folderId) {
   return pidl;
 }
 
-std::string GetPathFromPidl(LPCITEMIDLIST pidl) {
-  wchar_t path[MAX_PATH] = {};
-  if (!SHGetPathFromIDListW(pidl, path)) return {};
-  return CutAtNul(win::Narrow(std::wstring_view(path, MAX_PATH)));
-}
+std::string GetPathFromPidl(LPCITEMIDLIST pidl) { return win::PathFromItemIdList(pidl); }
 
 std::string GetDisplayNameFromPidl(LPCITEMIDLIST pidl) {
   SHFILEINFOW info = {};

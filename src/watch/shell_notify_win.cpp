@@ -1,6 +1,5 @@
 #include <cstring>
 
-#include "startup/app.h"
 #include "watch/shell_notify.h"
 #include "watch/watch_win.h"
 
@@ -31,21 +30,20 @@ class Win32Shell : public ShellNotifyLayer {
   void FreePidl(PidlAddress pidl) override { CoTaskMemFree(reinterpret_cast<void*>(pidl)); }
 };
 
-ShellNotifyRegistration& Registration() {
-  static Win32Shell shell;
-  static ShellNotifyRegistration registration(shell);
-  return registration;
-}
-
 }  // namespace
 
-bool RegisterShellNotify(HWND window) {
-  return Registration().Register(reinterpret_cast<WindowId>(window));
+ShellNotify::ShellNotify() : shell_(std::make_unique<Win32Shell>()), registration_(*shell_) {}
+
+ShellNotify::~ShellNotify() { registration_.Deregister(); }
+
+bool ShellNotify::RegisterShellNotify(HWND window) {
+  return registration_.Register(reinterpret_cast<WindowId>(window));
 }
 
-bool DeregisterShellNotify() { return Registration().Deregister(); }
+bool ShellNotify::DeregisterShellNotify() { return registration_.Deregister(); }
 
-void HandleShellNotify(NotificationTarget& target, WPARAM wParam, LPARAM lParam) {
+void HandleShellNotify(NotificationTarget& target, const SettingsRecord& watched, WPARAM wParam,
+                       LPARAM lParam) {
   // The record belongs to the shell and lives only as long as this message: copy it, and ask
   // for the item's path and name now, before any pass yields to the event loop.
   ShellNotifyItems items = {};
@@ -59,8 +57,7 @@ void HandleShellNotify(NotificationTarget& target, WPARAM wParam, LPARAM lParam)
     event.displayName = GetDisplayNameFromPidl(items.dwItem1);
     event.path = GetPathFromPidl(items.dwItem1);
   }
-  const SettingsRecord& settings = App().settings;
-  NotificationReceipt(target, NotificationLabels(event, settings.folderList, settings.backUpPath));
+  NotificationReceipt(target, NotificationLabels(event, watched.folderList, watched.backUpPath));
 }
 
 }  // namespace tv

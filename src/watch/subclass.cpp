@@ -37,16 +37,22 @@ bool UnsubclassWindow(SubclassLayer& layer, WindowId window) {
   return layer.SetWndProc(window, previous) != 0;
 }
 
-void TargetDirectory::Set(WindowId window, NotificationTarget* target) {
+void TargetDirectory::Set(WindowId window, NotificationTarget* target,
+                          const SettingsRecord* watched) {
   if (target)
-    targets_[window] = target;
+    targets_[window] = {target, watched};
   else
     targets_.erase(window);
 }
 
 NotificationTarget* TargetDirectory::Find(WindowId window) const {
   auto found = targets_.find(window);
-  return found == targets_.end() ? nullptr : found->second;
+  return found == targets_.end() ? nullptr : found->second.target;
+}
+
+const SettingsRecord* TargetDirectory::Watched(WindowId window) const {
+  auto found = targets_.find(window);
+  return found == targets_.end() ? nullptr : found->second.watched;
 }
 
 void GuardedTarget::SetWatchTimer(bool enabled) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "settings/settings.h"
 #include "watch/notification.h"
 
 namespace tv {
@@ -45,11 +46,18 @@ bool UnsubclassWindow(SubclassLayer& layer, WindowId window);
 // Which tray window hands its notifications to which target.
 class TargetDirectory {
  public:
-  void Set(WindowId window, NotificationTarget* target);  // nullptr removes
+  // nullptr removes. watched: the folder list and backup folder the notifications are matched
+  // against.
+  void Set(WindowId window, NotificationTarget* target, const SettingsRecord* watched = nullptr);
   NotificationTarget* Find(WindowId window) const;
+  const SettingsRecord* Watched(WindowId window) const;
 
  private:
-  std::map<WindowId, NotificationTarget*> targets_;
+  struct Entry {
+    NotificationTarget* target;
+    const SettingsRecord* watched;
+  };
+  std::map<WindowId, Entry> targets_;
 };
 
 // Forwards to the window's target only while it is in the directory. A notification runs whole

@@ -1,5 +1,4 @@
 #include "platform/win/text_win.h"
-#include "startup/identity.h"
 #include "watch/subclass.h"
 #include "watch/watch_win.h"
 
@@ -8,6 +7,8 @@ namespace tv {
 namespace {
 
 constexpr wchar_t kOldWndProc[] = L"OldWndProc";
+// The directory that holds the window's notification target.
+constexpr wchar_t kTargetsProp[] = L"TessvaleTargets";
 
 HWND ToHwnd(WindowId window) { return reinterpret_cast<HWND>(window); }
 WindowId ToId(HWND window) { return reinterpret_cast<WindowId>(window); }
@@ -32,43 +33,55 @@ class Win32Windows : public SubclassLayer {
   }
 };
 
-Win32Windows& Windows() {
-  static Win32Windows windows;
-  return windows;
+TargetDirectory* DirectoryOf(HWND window) {
+  return static_cast<TargetDirectory*>(GetPropW(window, kTargetsProp));
 }
 
-TargetDirectory& Targets() {
-  static TargetDirectory targets;
-  return targets;
+void ForgetTarget(HWND window) {
+  if (TargetDirectory* directory = DirectoryOf(window)) directory->Set(ToId(window), nullptr);
+  RemovePropW(window, kTargetsProp);
 }
 
 }  // namespace
 
-bool Subclass(HWND window) {
-  return SubclassWindow(Windows(), ToId(window), reinterpret_cast<ProcAddress>(&SubclassWndProc),
-                        Identity().title);
+bool Subclass(HWND window, const std::string& title) {
+  Win32Windows windows;  // no state of its own
+  return SubclassWindow(windows, ToId(window), reinterpret_cast<ProcAddress>(&SubclassWndProc),
+                        title);
 }
 
 bool Unsubclass(HWND window) {
-  if (!UnsubclassWindow(Windows(), ToId(window))) return false;
-  Targets().Set(ToId(window), nullptr);
+  Win32Windows windows;
+  if (!UnsubclassWindow(windows, ToId(window))) return false;
+  ForgetTarget(window);
   return true;
 }
 
-void SetNotificationTarget(HWND window, NotificationTarget* target) {
-  Targets().Set(ToId(window), target);
+void SetNotificationTarget(HWND window, TargetDirectory& directory, NotificationTarget* target,
+                           const SettingsRecord* watched) {
+  if (!target) {
+    ForgetTarget(window);
+    return;
+  }
+  directory.Set(ToId(window), target, watched);
+  SetPropW(window, kTargetsProp, &directory);
 }
 
 LRESULT CALLBACK SubclassWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto previous = reinterpret_cast<WNDPROC>(GetPropW(window, kOldWndProc));
   if (message == WM_SHNOTIFY) {
-    GuardedTarget target(Targets(), ToId(window));
-    HandleShellNotify(target, wParam, lParam);
+    // Without a target the notification goes nowhere.
+    TargetDirectory* directory = DirectoryOf(window);
+    const SettingsRecord* watched = directory ? directory->Watched(ToId(window)) : nullptr;
+    if (watched) {
+      GuardedTarget target(*directory, ToId(window));
+      HandleShellNotify(target, *watched, wParam, lParam);
+    }
     // The user may have closed the window during the passes this notification ran: its
     // previous procedure must not see a message for a window that is gone.
     if (!IsWindow(window)) return 0;
   } else if (message == WM_NCDESTROY) {
-    Targets().Set(ToId(window), nullptr);
+    ForgetTarget(window);
     Unsubclass(window);
     win::ShowMessage(nullptr, UnsubclassedText(ToId(window)), kWndProcErrorTitle,
                      MB_OK | MB_ICONERROR);

@@ -6,10 +6,14 @@
 #include <shlobj.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "settings/settings.h"
 #include "watch/notification.h"
+#include "watch/shell_notify.h"
+#include "watch/subclass.h"
 #include "watch/watch_coverage.h"
 
 namespace tv {
@@ -20,7 +24,8 @@ inline constexpr UINT WM_SHNOTIFY = WM_USER + 1;
 inline constexpr UINT WM_FOLDER_CHANGED = WM_APP + 1;
 
 // mSubClass: the previous procedure lives in the window property "OldWndProc".
-bool Subclass(HWND window);
+// title: the program's, heading the box that tells of a failure.
+bool Subclass(HWND window, const std::string& title);
 // A successful call also forgets the window's notification target.
 bool Unsubclass(HWND window);
 // The replacement procedure: hands WM_SHNOTIFY to the window's target, then passes every
@@ -29,11 +34,30 @@ LRESULT CALLBACK SubclassWndProc(HWND window, UINT message, WPARAM wParam, LPARA
 // The tray monitor tells the replacement procedure whom to hand WM_SHNOTIFY to; nullptr (or
 // the window's destruction) removes the target, and a notification still running for the
 // window then makes no further calls to it.
-void SetNotificationTarget(HWND window, NotificationTarget* target);
+// directory: where the target is kept, owned by the caller and outliving the subclass; watched:
+// the folder list and backup folder the notifications are matched against.
+void SetNotificationTarget(HWND window, TargetDirectory& directory, NotificationTarget* target,
+                           const SettingsRecord* watched);
 
-// mShellNotify.
-bool RegisterShellNotify(HWND window);
-bool DeregisterShellNotify();
+// mShellNotify: the shell's change notifications for the whole desktop, to one window at a time;
+// ended by its owner or when it goes.
+class ShellNotify {
+ public:
+  ShellNotify();
+  ~ShellNotify();
+  ShellNotify(const ShellNotify&) = delete;
+  ShellNotify& operator=(const ShellNotify&) = delete;
+
+  // True when this call made the registration; false with one in place or refused.
+  bool RegisterShellNotify(HWND window);
+  // True when this call ended the registration.
+  bool DeregisterShellNotify();
+  bool Registered() const { return registration_.registration() != 0; }
+
+ private:
+  std::unique_ptr<ShellNotifyLayer> shell_;
+  ShellNotifyRegistration registration_;
+};
 
 // mShellDefs. GetPidlFromFolderId hands the new list to the caller; the other two neither keep
 // nor release the list they are given and give an empty text when the shell has none.
@@ -48,8 +72,9 @@ struct ShellNotifyItems {
 };
 
 // The WM_SHNOTIFY handling: copies the item record, asks the shell for the item's path and
-// display name, and runs NotificationReceipt with the labels for it.
-void HandleShellNotify(NotificationTarget& target, WPARAM wParam, LPARAM lParam);
+// display name, and runs NotificationReceipt with the labels for it against watched.
+void HandleShellNotify(NotificationTarget& target, const SettingsRecord& watched, WPARAM wParam,
+                       LPARAM lParam);
 
 struct FolderWatcherOptions {
   // Past this many folder-by-folder watches, folders are listed again periodically instead.

@@ -23,6 +23,6 @@ std::string UpdateShortcutRelativePath(std::string_view productName);
 
 // Windows side.
 void OpenWebPage(const std::string& url);
-void WriteUpdateShortcut();
+void WriteUpdateShortcut(const std::string& productName);
 
 }  // namespace tv

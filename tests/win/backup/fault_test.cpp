@@ -217,10 +217,11 @@ TEST_F(FaultTest, TheBackupFolderIsRecognisedHoweverItIsSpelled) {
                                    forward,        upper,
                                    backup + "\\",  win::Narrow(shortName),
                                    root + "\\link"};
+  BackupArea area;  // one, as the watcher has: its remembered names must not mislead
   for (const auto& spelling : spellings) {
-    EXPECT_TRUE(IsInBackupArea(backup + "\\T\\x.txt", spelling)) << spelling;
-    EXPECT_TRUE(IsInBackupArea(root + "\\link\\T", spelling)) << spelling;
-    EXPECT_FALSE(IsInBackupArea(source + "\\a.txt", spelling)) << spelling;
+    EXPECT_TRUE(area.Contains(backup + "\\T\\x.txt", spelling)) << spelling;
+    EXPECT_TRUE(area.Contains(root + "\\link\\T", spelling)) << spelling;
+    EXPECT_FALSE(area.Contains(source + "\\a.txt", spelling)) << spelling;
     for (int pass = 0; pass < 2; ++pass) {
       PassReport report = Pass({root}, spelling);
       EXPECT_TRUE(report.Clean()) << spelling;
@@ -236,10 +237,11 @@ TEST_F(FaultTest, TheBackupFolderIsRecognisedHoweverItIsSpelled) {
 }
 
 TEST_F(FaultTest, AWholeDriveAsBackupFolderIsOneRuleForThePassAndTheWatcher) {
-  EXPECT_FALSE(IsInBackupArea(source, "C:\\"));
-  EXPECT_FALSE(IsInBackupArea("C:\\", "C:\\"));
-  EXPECT_TRUE(IsInBackupArea("C:\\C\\Docs", "C:\\"));
-  EXPECT_TRUE(IsInBackupArea("C:\\C\\Docs", "c:/."));
+  BackupArea area;
+  EXPECT_FALSE(area.Contains(source, "C:\\"));
+  EXPECT_FALSE(area.Contains("C:\\", "C:\\"));
+  EXPECT_TRUE(area.Contains("C:\\C\\Docs", "C:\\"));
+  EXPECT_TRUE(area.Contains("C:\\C\\Docs", "c:/."));
 }
 
 TEST_F(FaultTest, ALinkPlantedInsideTheBackupTreeIsNotWrittenThrough) {

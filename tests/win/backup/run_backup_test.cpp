@@ -10,7 +10,6 @@
 #include "platform/win/log_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
-#include "startup/app.h"
 #include "temp_tree.h"
 
 namespace tv {
@@ -83,19 +82,21 @@ class RunBackupTest : public ::testing::Test {
     for (const auto& f : {first, second, backup}) MakeFolders(f);
     WriteText(first + "\\a.txt", "a");
     WriteText(second + "\\b.txt", "b");
-    SettingsRecord& s = App().settings;
+    SettingsRecord& s = settings;
     s.folderList = {first};
     s.folderCount = 1;
     s.backUpPath = backup;
   }
   TempTree tree;
   std::string first, second, backup;
+  SettingsRecord settings;
+  BackupRunner runner{settings};
 };
 
 TEST_F(RunBackupTest, CopiesTheListedFoldersBehindItsProgressWindow) {
   DialogCreations dialogs;
   int windowsBefore = win::AppWindowCount();
-  RunBackup();
+  runner.RunBackup();
   EXPECT_EQ(ReadText(DestinationFolder(backup, first) + "\\a.txt"), "a");
   ASSERT_EQ(dialogs.windows.size(), 1u);
   EXPECT_FALSE(IsWindow(dialogs.windows[0]));  // closed at the end of the pass
@@ -129,7 +130,7 @@ TEST_F(RunBackupTest, ProgressWindowDuringAPass) {
     EXPECT_NE(SendDlgItemMessageW(window, IDC_IMAGE1, STM_GETICON, 0, 0), 0);
     EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
   });
-  RunBackup();
+  runner.RunBackup();
   EXPECT_EQ(look.runs, 1);
 }
 
@@ -138,14 +139,14 @@ TEST_F(RunBackupTest, RequestsDuringAPassReturnAtOnceAndGiveOneMorePass) {
   bool returnedAtOnce = true;
   PostedTask request([&] {
     for (int i = 0; i < 3; ++i) {
-      RunBackup();
+      runner.RunBackup();
       returnedAtOnce = returnedAtOnce && dialogs.windows.size() == 1;
     }
     // Seen only by a pass that starts after this one.
-    App().settings.folderList.push_back(second);
-    App().settings.folderCount = 2;
+    settings.folderList.push_back(second);
+    settings.folderCount = 2;
   });
-  RunBackup();
+  runner.RunBackup();
   EXPECT_TRUE(returnedAtOnce);
   EXPECT_EQ(dialogs.windows.size(), 2u);  // three requests, one more pass
   EXPECT_EQ(ReadText(DestinationFolder(backup, second) + "\\b.txt"), "b");
@@ -159,8 +160,8 @@ TEST_F(RunBackupTest, RequestsDuringATargetedPassAreMergedIntoOneMore) {
     bool fullRequest;
     bool firstCopied, secondCopied;
   } cases[] = {{"targets gathered", false, false, true}, {"a full request wins", true, true, true}};
-  App().settings.folderList = {first, second};
-  App().settings.folderCount = 2;
+  settings.folderList = {first, second};
+  settings.folderCount = 2;
   for (const auto& c : cases) {
     std::string other = tree.Path(std::string("other-") + (c.fullRequest ? "full" : "targeted"));
     MakeFolders(other);
@@ -171,11 +172,11 @@ TEST_F(RunBackupTest, RequestsDuringATargetedPassAreMergedIntoOneMore) {
     DeleteFileW(win::Widen(copyOfSecond).c_str());
     DialogCreations dialogs;
     PostedTask request([&] {
-      RunBackupOf({{second, false}});
-      if (c.fullRequest) RunBackup();
-      RunBackupOf({{second, false}});
+      runner.RunBackupOf({{second, false}});
+      if (c.fullRequest) runner.RunBackup();
+      runner.RunBackupOf({{second, false}});
     });
-    RunBackupOf({{other, false}});
+    runner.RunBackupOf({{other, false}});
     EXPECT_EQ(dialogs.windows.size(), 2u) << c.name;
     EXPECT_EQ(ReadText(DestinationFolder(backup, other) + "\\o.txt"), "o") << c.name;
     EXPECT_EQ(GetFileAttributesW(win::Widen(copyOfFirst).c_str()) != INVALID_FILE_ATTRIBUTES,
@@ -186,10 +187,10 @@ TEST_F(RunBackupTest, RequestsDuringATargetedPassAreMergedIntoOneMore) {
 }
 
 TEST_F(RunBackupTest, EmptyListOpensAndClosesTheWindow) {
-  App().settings.folderList.clear();
-  App().settings.folderCount = 0;
+  settings.folderList.clear();
+  settings.folderCount = 0;
   DialogCreations dialogs;
-  RunBackup();
+  runner.RunBackup();
   ASSERT_EQ(dialogs.windows.size(), 1u);
   EXPECT_FALSE(IsWindow(dialogs.windows[0]));
   EXPECT_TRUE(Names(backup).empty());
@@ -208,14 +209,14 @@ TEST_F(RunBackupTest, EveryPassIsLoggedAndToldAfterItsWindowHasGone) {
 
   DialogCreations dialogs;
   std::vector<PassReport> told;
-  SetPassFinishedHandler([&](const PassReport& report) {
+  runner.SetPassFinishedHandler([&](const PassReport& report) {
     EXPECT_FALSE(IsWindow(dialogs.windows.at(0)));
     told.push_back(report);
   });
-  RunBackup();
-  RunBackupOf({{second, false}});
-  SetPassFinishedHandler(nullptr);
-  RunBackup();  // no handler: only logged
+  runner.RunBackup();
+  runner.RunBackupOf({{second, false}});
+  runner.SetPassFinishedHandler(nullptr);
+  runner.RunBackup();  // no handler: only logged
   SetFileAttributesW(win::ExtendedPath(copy).c_str(), FILE_ATTRIBUTE_NORMAL);
 
   ASSERT_EQ(told.size(), 2u);

@@ -1,4 +1,4 @@
-#include "startup/identity.h"
+#include "common/identity.h"
 
 #include <windows.h>
 
@@ -10,7 +10,7 @@ namespace tv {
 namespace {
 
 TEST(Identity, ComesFromTheVersionRecordAndTheRunningModule) {
-  const ProgramIdentity& id = Identity();
+  const ProgramIdentity id = ReadIdentity();
   EXPECT_EQ(VersionLine(id), "Tessvale 1.0.24");
   EXPECT_NE(id.legalNotice.find("Marrowick"), std::string::npos) << id.legalNotice;
   EXPECT_EQ(id.exeName, "win_startup_tests");

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "backup/backup_paths.h"
+#include "backup/run_backup.h"
+#include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
-#include "startup/app.h"
+#include "pump_until_win.h"
+#include "settings/memory_store.h"
 #include "tray/backup_timer_window.h"
 #include "tray/tray_ids.h"
 #include "watch/watch_win.h"
@@ -21,18 +24,6 @@ namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Handles messages until done() holds; false when it still does not after a generous bound.
-template <typename Done>
-bool PumpUntil(Done done) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > 15000) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    win::PumpPendingMessages();
-  }
-  return true;
-}
 
 std::wstring ClassOf(HWND window) {
   wchar_t name[64] = {};
@@ -105,9 +96,9 @@ class BackUpTimerWindowTest : public ::testing::Test {
                               std::to_string(GetTickCount()));
     fs::create_directories(root_ / "Docs");
     fs::create_directories(root_ / "BackUp");
-    App().settings.folderList = {win::Narrow((root_ / "Docs").wstring())};
-    App().settings.folderCount = 1;
-    App().settings.backUpPath = win::Narrow((root_ / "BackUp").wstring());
+    settings_.folderList = {win::Narrow((root_ / "Docs").wstring())};
+    settings_.folderCount = 1;
+    settings_.backUpPath = win::Narrow((root_ / "BackUp").wstring());
   }
 
   void TearDown() override {
@@ -121,10 +112,10 @@ class BackUpTimerWindowTest : public ::testing::Test {
   }
 
   void Open(int16_t mode, int32_t minutes = 1) {
-    App().settings.backUpType = mode;
-    App().settings.backUpFreq = minutes;
-    App().scheduleCounter = 0;
-    ShowBackUpTimer();
+    settings_.backUpType = mode;
+    settings_.backUpFreq = minutes;
+    scheduleCounter_ = 0;
+    monitor_.Show();
     window_ = FindMonitor();
     ASSERT_NE(window_, nullptr);
   }
@@ -132,12 +123,25 @@ class BackUpTimerWindowTest : public ::testing::Test {
   std::string Text(int id) const { return win::GetText(GetDlgItem(window_, id)); }
   void Command(int id) { SendMessageW(window_, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
   fs::path Copy(const std::string& name) const {
-    return fs::path(win::Widen(
-        DestinationFolder(App().settings.backUpPath, App().settings.folderList[0]) + "\\" + name));
+    return fs::path(
+        win::Widen(DestinationFolder(settings_.backUpPath, settings_.folderList[0]) + "\\" + name));
   }
 
   fs::path root_;
   HWND window_ = nullptr;
+  SettingsRecord settings_;
+  int32_t scheduleCounter_ = 0;
+  MemoryStore store_;
+  BackupRunner runner_{settings_};
+  int configureClicks_ = 0;
+  MonitorName name_;
+  TrayMonitorWindow monitor_{"Tessvale",
+                             name_,
+                             settings_,
+                             scheduleCounter_,
+                             store_,
+                             runner_,
+                             [this] { ++configureClicks_; }};
 };
 
 TEST_F(BackUpTimerWindowTest, LoadsOutOfSightWithItsControlsAndCountsDown) {
@@ -169,7 +173,7 @@ TEST_F(BackUpTimerWindowTest, LoadsOutOfSightWithItsControlsAndCountsDown) {
 
   ASSERT_TRUE(PumpUntil([&] { return !Text(IDC_TRAY_LABEL1).empty(); }));
   EXPECT_EQ(Text(IDC_TRAY_LABEL1), "Next backup in 1 minute and 0 seconds.");
-  EXPECT_EQ(App().scheduleCounter, 1);
+  EXPECT_EQ(scheduleCounter_, 1);
   EXPECT_EQ(GetPropW(window_, L"OldWndProc"), nullptr);  // subclassed only when watching
 
   SendMessageW(window_, WM_CLOSE, 0, 0);
@@ -228,7 +232,7 @@ TEST_F(BackUpTimerWindowTest, ImmediatelyModeBacksUpOnAShellNotificationAndUndoe
 
   Open(kImmediately);
   EXPECT_NE(GetPropW(window_, L"OldWndProc"), nullptr);
-  EXPECT_FALSE(RegisterShellNotify(window_));  // the monitor's registration is in place
+  EXPECT_TRUE(monitor_.ShellNotifyRegistered());
   ASSERT_TRUE(PumpUntil([&] {
     return Text(IDC_TRAY_LABEL1) ==
            "Watching folders and backing up as soon as their content changes.";
@@ -243,19 +247,28 @@ TEST_F(BackUpTimerWindowTest, ImmediatelyModeBacksUpOnAShellNotificationAndUndoe
 
   SendMessageW(window_, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(window_));
-  EXPECT_FALSE(DeregisterShellNotify());  // nothing left to end
+  EXPECT_FALSE(monitor_.ShellNotifyRegistered());  // ended with the window
 }
 
 TEST_F(BackUpTimerWindowTest, SavedFolderListIsWatchedAtOnce) {
   Open(kImmediately);
   fs::create_directories(root_ / "Work");
-  App().settings.folderList = {win::Narrow((root_ / "Work").wstring())};
-  NotifySettingsSaved();
+  settings_.folderList = {win::Narrow((root_ / "Work").wstring())};
+  monitor_.SettingsSaved();
   HANDLE h = CreateFileW((root_ / "Work" / "b.txt").c_str(), GENERIC_WRITE, 0, nullptr,
                          CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
   EXPECT_TRUE(PumpUntil([&] { return fs::exists(Copy("b.txt")); }));
+}
+
+// Configure, from the button or the icon's menu, goes to whoever opens the folder list.
+TEST_F(BackUpTimerWindowTest, ConfigureGoesToItsHandler) {
+  Open(kSchedule);
+  Command(IDC_TRAY_COMMAND4);
+  Command(IDM_POPUP_CONFIGURE);
+  EXPECT_EQ(configureClicks_, 2);
+  EXPECT_TRUE(monitor_.IsOpen());
 }
 
 }  // namespace

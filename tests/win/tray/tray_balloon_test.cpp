@@ -34,7 +34,7 @@ TEST(EndQuickPass, ACleanPassEndsAtOnceAndAnIncompleteOneIsToldThenEnds) {
     g_notice = nullptr;
     UINT_PTR timer = SetTimer(nullptr, 0, 50, BalloonGone);
     PostQuitMessage(0);  // as the pass's progress window, the program's last window, leaves it
-    EXPECT_EQ(EndQuickPass(report), c.exitCode) << c.name;
+    EXPECT_EQ(EndQuickPass(report, "Tessvale"), c.exitCode) << c.name;
     KillTimer(nullptr, timer);
     if (c.failures.empty()) {
       EXPECT_EQ(g_notice, nullptr) << c.name << ": nothing shown";

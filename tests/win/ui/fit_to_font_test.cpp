@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/memory_store.h"
+#include "settings/settings.h"
 #include "ui/folder_list_window.h"
 #include "ui/settings_dialog_win.h"
 #include "ui/ui_ids.h"
@@ -157,9 +159,13 @@ VOID CALLBACK InspectSettings(HWND, UINT, UINT_PTR timer, DWORD) {
 TEST(FitToFontChild, CaptionsFit) {
   if (!_wgetenv(kChildVariable)) GTEST_SKIP() << "runs only as the child of FitToFont";
   SetTimer(nullptr, 0, 20, InspectSettings);
-  ShowSettings();
+  SettingsRecord settings;
+  MemoryStore store;
+  ShowSettings(settings, "Tessvale");
 
-  ShowTessvaleMain();
+  ProgramIdentity identity = ReadIdentity();
+  FolderListWindow folderList(identity, settings, store, [] {});
+  folderList.Show();
   HWND main = FindWindowW(L"#32770", L"Tessvale");
   ASSERT_NE(main, nullptr);
   CheckFolderList(main);

@@ -11,7 +11,8 @@
 #include <memory>
 
 #include "platform/win/text_win.h"
-#include "startup/app.h"
+#include "pump_until_win.h"
+#include "settings/settings.h"
 #include "watch/watch_win.h"
 
 namespace tv {
@@ -22,23 +23,6 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
-
-constexpr DWORD kPatienceMs = 15000;
-
-// Dispatches messages until done() holds; false when it did not within the bound.
-bool PumpUntil(const std::function<bool()>& done, DWORD boundMs = kPatienceMs) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > boundMs) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-  return true;
-}
 
 std::string Utf8(const fs::path& path) { return win::Narrow(path.wstring()); }
 
@@ -112,11 +96,11 @@ class ShellWatchTest : public ::testing::Test {
     shellMessagesSeen = 0;
     window_ = CreateTestWindow();
     ASSERT_TRUE(window_);
-    App().settings.folderList = {Utf8(docs_.path())};
-    App().settings.backUpPath = Utf8(docs_.path() / "BackUp");
+    settings_.folderList = {Utf8(docs_.path())};
+    settings_.backUpPath = Utf8(docs_.path() / "BackUp");
   }
   void TearDown() override {
-    DeregisterShellNotify();
+    shellNotify_.DeregisterShellNotify();
     Unsubclass(window_);
     if (IsWindow(window_)) DestroyWindow(window_);
   }
@@ -132,15 +116,18 @@ class ShellWatchTest : public ::testing::Test {
   TempFolder docs_;
   HWND window_ = nullptr;
   RecordingTarget target_;
+  SettingsRecord settings_;
+  TargetDirectory targets_;
+  ShellNotify shellNotify_;
 };
 
 TEST_F(ShellWatchTest, SubclassedAndRegisteredWindowGetsInProcessChanges) {
-  ASSERT_TRUE(Subclass(window_));
+  ASSERT_TRUE(Subclass(window_, "Tessvale"));
   EXPECT_EQ(GetWindowLongPtrW(window_, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&SubclassWndProc));
   EXPECT_EQ(GetPropW(window_, L"OldWndProc"), reinterpret_cast<HANDLE>(&OriginalProc));
-  SetNotificationTarget(window_, &target_);
-  ASSERT_TRUE(RegisterShellNotify(window_));
-  EXPECT_FALSE(RegisterShellNotify(window_));
+  SetNotificationTarget(window_, targets_, &target_, &settings_);
+  ASSERT_TRUE(shellNotify_.RegisterShellNotify(window_));
+  EXPECT_FALSE(shellNotify_.RegisterShellNotify(window_));
 
   fs::path file = docs_.path() / "note";
   Touch(file);
@@ -151,8 +138,8 @@ TEST_F(ShellWatchTest, SubclassedAndRegisteredWindowGetsInProcessChanges) {
   // Passed on to the window's own procedure after the handling.
   EXPECT_GE(shellMessagesSeen, 1);
 
-  EXPECT_TRUE(DeregisterShellNotify());
-  EXPECT_FALSE(DeregisterShellNotify());
+  EXPECT_TRUE(shellNotify_.DeregisterShellNotify());
+  EXPECT_FALSE(shellNotify_.DeregisterShellNotify());
   EXPECT_TRUE(Unsubclass(window_));
   EXPECT_FALSE(Unsubclass(window_));
   EXPECT_EQ(GetWindowLongPtrW(window_, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&OriginalProc));
@@ -160,8 +147,8 @@ TEST_F(ShellWatchTest, SubclassedAndRegisteredWindowGetsInProcessChanges) {
 }
 
 TEST_F(ShellWatchTest, DecidesFromTheItemsPathAndName) {
-  ASSERT_TRUE(Subclass(window_));
-  SetNotificationTarget(window_, &target_);
+  ASSERT_TRUE(Subclass(window_, "Tessvale"));
+  SetNotificationTarget(window_, targets_, &target_, &settings_);
   fs::create_directories(docs_.path() / "BackUp");
   fs::path inside = docs_.path() / "BackUp" / "copy";
   fs::path listed = docs_.path() / "report";
@@ -185,9 +172,9 @@ TEST_F(ShellWatchTest, DecidesFromTheItemsPathAndName) {
 }
 
 TEST_F(ShellWatchTest, WindowClosedDuringItsOwnNotification) {
-  App().settings.folderList = {Utf8(docs_.path()), Utf8(docs_.path())};
-  ASSERT_TRUE(Subclass(window_));
-  SetNotificationTarget(window_, &target_);
+  settings_.folderList = {Utf8(docs_.path()), Utf8(docs_.path())};
+  ASSERT_TRUE(Subclass(window_, "Tessvale"));
+  SetNotificationTarget(window_, targets_, &target_, &settings_);
   target_.duringPass = [&] {
     // What the tray monitor's unload does when the user exits during the pass.
     Unsubclass(window_);

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "common/identity.h"
 #include "platform/win/text_win.h"
-#include "startup/identity.h"
 
 namespace tv {
 
@@ -17,6 +17,8 @@ std::wstring ModuleFileName() {
     buffer.resize(buffer.size() * 2);
   }
 }
+
+}  // namespace
 
 ProgramIdentity ReadIdentity() {
   ProgramIdentity id;
@@ -45,13 +47,6 @@ ProgramIdentity ReadIdentity() {
                      reinterpret_cast<void**>(&notice), &length) &&
       notice)
     id.legalNotice = win::Narrow(notice);
-  return id;
-}
-
-}  // namespace
-
-const ProgramIdentity& Identity() {
-  static const ProgramIdentity id = ReadIdentity();
   return id;
 }
 

@@ -1,4 +1,4 @@
-#include "ui/center_form_win.h"
+#include "platform/win/center_form_win.h"
 
 namespace tv {
 

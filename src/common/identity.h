@@ -17,8 +17,8 @@ struct ProgramIdentity {
   std::string path;     // folder as the system reports it
 };
 
-// Read once from the version record and the module at start-up (Windows side).
-const ProgramIdentity& Identity();
+// Read from the version record and the module (Windows side); wWinMain does it once.
+ProgramIdentity ReadIdentity();
 
 // "Tessvale 1.0.24"
 std::string VersionLine(const ProgramIdentity& id);

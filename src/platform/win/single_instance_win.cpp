@@ -1,36 +1,24 @@
-#include "startup/single_instance_win.h"
+#include "platform/win/single_instance_win.h"
 
 #include <string>
 
+#include "common/instance_names.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/log_win.h"
 #include "platform/win/text_win.h"
-#include "startup/instance_names.h"
 
 namespace tv {
 
-namespace {
-
-win::UniqueFile& HeldName() {
-  static win::UniqueFile mutex;
-  return mutex;
-}
-
-}  // namespace
-
-bool ClaimMonitorName() {
-  win::UniqueFile& held = HeldName();
-  if (held) return true;
+bool MonitorName::ClaimMonitorName() {
+  if (mutex_) return true;
   win::UniqueFile mutex(CreateMutexW(nullptr, FALSE, kMonitorMutexName));
   DWORD error = GetLastError();
   // A monitor started with other rights (elevated) holds a name this process may not open.
   if (!mutex) return error != ERROR_ACCESS_DENIED;
   if (error == ERROR_ALREADY_EXISTS) return false;
-  held = std::move(mutex);
+  mutex_ = std::move(mutex);
   return true;
 }
-
-void ReleaseMonitorName() { HeldName().reset(); }
 
 bool MonitorRunning() {
   win::UniqueFile mutex(OpenMutexW(SYNCHRONIZE, FALSE, kMonitorMutexName));

@@ -1,14 +1,24 @@
 #pragma once
 // The tray monitor's name in the session and the messages other processes (a second start, the
-// uninstaller) send it. The names themselves are in startup/instance_names.h.
+// uninstaller) send it. The names themselves are in common/instance_names.h.
 #include <windows.h>
+
+#include "platform/win/handles_win.h"
 
 namespace tv {
 
-// Takes the session's monitor name for this process; false when another process holds it. A
-// second call in the same process succeeds. Held until ReleaseMonitorName or the process ends.
-bool ClaimMonitorName();
-void ReleaseMonitorName();
+// The session's monitor name, held by at most one process.
+class MonitorName {
+ public:
+  // Takes the name for this process; false when another process holds it. A second call
+  // succeeds. Held until ReleaseMonitorName, the object's end or the process's end.
+  bool ClaimMonitorName();
+  void ReleaseMonitorName() { mutex_.reset(); }
+
+ private:
+  win::UniqueFile mutex_;
+};
+
 // A process of this session (this one included) holds the name.
 bool MonitorRunning();
 

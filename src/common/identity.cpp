@@ -1,4 +1,4 @@
-#include "startup/identity.h"
+#include "common/identity.h"
 
 namespace tv {
 

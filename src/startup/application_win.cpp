@@ -1,0 +1,86 @@
+#include "startup/application_win.h"
+
+#include <windows.h>
+
+#include "common/instance_names.h"
+#include "platform/win/single_instance_win.h"
+#include "platform/win/text_win.h"
+#include "platform/win/window_win.h"
+#include "startup/command_line.h"
+#include "startup/registration.h"
+#include "startup/single_instance.h"
+#include "tray/tray_balloon_win.h"
+#include "ui/folder_list.h"
+#include "web/web_links.h"
+
+namespace tv {
+
+Application::Application(const ProgramIdentity& identity)
+    : identity_(identity),
+      monitor_(identity_.title, monitorName_, settings_, scheduleCounter_, store_, runner_,
+               [this] { folderList_.Show(); }),
+      folderList_(identity_, settings_, store_, [this] { FolderListSaved(); }) {
+  settings_.appPath = MakeAppPath(identity_.path);
+  LoadStartUpSettings(store_, settings_);
+  LoadFolderList(store_, settings_);
+}
+
+void Application::Start(std::string_view arguments) {
+  StartRequest request = ParseCommandLine(arguments);
+  // A logon start takes the session's monitor name at once, so two at the same moment (the
+  // machine-wide and the per-user logon entry) cannot both go on. A Quick pass holds it too.
+  bool monitorRunning =
+      request.kind == StartKind::Logon ? !monitorName_.ClaimMonitorName() : MonitorRunning();
+  StartPlan plan = PlanStart(request.kind, settings_.backUpType, monitorRunning);
+  switch (plan.action) {
+    case StartAction::ShowFolderList:
+      folderList_.Show();
+      break;
+    case StartAction::AddFolder:
+      if (!AppendFolder(settings_, request.folder)) {
+        // The stored list stays as it is.
+        win::ShowMessage(nullptr, FolderListFullText(request.folder), identity_.title,
+                         MB_OK | MB_ICONWARNING);
+        break;
+      }
+      SaveStartUpSettings(store_, settings_);
+      SaveFolderList(store_, settings_);
+      break;
+    case StartAction::RunQuickPass:
+      runner_.RunBackup();
+      // An immediate end (no registration, no shortcut), after telling what was not backed up.
+      EndProcess(EndQuickPass(runner_.LastPassReport(), identity_.title));
+    case StartAction::LeavePassToMonitor:
+      PostToMonitor(kRunPassMessage);
+      EndProcess(0);
+    case StartAction::EndAtOnce:
+      EndProcess(0);  // the running monitor goes on; no second icon
+    case StartAction::ShowMonitor:
+      monitor_.Show();
+      break;
+  }
+  if (plan.tellsMonitorToReload) PostToMonitor(kSettingsChangedMessage);
+  if (!plan.writesRegistration) return;
+  RegisterShellIntegration(identity_, settings_.appPath);
+  WriteUpdateShortcut(identity_.productName);
+}
+
+void Application::EndProcess(int code) {
+  monitor_.RemoveIcon();
+  ExitProcess(static_cast<UINT>(code));
+}
+
+void Application::FolderListSaved() {
+  NotifySettingsSaved();
+  if (scheduleCounter_ == 0) EndProcess(0);
+}
+
+void Application::NotifySettingsSaved() {
+  if (monitor_.IsOpen()) {
+    monitor_.SettingsSaved();
+    return;
+  }
+  if (MonitorRunning()) PostToMonitor(kSettingsChangedMessage);
+}
+
+}  // namespace tv

@@ -1,0 +1,47 @@
+#pragma once
+// The program's objects, built once by wWinMain and living until the process ends.
+#include <cstdint>
+#include <string_view>
+
+#include "backup/run_backup.h"
+#include "common/identity.h"
+#include "platform/win/single_instance_win.h"
+#include "settings/registry_store_win.h"
+#include "settings/settings.h"
+#include "tray/backup_timer_window.h"
+#include "ui/folder_list_window.h"
+
+namespace tv {
+
+class Application {
+ public:
+  explicit Application(const ProgramIdentity& identity);
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Does what the command line asks: a window, a folder added, a pass, or nothing; then the
+  // registration. Some starts end the process here.
+  void Start(std::string_view arguments);
+
+  // The one way the process ends early: the tray icon goes first, so none is left behind.
+  [[noreturn]] void EndProcess(int code);
+
+ private:
+  // Close in the folder list saved the settings: the monitor takes them, and the program ends
+  // unless the monitor's timers run.
+  void FolderListSaved();
+  // The running monitor, in this process or another one of the session, takes saved settings.
+  void NotifySettingsSaved();
+
+  const ProgramIdentity& identity_;
+  SettingsRecord settings_;
+  // Ticks of the schedule timer; non-zero also tells that the tray monitor's timers run.
+  int32_t scheduleCounter_ = 0;
+  RegistryStore store_;
+  BackupRunner runner_{settings_};
+  MonitorName monitorName_;  // held by the tray monitor, or by a logon start that may become one
+  TrayMonitorWindow monitor_;
+  FolderListWindow folderList_;
+};
+
+}  // namespace tv
