@@ -23,12 +23,6 @@ using namespace tv::testing;
 
 constexpr int64_t kTime = 13'300'000'000 * kTicksPerSecond;
 
-class NullProgress : public ProgressSink {
- public:
-  void SetLabel(std::string_view) override {}
-  void HandlePendingEvents() override {}
-};
-
 // Lets a test act on the source in the middle of its copy, as another program would.
 class HookedFileSystem : public WinFileSystem {
  public:

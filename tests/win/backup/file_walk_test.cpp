@@ -18,12 +18,6 @@ using namespace tv::testing;
 
 constexpr int64_t kTime = 13'300'000'000;  // a fixed moment, in seconds since 1601
 
-class NullProgress : public ProgressSink {
- public:
-  void SetLabel(std::string_view) override {}
-  void HandlePendingEvents() override {}
-};
-
 class FileWalkTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -22,12 +22,7 @@ using namespace tv::testing;
 
 constexpr int64_t kTime = 13'300'000'000;  // a fixed moment, in seconds since 1601
 
-class NullProgress : public ProgressSink {
- public:
-  void SetLabel(std::string_view) override {}
-  void HandlePendingEvents() override {}
-};
-
+// The bytes of a file, whatever they are (ReadText is for text).
 std::string ReadAll(const std::string& path) {
   win::UniqueFile file(CreateFileW(win::ExtendedPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                    nullptr, OPEN_EXISTING, 0, nullptr));

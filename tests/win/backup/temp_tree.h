@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "backup/backup_walk.h"
+
 namespace tv::testing {
 
 class TempTree {
@@ -36,5 +38,12 @@ std::vector<std::string> Names(const std::string& folder);
 // its end (false when it could not be run or failed).
 std::string UnixPath(const std::string& path);
 bool RunShell(const std::string& command);
+
+// A pass with no window to show it.
+class NullProgress : public ProgressSink {
+ public:
+  void SetLabel(std::string_view) override {}
+  void HandlePendingEvents() override {}
+};
 
 }  // namespace tv::testing
