@@ -53,17 +53,9 @@ void Overwrite(HANDLE file, const std::string& text) {
   WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-class FaultTest : public ::testing::Test {
+class FaultTest : public SourceAndBackupTest {
  protected:
-  void SetUp() override {
-    source = tree.Path("src");
-    backup = tree.Path("BackupFolderLong");
-    MakeFolders(source);
-    MakeFolders(backup);
-  }
-  std::string CopyOf(const std::string& relative) const {
-    return DestinationFolder(backup, source) + "\\" + relative;
-  }
+  FaultTest() : SourceAndBackupTest("BackupFolderLong") {}
   void Put(const std::string& relative, const std::string& text, int64_t ticks = kTime) {
     WriteText(source + "\\" + relative, text);
     SetModifiedTicks(source + "\\" + relative, ticks);
@@ -81,8 +73,6 @@ class FaultTest : public ::testing::Test {
     return found;
   }
 
-  TempTree tree;
-  std::string source, backup;
   HookedFileSystem files;
   NullProgress progress;
 };

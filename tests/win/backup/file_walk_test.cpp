@@ -18,18 +18,8 @@ using namespace tv::testing;
 
 constexpr int64_t kTime = 13'300'000'000;  // a fixed moment, in seconds since 1601
 
-class FileWalkTest : public ::testing::Test {
+class FileWalkTest : public SourceAndBackupTest {
  protected:
-  void SetUp() override {
-    source = tree.Path("src");
-    backup = tree.Path("bk");
-    MakeFolders(source);
-    MakeFolders(backup);
-  }
-  // Where the walk keeps the copy of a file under source.
-  std::string CopyOf(const std::string& relative) const {
-    return DestinationFolder(backup, source) + "\\" + relative;
-  }
   void Put(const std::string& relative, const std::string& text, int64_t time = kTime) {
     WriteText(source + "\\" + relative, text);
     SetModifiedSeconds(source + "\\" + relative, time);
@@ -39,8 +29,6 @@ class FileWalkTest : public ::testing::Test {
     return BackupWalk(files, progress).Run(folders, backup);
   }
 
-  TempTree tree;
-  std::string source, backup;
   WinFileSystem files;
   NullProgress progress;
 };

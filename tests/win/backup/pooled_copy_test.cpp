@@ -53,17 +53,8 @@ std::string Numbered(std::string_view prefix, int n, std::string_view suffix = "
   return name;
 }
 
-class PooledCopyTest : public ::testing::Test {
+class PooledCopyTest : public SourceAndBackupTest {
  protected:
-  void SetUp() override {
-    source = tree.Path("src");
-    backup = tree.Path("bk");
-    MakeFolders(source);
-    MakeFolders(backup);
-  }
-  std::string CopyOf(const std::string& relative) const {
-    return DestinationFolder(backup, source) + "\\" + relative;
-  }
   // Contents of every size the copy loop treats differently: empty, small, several buffers.
   std::string Content(int i) {
     static const size_t sizes[] = {0, 1, 2048, 256 * 1024, 700'001};
@@ -93,8 +84,6 @@ class PooledCopyTest : public ::testing::Test {
     EXPECT_EQ(found, expected);
   }
 
-  TempTree tree;
-  std::string source, backup;
   WinFileSystem files;
   NullProgress progress;
   std::mt19937 rng{9};

@@ -2,9 +2,11 @@
 // A throwaway folder under the Windows temp folder, and small file helpers on long Unicode paths.
 #include <windows.h>
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "backup/backup_paths.h"
 #include "backup/backup_walk.h"
 
 namespace tv::testing {
@@ -38,6 +40,28 @@ std::vector<std::string> Names(const std::string& folder);
 // its end (false when it could not be run or failed).
 std::string UnixPath(const std::string& path);
 bool RunShell(const std::string& command);
+
+// A source folder and an empty backup folder in a throwaway tree.
+class SourceAndBackupTest : public ::testing::Test {
+ protected:
+  explicit SourceAndBackupTest(const char* backupName = "bk") : backupName_(backupName) {}
+  void SetUp() override {
+    source = tree.Path("src");
+    backup = tree.Path(backupName_);
+    MakeFolders(source);
+    MakeFolders(backup);
+  }
+  // Where a pass keeps the copy of a file under source.
+  std::string CopyOf(const std::string& relative) const {
+    return DestinationFolder(backup, source) + "\\" + relative;
+  }
+
+  TempTree tree;
+  std::string source, backup;
+
+ private:
+  const char* backupName_;
+};
 
 // A pass with no window to show it.
 class NullProgress : public ProgressSink {
