@@ -4,43 +4,19 @@
 #include "backup/backup_ids.h"
 #include "backup/backup_window_win.h"
 #include "platform/win/text_win.h"
+#include "posted_task.h"
 
 namespace tv {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Counts the posted messages handled: what timers and tray messages need from a pass's yields.
-class Mailbox {
- public:
-  Mailbox() {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"TvMailbox";
-    RegisterClassW(&wc);
-    hwnd_ = CreateWindowW(L"TvMailbox", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
-                          nullptr);
-    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-  ~Mailbox() { DestroyWindow(hwnd_); }
-  void Post() { PostMessageW(hwnd_, WM_APP, 0, 0); }
-  int handled = 0;
-
- private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_APP)
-      ++reinterpret_cast<Mailbox*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))->handled;
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-  HWND hwnd_;
-};
-
 TEST(ProgressWindow, LabelAndYieldsAtMostEvery50Milliseconds) {
   std::chrono::steady_clock::time_point now{1h};
   BackUp window([&] { return now; });
   HWND label = GetDlgItem(window.hwnd(), IDC_LABEL1);
-  Mailbox mail;
+  // Counts the posted messages handled: what timers and tray messages need from a pass's yields.
+  testing::PostedTask mail;
   struct Step {
     const char* folder;
     std::chrono::milliseconds later;
@@ -59,7 +35,7 @@ TEST(ProgressWindow, LabelAndYieldsAtMostEvery50Milliseconds) {
     window.SetLabel(ProgressText(step.folder));
     window.HandlePendingEvents();
     EXPECT_EQ(win::GetText(label), ProgressText(step.shown)) << step.folder;
-    EXPECT_EQ(mail.handled, step.handled) << step.folder;
+    EXPECT_EQ(mail.runs, step.handled) << step.folder;
   }
 }
 

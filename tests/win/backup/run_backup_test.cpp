@@ -10,6 +10,7 @@
 #include "platform/win/log_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
+#include "posted_task.h"
 #include "temp_tree.h"
 
 namespace tv {
@@ -39,38 +40,6 @@ class DialogCreations {
   }
   static inline std::vector<HWND>* created_ = nullptr;
   HHOOK hook_;
-};
-
-// A message-only window that runs a task when its posted message is handled: the way timers, tray
-// commands and notifications reach the program in the middle of a pass.
-class PostedTask {
- public:
-  explicit PostedTask(std::function<void()> task) : task_(std::move(task)) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"TvPostedTask";
-    RegisterClassW(&wc);
-    hwnd_ = CreateWindowW(L"TvPostedTask", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
-                          nullptr);
-    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    PostMessageW(hwnd_, WM_APP, 0, 0);
-  }
-  ~PostedTask() { DestroyWindow(hwnd_); }
-  int runs = 0;
-
- private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<PostedTask*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (message == WM_APP && self) {
-      ++self->runs;
-      self->task_();
-      return 0;
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-  std::function<void()> task_;
-  HWND hwnd_;
 };
 
 class RunBackupTest : public ::testing::Test {
@@ -130,6 +99,7 @@ TEST_F(RunBackupTest, ProgressWindowDuringAPass) {
     EXPECT_NE(SendDlgItemMessageW(window, IDC_IMAGE1, STM_GETICON, 0, 0), 0);
     EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
   });
+  look.Post();
   runner.RunBackup();
   EXPECT_EQ(look.runs, 1);
 }
@@ -146,6 +116,7 @@ TEST_F(RunBackupTest, RequestsDuringAPassReturnAtOnceAndGiveOneMorePass) {
     settings.folderList.push_back(second);
     settings.folderCount = 2;
   });
+  request.Post();
   runner.RunBackup();
   EXPECT_TRUE(returnedAtOnce);
   EXPECT_EQ(dialogs.windows.size(), 2u);  // three requests, one more pass
@@ -176,6 +147,7 @@ TEST_F(RunBackupTest, RequestsDuringATargetedPassAreMergedIntoOneMore) {
       if (c.fullRequest) runner.RunBackup();
       runner.RunBackupOf({{second, false}});
     });
+    request.Post();
     runner.RunBackupOf({{other, false}});
     EXPECT_EQ(dialogs.windows.size(), 2u) << c.name;
     EXPECT_EQ(ReadText(DestinationFolder(backup, other) + "\\o.txt"), "o") << c.name;
