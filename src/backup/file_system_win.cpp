@@ -68,14 +68,40 @@ FsResult SourceFailure(DWORD error) {
 
 // A fresh file beside the copy, named after this process so that a later pass can tell whether
 // its writer still runs; CREATE_NEW makes a clash with another file harmless.
-win::UniqueFile CreateTemporaryFile(const std::wstring& folder, std::wstring& name) {
-  static std::atomic<uint32_t> serial = 0;
+// It is opened for delete access too, so that it can be renamed through its own handle.
+win::UniqueFile CreateTemporaryFile(const std::wstring& folder, std::atomic<uint32_t>& serial,
+                                    std::wstring& name) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     name = folder + win::Widen(TemporaryFileName(GetCurrentProcessId(), ++serial));
-    win::UniqueFile file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    win::UniqueFile file(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (file || GetLastError() != ERROR_FILE_EXISTS) return file;
   }
+  return {};
+}
+
+// Renames an open file over target; the handle needs delete access.
+bool RenameOpenFile(HANDLE file, const std::wstring& target) {
+  // The rename takes the system's own form of the path: "\\?\C:\x" is "\??\C:\x".
+  if (!target.starts_with(L"\\\\?\\")) return false;
+  std::wstring name = L"\\??\\" + target.substr(4);
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::copy(name.begin(), name.end(), info->FileName);
+  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()));
+}
+
+// Puts the finished copy in target's place. Renaming it through its own handle saves opening it
+// again (a lookup of the whole path); where the file system refuses that, it is closed and moved.
+FsResult MoveOver(win::UniqueFile copy, const std::wstring& temp, const std::wstring& target) {
+  if (RenameOpenFile(copy.get(), target)) return {};
+  copy.reset();
+  if (!MoveFileExW(temp.c_str(), target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return Failure(GetLastError());
   return {};
 }
 
@@ -155,23 +181,25 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   if (!ReadStamp(from.get(), before, modified)) return SourceFailure(GetLastError());
 
   std::wstring temp;
-  win::UniqueFile copy = CreateTemporaryFile(to.substr(0, to.rfind(L'\\') + 1), temp);
+  win::UniqueFile copy = CreateTemporaryFile(to.substr(0, to.rfind(L'\\') + 1), serial_, temp);
   if (!copy) return Failure(GetLastError());
   // Each call has its own block, so copies can run on several threads at once.
   std::vector<char> block(static_cast<size_t>(std::clamp<uint64_t>(before.size, 4096, kMaxBlock)));
   FsResult result;
-  for (;;) {
+  // Reading stops at the size read before; a source that grew meanwhile has another stamp.
+  for (uint64_t total = 0; total < before.size;) {
     DWORD read = 0, written = 0;
     if (!ReadFile(from.get(), block.data(), static_cast<DWORD>(block.size()), &read, nullptr)) {
       result = SourceFailure(GetLastError());
       break;
     }
-    if (read == 0) break;
+    if (read == 0) break;  // it shrank: the stamps tell
     OnBlockRead(source);
     if (!WriteFile(copy.get(), block.data(), read, &written, nullptr) || written != read) {
       result = Failure(GetLastError());
       break;
     }
+    total += read;
   }
   FILETIME modifiedAfter;
   if (result.ok() && !ReadStamp(from.get(), after, modifiedAfter))
@@ -180,12 +208,12 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   // The copy carries the time of the version it holds, read before its content.
   if (result.ok() && !SetFileTime(copy.get(), nullptr, nullptr, &modified))
     result = Failure(GetLastError());
-  copy.reset();
   // Only a complete copy of one version replaces the previous one; anything else leaves nothing.
-  if (result.ok() &&
-      !MoveFileExW(temp.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    result = Failure(GetLastError());
-  if (!result.ok()) DeleteFileW(temp.c_str());
+  if (result.ok()) result = MoveOver(std::move(copy), temp, to);
+  if (!result.ok()) {
+    copy.reset();
+    DeleteFileW(temp.c_str());
+  }
   return result;
 }
 

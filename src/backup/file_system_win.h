@@ -1,5 +1,7 @@
 #pragma once
 // The backup walk's file system on Win32: Unicode names, paths beyond MAX_PATH, atomic copies.
+#include <atomic>
+
 #include "backup/backup_walk.h"
 
 namespace tv {
@@ -18,6 +20,9 @@ class WinFileSystem : public BackupFileSystem {
  protected:
   // Called after each block of a source is read; lets tests change a source in mid-copy.
   virtual void OnBlockRead(const std::string& /*source*/) {}
+
+ private:
+  std::atomic<uint32_t> serial_ = 0;  // numbers this process's temporary copies
 };
 
 // Identify on its own, for callers without a file system object.
