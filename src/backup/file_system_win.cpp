@@ -186,20 +186,18 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   // Each call has its own block, so copies can run on several threads at once.
   std::vector<char> block(static_cast<size_t>(std::clamp<uint64_t>(before.size, 4096, kMaxBlock)));
   FsResult result;
-  // Reading stops at the size read before; a source that grew meanwhile has another stamp.
-  for (uint64_t total = 0; total < before.size;) {
+  for (;;) {
     DWORD read = 0, written = 0;
     if (!ReadFile(from.get(), block.data(), static_cast<DWORD>(block.size()), &read, nullptr)) {
       result = SourceFailure(GetLastError());
       break;
     }
-    if (read == 0) break;  // it shrank: the stamps tell
+    if (read == 0) break;
     OnBlockRead(source);
     if (!WriteFile(copy.get(), block.data(), read, &written, nullptr) || written != read) {
       result = Failure(GetLastError());
       break;
     }
-    total += read;
   }
   FILETIME modifiedAfter;
   if (result.ok() && !ReadStamp(from.get(), after, modifiedAfter))
