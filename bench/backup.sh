@@ -48,6 +48,10 @@ trap cleanup EXIT
 tessvale_ensure_display
 tessvale_new_prefix "$WINEPREFIX"
 wineserver -p  # one server for every run, so each run pays only the process start
+# A window stays open meanwhile, as the shell's windows do on a Windows desktop. Without one, Wine
+# starts its desktop process (explorer.exe) with every window-showing program and ends it after,
+# which would add about 0.1 s to each of Tessvale's runs and to none of the console programs'.
+wine notepad >/dev/null 2>&1 &
 for pid in $(pgrep -x wineserver32 || pgrep -x wineserver); do
   tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qx "WINEPREFIX=$WINEPREFIX" && SERVER_PID=$pid
 done

@@ -291,7 +291,7 @@ TEST_F(FaultTest, CopiesOnSeveralThreadsAtOnce) {
   std::vector<std::string> texts;
   for (int i = 0; i < 8; ++i) {
     texts.push_back(std::string(300'000 + i * 1000, static_cast<char>('a' + i)));
-    Put("f" + std::to_string(i), texts.back());
+    Put(std::string("f").append(std::to_string(i)), texts.back());
   }
   std::vector<std::thread> threads;
   for (int t = 0; t < 2; ++t)
