@@ -235,7 +235,8 @@ bool BackupWalk::MakeDestination(const std::string& source, std::string& destina
 void BackupWalk::RemoveAbandonedTemporaries(const std::string& destination,
                                             const std::vector<FolderEntry>& copies) {
   for (const auto& copy : copies) {
-    if (copy.isFolder) continue;
+    // A copy in progress is hidden; a visible file of that name is a copy of a user's file.
+    if (copy.isFolder || !copy.hiddenOrSystem) continue;
     if (auto writer = TemporaryFileWriter(copy.name))
       fs_.RemoveAbandonedTemporary(JoinPath(destination, copy.name), *writer);
   }

@@ -67,17 +67,27 @@ FsResult SourceFailure(DWORD error) {
 }
 
 // A fresh file beside the copy, named after this process so that a later pass can tell whether
-// its writer still runs; CREATE_NEW makes a clash with another file harmless.
-// It is opened for delete access too, so that it can be renamed through its own handle.
+// its writer still runs; CREATE_NEW makes a clash with another file harmless. It is hidden until
+// it is complete, which also tells it from a user's file of the same name, and opened for delete
+// access too, so that it can be renamed through its own handle.
 win::UniqueFile CreateTemporaryFile(const std::wstring& folder, std::atomic<uint32_t>& serial,
                                     std::wstring& name) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     name = folder + win::Widen(TemporaryFileName(GetCurrentProcessId(), ++serial));
     win::UniqueFile file(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                                     FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (file || GetLastError() != ERROR_FILE_EXISTS) return file;
   }
   return {};
+}
+
+// Gives a complete copy its source's modification time and plain attributes, in one call.
+bool Finish(HANDLE copy, const FILETIME& modified) {
+  FILE_BASIC_INFO info{};  // a time of 0 leaves that time as it is
+  info.LastWriteTime.LowPart = modified.dwLowDateTime;
+  info.LastWriteTime.HighPart = static_cast<LONG>(modified.dwHighDateTime);
+  info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(copy, FileBasicInfo, &info, sizeof info);
 }
 
 // Renames an open file over target; the handle needs delete access.
@@ -203,9 +213,8 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   if (result.ok() && !ReadStamp(from.get(), after, modifiedAfter))
     result = SourceFailure(GetLastError());
   if (result.ok() && !(before == after)) result = {FsOutcome::SourceChanged, 0};
-  // The copy carries the time of the version it holds, read before its content.
-  if (result.ok() && !SetFileTime(copy.get(), nullptr, nullptr, &modified))
-    result = Failure(GetLastError());
+  // The copy carries the time of the version it holds, read before its content, and shows now.
+  if (result.ok() && !Finish(copy.get(), modified)) result = Failure(GetLastError());
   // Only a complete copy of one version replaces the previous one; anything else leaves nothing.
   if (result.ok()) result = MoveOver(std::move(copy), temp, to);
   if (!result.ok()) {

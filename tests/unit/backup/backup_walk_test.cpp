@@ -437,13 +437,16 @@ TEST_F(BackupWalkTest, LeftoverTemporaryCopiesOfEndedWritersAreRemovedWhereThePa
   fs.AddFile("C:\\Docs\\~tv10-1.tmp", 100, "a user's own file");
   fs.AddFolder("B:\\bk\\C");
   fs.AddFolder("B:\\bk\\C\\Docs");
+  // Copies in progress are hidden; the visible one is the copy of the user's file above.
   for (const char* name : {"~tv10-2.tmp", "~tv20-3.tmp", "~tvzz.tmp", "~tv10-2.tmp.txt"})
-    fs.AddFile(std::string("B:\\bk\\C\\Docs\\") + name, 100);
+    fs.AddFile(std::string("B:\\bk\\C\\Docs\\") + name, 100, "x", true);
+  fs.AddFile("B:\\bk\\C\\Docs\\~tv10-1.tmp", 100, "a user's own file");
   fs.deadWriters = {0x10, 0x4};
   Pass({"C:\\Docs"});
   EXPECT_THAT(fs.removed, ElementsAre("B:\\bk\\C\\Docs\\~tv10-2.tmp"));
   EXPECT_NE(fs.Find("B:\\bk\\C\\Docs\\~tv20-3.tmp"), nullptr);  // its writer still runs
   EXPECT_EQ(fs.Find("C:\\Docs\\~tv10-1.tmp")->content, "a user's own file");
+  EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\~tv10-1.tmp")->content, "a user's own file");
 }
 
 TEST_F(BackupWalkTest, AStopRequestEndsThePassBetweenFiles) {

@@ -171,16 +171,25 @@ TEST_F(FaultTest, NamesDifferingOnlyInCaseKeepOneCopyAndTellTheOther) {
 }
 
 TEST_F(FaultTest, LeftoverTemporaryCopiesOfEndedWritersAreRemoved) {
+  // A user's file that happens to have such a name: its copy is visible, and stays.
+  std::string usersOwn = TemporaryFileName(0xFFFFFFF0, 2);
+  Put(usersOwn, "mine");
   Put("a.txt", "a");
   Pass();
   std::string mirror = DestinationFolder(backup, source);
   std::string ended = TemporaryFileName(0xFFFFFFF0, 1);                    // no such process
   std::string running = TemporaryFileName(GetCurrentProcessId(), 0x7777);  // this very process
-  for (const auto& name : {ended, running, std::string("~tvnot-ours.tmp")})
+  for (const auto& name : {ended, running, std::string("~tvnot-ours.tmp")}) {
     WriteText(mirror + "\\" + name, "partial");
+    SetFileAttributesW(win::ExtendedPath(mirror + "\\" + name).c_str(), FILE_ATTRIBUTE_HIDDEN);
+  }
   Put("a.txt", "b", kTime + 1);
   EXPECT_TRUE(Pass().Clean());
-  EXPECT_THAT(Names(mirror), UnorderedElementsAre("a.txt", running, "~tvnot-ours.tmp"));
+  EXPECT_THAT(Names(mirror), UnorderedElementsAre("a.txt", running, "~tvnot-ours.tmp", usersOwn));
+  EXPECT_EQ(ReadText(CopyOf(usersOwn)), "mine");
+  // Finished copies show: none is left hidden.
+  EXPECT_EQ(GetFileAttributesW(win::ExtendedPath(CopyOf("a.txt")).c_str()) & FILE_ATTRIBUTE_HIDDEN,
+            0u);
 }
 
 TEST_F(FaultTest, TheBackupFolderIsRecognisedHoweverItIsSpelled) {
