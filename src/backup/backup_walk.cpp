@@ -6,6 +6,7 @@
 
 #include "backup/backup_paths.h"
 #include "backup/copy_pool.h"
+#include "backup/listing_prefetch.h"
 #include "common/text.h"
 
 namespace tv {
@@ -13,8 +14,11 @@ namespace tv {
 namespace {
 // Copies waiting for a worker, at most: the queue stays small on huge trees.
 constexpr size_t kQueuedCopies = 512;
-// How long the walk waits for copies before it lets window events run again.
+// How long the walk waits for copies or a listing before it lets window events run again.
 constexpr std::chrono::milliseconds kWaitSlice{50};
+// Folders listed ahead of the one being walked, at most: enough to keep the listing threads busy,
+// few enough that the listings are fresh when they are used.
+constexpr size_t kListingsAhead = 16;
 
 // One copy, on whichever thread runs it. A file saved while it was read is tried once more; a
 // second change leaves it for a later pass.
@@ -60,6 +64,7 @@ PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
   copiedInto_.clear();
   report_ = {};
   work_.clear();
+  listingsRequested_ = 0;
   // Nothing to back up is nothing that failed, with or without a backup folder.
   if (targets.empty()) return report_;
   OpenBackupFolder();
@@ -79,14 +84,37 @@ PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
     }
     // Walking the backup folder as a source would copy the backup into itself on every pass.
     if (InBackupArea(work_[i])) continue;
+    RequestListings(i);
     progress_.SetLabel(ProgressText(work_[i].target.folder));
     progress_.HandlePendingEvents();
     MirrorFolder(i);
     ++report_.folders;
   }
   if (copies_) WaitForCopies(0);
+  if (listings_) listings_->Clear();
   work_.clear();
   return report_;
+}
+
+// Asks for the listings of the folders the walk comes to next: each one and its copy.
+void BackupWalk::RequestListings(size_t current) {
+  if (!listings_) return;
+  listingsRequested_ = std::max(listingsRequested_, current);
+  for (; listingsRequested_ < work_.size() && listingsRequested_ <= current + kListingsAhead;
+       ++listingsRequested_) {
+    const WorkItem& item = work_[listingsRequested_];
+    if (InBackupArea(item)) continue;
+    listings_->Request(item.target.folder);
+    if (storing_) listings_->Request(DestinationFolder(backUpPath_, item.target.folder));
+  }
+}
+
+uint32_t BackupWalk::List(const std::string& folder, std::vector<FolderEntry>& entries) {
+  if (!listings_) return fs_.List(folder, entries);
+  auto listing = listings_->Take(
+      folder, [this] { progress_.HandlePendingEvents(); }, kWaitSlice);
+  entries = std::move(listing.entries);
+  return listing.error;
 }
 
 // A folder that is not there yet, as the system names the nearest folder above it that is.
@@ -142,17 +170,22 @@ bool BackupWalk::IsOnTheWay(size_t folder, const FolderIdentity& identity) {
 void BackupWalk::MirrorFolder(size_t index) {
   const std::string source = work_[index].target.folder;
   std::vector<FolderEntry> entries;
-  if (uint32_t error = fs_.List(source, entries)) Fail(FailureKind::FolderNotListed, source, error);
+  if (uint32_t error = List(source, entries)) Fail(FailureKind::FolderNotListed, source, error);
   std::string destination;
   bool stored = storing_ && MakeDestination(source, destination);
-  // A folder walked twice (nested listed folders) must see the copies of its first walk.
-  if (stored && copies_ && !copiedInto_.insert(FoldCase(destination)).second) WaitForCopies(0);
+  // A folder walked twice (nested listed folders) must see the copies of its first walk, so its
+  // copies are waited for and listed afresh.
+  bool walkedBefore = stored && !copiedInto_.insert(FoldCase(destination)).second;
+  if (walkedBefore && copies_) WaitForCopies(0);
 
   // One listing of the copies, looked up in memory, instead of one query per file.
   std::vector<FolderEntry> copyList;
   std::unordered_map<std::string, const FolderEntry*> copies;
   if (stored) {
-    fs_.List(destination, copyList);
+    if (walkedBefore)
+      fs_.List(destination, copyList);
+    else
+      List(destination, copyList);
     RemoveAbandonedTemporaries(destination, copyList);
     // A plain folder in this listing is there for the subfolder that goes into it, so it need not
     // be made again; a link in its place is not taken, and is refused when that subfolder comes.

@@ -24,6 +24,7 @@ struct FileStamp {
 };
 
 class CopyPool;
+class ListingPrefetch;
 
 struct FolderEntry {
   std::string name;
@@ -109,9 +110,11 @@ std::string ProgressText(std::string_view folder);
 class BackupWalk {
  public:
   // With a pool, copies run on its threads while the walk goes on; without one, one after another.
-  // The file system must then take calls from several threads and outlive the pool's jobs.
-  BackupWalk(BackupFileSystem& fs, ProgressSink& progress, CopyPool* copies = nullptr)
-      : fs_(fs), progress_(progress), copies_(copies) {}
+  // With a prefetch, folders are listed ahead of the walk. The file system must then take calls
+  // from several threads and outlive the pool's jobs.
+  BackupWalk(BackupFileSystem& fs, ProgressSink& progress, CopyPool* copies = nullptr,
+             ListingPrefetch* listings = nullptr)
+      : fs_(fs), progress_(progress), copies_(copies), listings_(listings) {}
   PassReport Run(const std::vector<std::string>& folderList, const std::string& backUpPath);
   PassReport RunTargets(const std::vector<PassTarget>& targets, const std::string& backUpPath);
 
@@ -128,6 +131,8 @@ class BackupWalk {
   void OpenBackupFolder();
   bool InBackupArea(const WorkItem& item) const;
   bool IsOnTheWay(size_t folder, const FolderIdentity& identity);
+  void RequestListings(size_t current);
+  uint32_t List(const std::string& folder, std::vector<FolderEntry>& entries);
   void MirrorFolder(size_t index);
   void AddSubfolder(size_t parent, const FolderEntry& entry, const std::string& path);
   bool MakeDestination(const std::string& source, std::string& destination);
@@ -146,6 +151,8 @@ class BackupWalk {
   BackupFileSystem& fs_;
   ProgressSink& progress_;
   CopyPool* copies_;
+  ListingPrefetch* listings_;
+  size_t listingsRequested_ = 0;                // work items whose listings were asked for
   std::unordered_set<std::string> copiedInto_;  // destination folders already walked in this pass
   std::string backUpPath_;
   FolderIdentity backup_;

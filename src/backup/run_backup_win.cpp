@@ -6,6 +6,7 @@
 #include "backup/backup_window_win.h"
 #include "backup/copy_pool.h"
 #include "backup/file_system_win.h"
+#include "backup/listing_prefetch.h"
 #include "backup/pass_log_win.h"
 #include "backup/run_backup.h"
 
@@ -30,7 +31,8 @@ void BackupRunner::RunOnePass(const std::vector<PassTarget>& targets) {
   WaitCursor hourglass;
   WinFileSystem files;
   CopyPool copies(CopyPool::DefaultThreads());
-  lastReport_ = BackupWalk(files, window, &copies).RunTargets(targets, backUpPath);
+  ListingPrefetch listings(files, CopyPool::DefaultThreads());
+  lastReport_ = BackupWalk(files, window, &copies, &listings).RunTargets(targets, backUpPath);
   lastReport_.started = started;
   lastReport_.finished = std::time(nullptr);
 }

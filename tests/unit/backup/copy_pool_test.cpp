@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "backup/backup_walk.h"
+#include "backup/listing_prefetch.h"
 #include "fake_file_system.h"
 
 namespace tv {
@@ -19,6 +20,7 @@ namespace {
 using ::testing::ElementsAre;
 using testing::FakeFileSystem;
 using ::testing::Field;
+using testing::LockedFileSystem;
 using testing::RecordingProgress;
 using ::testing::UnorderedElementsAreArray;
 
@@ -155,42 +157,8 @@ TEST(CopyPool, CancelDropsQueuedJobsAndLetsTheRunningOneFinish) {
   EXPECT_EQ(runs, 1);
 }
 
-// The fake file system is not thread-safe; this serialises every call, as a real one would
-// take care of itself.
-class LockedFileSystem : public BackupFileSystem {
- public:
-  explicit LockedFileSystem(FakeFileSystem& fs) : fs_(fs) {}
-  uint32_t List(const std::string& folder, std::vector<FolderEntry>& entries) override {
-    std::lock_guard lock(mutex_);
-    return fs_.List(folder, entries);
-  }
-  FsResult CreateFolder(const std::string& path) override {
-    std::lock_guard lock(mutex_);
-    return fs_.CreateFolder(path);
-  }
-  FsResult CopyFileAtomically(const std::string& source, const std::string& target) override {
-    std::lock_guard lock(mutex_);
-    return fs_.CopyFileAtomically(source, target);
-  }
-  FolderIdentity Identify(const std::string& path) override {
-    std::lock_guard lock(mutex_);
-    return fs_.Identify(path);
-  }
-  int64_t TimeResolution(const std::string& folder) override {
-    std::lock_guard lock(mutex_);
-    return fs_.TimeResolution(folder);
-  }
-  void RemoveAbandonedTemporary(const std::string& path, uint32_t writer) override {
-    std::lock_guard lock(mutex_);
-    fs_.RemoveAbandonedTemporary(path, writer);
-  }
-
- private:
-  FakeFileSystem& fs_;
-  std::mutex mutex_;
-};
-
-class PooledWalkTest : public ::testing::Test {
+// With and without folders listed ahead of the walk.
+class PooledWalkTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     fs.AddFolder("B:\\bk");
@@ -205,14 +173,16 @@ class PooledWalkTest : public ::testing::Test {
     progress = {};
     fs.copied.clear();
     CopyPool pool(4);
-    return BackupWalk(locked, progress, &pool).Run(folders, "B:\\bk");
+    ListingPrefetch listings(locked, 2);
+    return BackupWalk(locked, progress, &pool, GetParam() ? &listings : nullptr)
+        .Run(folders, "B:\\bk");
   }
   FakeFileSystem fs;
   LockedFileSystem locked{fs};
   RecordingProgress progress;
 };
 
-TEST_F(PooledWalkTest, CopiesEveryFileWithItsTimeAndContentAndCountsFailures) {
+TEST_P(PooledWalkTest, CopiesEveryFileWithItsTimeAndContentAndCountsFailures) {
   fs.FailCopiesOf("C:\\Docs\\Work\\f17.txt");
   fs.FailCopiesOf("C:\\Docs\\Work\\f401.txt");
   PassReport report = Pass({"C:\\Docs"});
@@ -242,12 +212,15 @@ TEST_F(PooledWalkTest, CopiesEveryFileWithItsTimeAndContentAndCountsFailures) {
   EXPECT_EQ(fs.copied.size(), 0u);
 }
 
-TEST_F(PooledWalkTest, NestedListedFolderWalkedTwiceCopiesOnce) {
+TEST_P(PooledWalkTest, NestedListedFolderWalkedTwiceCopiesOnce) {
   PassReport report = Pass({"C:\\Docs", "C:\\Docs\\Work"});
   EXPECT_EQ(report.filesCopied, 601);
   EXPECT_EQ(fs.copied.size(), 601u);
   EXPECT_EQ(report.folders, 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(, PooledWalkTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Prefetched" : "Listed"; });
 
 }  // namespace
 }  // namespace tv

@@ -4,6 +4,7 @@
 // made, folder links that lead elsewhere.
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -196,6 +197,43 @@ class FakeFileSystem : public BackupFileSystem {
   std::vector<std::string> order_;
   std::set<std::string> failing_, locked_, readOnly_;
   std::map<std::string, int> changing_;
+};
+
+// The fake file system is not thread-safe; this serialises every call, as a real one would
+// take care of itself. onList, when set, runs before each listing, outside the lock.
+class LockedFileSystem : public BackupFileSystem {
+ public:
+  explicit LockedFileSystem(FakeFileSystem& fs) : fs_(fs) {}
+  std::function<void(const std::string&)> onList;
+  uint32_t List(const std::string& folder, std::vector<FolderEntry>& entries) override {
+    if (onList) onList(folder);
+    std::lock_guard lock(mutex_);
+    return fs_.List(folder, entries);
+  }
+  FsResult CreateFolder(const std::string& path) override {
+    std::lock_guard lock(mutex_);
+    return fs_.CreateFolder(path);
+  }
+  FsResult CopyFileAtomically(const std::string& source, const std::string& target) override {
+    std::lock_guard lock(mutex_);
+    return fs_.CopyFileAtomically(source, target);
+  }
+  FolderIdentity Identify(const std::string& path) override {
+    std::lock_guard lock(mutex_);
+    return fs_.Identify(path);
+  }
+  int64_t TimeResolution(const std::string& folder) override {
+    std::lock_guard lock(mutex_);
+    return fs_.TimeResolution(folder);
+  }
+  void RemoveAbandonedTemporary(const std::string& path, uint32_t writer) override {
+    std::lock_guard lock(mutex_);
+    fs_.RemoveAbandonedTemporary(path, writer);
+  }
+
+ private:
+  FakeFileSystem& fs_;
+  std::mutex mutex_;
 };
 
 // Records the labels, and for each yield how many labels had been shown by then; asks the pass to
