@@ -3,15 +3,16 @@
 // after windows.h, which it needs
 #include <commctrl.h>
 
+#include <utility>
+
+#include "platform/win/device_context_win.h"
 #include "res/resource_ids.h"
 
 namespace tv::win {
 
 namespace {
 int ScreenDpi(int index) {
-  HDC dc = GetDC(nullptr);
-  int dpi = GetDeviceCaps(dc, index);
-  ReleaseDC(nullptr, dc);
+  int dpi = GetDeviceCaps(WindowDC(nullptr).get(), index);
   return dpi > 0 ? dpi : 96;
 }
 }  // namespace
@@ -35,6 +36,11 @@ void LayoutInTwips(HWND dialog, int clientWidthTwips, int clientHeightTwips,
     MoveWindow(control, TwipsToPixelsX(c.left), TwipsToPixelsY(c.top), TwipsToPixelsX(c.width),
                TwipsToPixelsY(c.height), TRUE);
   }
+}
+
+UniqueWindow HiddenOwnerWindow() {
+  return UniqueWindow(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr));
 }
 
 namespace {
@@ -70,35 +76,41 @@ HICON ProgramIcon(bool large) {
                                        IMAGE_ICON, size, size, LR_SHARED));
 }
 
-HICON TrayIcon() {
-  // Drawn from the icon's own image of that size (not a stretched 16 x 16); loaded again when
-  // the scale has changed.
-  static HICON icon = nullptr;
-  static int loadedSize = 0;
+HICON TrayIconImage::Get() {
   int size = GetSystemMetrics(SM_CXSMICON);
-  if (icon && size == loadedSize) return icon;
+  if (icon_ && size == loadedSize_) return icon_.get();
   HICON loaded = nullptr;
   if (FAILED(LoadIconMetric(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_TESSVALE), LIM_SMALL,
                             &loaded)))
-    return icon ? icon : ProgramIcon(false);
-  if (icon) DestroyIcon(icon);
-  icon = loaded;
-  loadedSize = size;
-  return icon;
+    return icon_ ? icon_.get() : ProgramIcon(false);
+  icon_.reset(loaded);
+  loadedSize_ = size;
+  return icon_.get();
 }
-
-}  // namespace tv::win
-
-namespace tv::win {
 
 namespace {
-int g_appWindows = 0;
+// Where AppWindowOpened and AppWindowClosed count: the AppWindows made last on this thread.
+thread_local AppWindows* latestAppWindows = nullptr;
+}  // namespace
+
+AppWindows::AppWindows() : previous_(std::exchange(latestAppWindows, this)) {}
+
+AppWindows::~AppWindows() {
+  if (latestAppWindows == this) latestAppWindows = previous_;
 }
 
-void AppWindowOpened() { ++g_appWindows; }
-void AppWindowClosed() {
-  if (--g_appWindows == 0) PostQuitMessage(0);
+void AppWindows::Closed() {
+  if (--count_ == 0) PostQuitMessage(0);
 }
-int AppWindowCount() { return g_appWindows; }
+
+void AppWindowOpened() {
+  if (latestAppWindows) latestAppWindows->Opened();
+}
+
+void AppWindowClosed() {
+  if (latestAppWindows) latestAppWindows->Closed();
+}
+
+int AppWindowCount() { return latestAppWindows ? latestAppWindows->Count() : 0; }
 
 }  // namespace tv::win
