@@ -7,58 +7,56 @@
 
 namespace tv::win {
 
-// GetDC / ReleaseDC: the device context of a window (of the screen for nullptr) while this lives.
-class WindowDC {
+// Owns a handle whose undoing needs a second value: the window a device context came from, the
+// device context an object was selected into.
+template <typename Context, typename Handle, auto Undo>
+class ContextOwner {
  public:
-  explicit WindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
-  ~WindowDC() { Release(); }
-  WindowDC(const WindowDC&) = delete;
-  WindowDC& operator=(const WindowDC&) = delete;
-  WindowDC(WindowDC&& other) noexcept
-      : window_(other.window_), dc_(std::exchange(other.dc_, nullptr)) {}
-  WindowDC& operator=(WindowDC&& other) noexcept {
-    Release();
-    window_ = other.window_;
-    dc_ = std::exchange(other.dc_, nullptr);
+  ContextOwner() = default;
+  ContextOwner(Context context, Handle handle) : context_(context), handle_(handle) {}
+  ~ContextOwner() { reset(); }
+  ContextOwner(const ContextOwner&) = delete;
+  ContextOwner& operator=(const ContextOwner&) = delete;
+  ContextOwner(ContextOwner&& other) noexcept
+      : context_(other.context_), handle_(std::exchange(other.handle_, Handle{})) {}
+  ContextOwner& operator=(ContextOwner&& other) noexcept {
+    reset();
+    context_ = other.context_;
+    handle_ = std::exchange(other.handle_, Handle{});
     return *this;
   }
 
-  HDC get() const { return dc_; }
-  explicit operator bool() const { return dc_ != nullptr; }
+  Handle get() const { return handle_; }
+  explicit operator bool() const { return handle_ != Handle{}; }
+  void reset() {
+    if (handle_ != Handle{}) Undo(context_, std::exchange(handle_, Handle{}));
+  }
 
  private:
-  void Release() {
-    if (dc_) ReleaseDC(window_, std::exchange(dc_, nullptr));
-  }
-  HWND window_ = nullptr;
-  HDC dc_ = nullptr;
+  Context context_{};
+  Handle handle_{};
+};
+
+inline void ReleaseWindowDC(HWND window, HDC dc) { ReleaseDC(window, dc); }
+inline void SelectAgain(HDC dc, HGDIOBJ previous) { SelectObject(dc, previous); }
+
+// GetDC / ReleaseDC: the device context of a window (of the screen for nullptr) while this lives.
+class WindowDC : public ContextOwner<HWND, HDC, ReleaseWindowDC> {
+ public:
+  explicit WindowDC(HWND window) : ContextOwner(window, GetDC(window)) {}
 };
 
 // SelectObject, with the object it replaced selected again when this goes.
-class SelectedObject {
+class SelectedObject : public ContextOwner<HDC, HGDIOBJ, SelectAgain> {
  public:
-  SelectedObject(HDC dc, HGDIOBJ object)
-      : dc_(dc), previous_(dc && object ? SelectObject(dc, object) : nullptr) {
-    if (previous_ == HGDI_ERROR) previous_ = nullptr;
-  }
-  ~SelectedObject() { Restore(); }
-  SelectedObject(const SelectedObject&) = delete;
-  SelectedObject& operator=(const SelectedObject&) = delete;
-  SelectedObject(SelectedObject&& other) noexcept
-      : dc_(other.dc_), previous_(std::exchange(other.previous_, nullptr)) {}
-  SelectedObject& operator=(SelectedObject&& other) noexcept {
-    Restore();
-    dc_ = other.dc_;
-    previous_ = std::exchange(other.previous_, nullptr);
-    return *this;
-  }
+  SelectedObject(HDC dc, HGDIOBJ object) : ContextOwner(dc, Select(dc, object)) {}
 
  private:
-  void Restore() {
-    if (previous_) SelectObject(dc_, std::exchange(previous_, nullptr));
+  // The object it replaces; nothing to put back when nothing was selected.
+  static HGDIOBJ Select(HDC dc, HGDIOBJ object) {
+    HGDIOBJ previous = dc && object ? SelectObject(dc, object) : nullptr;
+    return previous == HGDI_ERROR ? nullptr : previous;
   }
-  HDC dc_ = nullptr;
-  HGDIOBJ previous_ = nullptr;
 };
 
 // A control's device context with the control's font selected: what its texts are measured with.
