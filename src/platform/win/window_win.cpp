@@ -3,8 +3,6 @@
 // after windows.h, which it needs
 #include <commctrl.h>
 
-#include <utility>
-
 #include "platform/win/device_context_win.h"
 #include "res/resource_ids.h"
 
@@ -89,14 +87,22 @@ HICON TrayIconImage::Get() {
 }
 
 namespace {
-// Where AppWindowOpened and AppWindowClosed count: the AppWindows made last on this thread.
-thread_local AppWindows* latestAppWindows = nullptr;
+// The last made of those of this thread that live: AppWindowOpened and AppWindowClosed count
+// into it.
+thread_local AppWindows* lastAppWindows = nullptr;
 }  // namespace
 
-AppWindows::AppWindows() : previous_(std::exchange(latestAppWindows, this)) {}
+AppWindows::AppWindows() : before_(lastAppWindows) {
+  if (before_) before_->after_ = this;
+  lastAppWindows = this;
+}
 
 AppWindows::~AppWindows() {
-  if (latestAppWindows == this) latestAppWindows = previous_;
+  if (before_) before_->after_ = after_;
+  if (after_)
+    after_->before_ = before_;
+  else
+    lastAppWindows = before_;
 }
 
 void AppWindows::Closed() {
@@ -104,13 +110,13 @@ void AppWindows::Closed() {
 }
 
 void AppWindowOpened() {
-  if (latestAppWindows) latestAppWindows->Opened();
+  if (lastAppWindows) lastAppWindows->Opened();
 }
 
 void AppWindowClosed() {
-  if (latestAppWindows) latestAppWindows->Closed();
+  if (lastAppWindows) lastAppWindows->Closed();
 }
 
-int AppWindowCount() { return latestAppWindows ? latestAppWindows->Count() : 0; }
+int AppWindowCount() { return lastAppWindows ? lastAppWindows->Count() : 0; }
 
 }  // namespace tv::win

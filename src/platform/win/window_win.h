@@ -63,7 +63,9 @@ class AppWindows {
 
  private:
   int count_ = 0;
-  AppWindows* previous_ = nullptr;
+  // The others of this thread that live, made before and after this one.
+  AppWindows* before_ = nullptr;
+  AppWindows* after_ = nullptr;
 };
 
 // For a window that is handed no AppWindows (the progress window, made deep inside a pass): it
