@@ -15,7 +15,8 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-from tvlib import DRIVER, EXE, SOURCE, make_prefix, start_xvfb, wait_until, wine_env  # noqa: E402
+from tvlib import (DRIVER, EXE, SOURCE, display_usable, make_prefix, start_xvfb,  # noqa: E402
+                   wait_until, wine_env)
 
 DEMO = SOURCE / "build" / "demo"
 PREFIX = DEMO / "prefix"
@@ -27,14 +28,6 @@ SAMPLE = {
     "Letters/Übersicht 2026.txt": "Names in any script are backed up.\r\n",
     "Photos/Holiday/Beach.jpg": "(not really a picture)",
 }
-
-
-def display_usable():
-    display = os.environ.get("DISPLAY")
-    if not display:
-        return False
-    return subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode == 0
 
 
 class Demo:

@@ -20,29 +20,11 @@ std::wstring SectionKey(std::string_view section) {
 }  // namespace
 
 std::optional<std::string> RegistryStore::Read(std::string_view section, std::string_view key) {
-  win::UniqueKey hkey;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, KEY_QUERY_VALUE,
-                    hkey.put()) != ERROR_SUCCESS)
-    return std::nullopt;
-  std::wstring name = win::Widen(key);
-  DWORD type = 0, bytes = 0;
-  if (RegQueryValueExW(hkey.get(), name.c_str(), nullptr, &type, nullptr, &bytes) !=
-          ERROR_SUCCESS ||
-      (type != REG_SZ && type != REG_EXPAND_SZ))
-    return std::nullopt;
-  std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, L'\0');
-  if (RegQueryValueExW(hkey.get(), name.c_str(), nullptr, &type,
-                       reinterpret_cast<BYTE*>(buffer.data()), &bytes) != ERROR_SUCCESS)
-    return std::nullopt;
-  return win::Narrow(buffer.data());
+  return win::GetStringValue(HKEY_CURRENT_USER, SectionKey(section), key);
 }
 
 bool RegistryStore::Write(std::string_view section, std::string_view key, std::string_view value) {
-  win::UniqueKey hkey;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                      nullptr, hkey.put(), nullptr) != ERROR_SUCCESS)
-    return false;
-  return win::SetStringValue(hkey.get(), key, value) == ERROR_SUCCESS;
+  return win::SetStringValue(HKEY_CURRENT_USER, SectionKey(section), key, value) == ERROR_SUCCESS;
 }
 
 bool RegistryStore::DeleteSection(std::string_view section) {

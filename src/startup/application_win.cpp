@@ -18,8 +18,8 @@ namespace tv {
 Application::Application(const ProgramIdentity& identity)
     : identity_(identity),
       monitor_(identity_.title, monitorName_, settings_, scheduleCounter_, store_, runner_,
-               [this] { folderList_.Show(); }),
-      folderList_(identity_, settings_, store_, [this] { FolderListSaved(); }) {
+               windows_, [this] { folderList_.Show(); }),
+      folderList_(identity_, settings_, store_, windows_, [this] { FolderListSaved(); }) {
   settings_.appPath = MakeAppPath(identity_.path);
   LoadStartUpSettings(store_, settings_);
   LoadFolderList(store_, settings_);
@@ -64,6 +64,8 @@ void Application::Start(std::string_view arguments) {
   RegisterShellIntegration(identity_, settings_.appPath);
   WriteUpdateShortcut(identity_.productName);
 }
+
+int Application::Run() { return windows_.Count() > 0 ? win::RunMessageLoop() : 0; }
 
 void Application::EndProcess(int code) {
   monitor_.RemoveIcon();

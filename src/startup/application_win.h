@@ -6,6 +6,7 @@
 #include "backup/run_backup.h"
 #include "common/identity.h"
 #include "platform/win/single_instance_win.h"
+#include "platform/win/window_win.h"
 #include "settings/registry_store_win.h"
 #include "settings/settings.h"
 #include "tray/backup_timer_window.h"
@@ -23,6 +24,9 @@ class Application {
   // registration. Some starts end the process here.
   void Start(std::string_view arguments);
 
+  // The event loop, while any of the program's windows is open; returns the exit code.
+  int Run();
+
   // The one way the process ends early: the tray icon goes first, so none is left behind.
   [[noreturn]] void EndProcess(int code);
 
@@ -38,6 +42,7 @@ class Application {
   // Ticks of the schedule timer; non-zero also tells that the tray monitor's timers run.
   int32_t scheduleCounter_ = 0;
   RegistryStore store_;
+  win::AppWindows windows_;  // the loop runs while one of them is open
   BackupRunner runner_{settings_};
   MonitorName monitorName_;  // held by the tray monitor, or by a logon start that may become one
   TrayMonitorWindow monitor_;

@@ -6,7 +6,6 @@
 
 #include "common/identity.h"
 #include "platform/win/text_win.h"
-#include "platform/win/window_win.h"
 #include "startup/application_win.h"
 #include "startup/command_line.h"
 
@@ -20,7 +19,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // The raw command line, so the /a: folder keeps every character as received.
   std::string line = tv::win::Narrow(GetCommandLineW());
   application.Start(tv::ArgumentText(line));
-  int code = tv::win::AppWindowCount() > 0 ? tv::win::RunMessageLoop() : 0;
+  int code = application.Run();
   OleUninitialize();
   return code;
 }

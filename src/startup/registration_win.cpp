@@ -37,7 +37,7 @@ class WinRegistryWriter : public RegistryWriter {
     LSTATUS status = RegOpenKeyExW(RootKey(value.root), win::Widen(value.key).c_str(), 0,
                                    KEY_SET_VALUE, key.put());
     if (status != ERROR_SUCCESS) return status;
-    return win::SetStringValue(key.get(), value.name, value.data);
+    return win::SetStringValue(key.get(), {}, value.name, value.data);
   }
 };
 

@@ -4,6 +4,10 @@
 #include <memory>
 #include <string>
 
+namespace tv::win {
+class AppWindows;
+}
+
 namespace tv {
 
 class BackupRunner;
@@ -17,11 +21,11 @@ struct SettingsRecord;
 // it, so that a pass that runs while the window is closed returns into a live object.
 class TrayMonitorWindow {
  public:
-  // title: the program's; onConfigure opens the folder list (the window's Configure button and
-  // menu item).
+  // title: the program's; windows: where the open window counts itself; onConfigure opens the
+  // folder list (the window's Configure button and menu item).
   TrayMonitorWindow(std::string title, MonitorName& name, SettingsRecord& settings,
                     int32_t& scheduleCounter, SettingsStore& store, BackupRunner& runner,
-                    std::function<void()> onConfigure);
+                    win::AppWindows& windows, std::function<void()> onConfigure);
   ~TrayMonitorWindow();
 
   // Shows the window, modeless, unless it is open already.
@@ -41,6 +45,7 @@ class TrayMonitorWindow {
   int32_t& scheduleCounter_;
   SettingsStore& store_;
   BackupRunner& runner_;
+  win::AppWindows& windows_;
   std::function<void()> onConfigure_;
   std::unique_ptr<BackUpTimerWindow> window_;
 };

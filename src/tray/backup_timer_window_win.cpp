@@ -14,6 +14,7 @@
 #include "common/instance_names.h"
 #include "platform/win/center_form_win.h"
 #include "platform/win/dialog_window_win.h"
+#include "platform/win/handles_win.h"
 #include "platform/win/log_win.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
@@ -82,12 +83,13 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
  public:
   BackUpTimerWindow(const std::string& title, MonitorName& name, SettingsRecord& settings,
                     int32_t& scheduleCounter, SettingsStore& store, BackupRunner& runner,
-                    std::function<void()> onConfigure)
+                    win::AppWindows& windows, std::function<void()> onConfigure)
       : title_(title),
         name_(name),
         settings_(settings),
         store_(store),
         runner_(runner),
+        windows_(windows),
         onConfigure_(std::move(onConfigure)),
         monitor_(*this, settings, scheduleCounter),
         outcome_(title) {}
@@ -139,13 +141,15 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   SettingsRecord& settings_;
   SettingsStore& store_;
   BackupRunner& runner_;
+  win::AppWindows& windows_;
   std::function<void()> onConfigure_;
-  HWND owner_ = nullptr;  // hidden: an owned window stays out of the taskbar
-  HMENU menu_ = nullptr;
+  win::UniqueWindow owner_;  // hidden: an owned window stays out of the taskbar
+  win::UniqueMenu menu_;     // the icon's pop-up menu
   TrayMonitor monitor_;
   NotificationIcon iconShell_;
   TrayIconKeeper icon_{iconShell_};
   UINT runPassMessage_ = 0, settingsChangedMessage_ = 0, exitMessage_ = 0;
+  UINT taskbarCreatedMessage_ = 0;
   bool keepNameUntilExit_ = false;  // the uninstaller waits for the name to go with the process
   FolderWatcher watcher_;
   TargetDirectory targets_;  // whom the shell's notifications go to
@@ -160,18 +164,18 @@ void BackUpTimerWindow::Open() {
   runPassMessage_ = MonitorMessage(kRunPassMessage);
   settingsChangedMessage_ = MonitorMessage(kSettingsChangedMessage);
   exitMessage_ = MonitorMessage(kExitMessage);
+  taskbarCreatedMessage_ = TaskbarCreatedMessage();
   RegisterPictureClass();
-  owner_ = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                           GetModuleHandleW(nullptr), nullptr);
-  menu_ = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDM_POPUPMNU));
+  owner_ = win::HiddenOwnerWindow();
+  menu_.reset(LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDM_POPUPMNU)));
   HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_BACKUPTIMER),
-                                   owner_, DialogProc, reinterpret_cast<LPARAM>(this));
+                                   owner_.get(), DialogProc, reinterpret_cast<LPARAM>(this));
   if (!dialog) {
-    DestroyWindow(owner_);
-    owner_ = nullptr;
+    menu_.reset();
+    owner_.reset();
     return;
   }
-  win::AppWindowOpened();
+  windows_.Opened();
   FormLoad();
   if (hwnd_) ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
 }
@@ -252,7 +256,7 @@ void BackUpTimerWindow::ReloadSettings() {
 
 bool BackUpTimerWindow::OnRegisteredMessage(UINT message) {
   if (message < 0xC000) return false;  // registered numbers start there
-  if (message == TaskbarCreatedMessage())
+  if (message == taskbarCreatedMessage_)
     icon_.ShellRestarted();
   else if (message == runPassMessage_)
     Command3Click();
@@ -326,8 +330,9 @@ void BackUpTimerWindow::ShowPopUpMnu() {
   GetCursorPos(&cursor);
   // The menu closes on a click elsewhere only when its owner is the foreground window.
   SetForegroundWindow(hwnd_);
-  UINT chosen = TrackPopupMenu(GetSubMenu(menu_, 0), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
-                               cursor.x, cursor.y, 0, hwnd_, nullptr);
+  UINT chosen =
+      TrackPopupMenu(GetSubMenu(menu_.get(), 0), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
+                     cursor.x, cursor.y, 0, hwnd_, nullptr);
   PostMessageW(hwnd_, WM_NULL, 0, 0);
   if (chosen) OnCommand(static_cast<int>(chosen));
 }
@@ -399,7 +404,7 @@ void BackUpTimerWindow::SetPauseCaption(const std::string& caption) {
   if (!hwnd_) return;
   win::SetText(GetDlgItem(hwnd_, IDC_TRAY_COMMAND1), caption);
   std::wstring text = win::Widen(caption);
-  ModifyMenuW(menu_, IDM_POPUP_PAUSERESUME, MF_BYCOMMAND | MF_STRING, IDM_POPUP_PAUSERESUME,
+  ModifyMenuW(menu_.get(), IDM_POPUP_PAUSERESUME, MF_BYCOMMAND | MF_STRING, IDM_POPUP_PAUSERESUME,
               text.c_str());
 }
 
@@ -453,11 +458,9 @@ INT_PTR BackUpTimerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPa
       return TRUE;
     case WM_NCDESTROY:
       Unbind();
-      DestroyMenu(menu_);
-      menu_ = nullptr;
-      DestroyWindow(owner_);
-      owner_ = nullptr;
-      win::AppWindowClosed();
+      menu_.reset();
+      owner_.reset();
+      windows_.Closed();
       return FALSE;
   }
   return FALSE;
@@ -465,13 +468,15 @@ INT_PTR BackUpTimerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPa
 
 TrayMonitorWindow::TrayMonitorWindow(std::string title, MonitorName& name, SettingsRecord& settings,
                                      int32_t& scheduleCounter, SettingsStore& store,
-                                     BackupRunner& runner, std::function<void()> onConfigure)
+                                     BackupRunner& runner, win::AppWindows& windows,
+                                     std::function<void()> onConfigure)
     : title_(std::move(title)),
       name_(name),
       settings_(settings),
       scheduleCounter_(scheduleCounter),
       store_(store),
       runner_(runner),
+      windows_(windows),
       onConfigure_(std::move(onConfigure)) {}
 
 TrayMonitorWindow::~TrayMonitorWindow() = default;
@@ -480,7 +485,7 @@ TrayMonitorWindow::~TrayMonitorWindow() = default;
 void TrayMonitorWindow::Show() {
   if (IsOpen()) return;
   window_ = std::make_unique<BackUpTimerWindow>(title_, name_, settings_, scheduleCounter_, store_,
-                                                runner_, onConfigure_);
+                                                runner_, windows_, onConfigure_);
   window_->Open();
 }
 

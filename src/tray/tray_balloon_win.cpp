@@ -1,9 +1,11 @@
 #include "tray/tray_balloon_win.h"
 
 #include "backup/pass_log_win.h"
+#include "platform/win/handles_win.h"
 #include "platform/win/log_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
+#include "tray/tray_icon_win.h"
 
 namespace tv {
 
@@ -38,10 +40,10 @@ class QuickNotice {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = kQuickNoticeClass;
     RegisterClassW(&wc);  // fails harmlessly when already registered
-    hwnd_ = CreateWindowExW(0, kQuickNoticeClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                            wc.hInstance, this);
+    window_.reset(CreateWindowExW(0, kQuickNoticeClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  wc.hInstance, this));
     data_.cbSize = sizeof(data_);
-    data_.hWnd = hwnd_;
+    data_.hWnd = window_.get();
     data_.uID = kQuickIconId;
     data_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data_.uCallbackMessage = kQuickIconMessage;
@@ -52,11 +54,11 @@ class QuickNotice {
 
   // Returns when the notice is over.
   void Run() {
-    if (!hwnd_) return;
-    SetTimer(hwnd_, kEndTimer, kQuickNoticeMs, nullptr);
+    if (!window_) return;
+    SetTimer(window_.get(), kEndTimer, kQuickNoticeMs, nullptr);
     AddIcon();
     MSG msg;
-    while (IsWindow(hwnd_)) {
+    while (window_) {  // let go of when the window is destroyed
       BOOL got = GetMessageW(&msg, nullptr, 0, 0);
       if (got < 0) break;
       // The pass's progress window, the program's last, has asked the loop to end: the notice
@@ -77,7 +79,7 @@ class QuickNotice {
           window, GWLP_USERDATA,
           reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
     auto* self = reinterpret_cast<QuickNotice*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self && self->hwnd_ == window) return self->Handle(message, wParam, lParam);
+    if (self && self->window_.get() == window) return self->Handle(message, wParam, lParam);
     return DefWindowProcW(window, message, wParam, lParam);
   }
 
@@ -92,13 +94,16 @@ class QuickNotice {
         return 0;
       case WM_TIMER:
         if (wParam == kRetryTimer) AddIcon();
-        if (wParam == kEndTimer) DestroyWindow(hwnd_);
+        if (wParam == kEndTimer) window_.reset();
         return 0;
       case WM_DESTROY:
         if (added_) Shell_NotifyIconW(NIM_DELETE, &data_);
         return 0;
+      case WM_NCDESTROY:
+        window_.release();  // gone already: nothing left to destroy
+        break;
     }
-    return DefWindowProcW(hwnd_, message, wParam, lParam);
+    return DefWindowProcW(data_.hWnd, message, wParam, lParam);
   }
 
   void OnIconMessage(LPARAM trayMessage) {
@@ -107,10 +112,10 @@ class QuickNotice {
       case WM_LBUTTONUP:  // the icon has nothing else to offer
       case WM_LBUTTONDBLCLK:
         OpenLog();
-        DestroyWindow(hwnd_);
+        window_.reset();
         break;
       case NIN_BALLOONTIMEOUT:  // timed out or closed by the user
-        DestroyWindow(hwnd_);
+        window_.reset();
         break;
     }
   }
@@ -119,17 +124,19 @@ class QuickNotice {
     if (added_) return;
     added_ = Shell_NotifyIconW(NIM_ADD, &data_);
     if (!added_) {
-      SetTimer(hwnd_, kRetryTimer, kRetryMs, nullptr);
+      SetTimer(window_.get(), kRetryTimer, kRetryMs, nullptr);
       return;
     }
-    KillTimer(hwnd_, kRetryTimer);
-    SetTimer(hwnd_, kEndTimer, kQuickNoticeMs, nullptr);  // the balloon gets its whole time
+    KillTimer(window_.get(), kRetryTimer);
+    SetTimer(window_.get(), kEndTimer, kQuickNoticeMs, nullptr);  // the balloon gets its whole time
   }
 
-  HWND hwnd_ = nullptr;
   NOTIFYICONDATAW data_{};
   bool added_ = false;
-  UINT taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
+  UINT taskbarCreated_ = TaskbarCreatedMessage();
+  // Last, so it goes first: its window destroyed with this still whole. The window mostly ends
+  // itself when the notice is over.
+  win::UniqueWindow window_;
 };
 
 }  // namespace

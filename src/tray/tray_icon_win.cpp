@@ -33,7 +33,7 @@ bool NotificationIcon::AddIcon() {
   NOTIFYICONDATAW data = Data();
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = callbackMessage_;
-  data.hIcon = win::TrayIcon();
+  data.hIcon = image_.Get();
   std::wstring tip = tip_ ? tip_() : std::wstring();
   lstrcpynW(data.szTip, tip.c_str(), static_cast<int>(std::size(data.szTip)));
   if (Shell_NotifyIconW(NIM_ADD, &data)) return true;
@@ -62,10 +62,7 @@ void NotificationIcon::IconLost() {
   if (lost_) lost_();
 }
 
-UINT TaskbarCreatedMessage() {
-  static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
-  return message;
-}
+UINT TaskbarCreatedMessage() { return RegisterWindowMessageW(L"TaskbarCreated"); }
 
 void AllowTaskbarCreated(HWND window) {
   ChangeWindowMessageFilterEx(window, TaskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/win/window_win.h"
 #include "tray/tray_icon.h"
 
 namespace tv {
@@ -36,6 +37,7 @@ class NotificationIcon : public TrayIconShell {
   UINT callbackMessage_ = 0;
   std::function<void()> lost_;
   std::function<std::wstring()> tip_;
+  win::TrayIconImage image_;
 };
 
 // The message the shell broadcasts when it (re)creates the taskbar.

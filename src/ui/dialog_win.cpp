@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/win/device_context_win.h"
+
 namespace tv::ui {
 
 namespace {
@@ -33,25 +35,18 @@ std::wstring Displayed(HWND control) {
 }
 
 SIZE TextSize(HWND control, const std::wstring& text) {
-  HDC dc = GetDC(control);
-  HGDIOBJ old =
-      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
-  SIZE size{0, 0};
-  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  win::ControlTextDC dc(control);
+  SIZE size = dc.Extent(text);
   if (text.empty()) {
     TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
+    GetTextMetricsW(dc.get(), &metrics);
     size.cy = metrics.tmHeight;
   }
-  SelectObject(dc, old);
-  ReleaseDC(control, dc);
   return size;
 }
 
 int Scaled(HWND control, int pixelsAt96) {
-  HDC dc = GetDC(control);
-  int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-  ReleaseDC(control, dc);
+  int dpi = GetDeviceCaps(win::WindowDC(control).get(), LOGPIXELSX);
   return MulDiv(pixelsAt96, dpi > 0 ? dpi : 96, 96);
 }
 

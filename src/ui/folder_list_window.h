@@ -3,6 +3,10 @@
 
 #include "common/identity.h"
 
+namespace tv::win {
+class AppWindows;
+}
+
 namespace tv {
 
 class SettingsStore;
@@ -10,12 +14,17 @@ class TessvaleMain;
 struct SettingsRecord;
 
 // Opens the folder list window TessvaleMain, at most one at a time. Close stores the list and
-// the settings into the record and the store, then calls onSaved.
+// the settings into the record and the store, then calls onSaved. The open window counts itself
+// among the program's windows.
 class FolderListWindow {
  public:
   FolderListWindow(const ProgramIdentity& identity, SettingsRecord& settings, SettingsStore& store,
-                   std::function<void()> onSaved)
-      : identity_(identity), settings_(settings), store_(store), onSaved_(std::move(onSaved)) {}
+                   win::AppWindows& windows, std::function<void()> onSaved)
+      : identity_(identity),
+        settings_(settings),
+        store_(store),
+        windows_(windows),
+        onSaved_(std::move(onSaved)) {}
   FolderListWindow(const FolderListWindow&) = delete;
   FolderListWindow& operator=(const FolderListWindow&) = delete;
 
@@ -26,6 +35,7 @@ class FolderListWindow {
   const ProgramIdentity& identity_;
   SettingsRecord& settings_;
   SettingsStore& store_;
+  win::AppWindows& windows_;
   std::function<void()> onSaved_;
   TessvaleMain* open_ = nullptr;  // the window deletes itself when it is destroyed
 };

@@ -7,6 +7,7 @@
 
 #include "common/identity.h"
 #include "platform/win/center_form_win.h"
+#include "platform/win/device_context_win.h"
 #include "platform/win/dialog_window_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
@@ -38,10 +39,12 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
  public:
   // onGone runs when the window is destroyed, just before the object deletes itself.
   TessvaleMain(const ProgramIdentity& identity, SettingsRecord& settings, SettingsStore& store,
-               std::function<void()> onSaved, std::function<void()> onGone)
+               win::AppWindows& windows, std::function<void()> onSaved,
+               std::function<void()> onGone)
       : identity_(identity),
         settings_(settings),
         store_(store),
+        windows_(windows),
         onSaved_(std::move(onSaved)),
         onGone_(std::move(onGone)),
         list_(settings.folderList) {}
@@ -64,7 +67,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
       case WM_NCDESTROY:
         onGone_();
         Unbind();
-        win::AppWindowClosed();
+        windows_.Closed();
         delete this;
         return TRUE;
     }
@@ -129,7 +132,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
   }
 
   BOOL Form_Load() {
-    win::AppWindowOpened();
+    windows_.Opened();
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(win::ProgramIcon(true)));
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(win::ProgramIcon(false)));
     win::LayoutInTwips(hwnd_, kWidthTwips, kHeightTwips, kLayout);
@@ -233,23 +236,17 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
   // Long paths can be scrolled into view sideways.
   void UpdateScrollWidth() {
     HWND list = List();
-    HDC dc = GetDC(list);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    win::ControlTextDC dc(list);
     int widest = 0;
-    for (const auto& folder : list_.Items()) {
-      std::wstring text = Wide(folder);
-      SIZE size{};
-      GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-      widest = std::max<int>(widest, size.cx);
-    }
-    SelectObject(dc, old);
-    ReleaseDC(list, dc);
+    for (const auto& folder : list_.Items())
+      widest = std::max<int>(widest, dc.Extent(Wide(folder)).cx);
     SendMessageW(list, LB_SETHORIZONTALEXTENT, widest + 4, 0);
   }
 
   const ProgramIdentity& identity_;
   SettingsRecord& settings_;
   SettingsStore& store_;
+  win::AppWindows& windows_;
   std::function<void()> onSaved_;
   std::function<void()> onGone_;
   FolderListModel list_;
@@ -262,8 +259,8 @@ void FolderListWindow::Show() {
     SetForegroundWindow(hwnd);
     return;
   }
-  auto* window =
-      new TessvaleMain(identity_, settings_, store_, onSaved_, [this] { open_ = nullptr; });
+  auto* window = new TessvaleMain(identity_, settings_, store_, windows_, onSaved_,
+                                  [this] { open_ = nullptr; });
   HWND hwnd =
       CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_TESSVALEMAIN), nullptr,
                          TessvaleMain::DialogProc, reinterpret_cast<LPARAM>(window));

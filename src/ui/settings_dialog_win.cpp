@@ -9,6 +9,7 @@
 
 #include "platform/win/center_form_win.h"
 #include "platform/win/dialog_window_win.h"
+#include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
 #include "settings/settings.h"
@@ -227,13 +228,12 @@ void ShowSettings(SettingsRecord& settings, const std::string& title) {
   std::vector<HWND> disabled = ui::DisableThreadWindows();
   // A hidden stand-in owner keeps the dialog off the taskbar without tying it to a window of
   // the program.
-  HWND standIn = CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
+  win::UniqueWindow standIn = win::HiddenOwnerWindow();
   Settings dialog(settings, title, disabled);
-  DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), standIn,
+  DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), standIn.get(),
                   Settings::DialogProc, reinterpret_cast<LPARAM>(&dialog));
   ui::EnableWindows(disabled);
-  if (standIn) DestroyWindow(standIn);
+  standIn.reset();
   if (active && IsWindow(active)) SetActiveWindow(active);
 }
 

@@ -463,12 +463,10 @@ void FolderWatcher::Impl::Note(std::string line) {
   if (!posted) posted = PostMessageW(window, WM_FOLDER_CHANGED, 0, 0) != FALSE;
 }
 
-FolderWatcher::FolderWatcher(FolderWatcherOptions options) : impl_(new Impl(std::move(options))) {}
+FolderWatcher::FolderWatcher(FolderWatcherOptions options)
+    : impl_(std::make_unique<Impl>(std::move(options))) {}
 
-FolderWatcher::~FolderWatcher() {
-  Stop();
-  delete impl_;
-}
+FolderWatcher::~FolderWatcher() { Stop(); }
 
 void FolderWatcher::Start(HWND window, const std::vector<std::string>& folders,
                           const std::string& backUpPath) {
@@ -496,7 +494,7 @@ void FolderWatcher::Start(HWND window, const std::vector<std::string>& folders,
       impl_->Note(MissingFolderNote(folder.path));
     }
   }
-  impl_->thread = std::thread([impl = impl_] { impl->Run(); });
+  impl_->thread = std::thread([impl = impl_.get()] { impl->Run(); });
 }
 
 void FolderWatcher::Stop() {

@@ -9,9 +9,9 @@
 
 namespace tv {
 
-LPITEMIDLIST GetPidlFromFolderId(HWND owner, int folderId) {
-  LPITEMIDLIST pidl = nullptr;
-  if (SHGetSpecialFolderLocation(owner, folderId, &pidl) != S_OK) return nullptr;
+win::UniquePidl GetPidlFromFolderId(HWND owner, int folderId) {
+  win::UniquePidl pidl;
+  if (SHGetSpecialFolderLocation(owner, folderId, pidl.put()) != S_OK) pidl.reset();
   return pidl;
 }
 

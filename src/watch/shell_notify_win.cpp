@@ -14,8 +14,9 @@ constexpr LONG kAllEventsAndInterrupt = -1;
 
 class Win32Shell : public ShellNotifyLayer {
  public:
+  // The registration owns the list from here on and gives it back through FreePidl.
   PidlAddress DesktopPidl() override {
-    return reinterpret_cast<PidlAddress>(GetPidlFromFolderId(nullptr, CSIDL_DESKTOP));
+    return reinterpret_cast<PidlAddress>(GetPidlFromFolderId(nullptr, CSIDL_DESKTOP).release());
   }
   uint32_t Register(WindowId window, PidlAddress root) override {
     SHChangeNotifyEntry entry = {};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/handles_win.h"
 #include "settings/settings.h"
 #include "watch/notification.h"
 #include "watch/shell_notify.h"
@@ -59,9 +60,10 @@ class ShellNotify {
   ShellNotifyRegistration registration_;
 };
 
-// mShellDefs. GetPidlFromFolderId hands the new list to the caller; the other two neither keep
-// nor release the list they are given and give an empty text when the shell has none.
-LPITEMIDLIST GetPidlFromFolderId(HWND owner, int folderId);
+// mShellDefs. GetPidlFromFolderId gives the caller the new list, empty on failure; the other two
+// neither keep nor release the list they are given and give an empty text when the shell has
+// none.
+win::UniquePidl GetPidlFromFolderId(HWND owner, int folderId);
 std::string GetPathFromPidl(LPCITEMIDLIST pidl);
 std::string GetDisplayNameFromPidl(LPCITEMIDLIST pidl);
 
@@ -111,7 +113,7 @@ class FolderWatcher {
 
  private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace tv

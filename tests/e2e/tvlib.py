@@ -7,6 +7,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 from pathlib import Path
@@ -17,54 +18,9 @@ EXE = BUILD / "Tessvale.exe"
 DRIVER = BUILD / "tvdriver.exe"
 
 
-def template_path():
-    """The template prefix scripts/wine-env.sh names (after Wine's version and fonts)."""
-    if os.environ.get("TESSVALE_WINE_TEMPLATE"):
-        return Path(os.environ["TESSVALE_WINE_TEMPLATE"])
-    out = subprocess.run(["bash", "-c", f"source '{SOURCE}/scripts/wine-env.sh'; "
-                          "echo \"$TESSVALE_WINE_TEMPLATE\""], capture_output=True, text=True,
-                         check=True).stdout.strip()
-    os.environ["TESSVALE_WINE_TEMPLATE"] = out
-    return Path(out)
-
-
-TEMPLATE = template_path()
-
-
-def wine_env(prefix):
-    env = dict(os.environ)
-    env.update(WINEPREFIX=str(prefix), WINEDEBUG="-all", WINEARCH="win32",
-               WINEDLLOVERRIDES="mscoree,mshtml=")
-    return env
-
-
-def start_xvfb():
-    """A private Xvfb on a display it picks itself; returns (process, ":N")."""
-    read_end, write_end = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp"], pass_fds=(write_end,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        number = f.readline().strip()
-    if not number:
-        proc.kill()
-        raise RuntimeError("could not start Xvfb")
-    return proc, f":{number}"
-
-
-def make_prefix(path):
-    """A fresh prefix: hard links to the template, with the files Wine rewrites copied."""
-    if not (TEMPLATE / "system.reg").exists():
-        subprocess.run(["bash", "-c", f"source '{SOURCE}/scripts/wine-env.sh'; tessvale_template_prefix"],
-                       check=True)
-    subprocess.run(["cp", "-al", f"{TEMPLATE}/.", str(path)], check=True)
-    (Path(path) / "wineserver").unlink(missing_ok=True)
-    for f in Path(path).rglob("*"):
-        if f.is_file() and f.suffix in (".reg", ".ini", ".dat"):
-            data = f.read_bytes()
-            f.unlink()
-            f.write_bytes(data)
+# The Wine set-up the shell scripts use as well.
+sys.path.insert(0, str(SOURCE / "scripts"))
+from wineenv import display_usable, new_prefix as make_prefix, start_xvfb, wine_env  # noqa: E402,F401
 
 
 class Session:

@@ -39,41 +39,31 @@ class Unique {
   Handle handle_ = Traits::Invalid();
 };
 
-struct FileHandleTraits {
-  using Handle = HANDLE;
+// Handles that are invalid as INVALID_HANDLE_VALUE (and, to be safe, as null).
+template <typename H, auto CloseFunction>
+struct FileLikeTraits {
+  using Handle = H;
   static Handle Invalid() { return INVALID_HANDLE_VALUE; }
   static bool Valid(Handle h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
-  static void Close(Handle h) { CloseHandle(h); }
+  static void Close(Handle h) { CloseFunction(h); }
 };
-struct FindHandleTraits {
-  using Handle = HANDLE;
-  static Handle Invalid() { return INVALID_HANDLE_VALUE; }
-  static bool Valid(Handle h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
-  static void Close(Handle h) { FindClose(h); }
-};
-struct RegKeyTraits {
-  using Handle = HKEY;
+// Handles that are invalid as null.
+template <typename H, auto CloseFunction>
+struct NullableTraits {
+  using Handle = H;
   static Handle Invalid() { return nullptr; }
   static bool Valid(Handle h) { return h != nullptr; }
-  static void Close(Handle h) { RegCloseKey(h); }
-};
-struct PidlTraits {
-  using Handle = LPITEMIDLIST;
-  static Handle Invalid() { return nullptr; }
-  static bool Valid(Handle h) { return h != nullptr; }
-  static void Close(Handle h) { CoTaskMemFree(h); }
-};
-struct IconTraits {
-  using Handle = HICON;
-  static Handle Invalid() { return nullptr; }
-  static bool Valid(Handle h) { return h != nullptr; }
-  static void Close(Handle h) { DestroyIcon(h); }
+  static void Close(Handle h) { CloseFunction(h); }
 };
 
-using UniqueFile = Unique<FileHandleTraits>;  // also events, threads, directories
-using UniqueFind = Unique<FindHandleTraits>;
-using UniqueKey = Unique<RegKeyTraits>;
-using UniquePidl = Unique<PidlTraits>;
-using UniqueIcon = Unique<IconTraits>;
+using UniqueFile = Unique<FileLikeTraits<HANDLE, CloseHandle>>;  // also events, threads, folders
+using UniqueFind = Unique<FileLikeTraits<HANDLE, FindClose>>;
+using UniqueKey = Unique<NullableTraits<HKEY, RegCloseKey>>;
+using UniquePidl = Unique<NullableTraits<LPITEMIDLIST, CoTaskMemFree>>;
+using UniqueTaskText = Unique<NullableTraits<PWSTR, CoTaskMemFree>>;  // text the shell allocated
+using UniqueIcon = Unique<NullableTraits<HICON, DestroyIcon>>;
+using UniqueMenu = Unique<NullableTraits<HMENU, DestroyMenu>>;
+// A window this code created and nobody else destroys (hidden owners, message-only windows).
+using UniqueWindow = Unique<NullableTraits<HWND, DestroyWindow>>;
 
 }  // namespace tv::win

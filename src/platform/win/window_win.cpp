@@ -3,15 +3,14 @@
 // after windows.h, which it needs
 #include <commctrl.h>
 
+#include "platform/win/device_context_win.h"
 #include "res/resource_ids.h"
 
 namespace tv::win {
 
 namespace {
 int ScreenDpi(int index) {
-  HDC dc = GetDC(nullptr);
-  int dpi = GetDeviceCaps(dc, index);
-  ReleaseDC(nullptr, dc);
+  int dpi = GetDeviceCaps(WindowDC(nullptr).get(), index);
   return dpi > 0 ? dpi : 96;
 }
 }  // namespace
@@ -35,6 +34,11 @@ void LayoutInTwips(HWND dialog, int clientWidthTwips, int clientHeightTwips,
     MoveWindow(control, TwipsToPixelsX(c.left), TwipsToPixelsY(c.top), TwipsToPixelsX(c.width),
                TwipsToPixelsY(c.height), TRUE);
   }
+}
+
+UniqueWindow HiddenOwnerWindow() {
+  return UniqueWindow(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr));
 }
 
 namespace {
@@ -70,35 +74,49 @@ HICON ProgramIcon(bool large) {
                                        IMAGE_ICON, size, size, LR_SHARED));
 }
 
-HICON TrayIcon() {
-  // Drawn from the icon's own image of that size (not a stretched 16 x 16); loaded again when
-  // the scale has changed.
-  static HICON icon = nullptr;
-  static int loadedSize = 0;
+HICON TrayIconImage::Get() {
   int size = GetSystemMetrics(SM_CXSMICON);
-  if (icon && size == loadedSize) return icon;
+  if (icon_ && size == loadedSize_) return icon_.get();
   HICON loaded = nullptr;
   if (FAILED(LoadIconMetric(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_TESSVALE), LIM_SMALL,
                             &loaded)))
-    return icon ? icon : ProgramIcon(false);
-  if (icon) DestroyIcon(icon);
-  icon = loaded;
-  loadedSize = size;
-  return icon;
+    return icon_ ? icon_.get() : ProgramIcon(false);
+  icon_.reset(loaded);
+  loadedSize_ = size;
+  return icon_.get();
 }
-
-}  // namespace tv::win
-
-namespace tv::win {
 
 namespace {
-int g_appWindows = 0;
+// The last made of those of this thread that live: AppWindowOpened and AppWindowClosed count
+// into it.
+thread_local AppWindows* lastAppWindows = nullptr;
+}  // namespace
+
+AppWindows::AppWindows() : before_(lastAppWindows) {
+  if (before_) before_->after_ = this;
+  lastAppWindows = this;
 }
 
-void AppWindowOpened() { ++g_appWindows; }
-void AppWindowClosed() {
-  if (--g_appWindows == 0) PostQuitMessage(0);
+AppWindows::~AppWindows() {
+  if (before_) before_->after_ = after_;
+  if (after_)
+    after_->before_ = before_;
+  else
+    lastAppWindows = before_;
 }
-int AppWindowCount() { return g_appWindows; }
+
+void AppWindows::Closed() {
+  if (--count_ == 0) PostQuitMessage(0);
+}
+
+void AppWindowOpened() {
+  if (lastAppWindows) lastAppWindows->Opened();
+}
+
+void AppWindowClosed() {
+  if (lastAppWindows) lastAppWindows->Closed();
+}
+
+int AppWindowCount() { return lastAppWindows ? lastAppWindows->Count() : 0; }
 
 }  // namespace tv::win

@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "platform/win/handles_win.h"
+
 namespace tv::win {
 
 // Pixels per inch of the screen, and twips (1/1440 inch) converted at that density.
@@ -23,6 +25,9 @@ struct TwipsRect {
 void LayoutInTwips(HWND dialog, int clientWidthTwips, int clientHeightTwips,
                    std::span<const TwipsRect> controls);
 
+// A hidden pop-up window that owns others: an owned window stays out of the taskbar.
+UniqueWindow HiddenOwnerWindow();
+
 // Handles the messages already waiting, then returns: the program's one way of yielding.
 void PumpPendingMessages();
 // The event loop; returns the WM_QUIT code.
@@ -30,15 +35,41 @@ int RunMessageLoop();
 
 // The program icon at the system's large or small size (shared, not to be destroyed).
 HICON ProgramIcon(bool large = true);
-// The program icon at the notification area's size for the screen's scale (shared).
-HICON TrayIcon();
 
-}  // namespace tv::win
+// The program icon at the notification area's size for the screen's scale, drawn from the icon's
+// own image of that size (not a stretched 16 x 16). Kept by whoever shows it, and loaded again
+// when the scale has changed.
+class TrayIconImage {
+ public:
+  HICON Get();
 
-namespace tv::win {
+ private:
+  UniqueIcon icon_;
+  int loadedSize_ = 0;
+};
 
-// The program's top-level windows count themselves in and out; when the last one goes,
-// the event loop ends and so does the process.
+// The program's top-level windows count themselves in and out here; when the last one goes, the
+// event loop ends and so does the process. The application owns one and hands it to its windows.
+class AppWindows {
+ public:
+  AppWindows();
+  ~AppWindows();
+  AppWindows(const AppWindows&) = delete;
+  AppWindows& operator=(const AppWindows&) = delete;
+
+  void Opened() { ++count_; }
+  void Closed();
+  int Count() const { return count_; }
+
+ private:
+  int count_ = 0;
+  // The others of this thread that live, made before and after this one.
+  AppWindows* before_ = nullptr;
+  AppWindows* after_ = nullptr;
+};
+
+// For a window that is handed no AppWindows (the progress window, made deep inside a pass): it
+// counts itself into the latest AppWindows of this thread that still lives, if any.
 void AppWindowOpened();
 void AppWindowClosed();
 int AppWindowCount();

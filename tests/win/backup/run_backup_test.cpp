@@ -60,6 +60,7 @@ class RunBackupTest : public ::testing::Test {
   std::string first, second, backup;
   SettingsRecord settings;
   BackupRunner runner{settings};
+  win::AppWindows windows;  // the progress window counts itself in and out here
 };
 
 TEST_F(RunBackupTest, CopiesTheListedFoldersBehindItsProgressWindow) {

@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 #include "platform/win/text_win.h"
 #include "settings/registry_store_win.h"
@@ -79,6 +81,37 @@ TEST_F(RegistryStoreTest, AFolderKeySpelledInOtherCaseIsRewrittenNotLost) {
   record.folderCount = 1;
   SaveFolderList(store, record);
   EXPECT_EQ(store.Read(kFoldersSection, "Folder1"), "C:\\New");
+}
+
+// What a hand-edited or foreign value reads as: text types as stored (no expansion, cut at the
+// first NUL, also without a closing NUL), any other type as absent.
+TEST_F(RegistryStoreTest, ValuesReadByTheirType) {
+  struct Case {
+    const char* name;
+    DWORD type;
+    std::wstring data;  // written without its closing NUL
+    std::optional<std::string> read;
+  } cases[] = {
+      {"text", REG_SZ, std::wstring(L"C:\\Docs\0", 8), "C:\\Docs"},
+      {"text without a closing NUL", REG_SZ, L"C:\\Docs", "C:\\Docs"},
+      {"text with a NUL inside", REG_SZ, std::wstring(L"C:\\A\0B\0", 7), "C:\\A"},
+      {"empty text", REG_SZ, L"", ""},
+      {"expandable text, unexpanded", REG_EXPAND_SZ, std::wstring(L"%TEMP%\\x\0", 10), "%TEMP%\\x"},
+      {"long text", REG_SZ, std::wstring(3000, L'x'), std::string(3000, 'x')},
+      {"number", REG_DWORD, std::wstring(L"\x0003\x0000", 2), std::nullopt},
+      {"several texts", REG_MULTI_SZ, std::wstring(L"a\0b\0\0", 5), std::nullopt},
+      {"binary", REG_BINARY, L"\x0102", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Marrowick\\Tessvale\\StartUp", 0,
+                              nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, L"BackUpPath", 0, c.type, reinterpret_cast<const BYTE*>(c.data.data()),
+                   static_cast<DWORD>(c.data.size() * sizeof(wchar_t)));
+    RegCloseKey(key);
+    EXPECT_EQ(store.Read(kStartUpSection, "BackUpPath"), c.read) << c.name;
+  }
 }
 
 TEST_F(RegistryStoreTest, MissingValuesReadAsAbsent) {

@@ -135,19 +135,15 @@ class BackUpTimerWindowTest : public ::testing::Test {
   BackupRunner runner_{settings_};
   int configureClicks_ = 0;
   MonitorName name_;
-  TrayMonitorWindow monitor_{"Tessvale",
-                             name_,
-                             settings_,
-                             scheduleCounter_,
-                             store_,
-                             runner_,
-                             [this] { ++configureClicks_; }};
+  win::AppWindows windows_;
+  TrayMonitorWindow monitor_{"Tessvale", name_,   settings_, scheduleCounter_,
+                             store_,     runner_, windows_,  [this] { ++configureClicks_; }};
 };
 
 TEST_F(BackUpTimerWindowTest, LoadsOutOfSightWithItsControlsAndCountsDown) {
-  int before = win::AppWindowCount();
+  int before = windows_.Count();
   Open(kSchedule);
-  EXPECT_EQ(win::AppWindowCount(), before + 1);
+  EXPECT_EQ(windows_.Count(), before + 1);
   EXPECT_EQ(win::GetText(window_), "Tessvale");
   const struct {
     int id;
@@ -178,7 +174,7 @@ TEST_F(BackUpTimerWindowTest, LoadsOutOfSightWithItsControlsAndCountsDown) {
 
   SendMessageW(window_, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(window_));
-  EXPECT_EQ(win::AppWindowCount(), before);
+  EXPECT_EQ(windows_.Count(), before);
 }
 
 TEST_F(BackUpTimerWindowTest, PauseAndResumeFromButtonAndMenu) {

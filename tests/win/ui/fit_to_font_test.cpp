@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/window_win.h"
 #include "settings/memory_store.h"
 #include "settings/settings.h"
 #include "ui/folder_list_window.h"
@@ -164,7 +165,8 @@ TEST(FitToFontChild, CaptionsFit) {
   ShowSettings(settings, "Tessvale");
 
   ProgramIdentity identity = ReadIdentity();
-  FolderListWindow folderList(identity, settings, store, [] {});
+  win::AppWindows windows;
+  FolderListWindow folderList(identity, settings, store, windows, [] {});
   folderList.Show();
   HWND main = FindWindowW(L"#32770", L"Tessvale");
   ASSERT_NE(main, nullptr);
