@@ -24,7 +24,8 @@ constexpr std::chrono::milliseconds kRepaintEvery{50};
 
 }  // namespace
 
-BackUp::BackUp(ProgressThrottle::Clock clock) : throttle_(kRepaintEvery, std::move(clock)) {
+BackUp::BackUp(win::AppWindows& windows, ProgressThrottle::Clock clock)
+    : windows_(windows), throttle_(kRepaintEvery, std::move(clock)) {
   CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_BACKUP), nullptr, DialogProc,
                      reinterpret_cast<LPARAM>(this));
   if (!hwnd_) return;
@@ -70,7 +71,7 @@ INT_PTR BackUp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam) RequestPassStop();
       return TRUE;
     case WM_INITDIALOG:
-      win::AppWindowOpened();
+      windows_.Opened();
       Form_Load();
       return FALSE;  // no focus taken
     case WM_CTLCOLORSTATIC:
@@ -85,7 +86,7 @@ INT_PTR BackUp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;  // Esc and Enter do not close it: the pass does
     case WM_NCDESTROY:
       Unbind();
-      win::AppWindowClosed();
+      windows_.Closed();
       return FALSE;
   }
   return FALSE;

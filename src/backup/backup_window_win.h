@@ -8,6 +8,7 @@
 #include "backup/backup_walk.h"
 #include "backup/progress_throttle.h"
 #include "platform/win/dialog_window_win.h"
+#include "platform/win/window_win.h"
 
 namespace tv {
 
@@ -18,7 +19,8 @@ namespace tv {
 // time painting than reading them.
 class BackUp : public ProgressSink, public win::DialogWindow<BackUp> {
  public:
-  explicit BackUp(ProgressThrottle::Clock clock = &std::chrono::steady_clock::now);
+  explicit BackUp(win::AppWindows& windows,
+                  ProgressThrottle::Clock clock = &std::chrono::steady_clock::now);
   ~BackUp() override;
   BackUp(const BackUp&) = delete;
   BackUp& operator=(const BackUp&) = delete;
@@ -34,6 +36,7 @@ class BackUp : public ProgressSink, public win::DialogWindow<BackUp> {
   void Form_Load();
   INT_PTR Label1CtlColor(HDC dc);
 
+  win::AppWindows& windows_;  // counted in while it is open
   ProgressThrottle throttle_;
   std::string label_;  // the text for Label1 at the next repaint
   bool labelChanged_ = false;

@@ -9,13 +9,19 @@
 
 namespace tv {
 
+namespace win {
+class AppWindows;
+}
+
 // Runs the backup passes of the process, one at a time, behind the progress window: owns the
 // gate that keeps passes from nesting, the report of the last pass and who is told of each.
 class BackupRunner {
  public:
   // The backup folder and the folder list are read from settings when each pass starts, so
   // edits made meanwhile count from the next pass on.
-  explicit BackupRunner(const SettingsRecord& settings) : settings_(settings) {}
+  // The progress window of each pass counts itself into windows.
+  BackupRunner(const SettingsRecord& settings, win::AppWindows& windows)
+      : settings_(settings), windows_(windows) {}
   BackupRunner(const BackupRunner&) = delete;
   BackupRunner& operator=(const BackupRunner&) = delete;
 
@@ -42,6 +48,7 @@ class BackupRunner {
   void RunOnePass(const std::vector<PassTarget>& targets);
 
   const SettingsRecord& settings_;
+  win::AppWindows& windows_;
   PassGate gate_;
   PassReport lastReport_;
   std::function<void(const PassReport&)> passFinished_;

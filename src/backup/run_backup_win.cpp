@@ -27,7 +27,7 @@ std::vector<PassTarget> ListedFolders(const SettingsRecord& settings) {
 void BackupRunner::RunOnePass(const std::vector<PassTarget>& targets) {
   std::string backUpPath = settings_.backUpPath;
   int64_t started = std::time(nullptr);
-  BackUp window;
+  BackUp window(windows_);
   WaitCursor hourglass;
   WinFileSystem files;
   CopyPool copies(CopyPool::DefaultThreads());

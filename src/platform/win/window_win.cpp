@@ -86,37 +86,8 @@ HICON TrayIconImage::Get() {
   return icon_.get();
 }
 
-namespace {
-// The last made of those of this thread that live: AppWindowOpened and AppWindowClosed count
-// into it.
-thread_local AppWindows* lastAppWindows = nullptr;
-}  // namespace
-
-AppWindows::AppWindows() : before_(lastAppWindows) {
-  if (before_) before_->after_ = this;
-  lastAppWindows = this;
-}
-
-AppWindows::~AppWindows() {
-  if (before_) before_->after_ = after_;
-  if (after_)
-    after_->before_ = before_;
-  else
-    lastAppWindows = before_;
-}
-
 void AppWindows::Closed() {
   if (--count_ == 0) PostQuitMessage(0);
 }
-
-void AppWindowOpened() {
-  if (lastAppWindows) lastAppWindows->Opened();
-}
-
-void AppWindowClosed() {
-  if (lastAppWindows) lastAppWindows->Closed();
-}
-
-int AppWindowCount() { return lastAppWindows ? lastAppWindows->Count() : 0; }
 
 }  // namespace tv::win

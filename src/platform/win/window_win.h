@@ -52,8 +52,7 @@ class TrayIconImage {
 // event loop ends and so does the process. The application owns one and hands it to its windows.
 class AppWindows {
  public:
-  AppWindows();
-  ~AppWindows();
+  AppWindows() = default;
   AppWindows(const AppWindows&) = delete;
   AppWindows& operator=(const AppWindows&) = delete;
 
@@ -63,15 +62,6 @@ class AppWindows {
 
  private:
   int count_ = 0;
-  // The others of this thread that live, made before and after this one.
-  AppWindows* before_ = nullptr;
-  AppWindows* after_ = nullptr;
 };
-
-// For a window that is handed no AppWindows (the progress window, made deep inside a pass): it
-// counts itself into the latest AppWindows of this thread that still lives, if any.
-void AppWindowOpened();
-void AppWindowClosed();
-int AppWindowCount();
 
 }  // namespace tv::win

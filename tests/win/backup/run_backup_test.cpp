@@ -59,18 +59,18 @@ class RunBackupTest : public ::testing::Test {
   TempTree tree;
   std::string first, second, backup;
   SettingsRecord settings;
-  BackupRunner runner{settings};
   win::AppWindows windows;  // the progress window counts itself in and out here
+  BackupRunner runner{settings, windows};
 };
 
 TEST_F(RunBackupTest, CopiesTheListedFoldersBehindItsProgressWindow) {
   DialogCreations dialogs;
-  int windowsBefore = win::AppWindowCount();
+  int windowsBefore = windows.Count();
   runner.RunBackup();
   EXPECT_EQ(ReadText(DestinationFolder(backup, first) + "\\a.txt"), "a");
   ASSERT_EQ(dialogs.windows.size(), 1u);
   EXPECT_FALSE(IsWindow(dialogs.windows[0]));  // closed at the end of the pass
-  EXPECT_EQ(win::AppWindowCount(), windowsBefore);
+  EXPECT_EQ(windows.Count(), windowsBefore);
   EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
 }
 

@@ -131,8 +131,9 @@ namespace tv::testing {
 
 std::string UnixPath(const std::string& path) {
   using Converter = char*(CDECL*)(LPCWSTR);
-  auto convert = reinterpret_cast<Converter>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  // Through void*: GetProcAddress's type is a placeholder for whatever the export really is.
+  auto convert = reinterpret_cast<Converter>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
   if (!convert) return {};
   char* unix = convert(win::Widen(path).c_str());
   if (!unix) return {};

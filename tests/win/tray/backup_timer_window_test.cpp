@@ -132,10 +132,10 @@ class BackUpTimerWindowTest : public ::testing::Test {
   SettingsRecord settings_;
   int32_t scheduleCounter_ = 0;
   MemoryStore store_;
-  BackupRunner runner_{settings_};
+  win::AppWindows windows_;
+  BackupRunner runner_{settings_, windows_};
   int configureClicks_ = 0;
   MonitorName name_;
-  win::AppWindows windows_;
   TrayMonitorWindow monitor_{"Tessvale", name_,   settings_, scheduleCounter_,
                              store_,     runner_, windows_,  [this] { ++configureClicks_; }};
 };
