@@ -24,8 +24,11 @@ constexpr std::chrono::milliseconds kRepaintEvery{50};
 
 }  // namespace
 
-BackUp::BackUp(win::AppWindows& windows, ProgressThrottle::Clock clock)
-    : windows_(windows), throttle_(kRepaintEvery, std::move(clock)) {
+BackUp::BackUp(win::AppWindows& windows, PassStop& stop, ProgressThrottle::Clock clock)
+    : windows_(windows),
+      stop_(stop),
+      exitMessage_(RegisterWindowMessageW(kExitMessage)),
+      throttle_(kRepaintEvery, std::move(clock)) {
   CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_BACKUP), nullptr, DialogProc,
                      reinterpret_cast<LPARAM>(this));
   if (!hwnd_) return;
@@ -51,14 +54,13 @@ void BackUp::HandlePendingEvents() {
   win::PumpPendingMessages();
 }
 
-bool BackUp::StopRequested() { return PassStopRequested(); }
+bool BackUp::StopRequested() { return stop_.Requested(); }
 
 INT_PTR BackUp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   // The uninstaller's request to end: also a Quick pass, which has no monitor window, stops at
   // its next file.
-  static const UINT exitMessage = RegisterWindowMessageW(kExitMessage);
-  if (message == exitMessage && exitMessage) {
-    RequestPassStop();
+  if (message == exitMessage_ && exitMessage_) {
+    stop_.Request();
     return TRUE;
   }
   switch (message) {
@@ -68,7 +70,7 @@ INT_PTR BackUp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ENDSESSION:
       // Handled between two files: the pass starts no other copy, so nothing is left half
       // written when the session ends the process.
-      if (wParam) RequestPassStop();
+      if (wParam) stop_.Request();
       return TRUE;
     case WM_INITDIALOG:
       windows_.Opened();

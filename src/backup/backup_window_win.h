@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "backup/backup_walk.h"
+#include "backup/pass_stop.h"
 #include "backup/progress_throttle.h"
 #include "platform/win/dialog_window_win.h"
 #include "platform/win/window_win.h"
@@ -19,15 +20,15 @@ namespace tv {
 // time painting than reading them.
 class BackUp : public ProgressSink, public win::DialogWindow<BackUp> {
  public:
-  explicit BackUp(win::AppWindows& windows,
-                  ProgressThrottle::Clock clock = &std::chrono::steady_clock::now);
+  BackUp(win::AppWindows& windows, PassStop& stop,
+         ProgressThrottle::Clock clock = &std::chrono::steady_clock::now);
   ~BackUp() override;
   BackUp(const BackUp&) = delete;
   BackUp& operator=(const BackUp&) = delete;
 
   void SetLabel(std::string_view text) override;
   void HandlePendingEvents() override;
-  // Answers from the process-wide stop request (the session is ending).
+  // Answers from the runner's stop request (the session is ending), which this window also makes.
   bool StopRequested() override;
 
  private:
@@ -37,6 +38,8 @@ class BackUp : public ProgressSink, public win::DialogWindow<BackUp> {
   INT_PTR Label1CtlColor(HDC dc);
 
   win::AppWindows& windows_;  // counted in while it is open
+  PassStop& stop_;
+  const UINT exitMessage_;  // the uninstaller's request to end
   ProgressThrottle throttle_;
   std::string label_;  // the text for Label1 at the next repaint
   bool labelChanged_ = false;

@@ -5,6 +5,7 @@
 #include "backup/backup_walk.h"
 #include "backup/pass_gate.h"
 #include "backup/pass_report.h"
+#include "backup/pass_stop.h"
 #include "settings/settings.h"
 
 namespace tv {
@@ -34,6 +35,10 @@ class BackupRunner {
   // folders gathered, or a full pass when any of them asked for one.
   void RunBackupOf(const std::vector<PassTarget>& targets);
 
+  // Has a running pass end at its next file, and every later one at once: the session is ending
+  // or the program is told to exit.
+  void RequestStop() { stop_.Request(); }
+
   // What the most recent pass did; empty before the first one.
   const PassReport& LastPassReport() const { return lastReport_; }
 
@@ -50,6 +55,7 @@ class BackupRunner {
   const SettingsRecord& settings_;
   win::AppWindows& windows_;
   PassGate gate_;
+  PassStop stop_;
   PassReport lastReport_;
   std::function<void(const PassReport&)> passFinished_;
 };

@@ -27,7 +27,7 @@ std::vector<PassTarget> ListedFolders(const SettingsRecord& settings) {
 void BackupRunner::RunOnePass(const std::vector<PassTarget>& targets) {
   std::string backUpPath = settings_.backUpPath;
   int64_t started = std::time(nullptr);
-  BackUp window(windows_);
+  BackUp window(windows_, stop_);
   WaitCursor hourglass;
   WinFileSystem files;
   CopyPool copies(CopyPool::DefaultThreads());

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "backup/pass_stop.h"
 #include "backup/run_backup.h"
 #include "common/instance_names.h"
 #include "platform/win/center_form_win.h"
@@ -272,7 +271,7 @@ bool BackUpTimerWindow::OnRegisteredMessage(UINT message) {
 // Another process (the uninstaller) ends the monitor: a running pass stops at its next file and
 // the name stays held until the process is gone.
 void BackUpTimerWindow::ExitRequested() {
-  RequestPassStop();
+  runner_.RequestStop();
   keepNameUntilExit_ = true;
   FormUnload();
 }
@@ -281,7 +280,7 @@ void BackUpTimerWindow::ExitRequested() {
 // there at all), the icon and the change registration go, and the process ends once the pass has
 // returned.
 void BackUpTimerWindow::SessionEnding() {
-  RequestPassStop();
+  runner_.RequestStop();
   keepNameUntilExit_ = true;
   FormUnload();
   PostQuitMessage(0);

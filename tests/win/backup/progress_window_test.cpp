@@ -14,7 +14,8 @@ using namespace std::chrono_literals;
 TEST(ProgressWindow, LabelAndYieldsAtMostEvery50Milliseconds) {
   std::chrono::steady_clock::time_point now{1h};
   win::AppWindows windows;
-  BackUp window(windows, [&] { return now; });
+  PassStop stop;
+  BackUp window(windows, stop, [&] { return now; });
   HWND label = GetDlgItem(window.hwnd(), IDC_LABEL1);
   // Counts the posted messages handled: what timers and tray messages need from a pass's yields.
   testing::PostedTask mail;
