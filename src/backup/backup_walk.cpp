@@ -19,6 +19,9 @@ constexpr std::chrono::milliseconds kWaitSlice{50};
 // Folders listed ahead of the one being walked, at most: enough to keep the listing threads busy,
 // few enough that the listings are fresh when they are used.
 constexpr size_t kListingsAhead = 16;
+// And no further ahead once the listings made hold this many entries: a run of huge folders must
+// not fill the memory.
+constexpr size_t kEntriesAhead = 50'000;
 
 // One copy, on whichever thread runs it. A file saved while it was read is tried once more; a
 // second change leaves it for a later pass.
@@ -102,6 +105,7 @@ void BackupWalk::RequestListings(size_t current) {
   listingsRequested_ = std::max(listingsRequested_, current);
   for (; listingsRequested_ < work_.size() && listingsRequested_ <= current + kListingsAhead;
        ++listingsRequested_) {
+    if (listings_->HeldEntries() > kEntriesAhead) return;
     const WorkItem& item = work_[listingsRequested_];
     if (InBackupArea(item)) continue;
     listings_->Request(item.target.folder);

@@ -60,6 +60,7 @@ ListingPrefetch::Listing ListingPrefetch::Take(const std::string& folder,
     }
   }
   Listing listing = std::move(*slot->second.listing);
+  heldEntries_ -= listing.entries.size();
   slots_.erase(slot);
   return listing;
 }
@@ -74,11 +75,17 @@ void ListingPrefetch::Clear() {
     });
   });
   slots_.clear();
+  heldEntries_ = 0;
 }
 
 size_t ListingPrefetch::Held() {
   std::lock_guard lock(mutex_);
   return slots_.size();
+}
+
+size_t ListingPrefetch::HeldEntries() {
+  std::lock_guard lock(mutex_);
+  return heldEntries_;
 }
 
 void ListingPrefetch::Work() {
@@ -92,6 +99,7 @@ void ListingPrefetch::Work() {
     lock.unlock();
     Listing listing = ListNow(folder);
     lock.lock();
+    heldEntries_ += listing.entries.size();
     slots_[folder].listing = std::move(listing);
     made_.notify_all();
   }

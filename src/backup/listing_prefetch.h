@@ -43,6 +43,8 @@ class ListingPrefetch {
   void Clear();
   // Listings queued, being made or made and not taken.
   size_t Held();
+  // Entries in the listings made and not taken: what the prefetch holds in memory.
+  size_t HeldEntries();
 
  private:
   struct Slot {
@@ -57,6 +59,7 @@ class ListingPrefetch {
   std::condition_variable queued_, made_;
   std::deque<std::string> queue_;
   std::unordered_map<std::string, Slot> slots_;
+  size_t heldEntries_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };

@@ -57,6 +57,7 @@ TEST_F(ListingPrefetchTest, GivesEachListingOnceWhetherAskedAheadOrNot) {
   EXPECT_THAT(Names(prefetch.Take("C:\\Docs", nullptr, kSlice)), ElementsAre("a.txt", "b.txt"));
   EXPECT_EQ(TimesListed("C:\\Docs"), 2);
   EXPECT_EQ(prefetch.Held(), 0u);
+  EXPECT_EQ(prefetch.HeldEntries(), 0u);
 }
 
 TEST_F(ListingPrefetchTest, AListingBeingMadeIsWaitedForWhileTheCallerKeepsItsWindowsAlive) {
@@ -86,6 +87,7 @@ TEST_F(ListingPrefetchTest, ClearForgetsListingsNotTakenAndWaitsForTheOnesBeingM
   prefetch.Request("C:\\Other");
   prefetch.Clear();
   EXPECT_EQ(prefetch.Held(), 0u);
+  EXPECT_EQ(prefetch.HeldEntries(), 0u);
   fs.AddFile("C:\\Docs\\b.txt", 2);
   EXPECT_THAT(Names(prefetch.Take("C:\\Docs", nullptr, kSlice)), ElementsAre("a.txt", "b.txt"));
 }
