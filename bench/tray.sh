@@ -6,10 +6,16 @@
 #   2. CPU time used by the idle monitor over 30 s: watching the empty folder (Immediately), the
 #      2,000 folders (Immediately), and counting down (Schedule); utime + stime of Tessvale.exe's
 #      Wine process, and of the prefix's wineserver.
-# Usage: bench/tray.sh [WIN_BUILD_DIR]   (default $TESSVALE_BUILD, else build/win)
+#   Tessvale's peak resident memory is printed with each idle figure.
+# Usage: bench/tray.sh [WIN_BUILD_DIR] [FILES ...]
+#   WIN_BUILD_DIR  default $TESSVALE_BUILD, else build/win
+#   FILES          sizes of the tree, in files of 2 KB, 10 to a folder (default 20000; 200000 gives
+#                  200,000 files in 20,000 folders and takes about 10 minutes)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-${TESSVALE_BUILD:-$ROOT/build/win}}
+[ $# -gt 0 ] && shift
+export BENCH_TREES="${*:-20000}"
 source "$ROOT/scripts/wine-env.sh"
 tessvale_ensure_display
 WORK=$(mktemp -d /tmp/tessvale-bench-tray.XXXXXX)
@@ -118,9 +124,11 @@ def idle(pid, name):
     time.sleep(IDLE_SECONDS)
     after = cpu_seconds(pid), sum(cpu_seconds(s) for s in server)
     used = after[0] - before[0]
+    status = Path(f"/proc/{pid}/status").read_text()
+    peak = next(line.split()[1] for line in status.splitlines() if line.startswith("VmHWM"))
     print(f"idle {IDLE_SECONDS} s, {name}: Tessvale.exe {used:.2f} s CPU "
-          f"({used / IDLE_SECONDS * 100:.1f}%), wineserver {after[1] - before[1]:.2f} s CPU",
-          flush=True)
+          f"({used / IDLE_SECONDS * 100:.1f}%), wineserver {after[1] - before[1]:.2f} s CPU, "
+          f"Tessvale peak resident {int(peak) / 1024:.1f} MB", flush=True)
 
 
 def delays(folders, name):
@@ -150,29 +158,37 @@ pid = start(2, docs)
 idle(pid, "Schedule mode")
 stop()
 
-tree = work / "Tree"
-data = os.urandom(2048)
-leaves = []
-for top in range(100):
-    for sub in range(20):
-        folder = tree / f"dir{top:03}" / f"sub{sub:02}" if sub else tree / f"dir{top:03}"
-        folder.mkdir(parents=True, exist_ok=True)
-        for f in range(10):
-            (folder / f"file{f}.bin").write_bytes(data)
-        if sub:
-            leaves.append(folder)
-print(f"tree: {sum(1 for _ in tree.rglob('*.bin'))} files in "
-      f"{sum(1 for p in tree.rglob('*') if p.is_dir())} folders", flush=True)
-reg("StartUp", "BackUpType", "1")
-reg("Folders", "Folder1", win(tree))
-t0 = time.monotonic()
-subprocess.run(["wine", exe, "/b"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-print(f"Quick pass mirroring the tree first: {time.monotonic() - t0:.1f} s", flush=True)
+def tree_delays(files):
+    """Mirrors a tree of files (10 to a folder, in groups of a top folder and 19 subfolders) with
+    a Quick pass, then measures the Immediately-mode delay two levels down and the idle CPU."""
+    tree = work / f"Tree{files}"
+    data = os.urandom(2048)
+    leaves = []
+    for top in range(files // 200):
+        for sub in range(20):
+            folder = tree / f"dir{top:04}" / f"sub{sub:02}" if sub else tree / f"dir{top:04}"
+            folder.mkdir(parents=True, exist_ok=True)
+            for f in range(10):
+                (folder / f"file{f}.bin").write_bytes(data)
+            if sub:
+                leaves.append(folder)
+    folders = sum(1 for p in tree.rglob("*") if p.is_dir())
+    name = f"{files:,} files in {folders:,} folders"
+    print(f"tree: {name}", flush=True)
+    reg("StartUp", "BackUpType", "1")
+    reg("Folders", "Folder1", win(tree))
+    t0 = time.monotonic()
+    subprocess.run(["wine", exe, "/b"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    print(f"Quick pass mirroring the tree first: {time.monotonic() - t0:.1f} s", flush=True)
 
-pid = start(3, tree, probe=leaves[0])
-# Two levels down, in folders spread over the tree.
-big = delays(leaves[7::len(leaves) // WRITES][:WRITES], "20,000 files in 2,000 folders")
-idle(pid, "Immediately mode, watching the 2,000 folders")
-stop()
-print(f"delay on 20,000 files / delay on an empty folder: {big / empty:.2f}", flush=True)
+    pid = start(3, tree, probe=leaves[0])
+    # Two levels down, in folders spread over the tree.
+    big = delays(leaves[7::len(leaves) // WRITES][:WRITES], name)
+    idle(pid, f"Immediately mode, watching the {folders:,} folders")
+    stop()
+    print(f"delay on {name} / delay on an empty folder: {big / empty:.2f}", flush=True)
+
+
+for files in os.environ["BENCH_TREES"].split():
+    tree_delays(int(files))
 EOF_PY

@@ -79,8 +79,9 @@ void HandleShellNotify(NotificationTarget& target, const SettingsRecord& watched
                        LPARAM lParam);
 
 struct FolderWatcherOptions {
-  // Past this many folder-by-folder watches, folders are listed again periodically instead.
-  size_t maxFolderWatches = 8192;
+  // Past this many folder-by-folder watches, folders are listed again periodically instead (a
+  // system that refuses a watch earlier has its folders listed again too).
+  size_t maxFolderWatches = 32768;
   CoveragePeriods periods;
   SteadyClock clock = [] { return std::chrono::steady_clock::now(); };
 };
