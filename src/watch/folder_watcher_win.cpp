@@ -115,11 +115,8 @@ bool BelowPassedOverFolder(const std::string& watched, const std::string& relati
 struct Watch {
   OVERLAPPED overlapped = {};
   win::UniqueFile folder;
-  std::string path;  // UTF-8, no trailing separator except at a drive root
-  // DWORD-aligned, as the change records need. Left unfilled: its pages are touched only when the
-  // system writes changes into it, so thousands of per-folder watches cost little memory.
-  std::unique_ptr<DWORD[]> buffer;
-  size_t bufferBytes = 0;
+  std::string path;           // UTF-8, no trailing separator except at a drive root
+  std::vector<DWORD> buffer;  // DWORD-aligned, as the change records need
   bool closing = false;
 };
 
@@ -238,7 +235,7 @@ void FolderWatcher::Impl::Forget(Watch* watch) {
 }
 
 void FolderWatcher::Impl::OnRecords(Watch& watch, DWORD bytes) {
-  const auto* base = reinterpret_cast<const BYTE*>(watch.buffer.get());
+  const auto* base = reinterpret_cast<const BYTE*>(watch.buffer.data());
   for (DWORD offset = 0; offset < bytes;) {
     const auto* record = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(base + offset);
     std::string name =
@@ -302,8 +299,7 @@ bool FolderWatcher::Impl::AddWatch(const std::string& path) {
   if (byPath.size() >= options.maxFolderWatches) return false;
   auto watch = std::make_unique<Watch>();
   watch->path = path;
-  watch->bufferBytes = recursive ? kTreeBufferBytes : kFolderBufferBytes;
-  watch->buffer.reset(new DWORD[watch->bufferBytes / sizeof(DWORD)]);
+  watch->buffer.resize((recursive ? kTreeBufferBytes : kFolderBufferBytes) / sizeof(DWORD));
   watch->folder.reset(CreateFileW(win::ExtendedPath(path).c_str(), FILE_LIST_DIRECTORY,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED,
@@ -323,9 +319,9 @@ bool FolderWatcher::Impl::AddWatch(const std::string& path) {
 
 bool FolderWatcher::Impl::Arm(Watch& watch) {
   watch.overlapped = {};
-  return ReadDirectoryChangesW(watch.folder.get(), watch.buffer.get(),
-                               static_cast<DWORD>(watch.bufferBytes), recursive, kChangeFilter,
-                               nullptr, &watch.overlapped, nullptr) != FALSE;
+  return ReadDirectoryChangesW(watch.folder.get(), watch.buffer.data(),
+                               static_cast<DWORD>(watch.buffer.size() * sizeof(DWORD)), recursive,
+                               kChangeFilter, nullptr, &watch.overlapped, nullptr) != FALSE;
 }
 
 // The read still pending on the folder completes as cancelled; the watch is freed then.

@@ -79,9 +79,10 @@ void HandleShellNotify(NotificationTarget& target, const SettingsRecord& watched
                        LPARAM lParam);
 
 struct FolderWatcherOptions {
-  // Past this many folder-by-folder watches, folders are listed again periodically instead (a
-  // system that refuses a watch earlier has its folders listed again too).
-  size_t maxFolderWatches = 32768;
+  // Past this many folder-by-folder watches, folders are listed again periodically instead. Under
+  // Wine each watch holds about 8 KB of the process's memory, and at 20,000 a 32-bit process
+  // could no longer start a thread.
+  size_t maxFolderWatches = 8192;
   CoveragePeriods periods;
   SteadyClock clock = [] { return std::chrono::steady_clock::now(); };
 };
