@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "backup/worker_threads.h"
+
 namespace tv {
 
 CopyPool::CopyPool(size_t threads) {
-  for (size_t i = 0; i < std::max<size_t>(threads, 1); ++i)
-    workers_.emplace_back([this] { Work(); });
+  StartWorkers(workers_, threads, [this] { Work(); });
 }
 
 CopyPool::~CopyPool() {

@@ -27,6 +27,8 @@ class CopyPool {
     std::vector<PassFailure> failures;  // in the order the jobs finished
   };
 
+  // Starts the threads; fewer where the system refuses some, and std::system_error when it
+  // refuses every one.
   explicit CopyPool(size_t threads);
   // Waits for the jobs already running; jobs still queued are dropped (see Cancel).
   ~CopyPool();

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "backup/worker_threads.h"
+
 namespace tv {
 
 ListingPrefetch::ListingPrefetch(BackupFileSystem& fs, size_t threads) : fs_(fs) {
-  for (size_t i = 0; i < std::max<size_t>(threads, 1); ++i)
-    workers_.emplace_back([this] { Work(); });
+  StartWorkers(workers_, threads, [this] { Work(); });
 }
 
 ListingPrefetch::~ListingPrefetch() {
@@ -50,13 +51,18 @@ ListingPrefetch::Listing ListingPrefetch::Take(const std::string& folder,
     lock.unlock();
     return ListNow(folder);
   }
+  // Other listings finishing wake this wait too; the slices are kept by the clock.
+  auto nextSlice = std::chrono::steady_clock::now() + slice;
   for (;;) {
     slot = slots_.find(folder);
     if (slot->second.listing) break;
-    if (made_.wait_for(lock, slice) == std::cv_status::timeout && waitSlice) {
-      lock.unlock();
-      waitSlice();
-      lock.lock();
+    if (made_.wait_until(lock, nextSlice) == std::cv_status::timeout) {
+      if (waitSlice) {
+        lock.unlock();
+        waitSlice();
+        lock.lock();
+      }
+      nextSlice = std::chrono::steady_clock::now() + slice;
     }
   }
   Listing listing = std::move(*slot->second.listing);

@@ -25,7 +25,8 @@ class ListingPrefetch {
     std::vector<FolderEntry> entries;
   };
 
-  // The file system must take calls from several threads at once.
+  // The file system must take calls from several threads at once. Starts the threads as
+  // CopyPool does (std::system_error when the system refuses every one).
   ListingPrefetch(BackupFileSystem& fs, size_t threads);
   // Waits for the listings being made; the queued ones are dropped.
   ~ListingPrefetch();

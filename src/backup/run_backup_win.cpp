@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
+#include <system_error>
 
 #include "backup/backup_window_win.h"
 #include "backup/copy_pool.h"
@@ -30,9 +32,17 @@ void BackupRunner::RunOnePass(const std::vector<PassTarget>& targets) {
   BackUp window(windows_, stop_);
   WaitCursor hourglass;
   WinFileSystem files;
-  CopyPool copies(CopyPool::DefaultThreads());
-  ListingPrefetch listings(files, CopyPool::DefaultThreads());
-  lastReport_ = BackupWalk(files, window, &copies, &listings).RunTargets(targets, backUpPath);
+  // A system short of memory may refuse the threads: the pass then runs on this thread alone.
+  std::optional<CopyPool> copies;
+  std::optional<ListingPrefetch> listings;
+  try {
+    copies.emplace(CopyPool::DefaultThreads());
+    listings.emplace(files, CopyPool::DefaultThreads());
+  } catch (const std::system_error&) {
+  }
+  lastReport_ =
+      BackupWalk(files, window, copies ? &*copies : nullptr, listings ? &*listings : nullptr)
+          .RunTargets(targets, backUpPath);
   lastReport_.started = started;
   lastReport_.finished = std::time(nullptr);
 }
