@@ -80,8 +80,8 @@ void HandleShellNotify(NotificationTarget& target, const SettingsRecord& watched
 
 struct FolderWatcherOptions {
   // Past this many folder-by-folder watches, folders are listed again periodically instead. Under
-  // Wine each watch holds about 8 KB of the process's memory, and at 20,000 a 32-bit process
-  // could no longer start a thread.
+  // Wine each watch holds about 8 KB of the process's memory and an open file of the wineserver;
+  // at 20,000 the server ran out of open files and the process could no longer start a thread.
   size_t maxFolderWatches = 8192;
   CoveragePeriods periods;
   SteadyClock clock = [] { return std::chrono::steady_clock::now(); };
