@@ -204,8 +204,12 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
     }
     if (read == 0) break;
     OnBlockRead(source);
-    if (!WriteFile(copy.get(), block.data(), read, &written, nullptr) || written != read) {
+    if (!WriteFile(copy.get(), block.data(), read, &written, nullptr)) {
       result = Failure(GetLastError());
+      break;
+    }
+    if (written != read) {  // a short write that reports no error: the disk has no more room
+      result = Failure(ERROR_DISK_FULL);
       break;
     }
   }
