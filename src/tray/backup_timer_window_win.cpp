@@ -226,10 +226,7 @@ void BackUpTimerWindow::FormUnload() {
   if (!hwnd_) return;
   RemoveFromTray();
   runner_.SetPassFinishedHandler(nullptr);
-  shellNotify_.DeregisterShellNotify();
-  Unsubclass(hwnd_);
-  watcher_.Stop();
-  watching_ = false;
+  StopWatching();
   KillTimer(hwnd_, kScheduleTimer);
   KillTimer(hwnd_, kWatchTimer);
   if (!keepNameUntilExit_) name_.ReleaseMonitorName();  // another /b may start a monitor now
