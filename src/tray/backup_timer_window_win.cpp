@@ -277,9 +277,7 @@ void BackUpTimerWindow::ExitRequested() {
 // there at all), the icon and the change registration go, and the process ends once the pass has
 // returned.
 void BackUpTimerWindow::SessionEnding() {
-  runner_.RequestStop();
-  keepNameUntilExit_ = true;
-  FormUnload();
+  ExitRequested();
   PostQuitMessage(0);
 }
 
