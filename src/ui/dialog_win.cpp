@@ -64,10 +64,9 @@ int NeededWidth(HWND control) {
     case BS_AUTORADIOBUTTON:
       // The box, the gap after it and the focus rectangle's margin.
       return GetSystemMetrics(SM_CXMENUCHECK) + Scaled(control, 8) + text;
-    case BS_GROUPBOX:
-      return text + Scaled(control, 16);
     default:
-      return text + Scaled(control, 16);  // borders and the room a push button leaves
+      // A push button's borders and margins; a group box's caption indent and frame.
+      return text + Scaled(control, 16);
   }
 }
 
