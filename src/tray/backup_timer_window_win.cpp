@@ -343,10 +343,9 @@ void BackUpTimerWindow::FolderChanged() {
   for (const std::string& note : watcher_.TakeNotes()) win::AppendLogLine(note);
   std::vector<FolderChange> changes = watcher_.TakeChanges();
   if (changes.empty()) return;
-  const SettingsRecord& settings = settings_;
   // One pass over the folders where the changes were; inside a running pass it is merged into
   // the one that follows.
-  ChangeReceipt(monitor_, PlanChangePass(changes, settings.folderList, settings.backUpPath));
+  ChangeReceipt(monitor_, PlanChangePass(changes, settings_.folderList, settings_.backUpPath));
 }
 
 void BackUpTimerWindow::OnCommand(int id) {
