@@ -226,10 +226,7 @@ void BackUpTimerWindow::FormUnload() {
   if (!hwnd_) return;
   RemoveFromTray();
   runner_.SetPassFinishedHandler(nullptr);
-  shellNotify_.DeregisterShellNotify();
-  Unsubclass(hwnd_);
-  watcher_.Stop();
-  watching_ = false;
+  StopWatching();
   KillTimer(hwnd_, kScheduleTimer);
   KillTimer(hwnd_, kWatchTimer);
   if (!keepNameUntilExit_) name_.ReleaseMonitorName();  // another /b may start a monitor now
@@ -280,9 +277,7 @@ void BackUpTimerWindow::ExitRequested() {
 // there at all), the icon and the change registration go, and the process ends once the pass has
 // returned.
 void BackUpTimerWindow::SessionEnding() {
-  runner_.RequestStop();
-  keepNameUntilExit_ = true;
-  FormUnload();
+  ExitRequested();
   PostQuitMessage(0);
 }
 
@@ -348,10 +343,9 @@ void BackUpTimerWindow::FolderChanged() {
   for (const std::string& note : watcher_.TakeNotes()) win::AppendLogLine(note);
   std::vector<FolderChange> changes = watcher_.TakeChanges();
   if (changes.empty()) return;
-  const SettingsRecord& settings = settings_;
   // One pass over the folders where the changes were; inside a running pass it is merged into
   // the one that follows.
-  ChangeReceipt(monitor_, PlanChangePass(changes, settings.folderList, settings.backUpPath));
+  ChangeReceipt(monitor_, PlanChangePass(changes, settings_.folderList, settings_.backUpPath));
 }
 
 void BackUpTimerWindow::OnCommand(int id) {

@@ -13,9 +13,6 @@ namespace tv {
 
 namespace {
 
-// The file-system path of an item, or "" for items that have none.
-std::string PathOfItem(PCIDLIST_ABSOLUTE item) { return win::PathFromItemIdList(item); }
-
 // lpData: the folder to select first.
 int CALLBACK BrowseCallback(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM lpData) {
   switch (uMsg) {
@@ -24,7 +21,7 @@ int CALLBACK BrowseCallback(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM lpData) 
       SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE, lpData);
       break;
     case BFFM_SELCHANGED: {
-      std::string path = PathOfItem(reinterpret_cast<PCIDLIST_ABSOLUTE>(lParam));
+      std::string path = win::PathFromItemIdList(reinterpret_cast<PCIDLIST_ABSOLUTE>(lParam));
       std::wstring status = win::Widen(path);
       SendMessageW(hwnd, BFFM_SETSTATUSTEXTW, 0,
                    path.empty() ? 0 : reinterpret_cast<LPARAM>(status.c_str()));
@@ -43,13 +40,13 @@ std::string BrowseForFolder(HWND owner, const std::string& startPath) {
   info.lpszTitle = L"Select folder:";
   info.ulFlags = BIF_RETURNONLYFSDIRS;
   // The folder the open picker selects first; given only when there is a start path.
-  std::wstring BrowseStartPath = win::Widen(startPath);
+  std::wstring startFolder = win::Widen(startPath);
   if (!startPath.empty()) {
     info.lpfn = BrowseCallback;
-    info.lParam = reinterpret_cast<LPARAM>(BrowseStartPath.c_str());
+    info.lParam = reinterpret_cast<LPARAM>(startFolder.c_str());
   }
   win::UniquePidl chosen(SHBrowseForFolderW(&info));
-  return PathOfItem(chosen.get());
+  return win::PathFromItemIdList(chosen.get());
 }
 
 }  // namespace tv

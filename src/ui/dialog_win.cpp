@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/win/device_context_win.h"
+#include "platform/win/window_win.h"
 
 namespace tv::ui {
 
@@ -45,10 +46,7 @@ SIZE TextSize(HWND control, const std::wstring& text) {
   return size;
 }
 
-int Scaled(HWND control, int pixelsAt96) {
-  int dpi = GetDeviceCaps(win::WindowDC(control).get(), LOGPIXELSX);
-  return MulDiv(pixelsAt96, dpi > 0 ? dpi : 96, 96);
-}
+int Scaled(int pixelsAt96) { return MulDiv(pixelsAt96, win::ScreenDpiX(), 96); }
 
 }  // namespace
 
@@ -63,11 +61,10 @@ int NeededWidth(HWND control) {
     case BS_RADIOBUTTON:
     case BS_AUTORADIOBUTTON:
       // The box, the gap after it and the focus rectangle's margin.
-      return GetSystemMetrics(SM_CXMENUCHECK) + Scaled(control, 8) + text;
-    case BS_GROUPBOX:
-      return text + Scaled(control, 16);
+      return GetSystemMetrics(SM_CXMENUCHECK) + Scaled(8) + text;
     default:
-      return text + Scaled(control, 16);  // borders and the room a push button leaves
+      // A push button's borders and margins; a group box's caption indent and frame.
+      return text + Scaled(16);
   }
 }
 

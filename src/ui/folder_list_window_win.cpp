@@ -207,8 +207,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
 
   // About.
   void Command5Click() {
-    const ProgramIdentity& id = identity_;
-    std::wstring other = Wide(VersionLine(id) + "\n" + id.legalNotice);
+    std::wstring other = Wide(VersionLine(identity_) + "\n" + identity_.legalNotice);
     ShellAboutW(hwnd_, L"", other.c_str(), win::ProgramIcon(true));
   }
 

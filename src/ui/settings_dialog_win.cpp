@@ -91,13 +91,12 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
     SendDlgItemMessageW(hwnd_, IDC_SETTINGS_TEXT1, EM_LIMITTEXT, 0, 0);  // no limit
     SendDlgItemMessageW(hwnd_, IDC_SETTINGS_TEXT2, EM_LIMITTEXT, 3, 0);  // typing only
     CenterForm(hwnd_);
-    const SettingsRecord& settings = settings_;
     win::SetText(hwnd_, title_ + " settings");
-    win::SetText(Item(IDC_SETTINGS_TEXT1), settings.backUpPath);
-    int option = OptionForMode(settings.backUpType);
+    win::SetText(Item(IDC_SETTINGS_TEXT1), settings_.backUpPath);
+    int option = OptionForMode(settings_.backUpType);
     CheckOption(option);
     Option1Click(option);
-    win::SetText(Item(IDC_SETTINGS_TEXT2), std::to_string(settings.backUpFreq));
+    win::SetText(Item(IDC_SETTINGS_TEXT2), std::to_string(settings_.backUpFreq));
     return TRUE;  // the focus goes to the first tab stop, Text1
   }
 
