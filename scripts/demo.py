@@ -16,7 +16,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 from tvlib import (DRIVER, EXE, SOURCE, display_usable, make_prefix, start_xvfb,  # noqa: E402
-                   wait_until, wine_env)
+                   wait_until, wine_env, wine_processes)
 
 DEMO = SOURCE / "build" / "demo"
 PREFIX = DEMO / "prefix"
@@ -150,16 +150,7 @@ class Demo:
             print(f"   {p.relative_to(backup)}  ({p.stat().st_size} bytes)")
 
     def tessvale_running(self):
-        for proc in Path("/proc").iterdir():
-            try:
-                if f"WINEPREFIX={PREFIX}".encode() not in (proc / "environ").read_bytes().split(b"\0"):
-                    continue
-                argv0 = (proc / "cmdline").read_bytes().split(b"\0")[0]
-            except OSError:
-                continue
-            if argv0.lower().endswith(b"tessvale.exe"):
-                return True
-        return False
+        return "tessvale.exe" in wine_processes(PREFIX)
 
     def progress_window(self):
         for line in self.driver("windows"):

@@ -120,6 +120,22 @@ struct Watch {
   bool closing = false;
 };
 
+// Erases from a map keyed by case-folded path the folder and everything inside it, handing each
+// value to drop first. Keys that share the prefix but are not inside (c:\docs2 for c:\docs) sort
+// among them.
+template <typename Map, typename Drop>
+void EraseTree(Map& byFolder, const std::string& folded, Drop drop) {
+  for (auto it = byFolder.lower_bound(folded); it != byFolder.end();) {
+    if (it->first.compare(0, folded.size(), folded) != 0) break;
+    if (IsSameOrInside(it->first, folded)) {
+      drop(it->second);
+      it = byFolder.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 struct ListedFolder {
   std::string path;
   std::optional<FolderIdentity> identity;  // of the folder being watched; none while missing
@@ -334,20 +350,8 @@ void FolderWatcher::Impl::Close(Watch* watch) {
 // Stops watching and listing a folder and everything below it.
 void FolderWatcher::Impl::DropTree(const std::string& path) {
   std::string folded = FoldCase(WithoutTrailingSeparator(path));
-  // Keys that share the prefix but are not inside (C:\Docs2 for C:\Docs) sort among them.
-  for (auto it = byPath.lower_bound(folded); it != byPath.end();) {
-    if (it->first.compare(0, folded.size(), folded) != 0) break;
-    if (IsSameOrInside(it->first, folded)) {
-      Close(it->second);
-      it = byPath.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (auto it = scanned.lower_bound(folded); it != scanned.end();) {
-    if (it->first.compare(0, folded.size(), folded) != 0) break;
-    it = IsSameOrInside(it->first, folded) ? scanned.erase(it) : std::next(it);
-  }
+  EraseTree(byPath, folded, [&](Watch* watch) { Close(watch); });
+  EraseTree(scanned, folded, [](const ScannedFolder&) {});
   Counted();
 }
 

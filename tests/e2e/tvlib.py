@@ -23,6 +23,21 @@ sys.path.insert(0, str(SOURCE / "scripts"))
 from wineenv import display_usable, new_prefix as make_prefix, start_xvfb, wine_env  # noqa: E402,F401
 
 
+def wine_processes(prefix):
+    """File names (lower case) of the Windows programs running in a Wine prefix."""
+    names = []
+    for proc in Path("/proc").iterdir():
+        try:
+            environ = (proc / "environ").read_bytes().split(b"\0")
+            if f"WINEPREFIX={prefix}".encode() not in environ:
+                continue
+            argv0 = (proc / "cmdline").read_bytes().split(b"\0")[0].decode("utf-8", "replace")
+        except (OSError, ValueError):
+            continue
+        names.append(re.split(r"[\\/]", argv0)[-1].lower())
+    return names
+
+
 class Session:
     """One Wine prefix and desktop. Use as a context manager."""
 
@@ -95,17 +110,7 @@ class Session:
 
     def processes(self):
         """File names (lower case) of the Windows programs running in this session's prefix."""
-        names = []
-        for proc in Path("/proc").iterdir():
-            try:
-                environ = (proc / "environ").read_bytes().split(b"\0")
-                if f"WINEPREFIX={self.prefix}".encode() not in environ:
-                    continue
-                argv0 = (proc / "cmdline").read_bytes().split(b"\0")[0].decode("utf-8", "replace")
-            except (OSError, ValueError):
-                continue
-            names.append(re.split(r"[\\/]", argv0)[-1].lower())
-        return names
+        return wine_processes(self.prefix)
 
     def tessvale_running(self):
         return "tessvale.exe" in self.processes()
