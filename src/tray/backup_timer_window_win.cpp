@@ -256,7 +256,7 @@ bool BackUpTimerWindow::OnRegisteredMessage(UINT message) {
   if (message == taskbarCreatedMessage_)
     icon_.ShellRestarted();
   else if (message == runPassMessage_)
-    Command3Click();
+    monitor_.BackUpChanges(PassRequest::Full());  // a logon start's pass: held while paused
   else if (message == settingsChangedMessage_)
     ReloadSettings();
   else if (message == exitMessage_)

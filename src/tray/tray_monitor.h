@@ -66,7 +66,7 @@ class TrayMonitor : public NotificationTarget {
   // A pass has ended (another may have started after it).
   void PassFinished();
 
-  // NotificationTarget
+  // NotificationTarget. BackUpChanges also takes a logon start's request for a pass.
   void SetWatchTimer(bool enabled) override;
   void SetStatusLabel(const std::string& text) override;
   void BackUpChanges(const PassRequest& request) override;

@@ -20,6 +20,17 @@ def progress_windows(s):
             and len(l.split()) == 3]
 
 
+def close_folder_list(s, window):
+    """Close in the folder list that has just been opened (any window of the program but the
+    monitor's): it saves the settings and hands them to the monitor."""
+    folder_list = wait_until(
+        lambda: [l.split()[0] for l in s.driver("windows")
+                 if l.endswith(" visible Tessvale") and not l.startswith(window + " ")],
+        timeout=30, what="the folder list")[0]
+    s.driver("click", folder_list, "&Close")
+    s.driver("gone", folder_list)
+
+
 def passes_started(s):
     return sum(" Backup started " in " " + line for line in log_lines(s))
 
@@ -49,12 +60,7 @@ def test_a_long_pass_leaves_the_window_thread_free_and_stops_whole_at_the_sessio
         s.driver("click", window, BACK_TO_TRAY)
         # Settings saved from another process: the monitor reloads them during the pass.
         start_on_desktop(s)
-        folder_list = wait_until(
-            lambda: [l.split()[0] for l in s.driver("windows")
-                     if l.endswith(" visible Tessvale") and not l.startswith(window + " ")],
-            timeout=30, what="the folder list of a second process")[0]
-        s.driver("click", folder_list, "&Close")
-        s.driver("gone", folder_list)
+        close_folder_list(s, window)
         # Back up now again: merged into one more pass, never one inside the other.
         s.driver("click", window, BACK_UP_NOW)
         assert len(progress_windows(s)) <= 1, progress_windows(s)
@@ -100,12 +106,7 @@ def test_pause_in_immediately_mode_holds_every_pass_but_back_up_now_until_resume
         (docs / "two.txt").write_text("two")
         # Configure, then Close in the folder list: the monitor goes on, still paused.
         choose(s, MENU_CONFIGURE)
-        folder_list = wait_until(
-            lambda: [l.split()[0] for l in s.driver("windows")
-                     if l.endswith(" visible Tessvale") and not l.startswith(window + " ")],
-            timeout=30, what="the folder list")[0]
-        s.driver("click", folder_list, "&Close")
-        s.driver("gone", folder_list)
+        close_folder_list(s, window)
         time.sleep(2)
         assert proc.poll() is None, "the monitor still runs"
         assert paused()
