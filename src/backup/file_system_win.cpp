@@ -232,7 +232,9 @@ FolderIdentity WinFileSystem::Identify(const std::string& path) { return Identif
 
 FolderIdentity IdentifyFolder(const std::string& path) {
   FolderIdentity identity;
-  win::UniqueFile handle(CreateFileW(win::ExtendedPath(path).c_str(), FILE_READ_ATTRIBUTES,
+  // "D:" alone would open the volume, not its root folder.
+  std::string folder = IsDriveRoot(path) ? NormalPath(path) + "\\" : path;
+  win::UniqueFile handle(CreateFileW(win::ExtendedPath(folder).c_str(), FILE_READ_ATTRIBUTES,
                                      kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                      nullptr));
   BY_HANDLE_FILE_INFORMATION info;
@@ -246,7 +248,7 @@ FolderIdentity IdentifyFolder(const std::string& path) {
   identity.finalPath = FinalPath(handle.get());
   // Some network file systems cannot name a handle; the full path is the next best.
   if (identity.finalPath.empty())
-    identity.finalPath = WithoutExtendedPrefix(win::ExtendedPath(path));
+    identity.finalPath = WithoutExtendedPrefix(win::ExtendedPath(folder));
   return identity;
 }
 

@@ -14,18 +14,6 @@
 
 namespace tv {
 
-namespace {
-
-std::vector<PassTarget> ListedFolders(const SettingsRecord& settings) {
-  size_t count =
-      std::clamp<size_t>(std::max<int>(settings.folderCount, 0), 0, settings.folderList.size());
-  std::vector<PassTarget> targets;
-  for (size_t i = 0; i < count; ++i) targets.push_back({settings.folderList[i], true});
-  return targets;
-}
-
-}  // namespace
-
 void BackupRunner::RunOnePass(const std::vector<PassTarget>& targets) {
   std::string backUpPath = settings_.backUpPath;
   int64_t started = std::time(nullptr);
@@ -49,7 +37,7 @@ void BackupRunner::RunOnePass(const std::vector<PassTarget>& targets) {
 
 // After the progress window has gone: the log, then whoever shows the outcome.
 void BackupRunner::RunRequest(const PassRequest& request) {
-  RunOnePass(request.full ? ListedFolders(settings_) : request.targets);
+  RunOnePass(request.full ? WholeTrees(settings_.folderList) : request.targets);
   LogPass(lastReport_);
   if (passFinished_) passFinished_(lastReport_);
 }

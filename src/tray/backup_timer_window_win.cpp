@@ -199,7 +199,7 @@ void BackUpTimerWindow::FormLoad() {
   AllowTaskbarCreated(hwnd_);
 
   monitor_.Load();
-  if (settings_.backUpType == kImmediately) StartWatching();
+  if (settings_.backUpType == BackupMode::Immediately) StartWatching();
   AddToTray();
 }
 
@@ -238,14 +238,14 @@ void BackUpTimerWindow::FormUnload() {
 void BackUpTimerWindow::SettingsSaved() {
   if (!hwnd_) return;
   monitor_.ApplySettings();
-  if (settings_.backUpType == kImmediately)
+  if (settings_.backUpType == BackupMode::Immediately)
     StartWatching();
   else
     StopWatching();
 }
 
 void BackUpTimerWindow::ReloadSettings() {
-  LoadStartUpSettings(store_, settings_);
+  win::AppendLogLines(LoadStartUpSettings(store_, settings_));
   LoadFolderList(store_, settings_);
   SettingsSaved();
 }

@@ -23,7 +23,7 @@ TrayMonitor::TrayMonitor(TrayMonitorView& view, const SettingsRecord& settings,
 void TrayMonitor::Load() {
   EnableTimer(kScheduleTimer, false);
   EnableTimer(kWatchTimer, false);
-  EnableTimer(settings_.backUpType, true);
+  EnableTimer(static_cast<int>(settings_.backUpType), true);
 }
 
 void TrayMonitor::Tick(int index) {
@@ -57,7 +57,7 @@ void TrayMonitor::WatchTick() {
 
 void TrayMonitor::PauseResume() {
   bool pausing = pauseCaption_ == kPauseCaption;
-  EnableTimer(settings_.backUpType, !pausing);
+  EnableTimer(static_cast<int>(settings_.backUpType), !pausing);
   if (pausing) SetStatusLabel(kPausedText);  // resuming leaves the label to the next tick
   pauseCaption_ = pausing ? kResumeCaption : kPauseCaption;
   view_.SetPauseCaption(pauseCaption_);

@@ -56,7 +56,7 @@ class TrayMonitorTest : public ::testing::Test {
  protected:
   TrayMonitorTest() : monitor(view, settings, counter) {}
 
-  void Start(int16_t mode, int32_t minutes) {
+  void Start(BackupMode mode, int32_t minutes) {
     settings.backUpType = mode;
     settings.backUpFreq = minutes;
     monitor.Load();
@@ -73,23 +73,22 @@ class TrayMonitorTest : public ::testing::Test {
 
 TEST_F(TrayMonitorTest, LoadEnablesOnlyTheTimerOfTheMode) {
   const struct {
-    int16_t mode;
+    BackupMode mode;
     bool schedule, watch;
-  } cases[] = {{kQuick, false, false},
-               {kSchedule, true, false},
-               {kImmediately, false, true},
-               {7, false, false}};
+  } cases[] = {{BackupMode::Quick, false, false},
+               {BackupMode::Schedule, true, false},
+               {BackupMode::Immediately, false, true}};
   for (const auto& c : cases) {
     Start(c.mode, 1);
-    EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule) << c.mode;
-    EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch) << c.mode;
-    EXPECT_EQ(view.timers[kScheduleTimer], c.schedule) << c.mode;
-    EXPECT_EQ(view.timers[kWatchTimer], c.watch) << c.mode;
+    EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule) << static_cast<int>(c.mode);
+    EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch) << static_cast<int>(c.mode);
+    EXPECT_EQ(view.timers[kScheduleTimer], c.schedule) << static_cast<int>(c.mode);
+    EXPECT_EQ(view.timers[kWatchTimer], c.watch) << static_cast<int>(c.mode);
   }
 }
 
 TEST_F(TrayMonitorTest, BacksUpOnTickPeriodPlusOneAndRestartsTheCountdown) {
-  Start(kSchedule, 1);
+  Start(BackupMode::Schedule, 1);
   Ticks(60);
   EXPECT_EQ(view.passes, 0);
   EXPECT_EQ(view.labels.front(), "Next backup in 1 minute and 0 seconds.");
@@ -106,14 +105,14 @@ TEST_F(TrayMonitorTest, BacksUpOnTickPeriodPlusOneAndRestartsTheCountdown) {
 }
 
 TEST_F(TrayMonitorTest, PeriodZeroBacksUpOnEveryTick) {
-  Start(kSchedule, 0);
+  Start(BackupMode::Schedule, 0);
   Ticks(3);
   EXPECT_EQ(view.passes, 3);
   EXPECT_TRUE(view.labels.empty());
 }
 
 TEST_F(TrayMonitorTest, ScheduleTickDuringItsOwnPassDoesNotNest) {
-  Start(kSchedule, 0);
+  Start(BackupMode::Schedule, 0);
   view.duringPass = [&] { Ticks(5); };
   Ticks(1);
   EXPECT_EQ(view.passes, 1);
@@ -121,7 +120,7 @@ TEST_F(TrayMonitorTest, ScheduleTickDuringItsOwnPassDoesNotNest) {
 }
 
 TEST_F(TrayMonitorTest, LoweredPeriodShowsNegativeMinutesAndNeverBacksUp) {
-  Start(kSchedule, 60);
+  Start(BackupMode::Schedule, 60);
   Ticks(120);
   settings.backUpFreq = 1;
   Ticks(200);
@@ -134,7 +133,7 @@ TEST_F(TrayMonitorTest, LoweredPeriodShowsNegativeMinutesAndNeverBacksUp) {
 }
 
 TEST_F(TrayMonitorTest, BackUpNowRestartsTheCountdownFromTheFullPeriod) {
-  Start(kSchedule, 1);
+  Start(BackupMode::Schedule, 1);
   Ticks(30);
   view.duringPass = [&] { EXPECT_EQ(counter, 0); };  // reset before the pass, not after it
   monitor.BackUpNow();
@@ -144,7 +143,7 @@ TEST_F(TrayMonitorTest, BackUpNowRestartsTheCountdownFromTheFullPeriod) {
 }
 
 TEST_F(TrayMonitorTest, WatchTickKeepsCounterAtOneAndWritesTheLabelOnce) {
-  Start(kImmediately, 60);
+  Start(BackupMode::Immediately, 60);
   counter = 0;
   Ticks(1000, kWatchTimer);
   EXPECT_EQ(counter, 1);
@@ -152,7 +151,7 @@ TEST_F(TrayMonitorTest, WatchTickKeepsCounterAtOneAndWritesTheLabelOnce) {
 }
 
 TEST_F(TrayMonitorTest, PauseFreezesTheCountdownAndResumeContinuesIt) {
-  Start(kSchedule, 1);
+  Start(BackupMode::Schedule, 1);
   Ticks(10);
   monitor.PauseResume();
   EXPECT_FALSE(view.timers[kScheduleTimer]);
@@ -167,8 +166,8 @@ TEST_F(TrayMonitorTest, PauseFreezesTheCountdownAndResumeContinuesIt) {
 }
 
 TEST_F(TrayMonitorTest, PauseAndResumeActOnTheTimerOfTheCurrentMode) {
-  Start(kImmediately, 1);
-  settings.backUpType = kSchedule;  // changed in the settings dialog while running
+  Start(BackupMode::Immediately, 1);
+  settings.backUpType = BackupMode::Schedule;  // changed in the settings dialog while running
   monitor.PauseResume();
   EXPECT_FALSE(monitor.TimerEnabled(kScheduleTimer));
   EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));  // still rewriting the label
@@ -176,7 +175,7 @@ TEST_F(TrayMonitorTest, PauseAndResumeActOnTheTimerOfTheCurrentMode) {
   EXPECT_TRUE(monitor.TimerEnabled(kScheduleTimer));
   EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));
 
-  settings.backUpType = kQuick;  // no timer of that mode: only texts change
+  settings.backUpType = BackupMode::Quick;  // no timer of that mode: only texts change
   monitor.PauseResume();
   EXPECT_TRUE(monitor.TimerEnabled(kScheduleTimer));
   EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));
@@ -185,7 +184,7 @@ TEST_F(TrayMonitorTest, PauseAndResumeActOnTheTimerOfTheCurrentMode) {
 }
 
 TEST_F(TrayMonitorTest, NotificationWhilePausedSwitchesTheWatchTimerBackOn) {
-  Start(kImmediately, 1);
+  Start(BackupMode::Immediately, 1);
   monitor.PauseResume();
   EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer));
   view.duringPass = [&] { EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer)); };
@@ -199,7 +198,7 @@ TEST_F(TrayMonitorTest, NotificationWhilePausedSwitchesTheWatchTimerBackOn) {
 }
 
 TEST_F(TrayMonitorTest, FolderChangeRunsOneTargetedPassWithTheTimerOff) {
-  Start(kImmediately, 1);
+  Start(BackupMode::Immediately, 1);
   counter = 1;
   view.duringPass = [&] {
     EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer));
@@ -215,15 +214,16 @@ TEST_F(TrayMonitorTest, FolderChangeRunsOneTargetedPassWithTheTimerOff) {
 
 TEST_F(TrayMonitorTest, SavedSettingsSwitchToTheTimerOfTheStoredMode) {
   const struct {
-    int16_t from, to;
+    BackupMode from, to;
     bool paused;
     bool schedule, watch;
   } cases[] = {
-      {kSchedule, kImmediately, false, false, true},
-      {kImmediately, kSchedule, false, true, false},
-      {kSchedule, kSchedule, false, true, false},
-      {kImmediately, kQuick, false, false, false},    // no timer of that mode
-      {kSchedule, kImmediately, true, false, false},  // paused: Resume starts the new one
+      {BackupMode::Schedule, BackupMode::Immediately, false, false, true},
+      {BackupMode::Immediately, BackupMode::Schedule, false, true, false},
+      {BackupMode::Schedule, BackupMode::Schedule, false, true, false},
+      {BackupMode::Immediately, BackupMode::Quick, false, false, false},  // no timer of that mode
+      {BackupMode::Schedule, BackupMode::Immediately, true, false,
+       false},  // paused: Resume starts the new one
   };
   for (const auto& c : cases) {
     Start(c.from, 1);
@@ -231,8 +231,10 @@ TEST_F(TrayMonitorTest, SavedSettingsSwitchToTheTimerOfTheStoredMode) {
     if (c.paused) monitor.PauseResume();
     settings.backUpType = c.to;
     monitor.ApplySettings();
-    EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule) << c.from << "->" << c.to;
-    EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch) << c.from << "->" << c.to;
+    EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule)
+        << static_cast<int>(c.from) << "->" << static_cast<int>(c.to);
+    EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch)
+        << static_cast<int>(c.from) << "->" << static_cast<int>(c.to);
     EXPECT_EQ(counter, 5) << "the countdown goes on from where it was";
     if (!c.paused) continue;
     monitor.PauseResume();

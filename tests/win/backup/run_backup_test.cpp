@@ -53,7 +53,6 @@ class RunBackupTest : public ::testing::Test {
     WriteText(second + "\\b.txt", "b");
     SettingsRecord& s = settings;
     s.folderList = {first};
-    s.folderCount = 1;
     s.backUpPath = backup;
   }
   TempTree tree;
@@ -115,7 +114,6 @@ TEST_F(RunBackupTest, RequestsDuringAPassReturnAtOnceAndGiveOneMorePass) {
     }
     // Seen only by a pass that starts after this one.
     settings.folderList.push_back(second);
-    settings.folderCount = 2;
   });
   request.Post();
   runner.RunBackup();
@@ -133,7 +131,6 @@ TEST_F(RunBackupTest, RequestsDuringATargetedPassAreMergedIntoOneMore) {
     bool firstCopied, secondCopied;
   } cases[] = {{"targets gathered", false, false, true}, {"a full request wins", true, true, true}};
   settings.folderList = {first, second};
-  settings.folderCount = 2;
   for (const auto& c : cases) {
     std::string other = tree.Path(std::string("other-") + (c.fullRequest ? "full" : "targeted"));
     MakeFolders(other);
@@ -161,7 +158,6 @@ TEST_F(RunBackupTest, RequestsDuringATargetedPassAreMergedIntoOneMore) {
 
 TEST_F(RunBackupTest, EmptyListOpensAndClosesTheWindow) {
   settings.folderList.clear();
-  settings.folderCount = 0;
   DialogCreations dialogs;
   runner.RunBackup();
   ASSERT_EQ(dialogs.windows.size(), 1u);
