@@ -51,7 +51,9 @@ class BackupAreaRule {
   // count, so the drive's other folders can still be listed sources.
   bool Contains(const FolderSighting& folder) const;
   // By the path's spelling alone, for callers that cannot ask the system.
-  bool Contains(std::string_view path) const { return Contains(FolderSighting{std::string(path)}); }
+  bool Contains(std::string_view path) const {
+    return Contains(FolderSighting{std::string(path), {}, std::nullopt});
+  }
 
   const std::string& backUpPath() const { return backUpPath_; }
 

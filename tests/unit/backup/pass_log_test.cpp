@@ -86,7 +86,9 @@ TEST(PassLog, APassWithVeryManyFailuresListsTheFirstThousandAndCountsTheRest) {
     // The first failures of the pass, in order.
     EXPECT_EQ(lines[1], FailureLine(report.failures[0], ""));
     EXPECT_EQ(lines[c.listed], FailureLine(report.failures[c.listed - 1], ""));
-    if (c.last) EXPECT_EQ(lines.back(), c.last) << c.failures;
+    if (c.last) {
+      EXPECT_EQ(lines.back(), c.last) << c.failures;
+    }
   }
 }
 

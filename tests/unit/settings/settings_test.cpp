@@ -112,7 +112,9 @@ TEST(Settings, StoredModeAndPeriodThatCannotBeUsedTakeTheDefaultAndAreLogged) {
     EXPECT_EQ(record.backUpFreq, c.period) << name;
     EXPECT_EQ(notes, c.notes) << name;
     // The stored texts stay as they were until the next save writes the values in use.
-    if (c.type) EXPECT_EQ(store.Read(kStartUpSection, "BackUpType"), c.type) << name;
+    if (c.type) {
+      EXPECT_EQ(store.Read(kStartUpSection, "BackUpType"), c.type) << name;
+    }
     SaveStartUpSettings(store, record);
     EXPECT_EQ(store.Read(kStartUpSection, "BackUpType"), std::to_string(static_cast<int>(c.mode)))
         << name;
