@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "backup/backup_area.h"
 #include "backup/pass_report.h"
 
 namespace tv {
@@ -40,18 +41,6 @@ struct FolderEntry {
 // on a coarser one, times it cannot tell apart leave the size to decide. A source older than its
 // copy is left alone.
 bool CopyIsOutdated(const FileStamp& source, const FileStamp& copy, int64_t resolution);
-
-// What a folder is, whatever path led to it.
-struct FolderIdentity {
-  bool found = false;
-  uint32_t error = 0;  // why it was not found
-  uint64_t volume = 0;
-  uint64_t index = 0;
-  std::string finalPath;  // as the system names it: links, short names, "." and ".." resolved
-  bool SameAs(const FolderIdentity& other) const {
-    return found && other.found && volume == other.volume && index == other.index;
-  }
-};
 
 enum class FsOutcome {
   Done,
@@ -105,6 +94,9 @@ struct PassTarget {
   bool wholeTree = true;
 };
 
+// The listed folders as a pass's targets, each with its whole tree.
+std::vector<PassTarget> WholeTrees(const std::vector<std::string>& folders);
+
 std::string ProgressText(std::string_view folder);
 
 class BackupWalk {
@@ -115,7 +107,7 @@ class BackupWalk {
   BackupWalk(BackupFileSystem& fs, ProgressSink& progress, CopyPool* copies = nullptr,
              ListingPrefetch* listings = nullptr)
       : fs_(fs), progress_(progress), copies_(copies), listings_(listings) {}
-  PassReport Run(const std::vector<std::string>& folderList, const std::string& backUpPath);
+  // A target that is not a full path (IsFullPath) is a failure of the pass, not skipped unseen.
   PassReport RunTargets(const std::vector<PassTarget>& targets, const std::string& backUpPath);
 
  private:
@@ -156,6 +148,7 @@ class BackupWalk {
   std::unordered_set<std::string> copiedInto_;  // destination folders already walked in this pass
   std::string backUpPath_;
   FolderIdentity backup_;
+  BackupAreaRule area_;
   bool storing_ = false;  // the backup folder is there: copies can be made
   int64_t resolution_ = 1;
   std::vector<WorkItem> work_;

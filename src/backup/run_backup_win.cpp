@@ -22,14 +22,6 @@ namespace {
 // Long enough to spare thousands of label updates, short enough that the label keeps up.
 constexpr std::chrono::milliseconds kLabelEvery{50};
 
-std::vector<PassTarget> ListedFolders(const SettingsRecord& settings) {
-  size_t count =
-      std::clamp<size_t>(std::max<int>(settings.folderCount, 0), 0, settings.folderList.size());
-  std::vector<PassTarget> targets;
-  for (size_t i = 0; i < count; ++i) targets.push_back({settings.folderList[i], true});
-  return targets;
-}
-
 // One backup pass, on the worker: a file system, a copy pool and a listing prefetch of its own.
 PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string& backUpPath,
                       ProgressSink& progress) {
@@ -83,7 +75,7 @@ void BackupRunner::RunJob(RunnerJob job) {
 
 // The settings are read here, on the window thread, as the pass starts.
 void BackupRunner::StartPass(const PassRequest& request) {
-  std::vector<PassTarget> targets = request.full ? ListedFolders(settings_) : request.targets;
+  std::vector<PassTarget> targets = request.full ? WholeTrees(settings_.folderList) : request.targets;
   std::string backUpPath = settings_.backUpPath;
   Start([targets = std::move(targets), backUpPath = std::move(backUpPath)](ProgressSink& progress) {
     return MirrorPass(targets, backUpPath, progress);
@@ -106,14 +98,14 @@ void BackupRunner::Start(RunnerJob job) {
         },
         *stop, kLabelEvery);
     PassReport report;
-    report.started = std::time(nullptr);
+    int64_t started = std::time(nullptr);
     try {
       report = job(progress);
     } catch (const std::exception&) {
       // Only a system out of memory or threads gets here: told, never taken for a clean pass.
       report.failures.push_back({FailureKind::CopyFailed, "", ERROR_NOT_ENOUGH_MEMORY});
     }
-    if (!report.started) report.started = std::time(nullptr);
+    if (!report.started) report.started = started;
     report.finished = std::time(nullptr);
     {
       std::lock_guard lock(worker->mutex);

@@ -199,7 +199,7 @@ void BackUpTimerWindow::FormLoad() {
   AllowTaskbarCreated(hwnd_);
 
   monitor_.Load();
-  if (BackupModeOf(settings_.backUpType) == BackupMode::Immediately) StartWatching();
+  if (settings_.backUpType == BackupMode::Immediately) StartWatching();
   AddToTray();
 }
 
@@ -239,14 +239,14 @@ void BackUpTimerWindow::FormUnload() {
 // the backup folder, the list and the watches all follow at once.
 void BackUpTimerWindow::SettingsSaved() {
   monitor_.ApplySettings();
-  if (BackupModeOf(settings_.backUpType) == BackupMode::Immediately)
+  if (settings_.backUpType == BackupMode::Immediately)
     StartWatching();
   else
     StopWatching();
 }
 
 void BackUpTimerWindow::ReloadSettings() {
-  LoadStartUpSettings(store_, settings_);
+  win::AppendLogLines(LoadStartUpSettings(store_, settings_));
   LoadFolderList(store_, settings_);
   SettingsSaved();
 }
