@@ -73,7 +73,7 @@ void KeptIcon::Attach(HWND window, HWND picture, UINT callbackMessage, std::func
 }
 
 bool KeptIcon::OnMessage(UINT message, WPARAM wParam) {
-  if (message == taskbarCreated_) {
+  if (message == taskbarCreated_ && message != 0) {  // 0 (WM_NULL) when registering failed
     keeper_.ShellRestarted();
     return true;
   }

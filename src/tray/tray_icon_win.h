@@ -67,14 +67,13 @@ class KeptIcon {
   void Show() { keeper_.Show(); }
   // Not wanted any more: removed, and no retry left running.
   void Hide() { keeper_.Hide(); }
-  bool Present() const { return keeper_.Present(); }
   // The retry timer's tick or the shell's restart: true when message was one of them.
   bool OnMessage(UINT message, WPARAM wParam);
 
  private:
   NotificationIcon icon_;
   TrayIconKeeper keeper_{icon_};
-  // Known before Attach: a window's first messages are handed here too, and 0 is WM_NULL.
+  // Known before Attach: a window's first messages are handed here too.
   UINT taskbarCreated_ = TaskbarCreatedMessage();
 };
 
