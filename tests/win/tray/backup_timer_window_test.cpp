@@ -1,7 +1,8 @@
 // The tray monitor window under Wine: its load, buttons, pop-up menu guard, and the change
 // registration it makes in Immediately mode and undoes when it closes.
 #include <windows.h>
-// shlobj.h builds on the types of windows.h.
+// shellapi.h and shlobj.h build on the types of windows.h.
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <filesystem>
@@ -296,6 +297,28 @@ TEST_F(BackUpTimerWindowTest, SavedFolderListIsWatchedAtOnce) {
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
   EXPECT_TRUE(PumpUntil([&] { return fs::exists(Copy("b.txt")); }));
+}
+
+// A restarted shell has none of the old icons: the monitor adds its icon again, unless the window
+// was restored, which took the icon away.
+TEST_F(BackUpTimerWindowTest, ARestartedShellGetsTheIconAgainWhileItIsWanted) {
+  Open(BackupMode::Schedule);
+  NOTIFYICONDATAW icon{};
+  icon.cbSize = sizeof(icon);
+  icon.hWnd = GetDlgItem(window_, IDC_TRAY_PICTURE1);
+  icon.uID = 1;
+  auto shellRestarts = [&] {
+    Shell_NotifyIconW(NIM_DELETE, &icon);
+    SendMessageW(window_, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  };
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));  // added at load
+  shellRestarts();
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
+  Command(IDM_POPUP_RESTORE);
+  shellRestarts();
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &icon));
+  Command(IDC_TRAY_COMMAND5);
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
 }
 
 // Configure, from the button or the icon's menu, goes to whoever opens the folder list.
