@@ -158,7 +158,8 @@ uint32_t WinFileSystem::List(const std::string& folder, std::vector<FolderEntry>
     FolderEntry entry;
     entry.name = win::Narrow(data.cFileName);
     entry.isFolder = a & FILE_ATTRIBUTE_DIRECTORY;
-    entry.hiddenOrSystem = a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    entry.hidden = a & FILE_ATTRIBUTE_HIDDEN;
+    entry.system = a & FILE_ATTRIBUTE_SYSTEM;
     entry.isLink = a & FILE_ATTRIBUTE_REPARSE_POINT;
     entry.readOnly = a & FILE_ATTRIBUTE_READONLY;
     entry.stamp = {Ticks(data.ftLastWriteTime), Size(data.nFileSizeHigh, data.nFileSizeLow)};

@@ -40,9 +40,9 @@ void BackupRunner::RunOnePass(const std::vector<PassTarget>& targets) {
     listings.emplace(files, CopyPool::DefaultThreads());
   } catch (const std::system_error&) {
   }
-  lastReport_ =
-      BackupWalk(files, window, copies ? &*copies : nullptr, listings ? &*listings : nullptr)
-          .RunTargets(targets, backUpPath);
+  BackupWalk walk(files, window, copies ? &*copies : nullptr, listings ? &*listings : nullptr);
+  walk.SetLeaveOut(LeaveOut(settings_));
+  lastReport_ = walk.RunTargets(targets, backUpPath);
   lastReport_.started = started;
   lastReport_.finished = std::time(nullptr);
 }

@@ -94,6 +94,7 @@ std::vector<std::string> ReadAllFolderKeys(SettingsStore& store) {
 }  // namespace
 
 void LoadStartUpSettings(SettingsStore& store, SettingsRecord& record) {
+  LoadPassChoices(store, record);
   record.backUpPath = store.Read(kStartUpSection, "BackUpPath").value_or("c:\\BackUp");
   record.folderCount = ReadFolderCount(store.Read(kStartUpSection, "Folders"));
   record.backUpType = ReadField<int16_t>(store, "BackUpType", "1");
@@ -115,6 +116,7 @@ void LoadFolderList(SettingsStore& store, SettingsRecord& record) {
 }
 
 void SaveStartUpSettings(SettingsStore& store, const SettingsRecord& record) {
+  SavePassChoices(store, record);
   store.Write(kStartUpSection, "AppPath", record.appPath);
   store.Write(kStartUpSection, "BackUpPath", record.backUpPath);
   store.Write(kStartUpSection, "Folders", std::to_string(record.folderCount));

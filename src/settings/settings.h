@@ -6,7 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/keep_versions.h"
+
 namespace tv {
+
+// What a pass leaves out when the user has chosen nothing else: the patterns (see
+// backup/leave_out.h for their syntax) and the two attribute switches.
+std::vector<std::string> DefaultLeaveOutPatterns();
+inline constexpr bool kDefaultLeaveOutSystem = true;
+inline constexpr bool kDefaultLeaveOutHidden = false;
 
 struct SettingsRecord {
   std::string backUpPath = "c:\\BackUp";
@@ -15,6 +23,11 @@ struct SettingsRecord {
   std::vector<std::string> folderList;
   int16_t folderCount = 0;
   std::string appPath;
+  // Beside the specified record: what passes leave out, and how long they keep older versions.
+  std::vector<std::string> leaveOutPatterns = DefaultLeaveOutPatterns();
+  bool leaveOutSystem = kDefaultLeaveOutSystem;
+  bool leaveOutHidden = kDefaultLeaveOutHidden;
+  KeepVersions keepVersions = kDefaultKeepVersions;
 };
 
 // The most folders the list can hold: the stored count is a 16-bit signed value.
@@ -43,6 +56,7 @@ class SettingsStore {
 inline constexpr std::string_view kApplicationName = "Marrowick";
 inline constexpr std::string_view kStartUpSection = "Tessvale\\StartUp";
 inline constexpr std::string_view kFoldersSection = "Tessvale\\Folders";
+inline constexpr std::string_view kExcludeSection = "Tessvale\\Exclude";
 
 // The leading decimal number of a stored text, rounded half to even and held to [lo, hi].
 int64_t ReadNumber(std::string_view text, int64_t lo, int64_t hi);
@@ -53,6 +67,11 @@ void LoadStartUpSettings(SettingsStore& store, SettingsRecord& record);
 void LoadFolderList(SettingsStore& store, SettingsRecord& record);
 void SaveStartUpSettings(SettingsStore& store, const SettingsRecord& record);
 void SaveFolderList(SettingsStore& store, const SettingsRecord& record);
+// The values added beside the specified ones (the Exclude key, and the switches and the versions
+// choice in StartUp); the start-up procedures above call them. Missing or unusable values give
+// the defaults; the pattern list is read as robustly as the folder list.
+void LoadPassChoices(SettingsStore& store, SettingsRecord& record);
+void SavePassChoices(SettingsStore& store, const SettingsRecord& record);
 
 // Appends a folder as the list's new last entry and counts it; false, with the list unchanged,
 // when the list already holds kMaxFolders.

@@ -211,6 +211,7 @@ void BackUpTimerWindow::StartWatching() {
     watching_ = true;
   }
   // The shell reports only some changes (under Wine none made by other programs).
+  watcher_.SetLeaveOut(LeaveOut(settings_));
   watcher_.Start(hwnd_, settings_.folderList, settings_.backUpPath);
 }
 

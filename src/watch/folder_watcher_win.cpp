@@ -8,6 +8,7 @@
 
 #include "backup/backup_area_win.h"
 #include "backup/backup_paths.h"
+#include "backup/leave_out.h"
 #include "common/text.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
@@ -36,17 +37,20 @@ std::string WithoutTrailingSeparator(std::string path) {
   return path;
 }
 
-// A pass passes over hidden and system items and does not follow links, so changes to them
-// ask for nothing and their folders need no watch.
-constexpr DWORD kPassedOver =
-    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT;
+// A pass leaves out what the user chose to leave out, and the watcher does not follow links, so
+// changes to them ask for nothing and their folders need no watch.
+bool PassedOver(const std::string& path, DWORD attributes, const LeaveOut& leaveOut) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+         leaveOut.LeavesOut(path, attributes & FILE_ATTRIBUTE_DIRECTORY,
+                            attributes & FILE_ATTRIBUTE_HIDDEN, attributes & FILE_ATTRIBUTE_SYSTEM);
+}
 
 enum class ItemKind { Gone, File, Folder, PassedOver };
 
-ItemKind KindOf(const std::string& path) {
+ItemKind KindOf(const std::string& path, const LeaveOut& leaveOut) {
   DWORD attributes = GetFileAttributesW(win::ExtendedPath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return ItemKind::Gone;
-  if (attributes & kPassedOver) return ItemKind::PassedOver;
+  if (PassedOver(path, attributes, leaveOut)) return ItemKind::PassedOver;
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ItemKind::Folder : ItemKind::File;
 }
 
@@ -77,7 +81,7 @@ struct Listing {
   std::vector<std::string> subfolders;
 };
 
-std::optional<Listing> ListFolder(const std::string& folder) {
+std::optional<Listing> ListFolder(const std::string& folder, const LeaveOut& leaveOut) {
   WIN32_FIND_DATAW found;
   win::UniqueFind find(FindFirstFileExW(win::ExtendedPath(JoinPath(folder, "*")).c_str(),
                                         FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
@@ -87,9 +91,9 @@ std::optional<Listing> ListFolder(const std::string& folder) {
   do {
     std::wstring_view name = found.cFileName;
     if (name == L"." || name == L"..") continue;
-    if (found.dwFileAttributes & kPassedOver) continue;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      listing.subfolders.push_back(JoinPath(folder, win::Narrow(name)));
+    std::string path = JoinPath(folder, win::Narrow(name));
+    if (PassedOver(path, found.dwFileAttributes, leaveOut)) continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) listing.subfolders.push_back(path);
     std::wstring entry(name);
     entry += L'|' + std::to_wstring(found.nFileSizeLow) + L'|' +
              std::to_wstring(found.nFileSizeHigh) + L'|' +
@@ -101,12 +105,13 @@ std::optional<Listing> ListFolder(const std::string& folder) {
   return listing;
 }
 
-// Whether an item reported by a tree's watch lies in a hidden or system folder (or a link) below
-// the watched folder, which a pass does not enter. Folder-by-folder watches report only names.
-bool BelowPassedOverFolder(const std::string& watched, const std::string& relativeName) {
+// Whether an item reported by a tree's watch lies in a left-out folder (or a link) below the
+// watched folder, which a pass does not enter. Folder-by-folder watches report only names.
+bool BelowPassedOverFolder(const std::string& watched, const std::string& relativeName,
+                           const LeaveOut& leaveOut) {
   for (size_t slash = relativeName.find('\\'); slash != std::string::npos;
        slash = relativeName.find('\\', slash + 1)) {
-    if (KindOf(JoinPath(watched, relativeName.substr(0, slash))) == ItemKind::PassedOver)
+    if (KindOf(JoinPath(watched, relativeName.substr(0, slash)), leaveOut) == ItemKind::PassedOver)
       return true;
   }
   return false;
@@ -158,6 +163,7 @@ struct FolderWatcher::Impl {
   HWND window = nullptr;
   std::string backUpPath;
   BackupArea backupArea;  // what the pass writes is no change to report
+  LeaveOut leaveOut;      // nor is what it leaves out
   bool recursive = RecursiveWatchesSeeSubfolders();
   win::UniqueFile port;
   std::thread thread;
@@ -170,6 +176,7 @@ struct FolderWatcher::Impl {
   bool posted = false;
   std::atomic<size_t> watchCount{0};
   std::atomic<size_t> scanCount{0};
+  ChangeSettle settle{options.clock, options.periods};  // the watcher thread's
 
   // The watcher thread's own (Start's until the thread runs).
   std::vector<ListedFolder> listed;
@@ -196,12 +203,14 @@ struct FolderWatcher::Impl {
   void Counted();
   void Report(FolderChange change);
   void Note(std::string line);
+  void PostIfSettled();
   bool Ignored(const std::string& path) const { return backupArea.Contains(path, backUpPath); }
 };
 
 void FolderWatcher::Impl::Run() {
   for (;;) {
     auto wait = schedule.UntilNext(!listed.empty(), !scanned.empty());
+    if (auto settling = settle.UntilDue()) wait = wait ? std::min(*wait, *settling) : *settling;
     DWORD timeout = wait ? static_cast<DWORD>(wait->count()) : INFINITE;
     DWORD bytes = 0;
     ULONG_PTR key = 0;
@@ -214,6 +223,7 @@ void FolderWatcher::Impl::Run() {
       break;  // the quit packet, or the port is gone
     }
     CheckDue();
+    PostIfSettled();
   }
   CloseAll();
 }
@@ -257,7 +267,7 @@ void FolderWatcher::Impl::OnRecords(Watch& watch, DWORD bytes) {
     std::string name =
         win::Narrow(std::wstring_view(record->FileName, record->FileNameLength / sizeof(wchar_t)));
     std::string path = JoinPath(watch.path, name);
-    if (!Ignored(path) && !BelowPassedOverFolder(watch.path, name)) {
+    if (!Ignored(path) && !BelowPassedOverFolder(watch.path, name, leaveOut)) {
       switch (record->Action) {
         case FILE_ACTION_REMOVED:
         case FILE_ACTION_RENAMED_OLD_NAME:
@@ -265,7 +275,7 @@ void FolderWatcher::Impl::OnRecords(Watch& watch, DWORD bytes) {
           if (!recursive) DropTree(path);
           break;
         default: {
-          ItemKind kind = KindOf(path);
+          ItemKind kind = KindOf(path, leaveOut);
           bool appeared =
               record->Action == FILE_ACTION_ADDED || record->Action == FILE_ACTION_RENAMED_NEW_NAME;
           if (kind == ItemKind::Folder && appeared) {
@@ -303,7 +313,7 @@ void FolderWatcher::Impl::AddTree(const std::string& root) {
     std::string folded = FoldCase(folder);
     bool watched = byPath.count(folded) || AddWatch(folder);
     if (watched && recursive) continue;
-    std::optional<Listing> listing = ListFolder(folder);
+    std::optional<Listing> listing = ListFolder(folder, leaveOut);
     if (!listing) continue;  // gone meanwhile
     if (!watched && !scanned.count(folded)) scanned[folded] = {folder, listing->digest};
     for (std::string& sub : listing->subfolders) pending.push_back(std::move(sub));
@@ -421,10 +431,10 @@ void FolderWatcher::Impl::Scan() {
     auto entry = scanned.find(key);
     if (entry == scanned.end()) continue;  // dropped with a folder above it
     std::string path = entry->second.path;
-    std::optional<Listing> listing = ListFolder(path);
+    std::optional<Listing> listing = ListFolder(path, leaveOut);
     if (!listing) {
       // Gone: nothing to copy, and its parent sees it return. Unreadable for now: tried again.
-      if (KindOf(path) == ItemKind::Gone) scanned.erase(entry);
+      if (KindOf(path, leaveOut) == ItemKind::Gone) scanned.erase(entry);
       continue;
     }
     if (listing->digest != entry->second.digest) {
@@ -458,6 +468,13 @@ void FolderWatcher::Impl::Report(FolderChange change) {
   std::lock_guard lock(mutex);
   if (queued.insert({FoldCase(change.folder), change.kind}).second)
     changes.push_back(std::move(change));
+  settle.Changed();
+}
+
+// Changes are told once a burst of them is over.
+void FolderWatcher::Impl::PostIfSettled() {
+  if (!settle.TakeDue()) return;
+  std::lock_guard lock(mutex);
   if (!posted) posted = PostMessageW(window, WM_FOLDER_CHANGED, 0, 0) != FALSE;
 }
 
@@ -472,10 +489,13 @@ FolderWatcher::FolderWatcher(FolderWatcherOptions options)
 
 FolderWatcher::~FolderWatcher() { Stop(); }
 
+void FolderWatcher::SetLeaveOut(LeaveOut leaveOut) { impl_->leaveOut = std::move(leaveOut); }
+
 void FolderWatcher::Start(HWND window, const std::vector<std::string>& folders,
                           const std::string& backUpPath) {
   Stop();
   impl_->window = window;
+  impl_->settle = ChangeSettle(impl_->options.clock, impl_->options.periods);
   impl_->backUpPath = backUpPath;
   impl_->listed.clear();
   for (const std::string& folder : folders) {

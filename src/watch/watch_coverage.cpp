@@ -7,6 +7,32 @@ namespace tv {
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 
+void ChangeSettle::Changed() {
+  last_ = clock_();
+  if (!first_) first_ = last_;
+}
+
+std::optional<std::chrono::steady_clock::time_point> ChangeSettle::Due() const {
+  if (!first_) return std::nullopt;
+  return std::min(*last_ + quiet_, *first_ + longest_);
+}
+
+std::optional<milliseconds> ChangeSettle::UntilDue() const {
+  auto due = Due();
+  if (!due) return std::nullopt;
+  auto left = *due - clock_();
+  if (left <= left.zero()) return milliseconds(0);
+  return std::chrono::ceil<milliseconds>(left);
+}
+
+bool ChangeSettle::TakeDue() {
+  auto due = Due();
+  if (!due || clock_() < *due) return false;
+  first_.reset();
+  last_.reset();
+  return true;
+}
+
 CoverageSchedule::CoverageSchedule(SteadyClock clock, CoveragePeriods periods)
     : clock_(std::move(clock)), periods_(periods), scanPeriod_(periods.minScan) {
   auto now = clock_();

@@ -20,6 +20,10 @@ struct CoveragePeriods {
   std::chrono::milliseconds minScan{2000};
   // Folders without a watch are looked at again at least this often.
   std::chrono::milliseconds maxScan{60000};
+  // Changes are handed on once none has come for settleQuiet, and at the latest settleLongest
+  // after the first of them.
+  std::chrono::milliseconds settleQuiet{400};
+  std::chrono::milliseconds settleLongest{5000};
 };
 
 // A scan takes at most this share of the time between scans (1/50: 2% of one processor).
@@ -44,6 +48,27 @@ class CoverageSchedule {
   CoveragePeriods periods_;
   std::chrono::milliseconds scanPeriod_;
   std::chrono::steady_clock::time_point nextCheck_, nextScan_;
+};
+
+// When gathered changes are handed on. A program's save is a burst of writes and renames (a
+// temporary file written, renamed over the document, an owner file made): handing them on once
+// the burst is over makes one pass of it instead of one pass and another after it.
+class ChangeSettle {
+ public:
+  ChangeSettle(SteadyClock clock, const CoveragePeriods& periods)
+      : clock_(std::move(clock)), quiet_(periods.settleQuiet), longest_(periods.settleLongest) {}
+  void Changed();
+  // How long until the changes waiting are due; none when none waits.
+  std::optional<std::chrono::milliseconds> UntilDue() const;
+  // True, once, when changes wait and are due.
+  bool TakeDue();
+
+ private:
+  std::optional<std::chrono::steady_clock::time_point> Due() const;
+
+  SteadyClock clock_;
+  std::chrono::milliseconds quiet_, longest_;
+  std::optional<std::chrono::steady_clock::time_point> first_, last_;
 };
 
 enum class ListedFolderAction {

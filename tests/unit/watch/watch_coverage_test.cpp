@@ -90,3 +90,42 @@ TEST(DecideListedFolder, WatchesWhatIsThereAndDropsWhatIsGone) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+// A burst of changes is handed on once it is over, or once it has lasted too long.
+TEST(ChangeSettle, HandsOnABurstOnceItIsQuietOrHasLastedTooLong) {
+  using namespace std::chrono_literals;
+  auto now = std::chrono::steady_clock::time_point{};
+  CoveragePeriods periods;
+  periods.settleQuiet = 400ms;
+  periods.settleLongest = 5000ms;
+  ChangeSettle settle([&] { return now; }, periods);
+  EXPECT_EQ(settle.UntilDue(), std::nullopt);
+  EXPECT_FALSE(settle.TakeDue());
+
+  settle.Changed();  // a temporary file written
+  now += 100ms;
+  settle.Changed();  // renamed over the document
+  EXPECT_EQ(settle.UntilDue(), 400ms);
+  now += 399ms;
+  EXPECT_FALSE(settle.TakeDue());
+  now += 1ms;
+  EXPECT_TRUE(settle.TakeDue());
+  EXPECT_FALSE(settle.TakeDue());
+  EXPECT_EQ(settle.UntilDue(), std::nullopt);
+
+  // Changes that never stop are handed on every 5 s all the same.
+  settle.Changed();
+  for (int i = 0; i < 16; ++i) {
+    now += 300ms;
+    settle.Changed();
+    if (i < 15) EXPECT_FALSE(settle.TakeDue()) << i;
+  }
+  now += 200ms;
+  EXPECT_TRUE(settle.TakeDue());
+}
+
+}  // namespace
+}  // namespace tv
