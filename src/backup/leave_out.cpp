@@ -96,6 +96,8 @@ std::string LeaveOutPatternProblem(std::string_view pattern) {
     return "A colon may only follow a drive letter, as in C:\\Temp\\.";
   if (drive && (pattern.size() < 3 || pattern[2] != '\\'))
     return "Write a drive with its backslash, as in C:\\Temp\\.";
+  if (pattern.starts_with("\\\\?\\") || pattern.starts_with("\\\\.\\"))
+    return "Write the path without \\\\?\\ or \\\\.\\ before it.";
   bool unc = pattern.starts_with("\\\\");
   if (unc && (pattern.size() < 3 || pattern[2] == '\\'))
     return "A network path needs a server name, as in \\\\server\\share\\.";

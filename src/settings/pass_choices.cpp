@@ -21,21 +21,6 @@ constexpr size_t kMaxPatterns = 10000;
 
 std::string PatternKey(size_t n) { return std::string(kPatternPrefix) + std::to_string(n); }
 
-// The n of "Pattern<n>" as the save writes it (case ignored); 0 for any other name.
-size_t PatternKeyNumber(std::string_view key) {
-  if (key.size() <= kPatternPrefix.size() || key.size() > kPatternPrefix.size() + 9 ||
-      FoldCase(key.substr(0, kPatternPrefix.size())) != FoldCase(kPatternPrefix))
-    return 0;
-  std::string_view digits = key.substr(kPatternPrefix.size());
-  if (digits[0] == '0') return 0;
-  size_t n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    n = n * 10 + (c - '0');
-  }
-  return n;
-}
-
 std::optional<bool> ReadSwitch(SettingsStore& store, std::string_view key) {
   std::optional<std::string> text = store.Read(kStartUpSection, key);
   if (!text) return std::nullopt;
@@ -70,7 +55,7 @@ std::optional<std::vector<std::string>> ReadPatterns(SettingsStore& store) {
   }
   std::vector<std::pair<size_t, std::string>> keys;
   for (auto& key : store.Keys(kExcludeSection))
-    if (size_t n = PatternKeyNumber(key)) keys.emplace_back(n, std::move(key));
+    if (size_t n = NumberedKeyIndex(key, kPatternPrefix)) keys.emplace_back(n, std::move(key));
   if (keys.empty()) return std::nullopt;
   std::sort(keys.begin(), keys.end());
   std::vector<std::string> patterns;

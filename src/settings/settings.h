@@ -63,6 +63,10 @@ int64_t ReadNumber(std::string_view text, int64_t lo, int64_t hi);
 // The same, or nothing when the text holds no number.
 std::optional<int64_t> ReadNumberIfAny(std::string_view text, int64_t lo, int64_t hi);
 
+// The n of a value named prefix + n (n as a save writes it: no leading zero; case ignored); 0 for
+// any other name.
+size_t NumberedKeyIndex(std::string_view key, std::string_view prefix);
+
 void LoadStartUpSettings(SettingsStore& store, SettingsRecord& record);
 void LoadFolderList(SettingsStore& store, SettingsRecord& record);
 void SaveStartUpSettings(SettingsStore& store, const SettingsRecord& record);

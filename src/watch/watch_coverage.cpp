@@ -7,6 +7,16 @@ namespace tv {
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 
+namespace {
+// Rounded up, so a wait never ends just before what it waits for is due.
+milliseconds Until(std::chrono::steady_clock::time_point due,
+                   std::chrono::steady_clock::time_point now) {
+  auto left = due - now;
+  if (left <= left.zero()) return milliseconds(0);
+  return std::chrono::ceil<milliseconds>(left);
+}
+}  // namespace
+
 void ChangeSettle::Changed() {
   last_ = clock_();
   if (!first_) first_ = last_;
@@ -20,9 +30,7 @@ std::optional<std::chrono::steady_clock::time_point> ChangeSettle::Due() const {
 std::optional<milliseconds> ChangeSettle::UntilDue() const {
   auto due = Due();
   if (!due) return std::nullopt;
-  auto left = *due - clock_();
-  if (left <= left.zero()) return milliseconds(0);
-  return std::chrono::ceil<milliseconds>(left);
+  return Until(*due, clock_());
 }
 
 bool ChangeSettle::TakeDue() {
@@ -46,10 +54,7 @@ std::optional<milliseconds> CoverageSchedule::UntilNext(bool listedFolders,
   if (listedFolders) next = nextCheck_;
   if (scannedFolders) next = next ? std::min(*next, nextScan_) : nextScan_;
   if (!next) return std::nullopt;
-  // Rounded up, so a wait never ends just before the check is due.
-  auto left = *next - clock_();
-  if (left <= left.zero()) return milliseconds(0);
-  return std::chrono::ceil<milliseconds>(left);
+  return Until(*next, clock_());
 }
 
 bool CoverageSchedule::TakeListedFolderCheck() {

@@ -155,6 +155,8 @@ TEST(LeaveOut, PatternProblems) {
            {"C:\\Docs\\\\x", false},
            {"C:\\Docs\\..\\x", false},
            {"Build\\obj\\", false},
+           {"\\\\?\\C:\\Temp\\", false},
+           {"\\\\.\\C:\\Temp\\", false},
            {"*.tmp", true},
            {" *.tmp ", true},
            {"~$*", true},
