@@ -82,7 +82,8 @@ std::string LeaveOutPatternProblem(std::string_view pattern) {
   if (pattern.empty()) return "The pattern is empty.";
   for (char c : pattern) {
     if (c == '/') return "Separate folders with \\, not with /.";
-    if (static_cast<unsigned char>(c) < 32 || std::string_view("<>\"|").find(c) != std::string_view::npos)
+    if (static_cast<unsigned char>(c) < 32 ||
+        std::string_view("<>\"|").find(c) != std::string_view::npos)
       return std::string("A name cannot hold the character ") +
              (static_cast<unsigned char>(c) < 32 ? std::string("of code ") + std::to_string(c)
                                                  : std::string(1, c)) +

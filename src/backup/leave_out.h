@@ -49,8 +49,7 @@ class LeaveOut {
     std::vector<std::string> parts;  // case-folded names, the drive or "\\server" first
     bool foldersOnly = false;
   };
-  bool Matches(const Pattern& pattern, const std::vector<std::string>& parts,
-               bool isFolder) const;
+  bool Matches(const Pattern& pattern, const std::vector<std::string>& parts, bool isFolder) const;
 
   std::vector<Pattern> patterns_;
   std::vector<std::vector<std::string>> roots_;  // case-folded parts of each listed folder

@@ -94,7 +94,8 @@ class LeaveOutDialog : public win::DialogWindow<LeaveOutDialog> {
   }
 
   void Remove() {
-    int selected = static_cast<int>(SendDlgItemMessageW(hwnd_, IDC_LEAVEOUT_LIST, LB_GETCURSEL, 0, 0));
+    int selected =
+        static_cast<int>(SendDlgItemMessageW(hwnd_, IDC_LEAVEOUT_LIST, LB_GETCURSEL, 0, 0));
     if (selected < 0 || selected >= static_cast<int>(choices_.patterns.size())) {
       MessageBeep(MB_OK);
       return;
@@ -105,8 +106,10 @@ class LeaveOutDialog : public win::DialogWindow<LeaveOutDialog> {
 
   void ShowChoices() {
     ShowList(-1);
-    CheckDlgButton(hwnd_, IDC_LEAVEOUT_SYSTEM, choices_.leaveOutSystem ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(hwnd_, IDC_LEAVEOUT_HIDDEN, choices_.leaveOutHidden ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(hwnd_, IDC_LEAVEOUT_SYSTEM,
+                   choices_.leaveOutSystem ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(hwnd_, IDC_LEAVEOUT_HIDDEN,
+                   choices_.leaveOutHidden ? BST_CHECKED : BST_UNCHECKED);
   }
 
   // The list as it stands, with `selected` chosen (none for -1); wide enough to scroll to the
@@ -136,8 +139,8 @@ class LeaveOutDialog : public win::DialogWindow<LeaveOutDialog> {
   // grows to as many lines as it needs, pushing what is below it down.
   void FitToTexts() {
     using ui::Adjust;
-    for (int id : {IDC_LEAVEOUT_PATTERN, IDC_LEAVEOUT_SYSTEM, IDC_LEAVEOUT_HIDDEN,
-                   IDC_LEAVEOUT_ADD, IDC_LEAVEOUT_REMOVE, IDC_LEAVEOUT_DEFAULTS, IDOK, IDCANCEL})
+    for (int id : {IDC_LEAVEOUT_PATTERN, IDC_LEAVEOUT_SYSTEM, IDC_LEAVEOUT_HIDDEN, IDC_LEAVEOUT_ADD,
+                   IDC_LEAVEOUT_REMOVE, IDC_LEAVEOUT_DEFAULTS, IDOK, IDCANCEL})
       ui::FitHeightToText(hwnd_, id);
     ui::SizeLabelToText(hwnd_, IDC_LEAVEOUT_LABEL1);
     const int side[] = {IDC_LEAVEOUT_REMOVE, IDC_LEAVEOUT_DEFAULTS, IDC_LEAVEOUT_ADD};
@@ -190,9 +193,8 @@ class LeaveOutDialog : public win::DialogWindow<LeaveOutDialog> {
 
 bool ShowLeaveOut(HWND owner, LeaveOutChoices& choices, const std::string& title) {
   LeaveOutDialog dialog(choices, title);
-  INT_PTR result =
-      DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_LEAVEOUT), owner,
-                      LeaveOutDialog::DialogProc, reinterpret_cast<LPARAM>(&dialog));
+  INT_PTR result = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_LEAVEOUT), owner,
+                                   LeaveOutDialog::DialogProc, reinterpret_cast<LPARAM>(&dialog));
   if (result != 1) return false;
   choices = dialog.choices();
   return true;

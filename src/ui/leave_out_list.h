@@ -25,8 +25,7 @@ void StoreChoices(const LeaveOutChoices& choices, SettingsRecord& record);
 std::optional<std::string> AddPattern(LeaveOutChoices& choices, std::string_view typed);
 
 // The "Keep older versions" choices in the order shown: a month, a year, forever, off.
-inline constexpr const char* kKeepVersionsTexts[] = {"For a month", "For a year", "Forever",
-                                                     "Off"};
+inline constexpr const char* kKeepVersionsTexts[] = {"For a month", "For a year", "Forever", "Off"};
 int KeepVersionsIndex(KeepVersions keep);
 KeepVersions KeepVersionsAt(int index);  // an index out of range gives the default
 

@@ -135,8 +135,8 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
 
     int margin = win::TwipsToPixelsX(120);
     int needed = 0;
-    for (int id : {IDC_SETTINGS_OPTION1_1, IDC_SETTINGS_OPTION1_3, IDC_SETTINGS_LABEL3,
-                   IDC_SETTINGS_COMBO1})
+    for (int id :
+         {IDC_SETTINGS_OPTION1_1, IDC_SETTINGS_OPTION1_3, IDC_SETTINGS_LABEL3, IDC_SETTINGS_COMBO1})
       needed = std::max<int>(needed, ui::PlaceOf(hwnd_, id).right + margin);
     RECT frame = ui::PlaceOf(hwnd_, IDC_SETTINGS_FRAME1);
     needed = std::max<int>(needed, frame.left + ui::NeededWidth(Item(IDC_SETTINGS_FRAME1)));
@@ -249,7 +249,8 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
   // After OK has stored its fields: the choices added beside them go with them.
   void CloseDialog() override {
     StoreChoices(leaveOut_, settings_);
-    int keep = static_cast<int>(SendDlgItemMessageW(hwnd_, IDC_SETTINGS_COMBO1, CB_GETCURSEL, 0, 0));
+    int keep =
+        static_cast<int>(SendDlgItemMessageW(hwnd_, IDC_SETTINGS_COMBO1, CB_GETCURSEL, 0, 0));
     settings_.keepVersions = KeepVersionsAt(keep);
     Command2Click();
   }

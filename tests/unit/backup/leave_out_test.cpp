@@ -115,19 +115,19 @@ TEST(LeaveOut, AttributeSwitches) {
 
 TEST(LeaveOut, DefaultsLeaveOutTheNoiseAndKeepTheDocuments) {
   LeaveOut rules(DefaultLeaveOutPatterns(), kDefaultLeaveOutSystem, kDefaultLeaveOutHidden);
-  for (auto [path, isFolder] : std::vector<std::pair<std::string, bool>>{
-           {"C:\\Docs\\~$report.docx", kFile},
-           {"C:\\Docs\\Pics\\Thumbs.db", kFile},
-           {"C:\\Docs\\desktop.ini", kFile},
-           {"D:\\$RECYCLE.BIN", kFolder},
-           {"D:\\System Volume Information", kFolder},
-           {"C:\\Docs\\~tv1-2.tmp", kFile}})
+  for (auto [path, isFolder] :
+       std::vector<std::pair<std::string, bool>>{{"C:\\Docs\\~$report.docx", kFile},
+                                                 {"C:\\Docs\\Pics\\Thumbs.db", kFile},
+                                                 {"C:\\Docs\\desktop.ini", kFile},
+                                                 {"D:\\$RECYCLE.BIN", kFolder},
+                                                 {"D:\\System Volume Information", kFolder},
+                                                 {"C:\\Docs\\~tv1-2.tmp", kFile}})
     EXPECT_TRUE(rules.LeavesOut(path, isFolder)) << path;
-  for (auto [path, isFolder] : std::vector<std::pair<std::string, bool>>{
-           {"C:\\Docs\\report.docx", kFile},
-           {"C:\\Docs\\report.tmp", kFile},
-           {"C:\\Docs\\.git", kFolder},
-           {"C:\\Docs\\$RECYCLE.BIN", kFile}})
+  for (auto [path, isFolder] :
+       std::vector<std::pair<std::string, bool>>{{"C:\\Docs\\report.docx", kFile},
+                                                 {"C:\\Docs\\report.tmp", kFile},
+                                                 {"C:\\Docs\\.git", kFolder},
+                                                 {"C:\\Docs\\$RECYCLE.BIN", kFile}})
     EXPECT_FALSE(rules.LeavesOut(path, isFolder)) << path;
 }
 
@@ -136,37 +136,36 @@ TEST(LeaveOut, PatternProblems) {
     std::string pattern;
     bool usable;
   };
-  for (const Case& c : std::vector<Case>{
-           {"", false},
-           {"   ", false},
-           {"*", false},
-           {"**\\", false},
-           {"\\", false},
-           {"\\\\", false},
-           {"\\\\\\share", false},
-           {"a/b", false},
-           {"a|b", false},
-           {"a<b", false},
-           {"a\"b", false},
-           {"C:", false},
-           {"C:Docs", false},
-           {"1:\\x", false},
-           {"a:b", false},
-           {"C:\\Docs\\\\x", false},
-           {"C:\\Docs\\..\\x", false},
-           {"Build\\obj\\", false},
-           {"\\\\?\\C:\\Temp\\", false},
-           {"\\\\.\\C:\\Temp\\", false},
-           {"*.tmp", true},
-           {" *.tmp ", true},
-           {"~$*", true},
-           {"$RECYCLE.BIN\\", true},
-           {"C:\\", true},
-           {"C:\\Docs\\Build\\", true},
-           {"\\\\nas\\share\\cache\\", true},
-           {"\\Build\\", true},
-           {"a*b?c", true},
-           {"My Notes.v2.txt", true}}) {
+  for (const Case& c : std::vector<Case>{{"", false},
+                                         {"   ", false},
+                                         {"*", false},
+                                         {"**\\", false},
+                                         {"\\", false},
+                                         {"\\\\", false},
+                                         {"\\\\\\share", false},
+                                         {"a/b", false},
+                                         {"a|b", false},
+                                         {"a<b", false},
+                                         {"a\"b", false},
+                                         {"C:", false},
+                                         {"C:Docs", false},
+                                         {"1:\\x", false},
+                                         {"a:b", false},
+                                         {"C:\\Docs\\\\x", false},
+                                         {"C:\\Docs\\..\\x", false},
+                                         {"Build\\obj\\", false},
+                                         {"\\\\?\\C:\\Temp\\", false},
+                                         {"\\\\.\\C:\\Temp\\", false},
+                                         {"*.tmp", true},
+                                         {" *.tmp ", true},
+                                         {"~$*", true},
+                                         {"$RECYCLE.BIN\\", true},
+                                         {"C:\\", true},
+                                         {"C:\\Docs\\Build\\", true},
+                                         {"\\\\nas\\share\\cache\\", true},
+                                         {"\\Build\\", true},
+                                         {"a*b?c", true},
+                                         {"My Notes.v2.txt", true}}) {
     std::string problem = LeaveOutPatternProblem(c.pattern);
     EXPECT_EQ(problem.empty(), c.usable) << "'" << c.pattern << "': " << problem;
     if (!c.usable) {

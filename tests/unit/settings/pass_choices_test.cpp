@@ -38,8 +38,8 @@ TEST(PassChoices, NewAndOlderSettingsGetTheDefaults) {
 TEST(PassChoices, RoundTripIncludingAnEmptyList) {
   for (const auto& patterns : std::vector<std::vector<std::string>>{
            {"node_modules\\", "*.tmp", "C:\\Docs\\Build\\", "\\\\nas\\share\\cache\\"}, {}}) {
-    for (KeepVersions keep : {KeepVersions::Off, KeepVersions::Month, KeepVersions::Year,
-                              KeepVersions::Forever}) {
+    for (KeepVersions keep :
+         {KeepVersions::Off, KeepVersions::Month, KeepVersions::Year, KeepVersions::Forever}) {
       MemoryStore store;
       SettingsRecord record;
       record.leaveOutPatterns = patterns;
@@ -78,19 +78,22 @@ TEST(PassChoices, DamagedValues) {
     std::vector<std::string> patterns;
   };
   for (const Case& c : std::vector<Case>{
-           {"CountMissing", {{"Pattern2", "b"}, {"Pattern1", "a"}, {"Pattern10", "j"}},
+           {"CountMissing",
+            {{"Pattern2", "b"}, {"Pattern1", "a"}, {"Pattern10", "j"}},
             {"a", "b", "j"}},
-           {"CountNotANumber", {{"Count", "many"}, {"Pattern1", "a"}, {"Pattern3", "c"}},
+           {"CountNotANumber",
+            {{"Count", "many"}, {"Pattern1", "a"}, {"Pattern3", "c"}},
             {"a", "c"}},
            {"CountNegative", {{"Count", "-2"}, {"Pattern1", "a"}}, {"a"}},
            {"CountFraction", {{"Count", "0.6"}, {"Pattern1", "a"}}, {"a"}},
            {"CountShortOfTheKeys", {{"Count", "1"}, {"Pattern1", "a"}, {"Pattern2", "b"}}, {"a"}},
-           {"CountBeyondTheKeys", {{"Count", "5"}, {"Pattern1", "a"}, {"Pattern4", "d"}},
+           {"CountBeyondTheKeys",
+            {{"Count", "5"}, {"Pattern1", "a"}, {"Pattern4", "d"}},
             {"a", "d"}},
-           {"BlankEntriesSkipped", {{"Count", "3"}, {"Pattern1", " "}, {"Pattern2", " b "}},
+           {"BlankEntriesSkipped", {{"Count", "3"}, {"Pattern1", " "}, {"Pattern2", " b "}}, {"b"}},
+           {"OtherNamesIgnored",
+            {{"Pattern", "x"}, {"Pattern01", "y"}, {"PatternA", "z"}, {"pattern2", "b"}},
             {"b"}},
-           {"OtherNamesIgnored", {{"Pattern", "x"}, {"Pattern01", "y"}, {"PatternA", "z"},
-                                  {"pattern2", "b"}}, {"b"}},
            {"EmptiedByTheUser", {{"Count", "0"}}, {}},
            {"KeyWithNothingUsable", {{"Count", "x"}, {"Other", "y"}}, DefaultLeaveOutPatterns()},
        }) {

@@ -12,14 +12,14 @@ TEST(LeaveOutList, AddRefusesUnusableAndRepeatedPatternsWithAReason) {
   };
   LeaveOutChoices choices;
   choices.patterns = {"Thumbs.db"};
-  for (const Case& c : std::vector<Case>{
-           {"  node_modules\\ ", ""},
-           {"NODE_MODULES\\", "\"NODE_MODULES\\\" is already in the list."},
-           {"thumbs.DB", "\"thumbs.DB\" is already in the list."},
-           {"a/b", "\"a/b\" cannot be used. Separate folders with \\, not with /."},
-           {"", "\"\" cannot be used. The pattern is empty."},
-           {"*", "\"*\" cannot be used. This pattern would leave out everything."},
-           {"*.tmp", ""}}) {
+  for (const Case& c :
+       std::vector<Case>{{"  node_modules\\ ", ""},
+                         {"NODE_MODULES\\", "\"NODE_MODULES\\\" is already in the list."},
+                         {"thumbs.DB", "\"thumbs.DB\" is already in the list."},
+                         {"a/b", "\"a/b\" cannot be used. Separate folders with \\, not with /."},
+                         {"", "\"\" cannot be used. The pattern is empty."},
+                         {"*", "\"*\" cannot be used. This pattern would leave out everything."},
+                         {"*.tmp", ""}}) {
     std::optional<std::string> refused = AddPattern(choices, c.typed);
     EXPECT_EQ(refused.value_or(""), c.message) << c.typed;
   }
@@ -35,8 +35,8 @@ TEST(LeaveOutList, ChoicesGoToTheRecordAndBack) {
 }
 
 TEST(LeaveOutList, KeepVersionsShownInOrderAndOutOfRangeGivesTheDefault) {
-  for (KeepVersions keep : {KeepVersions::Off, KeepVersions::Month, KeepVersions::Year,
-                            KeepVersions::Forever})
+  for (KeepVersions keep :
+       {KeepVersions::Off, KeepVersions::Month, KeepVersions::Year, KeepVersions::Forever})
     EXPECT_EQ(KeepVersionsAt(KeepVersionsIndex(keep)), keep);
   EXPECT_EQ(KeepVersionsIndex(KeepVersions::Month), 0);
   EXPECT_EQ(KeepVersionsIndex(KeepVersions::Off), 3);

@@ -98,9 +98,9 @@ TEST_F(FileWalkTest, HiddenItemsBackedUpLeftOutItemsCountedNoneAFailure) {
   EXPECT_EQ(ReadText(CopyOf("report.docx")), "the document");
   EXPECT_EQ(ReadText(CopyOf(".git\\objects\\pack")), "history");
   EXPECT_EQ(ReadText(CopyOf("Secret\\inner.txt")), "i");
-  EXPECT_THAT(Names(DestinationFolder(backup, source)),
-              UnorderedElementsAre("plain.txt", ".git", "Secret", "hidden.txt", "app",
-                                   "report.docx"));
+  EXPECT_THAT(
+      Names(DestinationFolder(backup, source)),
+      UnorderedElementsAre("plain.txt", ".git", "Secret", "hidden.txt", "app", "report.docx"));
   EXPECT_THAT(Names(DestinationFolder(backup, source + "\\app")), ElementsAre("main.js"));
 
   // Leaving hidden items out too gives back the older behaviour; what is in the backup stays.

@@ -194,8 +194,8 @@ TEST_F(RegistryStoreTest, LeaveOutListSwitchesAndVersionsRoundTripAndSurviveADam
   EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(std::wstring(data), L"3");
   size = sizeof(data);
-  ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Marrowick\\Tessvale\\Exclude",
-                         L"Pattern2", RRF_RT_ANY, &type, data, &size),
+  ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Marrowick\\Tessvale\\Exclude", L"Pattern2",
+                         RRF_RT_ANY, &type, data, &size),
             ERROR_SUCCESS);
   EXPECT_EQ(win::Narrow(data), "C:\\Docs\\Build\\");
 

@@ -1,5 +1,6 @@
-// The settings dialog, its Leave out dialog and the folder list window show their whole captions whatever the font and
-// the scale: each case runs the real windows in a child process started after the dialog font
+// The settings dialog, its Leave out dialog and the folder list window show their whole captions
+// whatever the font and the scale: each case runs the real windows in a child process started after
+// the dialog font
 // ("MS Shell Dlg") was mapped to another face and the screen's pixels per inch were set.
 #include <windows.h>
 
@@ -129,9 +130,9 @@ void CheckSettings(HWND dialog) {
     Fault("the period box covers the Schedule caption");
   if (Overlap(Place(dialog, IDC_SETTINGS_TEXT2), Place(dialog, IDC_SETTINGS_LABEL3)))
     Fault("the period box covers its label");
-  for (int id : {IDC_SETTINGS_LABEL1, IDC_SETTINGS_TEXT1, IDC_SETTINGS_COMMAND3,
-                 IDC_SETTINGS_COMMAND1, IDC_SETTINGS_COMMAND2, IDC_SETTINGS_FRAME1,
-                 IDC_SETTINGS_LABEL4, IDC_SETTINGS_COMMAND4})
+  for (int id :
+       {IDC_SETTINGS_LABEL1, IDC_SETTINGS_TEXT1, IDC_SETTINGS_COMMAND3, IDC_SETTINGS_COMMAND1,
+        IDC_SETTINGS_COMMAND2, IDC_SETTINGS_FRAME1, IDC_SETTINGS_LABEL4, IDC_SETTINGS_COMMAND4})
     if (!Inside(Place(dialog, id), client))
       Fault("control " + std::to_string(id) + " leaves the dialog");
   for (int button : {IDC_SETTINGS_COMMAND1, IDC_SETTINGS_COMMAND2, IDC_SETTINGS_COMMAND4})
@@ -153,10 +154,17 @@ void CheckLeaveOut(HWND dialog) {
   CheckFits(dialog, IDC_LEAVEOUT_SYSTEM, box, "system switch");
   CheckFits(dialog, IDC_LEAVEOUT_HIDDEN, box, "hidden switch");
   CheckFits(dialog, IDC_LEAVEOUT_LABEL1, 0, "list label");
-  const int all[] = {IDC_LEAVEOUT_LABEL1, IDC_LEAVEOUT_LIST,   IDC_LEAVEOUT_PATTERN,
-                     IDC_LEAVEOUT_ADD,    IDC_LEAVEOUT_REMOVE, IDC_LEAVEOUT_DEFAULTS,
-                     IDC_LEAVEOUT_HELP,   IDC_LEAVEOUT_SYSTEM, IDC_LEAVEOUT_HIDDEN,
-                     IDOK,                IDCANCEL};
+  const int all[] = {IDC_LEAVEOUT_LABEL1,
+                     IDC_LEAVEOUT_LIST,
+                     IDC_LEAVEOUT_PATTERN,
+                     IDC_LEAVEOUT_ADD,
+                     IDC_LEAVEOUT_REMOVE,
+                     IDC_LEAVEOUT_DEFAULTS,
+                     IDC_LEAVEOUT_HELP,
+                     IDC_LEAVEOUT_SYSTEM,
+                     IDC_LEAVEOUT_HIDDEN,
+                     IDOK,
+                     IDCANCEL};
   for (int id : all) {
     if (!Inside(Place(dialog, id), client))
       Fault("leave out control " + std::to_string(id) + " leaves the dialog");
