@@ -119,13 +119,19 @@ std::optional<uint32_t> TemporaryFileWriter(std::string_view name) {
     return !digits.empty() && digits.size() <= 8 &&
            digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
   };
-  if (!name.starts_with("~tv") || !name.ends_with(".tmp")) return std::nullopt;
+  if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return std::nullopt;
   std::string_view middle = name.substr(3, name.size() - 7);
   size_t dash = middle.find('-');
   if (dash == std::string_view::npos || !hex(middle.substr(0, dash)) ||
       !hex(middle.substr(dash + 1)))
     return std::nullopt;
   return static_cast<uint32_t>(std::stoul(std::string(middle.substr(0, dash)), nullptr, 16));
+}
+
+bool IsTemporaryFileName(std::string_view name) {
+  std::string folded = FoldCase(name);
+  return folded.size() > kTemporaryPrefix.size() + kTemporarySuffix.size() &&
+         folded.starts_with(kTemporaryPrefix) && folded.ends_with(kTemporarySuffix);
 }
 
 }  // namespace tv

@@ -48,4 +48,10 @@ bool IsDriveRoot(std::string_view path);
 std::string TemporaryFileName(uint32_t processId, uint32_t serial);
 std::optional<uint32_t> TemporaryFileWriter(std::string_view name);
 
+// How every temporary copy's name starts and ends, whatever the name holds between: passes and
+// the watcher leave such files out by these alone.
+inline constexpr std::string_view kTemporaryPrefix = "~tv";
+inline constexpr std::string_view kTemporarySuffix = ".tmp";
+bool IsTemporaryFileName(std::string_view name);
+
 }  // namespace tv

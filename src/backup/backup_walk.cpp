@@ -201,12 +201,17 @@ void BackupWalk::MirrorFolder(size_t index) {
   // Names already met in this folder, case ignored: a second one would land on the same copy.
   std::unordered_set<std::string> names;
   for (const auto& entry : entries) {
-    if (entry.hiddenOrSystem || entry.name == "." || entry.name == "..") continue;
+    if (entry.name == "." || entry.name == "..") continue;
     if (progress_.StopRequested()) {
       report_.stopped = true;
       return;
     }
     std::string path = JoinPath(source, entry.name);
+    // Not listed further, not copied, not a failure: only counted.
+    if (leaveOut_.LeavesOut(path, entry.isFolder, entry.hidden, entry.system)) {
+      ++report_.leftOut;
+      continue;
+    }
     if (!entry.isFolder) ++report_.filesSeen;
     std::string folded = FoldCase(entry.name);
     if (!names.insert(folded).second) {
@@ -272,7 +277,7 @@ void BackupWalk::RemoveAbandonedTemporaries(const std::string& destination,
                                             const std::vector<FolderEntry>& copies) {
   for (const auto& copy : copies) {
     // A copy in progress is hidden; a visible file of that name is a copy of a user's file.
-    if (copy.isFolder || !copy.hiddenOrSystem) continue;
+    if (copy.isFolder || !copy.hidden) continue;
     if (auto writer = TemporaryFileWriter(copy.name))
       fs_.RemoveAbandonedTemporary(JoinPath(destination, copy.name), *writer);
   }

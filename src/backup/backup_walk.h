@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backup/backup_area.h"
+#include "backup/leave_out.h"
 #include "backup/pass_report.h"
 
 namespace tv {
@@ -30,7 +31,8 @@ class ListingPrefetch;
 struct FolderEntry {
   std::string name;
   bool isFolder = false;
-  bool hiddenOrSystem = false;
+  bool hidden = false;
+  bool system = false;
   bool isLink = false;  // a symbolic link or junction
   bool readOnly = false;
   FileStamp stamp;
@@ -109,6 +111,8 @@ class BackupWalk {
       : fs_(fs), progress_(progress), copies_(copies), listings_(listings) {}
   // A target that is not a full path (IsFullPath) is a failure of the pass, not skipped unseen.
   PassReport RunTargets(const std::vector<PassTarget>& targets, const std::string& backUpPath);
+  // What the walk leaves out from now on (by default system items and temporary copies).
+  void SetLeaveOut(LeaveOut leaveOut) { leaveOut_ = std::move(leaveOut); }
 
  private:
   static constexpr size_t kNoParent = static_cast<size_t>(-1);
@@ -155,6 +159,7 @@ class BackupWalk {
   std::unordered_set<std::string> madeFolders_;     // destination levels made in this pass
   std::unordered_set<std::string> refusedFolders_;  // and those that could not be used
   PassReport report_;
+  LeaveOut leaveOut_;
 };
 
 }  // namespace tv

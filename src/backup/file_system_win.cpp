@@ -64,7 +64,8 @@ FolderEntry EntryFrom(std::string name, DWORD attributes, const FILETIME& modifi
   FolderEntry entry;
   entry.name = std::move(name);
   entry.isFolder = attributes & FILE_ATTRIBUTE_DIRECTORY;
-  entry.hiddenOrSystem = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  entry.hidden = attributes & FILE_ATTRIBUTE_HIDDEN;
+  entry.system = attributes & FILE_ATTRIBUTE_SYSTEM;
   entry.isLink = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
   entry.readOnly = attributes & FILE_ATTRIBUTE_READONLY;
   entry.stamp = {Ticks(modified), Size(sizeHigh, sizeLow)};

@@ -66,7 +66,8 @@ std::string PassLine(const PassReport& report, const ClockTime& started) {
          " s: " + Counted(report.folders, "folder", "folders") + " and " +
          Counted(report.filesSeen, "file", "files") + " seen, " +
          Counted(report.filesCopied, "file", "files") + " copied, " +
-         Counted(static_cast<int64_t>(report.failures.size()), "failure", "failures") + ".";
+         Counted(static_cast<int64_t>(report.failures.size()), "failure", "failures") +
+         (report.leftOut ? ", " + std::to_string(report.leftOut) + " left out." : ".");
 }
 
 std::string FailureLine(const PassFailure& failure, std::string_view errorText) {

@@ -33,6 +33,7 @@ struct PassReport {
   int folders = 0;       // folders mirrored
   int filesSeen = 0;
   int filesCopied = 0;
+  int leftOut = 0;  // files and folders left out by the user's choices (no failure)
   bool stopped = false;  // ended early on request (the session is ending)
   std::vector<PassFailure> failures;
 

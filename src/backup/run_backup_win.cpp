@@ -24,7 +24,7 @@ constexpr std::chrono::milliseconds kLabelEvery{50};
 
 // One backup pass, on the worker: a file system, a copy pool and a listing prefetch of its own.
 PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string& backUpPath,
-                      ProgressSink& progress) {
+                      LeaveOut leaveOut, ProgressSink& progress) {
   WinFileSystem files;
   // A system short of memory may refuse the threads: the pass then runs on the worker alone.
   std::optional<CopyPool> copies;
@@ -34,8 +34,9 @@ PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string&
     listings.emplace(files, CopyPool::DefaultThreads());
   } catch (const std::system_error&) {
   }
-  return BackupWalk(files, progress, copies ? &*copies : nullptr, listings ? &*listings : nullptr)
-      .RunTargets(targets, backUpPath);
+  BackupWalk walk(files, progress, copies ? &*copies : nullptr, listings ? &*listings : nullptr);
+  walk.SetLeaveOut(std::move(leaveOut));
+  return walk.RunTargets(targets, backUpPath);
 }
 
 }  // namespace
@@ -77,8 +78,9 @@ void BackupRunner::RunJob(RunnerJob job) {
 void BackupRunner::StartPass(const PassRequest& request) {
   std::vector<PassTarget> targets = request.full ? WholeTrees(settings_.folderList) : request.targets;
   std::string backUpPath = settings_.backUpPath;
-  Start([targets = std::move(targets), backUpPath = std::move(backUpPath)](ProgressSink& progress) {
-    return MirrorPass(targets, backUpPath, progress);
+  Start([targets = std::move(targets), backUpPath = std::move(backUpPath),
+         leaveOut = LeaveOut(settings_)](ProgressSink& progress) {
+    return MirrorPass(targets, backUpPath, leaveOut, progress);
   });
 }
 

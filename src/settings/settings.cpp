@@ -65,6 +65,20 @@ std::optional<int64_t> ReadNumberIfAny(std::string_view text, int64_t lo, int64_
   return std::clamp(*value, lo, hi);
 }
 
+size_t NumberedKeyIndex(std::string_view key, std::string_view prefix) {
+  if (key.size() <= prefix.size() || key.size() > prefix.size() + 9 ||
+      FoldCase(key.substr(0, prefix.size())) != FoldCase(prefix))
+    return 0;
+  std::string_view digits = key.substr(prefix.size());
+  if (digits[0] == '0') return 0;
+  size_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
 int64_t ReadNumber(std::string_view text, int64_t lo, int64_t hi) {
   return ReadNumberIfAny(text, lo, hi).value_or(std::clamp<int64_t>(0, lo, hi));
 }
@@ -124,29 +138,12 @@ size_t StoredCount(const SettingsRecord& record) {
   return std::min(record.folderList.size(), kMaxFolders);
 }
 
-// The n of a key named "Folder" + n (n written as the save writes it, case ignored); 0 for any
-// other name.
-size_t FolderKeyNumber(std::string_view key) {
-  constexpr std::string_view kPrefix = "folder";
-  if (key.size() <= kPrefix.size() || key.size() > kPrefix.size() + 9 ||
-      FoldCase(key.substr(0, kPrefix.size())) != kPrefix)
-    return 0;
-  std::string_view digits = key.substr(kPrefix.size());
-  if (digits[0] == '0') return 0;
-  size_t n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    n = n * 10 + (c - '0');
-  }
-  return n;
-}
-
 // The entries of every folder key there is, in key order: used when the count is unknown, so a
 // list whose count was lost is still seen, and kept by the next save.
 std::vector<std::string> ReadAllFolderKeys(SettingsStore& store) {
   std::vector<std::pair<size_t, std::string>> keys;
   for (auto& key : store.Keys(kFoldersSection))
-    if (size_t n = FolderKeyNumber(key)) keys.emplace_back(n, std::move(key));
+    if (size_t n = NumberedKeyIndex(key, "Folder")) keys.emplace_back(n, std::move(key));
   std::sort(keys.begin(), keys.end());
   std::vector<std::string> entries;
   for (const auto& [n, key] : keys) {
@@ -161,6 +158,7 @@ std::vector<std::string> ReadAllFolderKeys(SettingsStore& store) {
 
 std::vector<std::string> LoadStartUpSettings(SettingsStore& store, SettingsRecord& record) {
   std::vector<std::string> notes;
+  LoadPassChoices(store, record);
   record.backUpPath = store.Read(kStartUpSection, "BackUpPath").value_or("c:\\BackUp");
   record.backUpType = ReadMode(store, notes);
   record.backUpFreq = ReadPeriod(store, notes);
@@ -181,6 +179,7 @@ void LoadFolderList(SettingsStore& store, SettingsRecord& record) {
 }
 
 void SaveStartUpSettings(SettingsStore& store, const SettingsRecord& record) {
+  SavePassChoices(store, record);
   store.Write(kStartUpSection, "AppPath", record.appPath);
   store.Write(kStartUpSection, "BackUpPath", record.backUpPath);
   store.Write(kStartUpSection, "Folders", std::to_string(StoredCount(record)));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/backup_mode.h"
+#include "settings/keep_versions.h"
 
 namespace tv {
 
@@ -14,6 +15,11 @@ inline constexpr BackupMode kDefaultMode = BackupMode::Quick;
 inline constexpr int32_t kDefaultPeriod = 60;  // minutes
 // The shortest period a schedule can keep: 0 would back up every second, less never.
 inline constexpr int32_t kMinPeriod = 1;
+// What a pass leaves out when the user has chosen nothing else: the patterns (see
+// backup/leave_out.h for their syntax) and the two attribute switches.
+std::vector<std::string> DefaultLeaveOutPatterns();
+inline constexpr bool kDefaultLeaveOutSystem = true;
+inline constexpr bool kDefaultLeaveOutHidden = false;
 
 struct SettingsRecord {
   std::string backUpPath = "c:\\BackUp";
@@ -22,6 +28,11 @@ struct SettingsRecord {
   // The folders to back up; the stored count is worked out from it when it is saved.
   std::vector<std::string> folderList;
   std::string appPath;
+  // Beside the specified record: what passes leave out, and how long they keep older versions.
+  std::vector<std::string> leaveOutPatterns = DefaultLeaveOutPatterns();
+  bool leaveOutSystem = kDefaultLeaveOutSystem;
+  bool leaveOutHidden = kDefaultLeaveOutHidden;
+  KeepVersions keepVersions = kDefaultKeepVersions;
 };
 
 // The most folders the list can hold: the stored count is a 16-bit signed value.
@@ -43,6 +54,7 @@ class SettingsStore {
 inline constexpr std::string_view kApplicationName = "Marrowick";
 inline constexpr std::string_view kStartUpSection = "Tessvale\\StartUp";
 inline constexpr std::string_view kFoldersSection = "Tessvale\\Folders";
+inline constexpr std::string_view kExcludeSection = "Tessvale\\Exclude";
 
 // A decimal number at the start of a text: an optional sign, digits, and an optional fraction
 // after decimalSeparator, rounded to the nearest integer with halves going to the even one. A
@@ -64,11 +76,20 @@ std::optional<BackupMode> ModeFromNumber(int64_t number);
 // Reads BackUpPath, BackUpType and BackUpFreq. A stored mode or period that cannot be used takes
 // its default; the returned lines (for the log) tell which.
 std::vector<std::string> LoadStartUpSettings(SettingsStore& store, SettingsRecord& record);
+// The n of a value named prefix + n (n as a save writes it: no leading zero; case ignored); 0 for
+// any other name.
+size_t NumberedKeyIndex(std::string_view key, std::string_view prefix);
+
 // Reads the folder list: the stored count says how many folder keys to read; when it cannot be
 // read, every folder key there is counts.
 void LoadFolderList(SettingsStore& store, SettingsRecord& record);
 void SaveStartUpSettings(SettingsStore& store, const SettingsRecord& record);
 void SaveFolderList(SettingsStore& store, const SettingsRecord& record);
+// The values added beside the specified ones (the Exclude key, and the switches and the versions
+// choice in StartUp); the start-up procedures above call them. Missing or unusable values give
+// the defaults; the pattern list is read as robustly as the folder list.
+void LoadPassChoices(SettingsStore& store, SettingsRecord& record);
+void SavePassChoices(SettingsStore& store, const SettingsRecord& record);
 
 // Appends a folder as the list's new last entry; false, with the list unchanged, when the list
 // already holds kMaxFolders.

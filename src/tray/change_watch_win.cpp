@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "backup/leave_out.h"
 #include "platform/win/log_win.h"
 #include "settings/backup_mode.h"
 
@@ -23,7 +24,9 @@ void ChangeWatch::Start() {
     if (subclassed) shellNotify_.RegisterShellNotify(window_);
     watching_ = true;
   }
-  // The shell reports only some changes; this follows the list and the backup folder as they are.
+  // The shell reports only some changes; this follows the list, the backup folder and what passes
+  // leave out as they are.
+  watcher_.SetLeaveOut(LeaveOut(settings_));
   watcher_.Start(window_, settings_.folderList, settings_.backUpPath);
 }
 

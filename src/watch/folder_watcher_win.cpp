@@ -9,6 +9,7 @@
 #include "backup/backup_area_win.h"
 #include "backup/backup_paths.h"
 #include "backup/file_system_win.h"
+#include "backup/leave_out.h"
 #include "common/text.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
@@ -31,7 +32,9 @@ std::string WithoutTrailingSeparator(std::string path) {
 }
 
 // The file-system probes are the backup's own, so the watcher sees items as a pass sees them.
-ItemKind KindAt(const std::string& path) { return KindOf(ProbeItem(path)); }
+ItemKind KindAt(const std::string& path, const LeaveOut& leaveOut) {
+  return KindOf(ProbeItem(path), path, leaveOut);
+}
 
 std::optional<FolderIdentity> IdentityOf(const std::string& path) {
   FolderIdentity identity = IdentifyFolder(path);
@@ -39,18 +42,19 @@ std::optional<FolderIdentity> IdentityOf(const std::string& path) {
   return identity;
 }
 
-std::optional<Listing> ListFolder(const std::string& folder) {
+std::optional<Listing> ListFolder(const std::string& folder, const LeaveOut& leaveOut) {
   std::vector<FolderEntry> entries;
   if (WinFileSystem().List(folder, entries) != 0) return std::nullopt;
-  return ListingOf(folder, entries);
+  return ListingOf(folder, entries, leaveOut);
 }
 
-// Whether an item reported by a tree's watch lies in a hidden or system folder (or a link) below
-// the watched folder, which a pass does not enter. Folder-by-folder watches report only names.
-bool BelowPassedOverFolder(const std::string& watched, const std::string& relativeName) {
+// Whether an item reported by a tree's watch lies in a left-out folder (or a link) below the
+// watched folder, which a pass does not enter. Folder-by-folder watches report only names.
+bool BelowPassedOverFolder(const std::string& watched, const std::string& relativeName,
+                           const LeaveOut& leaveOut) {
   for (size_t slash = relativeName.find('\\'); slash != std::string::npos;
        slash = relativeName.find('\\', slash + 1)) {
-    if (KindAt(JoinPath(watched, relativeName.substr(0, slash))) == ItemKind::PassedOver)
+    if (KindAt(JoinPath(watched, relativeName.substr(0, slash)), leaveOut) == ItemKind::PassedOver)
       return true;
   }
   return false;
@@ -78,6 +82,7 @@ struct FolderWatcher::Impl {
   HWND window = nullptr;
   std::string backUpPath;
   BackupArea backupArea;  // what the pass writes is no change to report
+  LeaveOut leaveOut;      // nor is what it leaves out
   bool recursive = RecursiveWatchesSeeSubfolders();
   std::thread thread;
 
@@ -89,6 +94,7 @@ struct FolderWatcher::Impl {
   bool posted = false;
   std::atomic<size_t> watchCount{0};
   std::atomic<size_t> scanCount{0};
+  ChangeSettle settle{options.clock, options.periods};  // the watcher thread's
 
   // The watcher thread's own (Start's until the thread runs).
   std::vector<ListedFolder> listed;
@@ -115,15 +121,18 @@ struct FolderWatcher::Impl {
                const std::optional<FolderIdentity>& identity = std::nullopt) const {
     return backupArea.Contains(path, backUpPath, identity);
   }
+  void PostIfSettled();
 };
 
 void FolderWatcher::Impl::Run() {
   for (;;) {
     auto wait = schedule.UntilNext(!listed.empty(), !scanned.empty());
+    if (auto settling = settle.UntilDue()) wait = wait ? std::min(*wait, *settling) : *settling;
     WatchSet::Completion done = watches.Wait(wait ? static_cast<DWORD>(wait->count()) : INFINITE);
     if (done.kind == WatchSet::Completion::Quit) break;
     OnCompletion(done);
     CheckDue();
+    PostIfSettled();
   }
   CloseAll();
 }
@@ -149,7 +158,7 @@ void FolderWatcher::Impl::OnCompletion(const WatchSet::Completion& done) {
 
 void FolderWatcher::Impl::OnRecord(const std::string& folder, const WatchSet::Record& record) {
   std::string path = JoinPath(folder, record.name);
-  if (Ignored(path) || BelowPassedOverFolder(folder, record.name)) return;
+  if (Ignored(path) || BelowPassedOverFolder(folder, record.name, leaveOut)) return;
   switch (record.action) {
     case FILE_ACTION_REMOVED:
     case FILE_ACTION_RENAMED_OLD_NAME:
@@ -157,7 +166,7 @@ void FolderWatcher::Impl::OnRecord(const std::string& folder, const WatchSet::Re
       if (!recursive) DropTree(path);
       break;
     default: {
-      ItemKind kind = KindAt(path);
+      ItemKind kind = KindAt(path, leaveOut);
       bool appeared =
           record.action == FILE_ACTION_ADDED || record.action == FILE_ACTION_RENAMED_NEW_NAME;
       if (kind == ItemKind::Folder && appeared) {
@@ -194,7 +203,7 @@ void FolderWatcher::Impl::AddTree(const std::string& root) {
       scanned.erase(folded);
     }
     if (watched && recursive) continue;
-    std::optional<Listing> listing = ListFolder(folder);
+    std::optional<Listing> listing = ListFolder(folder, leaveOut);
     if (!listing) continue;  // gone meanwhile
     if (!watched && !scanned.count(folded)) scanned[folded] = {folder, listing->digest};
     for (std::string& sub : listing->subfolders) pending.push_back(std::move(sub));
@@ -263,10 +272,10 @@ void FolderWatcher::Impl::Scan() {
     auto entry = scanned.find(key);
     if (entry == scanned.end()) continue;  // dropped with a folder above it
     std::string path = entry->second.path;
-    std::optional<Listing> listing = ListFolder(path);
+    std::optional<Listing> listing = ListFolder(path, leaveOut);
     if (!listing) {
       // Gone: nothing to copy, and its parent sees it return. Unreadable for now: tried again.
-      if (KindAt(path) == ItemKind::Gone) scanned.erase(entry);
+      if (KindAt(path, leaveOut) == ItemKind::Gone) scanned.erase(entry);
       continue;
     }
     if (listing->digest != entry->second.digest) {
@@ -300,6 +309,13 @@ void FolderWatcher::Impl::Report(FolderChange change) {
   std::lock_guard lock(mutex);
   if (queued.insert({FoldCase(change.folder), change.kind}).second)
     changes.push_back(std::move(change));
+  settle.Changed();
+}
+
+// Changes are told once a burst of them is over.
+void FolderWatcher::Impl::PostIfSettled() {
+  if (!settle.TakeDue()) return;
+  std::lock_guard lock(mutex);
   if (!posted) posted = PostMessageW(window, WM_FOLDER_CHANGED, 0, 0) != FALSE;
 }
 
@@ -314,10 +330,13 @@ FolderWatcher::FolderWatcher(FolderWatcherOptions options)
 
 FolderWatcher::~FolderWatcher() { Stop(); }
 
+void FolderWatcher::SetLeaveOut(LeaveOut leaveOut) { impl_->leaveOut = std::move(leaveOut); }
+
 void FolderWatcher::Start(HWND window, const std::vector<std::string>& folders,
                           const std::string& backUpPath) {
   Stop();
   impl_->window = window;
+  impl_->settle = ChangeSettle(impl_->options.clock, impl_->options.periods);
   impl_->backUpPath = backUpPath;
   impl_->listed.clear();
   for (const std::string& folder : folders) {

@@ -164,15 +164,74 @@ TEST_F(BackupWalkTest, EachFolderAndItsCopyAreListedOnce) {
   EXPECT_EQ(fs.copied.size(), 50u);
 }
 
-TEST_F(BackupWalkTest, HiddenAndSystemEntriesNeitherCopiedNorEntered) {
+// Left out by the switches, the patterns or as a temporary copy: not copied, not entered, not a
+// failure, only counted.
+TEST_F(BackupWalkTest, LeftOutItemsAreCountedNeitherCopiedNorEntered) {
+  auto build = [](FakeFileSystem& f) {
+    f.AddFolder(kBackup);
+    f.AddFolder("C:\\Docs");
+    f.AddFile("C:\\Docs\\seen.txt", 100);
+    f.AddFolder("C:\\Docs\\.git", /*hidden=*/true);
+    f.AddFile("C:\\Docs\\.git\\config", 100);
+    f.AddFile("C:\\Docs\\secret.txt", 100, "x", /*hidden=*/true);
+    f.AddFile("C:\\Docs\\desktop.ini", 100, "x", /*hidden=*/true);
+    f.MarkSystem("C:\\Docs\\desktop.ini");
+    f.AddFile("C:\\Docs\\sys.dat", 100);
+    f.MarkSystem("C:\\Docs\\sys.dat");
+    f.AddFile("C:\\Docs\\~$report.docx", 100);
+    f.AddFile("C:\\Docs\\report.docx", 100);
+    f.AddFolder("C:\\Docs\\app");
+    f.AddFolder("C:\\Docs\\app\\node_modules");
+    f.AddFile("C:\\Docs\\app\\node_modules\\x.js", 100);
+    f.AddFile("C:\\Docs\\~tv12-3.tmp", 100);
+  };
+  std::vector<std::string> patterns = DefaultLeaveOutPatterns();
+  patterns.push_back("node_modules\\");
+  struct Case {
+    const char* name;
+    LeaveOut rules;
+    std::vector<std::string> copied;
+    int leftOut;
+  };
+  std::vector<Case> cases = {
+      {"Defaults",
+       LeaveOut(patterns, true, false),
+       {"seen.txt", ".git\\config", "secret.txt", "report.docx"},
+       5},
+      {"HiddenToo", LeaveOut(patterns, true, true), {"seen.txt", "report.docx"}, 7},
+      {"NothingButTemporaries",
+       LeaveOut({}, false, false),
+       {"seen.txt", ".git\\config", "secret.txt", "desktop.ini", "sys.dat", "~$report.docx",
+        "report.docx", "app\\node_modules\\x.js"},
+       1},
+  };
+  for (Case& c : cases) {
+    FakeFileSystem fresh;
+    build(fresh);
+    BackupWalk walk(fresh, progress);
+    walk.SetLeaveOut(c.rules);
+    PassReport report = walk.RunTargets({{"C:\\Docs", true}}, kBackup);
+    std::vector<std::string> copied;
+    for (const auto& path : fresh.copied) copied.push_back(path.substr(sizeof "C:\\Docs"));
+    EXPECT_THAT(copied, ::testing::UnorderedElementsAreArray(c.copied)) << c.name;
+    EXPECT_EQ(report.leftOut, c.leftOut) << c.name;
+    EXPECT_TRUE(report.Clean()) << c.name;
+  }
+}
+
+TEST_F(BackupWalkTest, APatternAddedLaterRemovesNothingFromTheBackup) {
   fs.AddFolder("C:\\Docs");
-  fs.AddFile("C:\\Docs\\seen.txt", 100);
-  fs.AddFile("C:\\Docs\\secret.txt", 100, "x", /*hidden=*/true);
-  fs.AddFolder("C:\\Docs\\Private", /*hidden=*/true);
-  fs.AddFile("C:\\Docs\\Private\\p.txt", 100);
+  fs.AddFile("C:\\Docs\\report.docx", 100);
   Pass({"C:\\Docs"});
-  EXPECT_THAT(fs.copied, ElementsAre("C:\\Docs\\seen.txt"));
-  EXPECT_THAT(progress.labels, ElementsAre(ProgressText("C:\\Docs")));
+  fs.AddFile("C:\\Docs\\report.docx", 200);
+  BackupWalk walk(fs, progress);
+  walk.SetLeaveOut(LeaveOut({"*.docx"}, true, false));
+  fs.copied.clear();
+  PassReport report = walk.RunTargets({{"C:\\Docs", true}}, kBackup);
+  EXPECT_THAT(fs.copied, IsEmpty());
+  EXPECT_EQ(report.leftOut, 1);
+  ASSERT_NE(fs.Find("B:\\bk\\C\\Docs\\report.docx"), nullptr);
+  EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\report.docx")->stamp.modified, 100);
 }
 
 TEST_F(BackupWalkTest, TheBackupFolderIsNeverASource) {

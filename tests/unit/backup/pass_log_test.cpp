@@ -30,6 +30,12 @@ TEST(PassLog, OneLineForThePassWithItsCounts) {
   EXPECT_EQ(PassLine(report, kStarted),
             "Backup started 2026-12-03 04:05:06, took 0 s: 1 folder and 1 file seen, 0 files "
             "copied, 0 failures.");
+  // What the user chose to leave out is counted on the same line, with no line per item.
+  report.leftOut = 3;
+  EXPECT_EQ(PassLogLines(report, kStarted, FakeErrorText),
+            (std::vector<std::string>{
+                "Backup started 2026-12-03 04:05:06, took 0 s: 1 folder and 1 file seen, 0 files "
+                "copied, 0 failures, 3 left out."}));
 }
 
 TEST(PassLog, EachFailureKindInWordsWithItsPathAndErrorText) {

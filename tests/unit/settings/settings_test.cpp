@@ -167,6 +167,16 @@ TEST(Settings, SavingAnEmptyListDeletesTheSectionAndStoresZero) {
       {{"Tessvale\\StartUp", "Folders"}, "0"},
       {{"Tessvale\\StartUp", "BackUpType"}, "2"},
       {{"Tessvale\\StartUp", "BackUpFreq"}, "5"},
+      // Beside the specified values: what passes leave out and keep.
+      {{"Tessvale\\StartUp", "KeepVersions"}, "2"},
+      {{"Tessvale\\StartUp", "LeaveOutHidden"}, "0"},
+      {{"Tessvale\\StartUp", "LeaveOutSystem"}, "1"},
+      {{"Tessvale\\Exclude", "Count"}, "5"},
+      {{"Tessvale\\Exclude", "Pattern1"}, "~$*"},
+      {{"Tessvale\\Exclude", "Pattern2"}, "Thumbs.db"},
+      {{"Tessvale\\Exclude", "Pattern3"}, "desktop.ini"},
+      {{"Tessvale\\Exclude", "Pattern4"}, "$RECYCLE.BIN\\"},
+      {{"Tessvale\\Exclude", "Pattern5"}, "System Volume Information\\"},
   };
   EXPECT_EQ(store.values(), expected);
 }
