@@ -26,13 +26,21 @@ struct PassFailure {
   uint32_t error = 0;  // the system's error code, 0 when there is none
 };
 
+// What one pass found and replaced in the tree of one folder it started from.
+struct TargetTally {
+  std::string folder;
+  int filesSeen = 0;
+  int filesReplaced = 0;  // backup copies replaced by a newer (or older) version of their source
+};
+
 struct PassReport {
   int64_t started = 0;   // seconds since 1970 (UTC) when the pass began
   int64_t finished = 0;  // and ended
   int folders = 0;       // folders mirrored
   int filesSeen = 0;
   int filesCopied = 0;
-  bool stopped = false;  // ended early on request (the session is ending)
+  bool stopped = false;              // ended early on request (the session is ending)
+  std::vector<TargetTally> targets;  // in the order the pass took them
   std::vector<PassFailure> failures;
 
   bool Clean() const { return failures.empty(); }
