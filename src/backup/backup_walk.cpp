@@ -7,6 +7,7 @@
 #include "backup/backup_paths.h"
 #include "backup/copy_pool.h"
 #include "backup/listing_prefetch.h"
+#include "backup/version_upkeep.h"
 #include "backup/versions.h"
 #include "common/text.h"
 
@@ -104,6 +105,8 @@ PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
   if (copies_) WaitForCopies(0);
   if (listings_) listings_->Clear();
   work_.clear();
+  // Told only while the replaced copies are kept: the warning says where they are.
+  if (keepVersions_) report_.massChange = FindMassChange(report_);
   return report_;
 }
 

@@ -236,7 +236,7 @@ TEST_F(TendVersionsTest, ACutShortRunGoesOnWhereItStopped) {
   for (const auto& path : shelf.removed) folders.push_back(path.substr(0, path.rfind('\\')));
   std::vector<std::string> expected;
   for (const char* name : {"A", "B", "c", "D"}) expected.push_back(JoinPath(kDocsVersions, name));
-  EXPECT_EQ(folders, expected);  // each once, in order
+  EXPECT_EQ(folders, expected);        // each once, in order
   EXPECT_GE(removedAfter.size(), 4u);  // a run per folder at most
 }
 
