@@ -298,17 +298,18 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   if (result.ok() && !ReadStamp(from.get(), after, modifiedAfter))
     result = SourceFailure(GetLastError());
   if (result.ok() && !(before == after)) result = {FsOutcome::SourceChanged, 0};
-  // The copy carries the time of the version it holds, read before its content, and shows now.
-  if (result.ok() && !Finish(copy.get(), modified)) result = Failure(GetLastError());
   if (result.ok()) OnCopyStep(CopyStep::Written);
   // The copy it replaces is kept before it is replaced: whenever this stops, the old copy or the
-  // new one is under the file's name.
+  // new one is under the file's name. The new one stays hidden meanwhile, so that a copy cut
+  // short here is known for a leftover.
   std::wstring kept;
   if (result.ok() && !versionFolder.empty()) {
     result = KeepAsVersion(to, versionFolder, kept);
     if (result.outcome == FsOutcome::SourceInUse) result.outcome = FsOutcome::Failed;
     if (result.ok()) OnCopyStep(CopyStep::VersionKept);
   }
+  // The copy carries the time of the version it holds, read before its content, and shows now.
+  if (result.ok() && !Finish(copy.get(), modified)) result = Failure(GetLastError());
   // Only a complete copy of one version replaces the previous one; anything else leaves nothing.
   if (result.ok()) result = MoveOver(std::move(copy), temp, to);
   if (!result.ok()) {
