@@ -87,6 +87,7 @@ std::vector<std::string> PassLogLines(const PassReport& report, const ClockTime&
                                       const ErrorTextFunction& errorText) {
   std::vector<std::string> lines{PassLine(report, started)};
   if (report.massChange) lines.push_back(MassChangeText(*report.massChange));
+  lines.insert(lines.end(), report.notes.begin(), report.notes.end());
   size_t shown = std::min(report.failures.size(), kMaxFailureLines);
   for (size_t i = 0; i < shown; ++i) {
     const PassFailure& failure = report.failures[i];
