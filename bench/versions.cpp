@@ -2,6 +2,8 @@
 // files with versions kept and without, and the thinning of a versions tree.
 //   tvversions.exe FOLDER [FILES FOLDERS RUNS VERSIONS]   (defaults 20000 2000 3 100000)
 // FOLDER is emptied of what an earlier run left and filled again.
+#include "backup/versions.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include "backup/listing_prefetch.h"
 #include "backup/version_shelf_win.h"
 #include "backup/version_upkeep.h"
-#include "backup/versions.h"
 #include "platform/win/text_win.h"
 
 using namespace tv;
@@ -65,6 +66,10 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+void PassCosts(const std::string& source, const std::string& backup, int files, int folders,
+               int runs);
+void Thinning(const std::string& thin, int versions);
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -78,10 +83,19 @@ int wmain(int argc, wchar_t** argv) {
   int runs = argc > 4 ? _wtoi(argv[4]) : 3;
   int versions = argc > 5 ? _wtoi(argv[5]) : 100'000;
   std::string source = root + "\\src", backup = root + "\\bk";
-  const int64_t base = 13'400'000'000 * kTicksPerSecond;
-  const std::string text(2048, 'x');
 
   CreateDirectoryW(win::ExtendedPath(root).c_str(), nullptr);
+  if (files > 0) PassCosts(source, backup, files, folders, runs);
+  Thinning(root + "\\thin", versions);
+  return 0;
+}
+
+namespace {
+
+void PassCosts(const std::string& source, const std::string& backup, int files, int folders,
+               int runs) {
+  const int64_t base = 13'400'000'000 * kTicksPerSecond;
+  const std::string text(2048, 'x');
   CreateDirectoryW(win::ExtendedPath(source).c_str(), nullptr);
   CreateDirectoryW(win::ExtendedPath(backup).c_str(), nullptr);
   for (int d = 0; d < folders; ++d)
@@ -111,10 +125,13 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::printf("median: versions off %.3f s, on %.3f s, on/off %.2f\n", Median(off), Median(on),
               Median(on) / Median(off));
+}
 
-  // Thinning: VERSIONS versions of 1,000 files in 100 folders, one every 10 minutes back from now.
-  std::string thin = root + "\\thin";
+void Thinning(const std::string& thin, int versions) {
+  double start;
+  // VERSIONS versions of 1,000 files in 100 folders, one every 10 minutes back from now.
   CreateDirectoryW(win::ExtendedPath(thin).c_str(), nullptr);
+  CreateDirectoryW(win::ExtendedPath(VersionsRoot(thin)).c_str(), nullptr);
   int64_t now = SystemTicks();
   int perFile = std::max(1, versions / 1000);
   for (int d = 0; d < 100; ++d) {
@@ -145,5 +162,6 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("thinning %d versions: %d removed in %.2f s, %d run(s) of at most %lld s\n",
               perFile * 1000, removed, Now() - start, rounds,
               static_cast<long long>(kUpkeepTimeLimit / kTicksPerSecond));
-  return 0;
 }
+
+}  // namespace

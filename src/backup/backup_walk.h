@@ -33,6 +33,9 @@ struct FolderEntry {
   bool isLink = false;  // a symbolic link or junction
   bool readOnly = false;
   FileStamp stamp;
+  // When the entry itself last changed (a name added or dropped, attributes), in ticks, where
+  // the listing tells it; 0 elsewhere.
+  int64_t changed = 0;
 };
 
 // True when the source's version must be copied over an existing copy. Times are compared as

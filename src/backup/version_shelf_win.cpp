@@ -7,8 +7,48 @@
 
 namespace tv {
 
+namespace {
+
+int64_t Ticks(const LARGE_INTEGER& time) { return static_cast<int64_t>(time.QuadPart); }
+
+}  // namespace
+
+// With each entry's change time, which tells when a version got its name; the plain listing
+// where the file system cannot give it.
 uint32_t WinVersionShelf::List(const std::string& folder, std::vector<FolderEntry>& entries) {
-  return files_.List(folder, entries);
+  win::UniqueFile handle(CreateFileW(win::ExtendedPath(folder).c_str(), FILE_LIST_DIRECTORY,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle) return files_.List(folder, entries);
+  std::vector<char> buffer(64 * 1024);
+  std::vector<FolderEntry> listed;
+  auto kind = FileIdBothDirectoryRestartInfo;
+  while (GetFileInformationByHandleEx(handle.get(), kind, buffer.data(),
+                                      static_cast<DWORD>(buffer.size()))) {
+    kind = FileIdBothDirectoryInfo;
+    for (size_t at = 0;;) {
+      const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
+      std::wstring_view name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") {
+        DWORD a = info->FileAttributes;
+        FolderEntry entry;
+        entry.name = win::Narrow(name);
+        entry.isFolder = a & FILE_ATTRIBUTE_DIRECTORY;
+        entry.hiddenOrSystem = a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+        entry.isLink = a & FILE_ATTRIBUTE_REPARSE_POINT;
+        entry.readOnly = a & FILE_ATTRIBUTE_READONLY;
+        entry.stamp = {Ticks(info->LastWriteTime), static_cast<uint64_t>(info->EndOfFile.QuadPart)};
+        entry.changed = Ticks(info->ChangeTime);
+        listed.push_back(std::move(entry));
+      }
+      if (!info->NextEntryOffset) break;
+      at += info->NextEntryOffset;
+    }
+  }
+  DWORD error = GetLastError();
+  if (error != ERROR_NO_MORE_FILES) return files_.List(folder, entries);
+  entries.insert(entries.end(), listed.begin(), listed.end());
+  return 0;
 }
 
 bool WinVersionShelf::Remove(const std::string& path) {

@@ -163,6 +163,10 @@ class TreeTending {
       if (current && *current < *std::max_element(stamps.begin(), stamps.end()))
         for (size_t i = 0; i < retired.size(); ++i)
           if (stamps[i] > *current) retired[i] = std::max(retired[i], now_);
+      // A version got its name when it was replaced, which the file's own change time tells
+      // where the file system keeps one: a copy from an archive can carry any old time.
+      for (size_t i = 0; i < retired.size(); ++i)
+        retired[i] = std::max(retired[i], versions[i].entry->changed);
       std::vector<bool> keep(versions.size(), true);
       if (thin_) keep = VersionsToKeep(retired, now_, keep_);
       for (size_t i = 0; i < versions.size(); ++i) {
