@@ -54,7 +54,7 @@ PassReport Pass(const std::string& source, const std::string& backup, bool keep)
   Quiet quiet;
   BackupWalk walk(files, quiet, &copies, &listings);
   walk.KeepVersions(keep);
-  return walk.Run({source}, backup);
+  return walk.RunTargets(WholeTrees({source}), backup);
 }
 
 std::string FilePath(const std::string& source, int i, int folders) {

@@ -3,7 +3,6 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "backup/versions.h"
 #include "common/text.h"
 
 namespace tv {
@@ -54,14 +53,23 @@ std::string WithBackslashes(std::string_view path) {
   return out;
 }
 
-bool IsMirrorableSource(std::string_view source) {
-  if (source.size() >= 3 && IsDriveLetter(source[0]) && source[1] == ':' && source[2] == '\\')
-    return true;
-  return source.size() >= 3 && source.substr(0, 2) == "\\\\" && source[2] != '\\';
+bool IsFullPath(std::string_view path) {
+  std::string slashed = WithBackslashes(path);
+  std::string_view p = slashed;
+  if (p.size() >= 3 && IsDriveLetter(p[0]) && p[1] == ':' && p[2] == '\\') return true;
+  if (!p.starts_with("\\\\")) return false;
+  // A server and a share; "\\?\" and "\\.\" name devices, not folders.
+  p.remove_prefix(2);
+  size_t slash = p.find('\\');
+  std::string_view server = p.substr(0, slash);
+  if (server.empty() || server == "?" || server == "." || slash == std::string_view::npos)
+    return false;
+  std::string_view share = p.substr(slash + 1);
+  return !share.empty() && share[0] != '\\';
 }
 
 bool IsUsableBackupFolder(std::string_view backUpPath) {
-  return IsMirrorableSource(std::string(backUpPath) + "\\");
+  return IsFullPath(std::string(backUpPath) + "\\");
 }
 
 std::string DestinationFolder(std::string_view backUpPath, std::string_view source) {
@@ -98,17 +106,6 @@ bool IsSameOrInside(std::string_view path, std::string_view folder) {
   std::string p = ComparableForm(path), f = ComparableForm(folder);
   if (f.empty()) return false;
   return p == f || (p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '\\');
-}
-
-bool IsBackupArea(std::string_view path, std::string_view backUpPath) {
-  if (!IsSameOrInside(path, backUpPath)) return false;
-  if (!IsDriveRoot(backUpPath)) return true;
-  std::string root = ComparableForm(backUpPath);
-  std::string inner = ComparableForm(path);
-  if (inner == root) return false;
-  std::string_view below = std::string_view(inner).substr(root.size() + 1);
-  std::string_view top = below.substr(0, below.find('\\'));
-  return CharCount(top) == 1 || EqualsIgnoringCase(top, kVersionsFolder);
 }
 
 std::string TemporaryFileName(uint32_t processId, uint32_t serial) {

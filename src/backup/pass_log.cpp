@@ -5,11 +5,11 @@
 
 namespace tv {
 
-namespace {
-
 std::string Counted(int64_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
+
+namespace {
 
 // Error texts end in a line break and may hold more; a log line holds none.
 std::string OnOneLine(std::string_view text) {
@@ -54,6 +54,8 @@ std::string_view FailureKindText(FailureKind kind) {
       return "Could not list the folder";
     case FailureKind::FolderNotMade:
       return "Could not make the folder in the backup";
+    case FailureKind::NotFullPath:
+      return "Not a full path";
   }
   return "Failed";
 }

@@ -17,12 +17,13 @@ enum class FailureKind {
   CaseClash,            // a second name that differs only in case from one already backed up
   FolderNotListed,      // a source folder that could not be listed
   FolderNotMade,        // a backup folder level that could not be made
+  NotFullPath,          // a listed folder that is not a full path ("Docs", "C:", "C:Docs")
 };
 
 struct PassFailure {
   FailureKind kind = FailureKind::CopyFailed;
-  // The source path; the backup-side folder for LinkSkipped and FolderNotMade, the backup folder
-  // for BackupFolderMissing.
+  // The source path (a listed folder as stored for NotFullPath); the backup-side folder for
+  // LinkSkipped and FolderNotMade, the backup folder for BackupFolderMissing.
   std::string path;
   uint32_t error = 0;  // the system's error code, 0 when there is none
 };

@@ -24,14 +24,6 @@ namespace {
 // Long enough to spare thousands of label updates, short enough that the label keeps up.
 constexpr std::chrono::milliseconds kLabelEvery{50};
 
-std::vector<PassTarget> ListedFolders(const SettingsRecord& settings) {
-  size_t count =
-      std::clamp<size_t>(std::max<int>(settings.folderCount, 0), 0, settings.folderList.size());
-  std::vector<PassTarget> targets;
-  for (size_t i = 0; i < count; ++i) targets.push_back({settings.folderList[i], true});
-  return targets;
-}
-
 // How long replaced copies are kept; the settings record does not hold the choice yet.
 KeepVersions KeepVersionsOf(const SettingsRecord& /*settings*/) { return kDefaultKeepVersions; }
 
@@ -103,7 +95,8 @@ void BackupRunner::RunJob(RunnerJob job) {
 
 // The settings are read here, on the window thread, as the pass starts.
 void BackupRunner::StartPass(const PassRequest& request) {
-  std::vector<PassTarget> targets = request.full ? ListedFolders(settings_) : request.targets;
+  std::vector<PassTarget> targets =
+      request.full ? WholeTrees(settings_.folderList) : request.targets;
   std::string backUpPath = settings_.backUpPath;
   KeepVersions keep = KeepVersionsOf(settings_);
   Start([targets = std::move(targets), backUpPath = std::move(backUpPath),
@@ -126,14 +119,14 @@ void BackupRunner::Start(RunnerJob job) {
         },
         *stop, kLabelEvery);
     PassReport report;
-    report.started = std::time(nullptr);
+    int64_t started = std::time(nullptr);
     try {
       report = job(progress);
     } catch (const std::exception&) {
       // Only a system out of memory or threads gets here: told, never taken for a clean pass.
       report.failures.push_back({FailureKind::CopyFailed, "", ERROR_NOT_ENOUGH_MEMORY});
     }
-    if (!report.started) report.started = std::time(nullptr);
+    if (!report.started) report.started = started;
     report.finished = std::time(nullptr);
     {
       std::lock_guard lock(worker->mutex);

@@ -6,26 +6,26 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/backup_mode.h"
+
 namespace tv {
+
+inline constexpr BackupMode kDefaultMode = BackupMode::Quick;
+inline constexpr int32_t kDefaultPeriod = 60;  // minutes
+// The shortest period a schedule can keep: 0 would back up every second, less never.
+inline constexpr int32_t kMinPeriod = 1;
 
 struct SettingsRecord {
   std::string backUpPath = "c:\\BackUp";
-  int16_t backUpType = 1;   // 1 Quick, 2 Schedule, 3 Immediately
-  int32_t backUpFreq = 60;  // minutes
+  BackupMode backUpType = kDefaultMode;
+  int32_t backUpFreq = kDefaultPeriod;  // minutes, at least kMinPeriod
+  // The folders to back up; the stored count is worked out from it when it is saved.
   std::vector<std::string> folderList;
-  int16_t folderCount = 0;
   std::string appPath;
 };
 
 // The most folders the list can hold: the stored count is a 16-bit signed value.
 inline constexpr size_t kMaxFolders = 32767;
-// FolderCount between the two loads when the stored count could not be read (missing, not a
-// number, negative, or not text): the list is then read from the folder keys that are there.
-inline constexpr int16_t kFolderCountUnknown = -1;
-
-inline constexpr int16_t kQuick = 1;
-inline constexpr int16_t kSchedule = 2;
-inline constexpr int16_t kImmediately = 3;
 
 // Text values addressed by section and key, under the application name "Marrowick".
 class SettingsStore {
@@ -44,18 +44,34 @@ inline constexpr std::string_view kApplicationName = "Marrowick";
 inline constexpr std::string_view kStartUpSection = "Tessvale\\StartUp";
 inline constexpr std::string_view kFoldersSection = "Tessvale\\Folders";
 
-// The leading decimal number of a stored text, rounded half to even and held to [lo, hi].
-int64_t ReadNumber(std::string_view text, int64_t lo, int64_t hi);
-// The same, or nothing when the text holds no number.
-std::optional<int64_t> ReadNumberIfAny(std::string_view text, int64_t lo, int64_t hi);
+// A decimal number at the start of a text: an optional sign, digits, and an optional fraction
+// after decimalSeparator, rounded to the nearest integer with halves going to the even one. A
+// whole part beyond 18 digits reads as the largest magnitude there is, outside every field.
+struct LeadingNumber {
+  std::optional<int64_t> value;  // none when no digit came
+  size_t length = 0;             // characters read
+};
+LeadingNumber ReadLeadingNumber(std::string_view text, std::string_view decimalSeparator);
 
-void LoadStartUpSettings(SettingsStore& store, SettingsRecord& record);
+// The stored number rule: the leading number of a text after its blanks, "." as the decimal
+// separator, held to [lo, hi]; nothing (ReadNumber: 0, held to the range) when there is none.
+std::optional<int64_t> ReadNumberIfAny(std::string_view text, int64_t lo, int64_t hi);
+int64_t ReadNumber(std::string_view text, int64_t lo, int64_t hi);
+
+// The mode a stored number names; none for a number that names no mode.
+std::optional<BackupMode> ModeFromNumber(int64_t number);
+
+// Reads BackUpPath, BackUpType and BackUpFreq. A stored mode or period that cannot be used takes
+// its default; the returned lines (for the log) tell which.
+std::vector<std::string> LoadStartUpSettings(SettingsStore& store, SettingsRecord& record);
+// Reads the folder list: the stored count says how many folder keys to read; when it cannot be
+// read, every folder key there is counts.
 void LoadFolderList(SettingsStore& store, SettingsRecord& record);
 void SaveStartUpSettings(SettingsStore& store, const SettingsRecord& record);
 void SaveFolderList(SettingsStore& store, const SettingsRecord& record);
 
-// Appends a folder as the list's new last entry and counts it; false, with the list unchanged,
-// when the list already holds kMaxFolders.
+// Appends a folder as the list's new last entry; false, with the list unchanged, when the list
+// already holds kMaxFolders.
 bool AppendFolder(SettingsRecord& record, std::string folder);
 
 }  // namespace tv

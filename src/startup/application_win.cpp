@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include "backup/backup_paths.h"
 #include "common/instance_names.h"
+#include "platform/win/log_win.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
@@ -21,7 +23,7 @@ Application::Application(const ProgramIdentity& identity)
                windows_, [this] { folderList_.Show(); }),
       folderList_(identity_, settings_, store_, windows_, [this] { FolderListSaved(); }) {
   settings_.appPath = MakeAppPath(identity_.path);
-  LoadStartUpSettings(store_, settings_);
+  win::AppendLogLines(LoadStartUpSettings(store_, settings_));
   LoadFolderList(store_, settings_);
 }
 
@@ -37,6 +39,12 @@ void Application::Start(std::string_view arguments) {
       folderList_.Show();
       break;
     case StartAction::AddFolder:
+      // Stored, it would be read against whatever the current folder is at each pass.
+      if (!IsFullPath(request.folder)) {
+        win::ShowMessage(nullptr, NotFullPathText(request.folder), identity_.title,
+                         MB_OK | MB_ICONWARNING);
+        break;
+      }
       if (!AppendFolder(settings_, request.folder)) {
         // The stored list stays as it is.
         win::ShowMessage(nullptr, FolderListFullText(request.folder), identity_.title,

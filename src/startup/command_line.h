@@ -9,12 +9,17 @@ enum class StartKind { Interactive, AddFolder, Logon };
 
 struct StartRequest {
   StartKind kind = StartKind::Interactive;
-  std::string folder;  // for AddFolder: the received text from its fourth character
+  // For AddFolder: the received text from its fourth character, without the blanks and the one
+  // pair of quotes around it (a launcher may quote a path, and a pasted one may keep blanks).
+  std::string folder;
 };
 
 // The argument text after the executable's name, quoted or not, and the blanks after it.
 std::string_view ArgumentText(std::string_view fullCommandLine);
 StartRequest ParseCommandLine(std::string_view arguments);
+// The message that refuses an /a: folder that is not a full path; the list stays as it is.
+std::string NotFullPathText(std::string_view folder);
+
 // AppPath: the executable's folder with one trailing backslash.
 std::string MakeAppPath(std::string_view exeFolder);
 

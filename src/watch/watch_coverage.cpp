@@ -1,6 +1,9 @@
 #include "watch/watch_coverage.h"
 
 #include <algorithm>
+#include <functional>
+
+#include "backup/backup_paths.h"
 
 namespace tv {
 
@@ -53,6 +56,25 @@ ListedFolderAction DecideListedFolder(const std::optional<FolderIdentity>& known
   // The same path can name a new folder after a delete.
   if (!known->SameAs(*now) || !covered) return ListedFolderAction::Rewatch;
   return ListedFolderAction::Keep;
+}
+
+ItemKind KindOf(const std::optional<FolderEntry>& item) {
+  if (!item) return ItemKind::Gone;
+  if (item->hiddenOrSystem || item->isLink) return ItemKind::PassedOver;
+  return item->isFolder ? ItemKind::Folder : ItemKind::File;
+}
+
+Listing ListingOf(const std::string& folder, const std::vector<FolderEntry>& entries) {
+  Listing listing;
+  for (const FolderEntry& entry : entries) {
+    if (KindOf(entry) == ItemKind::PassedOver) continue;
+    if (entry.isFolder) listing.subfolders.push_back(JoinPath(folder, entry.name));
+    std::string seen = entry.name + '|' + std::to_string(entry.stamp.size) + '|' +
+                       std::to_string(entry.stamp.modified);
+    // A sum does not depend on the order of the entries.
+    listing.digest += std::hash<std::string>{}(seen)*0x9E3779B97F4A7C15ull;
+  }
+  return listing;
 }
 
 std::string MissingFolderNote(const std::string& folder) {

@@ -8,7 +8,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "backup/backup_paths.h"
 #include "backup/backup_walk.h"
 
 namespace tv {
@@ -58,6 +60,35 @@ enum class ListedFolderAction {
 // watches or scans still hold it; now: the folder at the path now, none when missing.
 ListedFolderAction DecideListedFolder(const std::optional<FolderIdentity>& known, bool covered,
                                       const std::optional<FolderIdentity>& now);
+
+// What an item is to the watcher. What a pass passes over (hidden and system items, links) asks
+// for nothing, and such a folder needs no watch.
+enum class ItemKind { Gone, File, Folder, PassedOver };
+ItemKind KindOf(const std::optional<FolderEntry>& item);
+
+// A folder listed again instead of watched, as the watcher keeps it: a digest of what a pass would
+// look at (names, sizes, times), whatever order the file system lists them in, and its subfolders.
+struct Listing {
+  uint64_t digest = 0;
+  std::vector<std::string> subfolders;
+};
+Listing ListingOf(const std::string& folder, const std::vector<FolderEntry>& entries);
+
+// Erases from a map keyed by case-folded path the folder (folded) and everything inside it,
+// handing each value to drop first. Keys that share the prefix but are not inside (c:\docs2 for
+// c:\docs) sort among them.
+template <typename Map, typename Drop>
+void EraseTree(Map& byFolder, const std::string& folded, Drop drop) {
+  for (auto it = byFolder.lower_bound(folded); it != byFolder.end();) {
+    if (it->first.compare(0, folded.size(), folded) != 0) break;
+    if (IsSameOrInside(it->first, folded)) {
+      drop(it->second);
+      it = byFolder.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
 
 // Log lines.
 std::string MissingFolderNote(const std::string& folder);

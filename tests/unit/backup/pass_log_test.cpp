@@ -64,6 +64,7 @@ TEST(PassLog, EachFailureKindInWordsWithItsPathAndErrorText) {
        "Could not list the folder: C:\\Secret (error 5: Access is denied.)"},
       {{FailureKind::FolderNotMade, "C:\\Docs\\Sub", 5},
        "Could not make the folder in the backup: C:\\Docs\\Sub (error 5: Access is denied.)"},
+      {{FailureKind::NotFullPath, "\"Z:\\Docs\"", 0}, "Not a full path: \"Z:\\Docs\""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(FailureLine(c.failure, c.failure.error ? FakeErrorText(c.failure.error) : ""),
@@ -73,12 +74,31 @@ TEST(PassLog, EachFailureKindInWordsWithItsPathAndErrorText) {
             "Could not copy: C:\\a (error 1234)");
 }
 
-TEST(PassLog, APassWithVeryManyFailuresListsTheFirstAndCountsTheRest) {
-  PassReport report;
-  report.failures.assign(kMaxFailureLines + 7, {FailureKind::ReadOnlyCopyKept, "C:\\x", 0});
-  std::vector<std::string> lines = PassLogLines(report, kStarted, nullptr);
-  ASSERT_EQ(lines.size(), 1 + kMaxFailureLines + 1);
-  EXPECT_EQ(lines.back(), "... and 7 more failures not listed.");
+TEST(PassLog, APassWithVeryManyFailuresListsTheFirstThousandAndCountsTheRest) {
+  struct Case {
+    size_t failures;
+    size_t listed;
+    const char* last;  // the line after the listed failures; nullptr when there is none
+  } cases[] = {
+      {999, 999, nullptr},
+      {1000, 1000, nullptr},
+      {1001, 1000, "... and 1 more failure not listed."},
+      {250000, 1000, "... and 249000 more failures not listed."},
+  };
+  for (const auto& c : cases) {
+    PassReport report;
+    for (size_t i = 0; i < c.failures; ++i)
+      report.failures.push_back({FailureKind::SourceChanged, "C:\\f" + std::to_string(i), 0});
+    std::vector<std::string> lines = PassLogLines(report, kStarted, nullptr);
+    ASSERT_EQ(lines.size(), 1 + c.listed + (c.last ? 1 : 0)) << c.failures;
+    EXPECT_NE(lines[0].find(std::to_string(c.failures) + " failures."), std::string::npos);
+    // The first failures of the pass, in order.
+    EXPECT_EQ(lines[1], FailureLine(report.failures[0], ""));
+    EXPECT_EQ(lines[c.listed], FailureLine(report.failures[c.listed - 1], ""));
+    if (c.last) {
+      EXPECT_EQ(lines.back(), c.last) << c.failures;
+    }
+  }
 }
 
 }  // namespace

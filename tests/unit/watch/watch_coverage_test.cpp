@@ -90,3 +90,48 @@ TEST(DecideListedFolder, WatchesWhatIsThereAndDropsWhatIsGone) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+FolderEntry Entry(std::string name, bool folder, int64_t modified, uint64_t size = 0) {
+  FolderEntry entry;
+  entry.name = std::move(name);
+  entry.isFolder = folder;
+  entry.stamp = {modified, size};
+  return entry;
+}
+
+// What a pass passes over (hidden and system items, links) is no change and needs no watch.
+TEST(ListingOf, SeesWhatAPassSeesWhateverTheOrder) {
+  FolderEntry hidden = Entry("h.txt", false, 1), link = Entry("link", true, 1);
+  hidden.hiddenOrSystem = true;
+  link.isLink = true;
+  const std::vector<FolderEntry> entries = {Entry("a.txt", false, 5, 10), Entry("Sub", true, 3),
+                                            hidden, link};
+  Listing listing = ListingOf("C:\\", entries);
+  EXPECT_EQ(listing.subfolders, std::vector<std::string>{"C:\\Sub"});
+  EXPECT_EQ(ListingOf("C:\\", {entries[1], entries[0]}).digest, listing.digest);
+  EXPECT_EQ(ListingOf("C:\\", {entries[0], entries[1]}).digest, listing.digest);
+
+  struct Case {
+    const char* name;
+    std::vector<FolderEntry> entries;
+  } changed[] = {
+      {"newer time", {Entry("a.txt", false, 6, 10), Entry("Sub", true, 3)}},
+      {"other size", {Entry("a.txt", false, 5, 11), Entry("Sub", true, 3)}},
+      {"renamed", {Entry("b.txt", false, 5, 10), Entry("Sub", true, 3)}},
+      {"removed", {Entry("Sub", true, 3)}},
+  };
+  for (const auto& c : changed)
+    EXPECT_NE(ListingOf("C:\\", c.entries).digest, listing.digest) << c.name;
+
+  EXPECT_EQ(KindOf(std::nullopt), ItemKind::Gone);
+  EXPECT_EQ(KindOf(entries[0]), ItemKind::File);
+  EXPECT_EQ(KindOf(entries[1]), ItemKind::Folder);
+  EXPECT_EQ(KindOf(hidden), ItemKind::PassedOver);
+  EXPECT_EQ(KindOf(link), ItemKind::PassedOver);
+}
+
+}  // namespace
+}  // namespace tv

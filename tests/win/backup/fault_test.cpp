@@ -63,7 +63,7 @@ class FaultTest : public SourceAndBackupTest {
   PassReport Pass(std::vector<std::string> folders = {}, std::string backUpPath = {}) {
     if (folders.empty()) folders = {source};
     if (backUpPath.empty()) backUpPath = backup;
-    return BackupWalk(files, progress).Run(folders, backUpPath);
+    return BackupWalk(files, progress).RunTargets(WholeTrees(folders), backUpPath);
   }
   // The temporary copies left in a folder of the backup.
   std::vector<std::string> Temporaries(const std::string& folder) {

@@ -26,7 +26,7 @@ class FileWalkTest : public SourceAndBackupTest {
   }
   PassReport Pass(std::vector<std::string> folders = {}) {
     if (folders.empty()) folders = {source};
-    return BackupWalk(files, progress).Run(folders, backup);
+    return BackupWalk(files, progress).RunTargets(WholeTrees(folders), backup);
   }
 
   WinFileSystem files;
@@ -86,7 +86,7 @@ TEST_F(FileWalkTest, NestedListedFoldersAndSubfolders) {
 TEST_F(FileWalkTest, MissingBackupFolderStoresNothing) {
   Put("a.txt", "one");
   std::string missing = tree.Path("no-such-backup");
-  PassReport summary = BackupWalk(files, progress).Run({source}, missing);
+  PassReport summary = BackupWalk(files, progress).RunTargets(WholeTrees({source}), missing);
   EXPECT_EQ(summary.filesCopied, 0);
   ASSERT_EQ(summary.failures.size(), 1u);
   EXPECT_EQ(summary.failures[0].kind, FailureKind::BackupFolderMissing);
@@ -172,7 +172,8 @@ TEST_F(FileWalkTest, BackupFolderInsideASourceIsNotCopiedIntoItself) {
   std::string inner = source + "\\BackUp";
   MakeFolders(inner);
   Put("a.txt", "a");
-  for (int pass = 0; pass < 2; ++pass) BackupWalk(files, progress).Run({source}, inner);
+  for (int pass = 0; pass < 2; ++pass)
+    BackupWalk(files, progress).RunTargets(WholeTrees({source}), inner);
   std::string mirror = DestinationFolder(inner, source);
   EXPECT_EQ(ReadText(mirror + "\\a.txt"), "a");
   EXPECT_THAT(Names(mirror),

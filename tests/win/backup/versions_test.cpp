@@ -45,7 +45,7 @@ PassReport Pass(BackupFileSystem& files, const std::vector<std::string>& folders
   NullProgress progress;
   BackupWalk walk(files, progress);
   walk.KeepVersions(keep);
-  return walk.Run(folders, backup);
+  return walk.RunTargets(WholeTrees(folders), backup);
 }
 
 class VersionsTest : public SourceAndBackupTest {

@@ -21,10 +21,9 @@ TEST_F(RegistryStoreTest, SettingsRoundTripThroughTheRegistryLayout) {
   SettingsRecord saved;
   saved.appPath = "C:\\Tools\\";
   saved.backUpPath = "D:\\Копии";
-  saved.backUpType = 3;
+  saved.backUpType = BackupMode::Immediately;
   saved.backUpFreq = 15;
   saved.folderList = {"C:\\Docs", "C:\\日本語 & more"};
-  saved.folderCount = 2;
   SaveStartUpSettings(store, saved);
   SaveFolderList(store, saved);
 
@@ -41,7 +40,7 @@ TEST_F(RegistryStoreTest, SettingsRoundTripThroughTheRegistryLayout) {
   LoadStartUpSettings(store, loaded);
   LoadFolderList(store, loaded);
   EXPECT_EQ(loaded.backUpPath, saved.backUpPath);
-  EXPECT_EQ(loaded.backUpType, 3);
+  EXPECT_EQ(loaded.backUpType, BackupMode::Immediately);
   EXPECT_EQ(loaded.backUpFreq, 15);
   EXPECT_EQ(loaded.folderList, saved.folderList);
   EXPECT_EQ(store.Read(kStartUpSection, "AppPath"), "C:\\Tools\\");
@@ -50,15 +49,12 @@ TEST_F(RegistryStoreTest, SettingsRoundTripThroughTheRegistryLayout) {
 TEST_F(RegistryStoreTest, SavingAShorterListLeavesNoStaleKeys) {
   SettingsRecord record;
   record.folderList = {"A", "B", "C"};
-  record.folderCount = 3;
   SaveFolderList(store, record);
   record.folderList = {"B"};
-  record.folderCount = 1;
   SaveFolderList(store, record);
   EXPECT_EQ(store.Read(kFoldersSection, "Folder1"), "B");
   EXPECT_EQ(store.Read(kFoldersSection, "Folder2"), std::nullopt);
   record.folderList.clear();
-  record.folderCount = 0;
   SaveFolderList(store, record);
   HKEY key = nullptr;
   EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Marrowick\\Tessvale\\Folders", 0, KEY_READ,
@@ -78,7 +74,6 @@ TEST_F(RegistryStoreTest, AFolderKeySpelledInOtherCaseIsRewrittenNotLost) {
   RegCloseKey(key);
   SettingsRecord record;
   record.folderList = {"C:\\New"};
-  record.folderCount = 1;
   SaveFolderList(store, record);
   EXPECT_EQ(store.Read(kFoldersSection, "Folder1"), "C:\\New");
 }
