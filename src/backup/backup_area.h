@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "backup/versions.h"
+
 namespace tv {
 
 // What a folder is, whatever path led to it.
@@ -33,7 +35,8 @@ struct FolderSighting {
 // Folders below the backup folder, by their path relative to it, that belong to the backup beside
 // the mirrors: never walked as a source and never a change, even when the backup folder is a whole
 // drive (whose other folders may be sources). The pass and the watcher both take them from here.
-inline constexpr std::span<const std::string_view> kProtectedBackupFolders{};
+inline constexpr std::string_view kProtectedFolderNames[] = {kVersionsFolder};
+inline constexpr std::span<const std::string_view> kProtectedBackupFolders{kProtectedFolderNames};
 
 class BackupAreaRule {
  public:

@@ -13,7 +13,9 @@
 #include "backup/pass_log_win.h"
 #include "backup/progress_throttle.h"
 #include "backup/run_backup.h"
+#include "backup/version_shelf_win.h"
 #include "platform/win/window_win.h"
+#include "settings/keep_versions.h"
 
 namespace tv {
 
@@ -22,9 +24,20 @@ namespace {
 // Long enough to spare thousands of label updates, short enough that the label keeps up.
 constexpr std::chrono::milliseconds kLabelEvery{50};
 
-// One backup pass, on the worker: a file system, a copy pool and a listing prefetch of its own.
+// How long replaced copies are kept: the user's choice in the settings.
+KeepVersions KeepVersionsOf(const SettingsRecord& settings) { return settings.keepVersions; }
+
+bool ShouldTendVersions(const PassReport& report, KeepVersions keep) {
+  if (keep == KeepVersions::Off || report.stopped) return false;
+  return std::none_of(report.failures.begin(), report.failures.end(), [](const PassFailure& f) {
+    return f.kind == FailureKind::BackupFolderMissing;
+  });
+}
+
+// One backup pass, on the worker: a file system, a copy pool and a listing prefetch of its own;
+// then the upkeep of the versions tree, its lines for the log in the report.
 PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string& backUpPath,
-                      LeaveOut leaveOut, ProgressSink& progress) {
+                      LeaveOut leaveOut, KeepVersions keep, ProgressSink& progress) {
   WinFileSystem files;
   // A system short of memory may refuse the threads: the pass then runs on the worker alone.
   std::optional<CopyPool> copies;
@@ -36,7 +49,14 @@ PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string&
   }
   BackupWalk walk(files, progress, copies ? &*copies : nullptr, listings ? &*listings : nullptr);
   walk.SetLeaveOut(std::move(leaveOut));
-  return walk.RunTargets(targets, backUpPath);
+  walk.KeepVersions(keep != KeepVersions::Off);
+  PassReport report = walk.RunTargets(targets, backUpPath);
+  if (ShouldTendVersions(report, keep)) {
+    WinVersionShelf shelf;
+    report.notes = UpkeepLogLines(TendVersions(shelf, backUpPath, keep, SystemTicks,
+                                               [&progress] { return progress.StopRequested(); }));
+  }
+  return report;
 }
 
 }  // namespace
@@ -76,11 +96,13 @@ void BackupRunner::RunJob(RunnerJob job) {
 
 // The settings are read here, on the window thread, as the pass starts.
 void BackupRunner::StartPass(const PassRequest& request) {
-  std::vector<PassTarget> targets = request.full ? WholeTrees(settings_.folderList) : request.targets;
+  std::vector<PassTarget> targets =
+      request.full ? WholeTrees(settings_.folderList) : request.targets;
   std::string backUpPath = settings_.backUpPath;
+  KeepVersions keep = KeepVersionsOf(settings_);
   Start([targets = std::move(targets), backUpPath = std::move(backUpPath),
-         leaveOut = LeaveOut(settings_)](ProgressSink& progress) {
-    return MirrorPass(targets, backUpPath, leaveOut, progress);
+         leaveOut = LeaveOut(settings_), keep](ProgressSink& progress) {
+    return MirrorPass(targets, backUpPath, leaveOut, keep, progress);
   });
 }
 

@@ -152,7 +152,7 @@ void TrayOutcome::PassFinished(const NOTIFYICONDATAW& icon, const PassReport& re
 
 int EndQuickPass(const PassReport& report, const std::string& title) {
   // A pass stopped by the session's end is told in the log only: the session is going.
-  if (!report.Clean() && !report.stopped) QuickNotice(report, title).Run();
+  if (!BalloonText(report).empty() && !report.stopped) QuickNotice(report, title).Run();
   return PassExitCode(report);
 }
 

@@ -57,6 +57,15 @@ def test_quick_passes_mirror_then_copy_only_changes():
         assert third["Sub/gone.txt"] == first["Sub/gone.txt"]  # deleted from the source, kept
         assert third["Sub/Отчёт 日本.txt"] == first["Sub/Отчёт 日本.txt"]
         assert not [p for p in backup.rglob("*.tmp")]
+        # The replaced copy is kept as an older version, by default, with its time.
+        kept = mirror(backup / ".Tessvale versions", docs) / "a (2020-09-13 122640 UTC).txt"
+        assert kept.read_text() == "alpha"
+        assert kept.stat().st_mtime_ns == 1_600_000_000 * 10**9
+        # A source set back in time is copied too, the newer copy kept.
+        write(docs / "a.txt", "alpha 0", 1_500_000_000)
+        assert s.run("/b") == 0
+        assert (mirror(backup, docs) / "a.txt").read_text() == "alpha 0"
+        assert (kept.parent / "a (2020-09-13 122820 UTC).txt").read_text() == "alpha 2"
 
 
 def test_missing_backup_folder_stores_nothing():
