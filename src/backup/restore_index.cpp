@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "backup/backup_paths.h"
+#include "backup/versions.h"
 #include "backup/worker_threads.h"
 #include "common/text.h"
 
@@ -68,8 +69,7 @@ bool MatchesNamePattern(std::string_view name, std::string_view pattern) {
   return pi == p.size();
 }
 
-RestoreIndex::RestoreIndex(std::string backupPath, std::string versionsFolder)
-    : backupPath_(std::move(backupPath)), versionsFolder_(std::move(versionsFolder)) {
+RestoreIndex::RestoreIndex(std::string backupPath) : backupPath_(std::move(backupPath)) {
   folders_.push_back(Folder{"", "", kRoot, {}, {}});
 }
 
@@ -101,7 +101,7 @@ std::string RestoreIndex::StoredFolderPath(IndexId folder) const {
 }
 
 std::string RestoreIndex::VersionsFolderPath(IndexId folder) const {
-  std::string root = JoinPath(backupPath_, versionsFolder_);
+  std::string root = VersionsRoot(backupPath_);
   std::string below = PathBelow(folder, false);
   return below.empty() ? root : JoinPath(root, below);
 }
@@ -266,8 +266,7 @@ class TreeLister {
 
  private:
   std::string PathOf(bool versions, const std::string& stored) const {
-    std::string root =
-        versions ? JoinPath(source_.backupPath, source_.versionsFolder) : source_.backupPath;
+    std::string root = versions ? VersionsRoot(source_.backupPath) : source_.backupPath;
     return stored.empty() ? root : JoinPath(root, stored);
   }
 
@@ -292,7 +291,7 @@ class TreeLister {
       for (const auto& entry : listed.entries) {
         if (!entry.isFolder || entry.isLink) continue;  // links in the backup are never followed
         bool versionsRoot =
-            !listed.versions && listed.stored.empty() && entry.name == source_.versionsFolder;
+            !listed.versions && listed.stored.empty() && entry.name == kVersionsFolder;
         queue_.push_back({listed.versions || versionsRoot,
                           versionsRoot ? std::string() : JoinPathBelow(listed.stored, entry.name)});
         ++pending_;
@@ -346,7 +345,7 @@ class IndexAssembler {
   std::optional<std::string> TopName(std::string_view stored) const {
     if (IsDriveLetter(stored))
       return std::string(1, static_cast<char>(std::toupper(stored[0]))) + ":";
-    if (stored == source_.versionsFolder) return std::nullopt;
+    if (stored == kVersionsFolder) return std::nullopt;
     bool known = std::any_of(source_.listedServers.begin(), source_.listedServers.end(),
                              [&](const std::string& s) { return EqualsIgnoringCase(s, stored); });
     if (!IsDriveRoot(source_.backupPath) || known) return "\\\\" + std::string(stored);
@@ -377,16 +376,15 @@ class IndexAssembler {
   }
 
   void AddVersions(IndexId folder, std::vector<FolderEntry>& entries) {
-    if (!source_.originalName) return;
     std::unordered_map<std::string, IndexId> files;
     for (IndexId id : index_.FolderAt(folder).files)
       files.emplace(FoldCase(index_.FileAt(id).name), id);
     for (auto& entry : entries) {
       if (entry.isFolder || (entry.hiddenOrSystem && TemporaryFileWriter(entry.name))) continue;
-      std::optional<std::string> name = source_.originalName(entry.name);
-      if (!name) continue;
-      auto [it, added] = files.emplace(FoldCase(*name), 0);
-      if (added) it->second = index_.AddFile(folder, std::move(*name));
+      std::optional<VersionName> version = ParseVersionFileName(entry.name);
+      if (!version) continue;
+      auto [it, added] = files.emplace(FoldCase(version->original), 0);
+      if (added) it->second = index_.AddFile(folder, std::move(version->original));
       index_.AddVersion(it->second, {entry.stamp, std::move(entry.name)});
     }
   }
@@ -400,7 +398,7 @@ class IndexAssembler {
 
 RestoreIndexResult BuildRestoreIndex(BackupFileSystem& fs, const RestoreIndexSource& source,
                                      size_t threads, const std::atomic<bool>* stop) {
-  RestoreIndexResult result{RestoreIndex(source.backupPath, source.versionsFolder), 0, 0, 0, false};
+  RestoreIndexResult result{RestoreIndex(source.backupPath), 0, 0, 0, false};
   std::vector<Listed> listed = TreeLister(fs, source, stop).Run(threads);
   result.stopped = stop && stop->load();
   // Parents first: a folder's path is longer than its parent's. Current copies before versions,

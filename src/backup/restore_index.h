@@ -51,8 +51,7 @@ class RestoreIndex {
   };
   static constexpr IndexId kRoot = 0;
 
-  RestoreIndex() : RestoreIndex("", "") {}
-  RestoreIndex(std::string backupPath, std::string versionsFolder);
+  explicit RestoreIndex(std::string backupPath = "");
 
   const std::string& BackupPath() const { return backupPath_; }
   const Folder& FolderAt(IndexId id) const { return folders_[id]; }
@@ -98,7 +97,6 @@ class RestoreIndex {
   std::string PathBelow(IndexId folder, bool original) const;
 
   std::string backupPath_;
-  std::string versionsFolder_;
   std::vector<Folder> folders_;
   std::vector<File> files_;
   size_t keptVersions_ = 0;
@@ -114,10 +112,6 @@ bool MatchesNamePattern(std::string_view name, std::string_view pattern);
 // What building an index needs to know besides the file system.
 struct RestoreIndexSource {
   std::string backupPath;
-  std::string versionsFolder;  // the versions tree's name inside the backup folder
-  // The name of the file a version file holds a version of ("report.docx" for
-  // "report (2026-12-13 080000 UTC).docx"); none for a name that is not a version's.
-  std::optional<std::string> (*originalName)(std::string_view versionFileName) = nullptr;
   // Network servers the folder list names: on a backup folder that is a whole drive, the drive's
   // other folders are told from servers' mirror folders by these.
   std::vector<std::string> listedServers;

@@ -5,6 +5,7 @@
 
 #include "backup/backup_paths.h"
 #include "backup/pass_log.h"
+#include "backup/versions.h"
 #include "common/text.h"
 
 namespace tv {
@@ -55,8 +56,7 @@ std::string_view KindText(RestoreFailureKind kind) {
 // Restores one file after another; knows the folders it has listed or made.
 class Restorer {
  public:
-  Restorer(BackupFileSystem& fs, VersionNamer versionName, RestoreReport& report)
-      : fs_(fs), versionName_(versionName), report_(report) {}
+  Restorer(BackupFileSystem& fs, RestoreReport& report) : fs_(fs), report_(report) {}
 
   void Restore(const RestoreStep& step) {
     std::string folder = ParentOf(step.to);
@@ -134,18 +134,29 @@ class Restorer {
   // Keeps the file found at step.to as a version in the backup, unless the backup holds it.
   bool KeepFirst(const RestoreStep& step, const std::string& name, const FileStamp& stamp) {
     if (std::find(step.held.begin(), step.held.end(), stamp) != step.held.end()) return true;
-    if (!Listing(step.keepFolder)) {
+    const std::vector<FolderEntry>* versions = Listing(step.keepFolder);
+    if (!versions) {
       Fail(RestoreFailureKind::NotKept, step.to, 0);
       return false;
     }
-    std::string kept = JoinPath(step.keepFolder, versionName_(name, stamp.modified));
+    // Two versions with the same stamp both stay: the second one is counted.
+    std::string versionName;
+    for (unsigned counter = 1; versionName.empty() || Holds(*versions, versionName); ++counter)
+      versionName = VersionFileName(name, stamp.modified, counter);
+    std::string kept = JoinPath(step.keepFolder, versionName);
     FsResult copied = fs_.CopyFileAtomically(step.to, kept);
     if (!copied.ok()) {
       Fail(RestoreFailureKind::NotKept, step.to, copied.error);
       return false;
     }
     ++report_.kept;
+    Remember(step.keepFolder, versionName, stamp);
     return true;
+  }
+
+  static bool Holds(const std::vector<FolderEntry>& entries, const std::string& name) {
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const FolderEntry& e) { return EqualsIgnoringCase(e.name, name); });
   }
 
   // A name beside `name` that is free, or "" when a numbered file there holds this version.
@@ -162,10 +173,37 @@ class Restorer {
   }
 
   BackupFileSystem& fs_;
-  VersionNamer versionName_;
   RestoreReport& report_;
   std::unordered_map<std::string, std::vector<FolderEntry>> listings_;
 };
+
+// The version of a file as it was at `when`; its newest without a time.
+const StoredVersion* ChosenVersion(const std::vector<StoredVersion>& versions,
+                                   std::optional<int64_t> when) {
+  if (versions.empty()) return nullptr;
+  if (!when) return &versions.front();
+  std::optional<int64_t> current;
+  std::vector<int64_t> keptTimes;
+  std::vector<const StoredVersion*> kept;
+  for (const auto& v : versions) {
+    if (v.IsCurrent()) {
+      current = v.stamp.modified;
+    } else {
+      keptTimes.push_back(v.stamp.modified);
+      kept.push_back(&v);
+    }
+  }
+  AsOfChoice choice = ChooseAsOf(keptTimes, current, *when);
+  switch (choice.pick) {
+    case AsOfChoice::Pick::Current:
+      return &versions.front();
+    case AsOfChoice::Pick::Version:
+      return kept[choice.version];
+    case AsOfChoice::Pick::Nothing:
+      break;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -202,14 +240,7 @@ std::vector<RestoreStep> PlanFolderRestore(const RestoreIndex& index, IndexId fo
   }
   for (IndexId file : index.FilesBelow(folder)) {
     const auto& versions = index.FileAt(file).versions;
-    const StoredVersion* chosen = nullptr;
-    if (!when) {
-      if (!versions.empty()) chosen = &versions.front();
-    } else {
-      for (const auto& v : versions)
-        if (v.stamp.modified <= *when && (!chosen || v.stamp.modified > chosen->stamp.modified))
-          chosen = &v;
-    }
+    const StoredVersion* chosen = ChosenVersion(versions, when);
     if (!chosen) continue;  // the file did not exist then: left alone
     RestoreStep step = PlanFileRestore(index, file, *chosen);
     if (elsewhere) {
@@ -225,10 +256,10 @@ std::vector<RestoreStep> PlanFolderRestore(const RestoreIndex& index, IndexId fo
 }
 
 RestoreReport RunRestore(BackupFileSystem& fs, const std::vector<RestoreStep>& steps,
-                         VersionNamer versionName, RestoreProgress& progress) {
+                         RestoreProgress& progress) {
   RestoreReport report;
   report.planned = steps.size();
-  Restorer restorer(fs, versionName, report);
+  Restorer restorer(fs, report);
   for (size_t i = 0; i < steps.size(); ++i) {
     if (progress.Cancelled()) {
       report.cancelled = true;

@@ -71,11 +71,8 @@ class RestoreProgress {
   virtual bool Cancelled() = 0;
 };
 
-// The name a kept version of `name` with modification time `modified` takes in its folder.
-using VersionNamer = std::string (*)(std::string_view name, int64_t modified);
-
 RestoreReport RunRestore(BackupFileSystem& fs, const std::vector<RestoreStep>& steps,
-                         VersionNamer versionName, RestoreProgress& progress);
+                         RestoreProgress& progress);
 
 // "report.docx" -> "report (2).docx" for n = 2.
 std::string NumberedName(std::string_view name, int n);

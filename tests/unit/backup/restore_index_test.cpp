@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "backup/versions.h"
 #include "fake_file_system.h"
 
 namespace tv {
@@ -13,17 +14,17 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using testing::FakeFileSystem;
 
-// Test versions are named "name;N": the real naming is tested with its own code.
-std::optional<std::string> TestOriginalName(std::string_view name) {
-  size_t mark = name.rfind(';');
-  if (mark == std::string_view::npos) return std::nullopt;
-  return std::string(name.substr(0, mark));
+constexpr int64_t S = kTicksPerSecond;
+
+// The file holding the version of `name` from `seconds` after 1601, in versions folder `folder`.
+std::string Kept(const std::string& folder, const std::string& name, int64_t seconds) {
+  return folder + "\\" + VersionFileName(name, seconds * S);
 }
 
 RestoreIndex Build(FakeFileSystem& fs, const std::string& backup,
                    std::vector<std::string> servers = {}) {
   testing::LockedFileSystem locked(fs);
-  RestoreIndexSource source{backup, "~versions", TestOriginalName, std::move(servers)};
+  RestoreIndexSource source{backup, std::move(servers)};
   RestoreIndexResult result = BuildRestoreIndex(locked, source, 3);
   EXPECT_EQ(result.error, 0u);
   return std::move(result.index);
@@ -54,7 +55,10 @@ TEST(RestoreIndex, ShowsFilesUnderTheirOriginalPaths) {
        {"NAS"},
        {"C:\\a.txt", "\\\\nas\\share\\n.txt"}},
       // The versions tree and copies being written are no files of their own.
-      {"B:\\bk", {"~versions\\C\\Docs\\a.txt;1", "C\\Docs\\a.txt"}, {}, {"C:\\Docs\\a.txt"}},
+      {"B:\\bk",
+       {".Tessvale versions\\C\\Docs\\a (2026-12-13 080000 UTC).txt", "C\\Docs\\a.txt"},
+       {},
+       {"C:\\Docs\\a.txt"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.backup);
@@ -79,23 +83,25 @@ TEST(RestoreIndex, ShowsFilesUnderTheirOriginalPaths) {
 
 // A backup with three files, two of them with kept versions.
 FakeFileSystem SampleBackup() {
+  const std::string V = "B:\\bk\\" + std::string(kVersionsFolder);
   FakeFileSystem fs;
-  for (const char* folder :
-       {"B:\\bk", "B:\\bk\\C", "B:\\bk\\C\\Docs", "B:\\bk\\C\\Docs\\Old", "B:\\bk\\~versions",
-        "B:\\bk\\~versions\\C", "B:\\bk\\~versions\\C\\Docs", "B:\\bk\\srv", "B:\\bk\\srv\\share"})
+  for (const std::string& folder :
+       std::vector<std::string>{"B:\\bk", "B:\\bk\\C", "B:\\bk\\C\\Docs", "B:\\bk\\C\\Docs\\Old", V,
+                                V + "\\C", V + "\\C\\Docs", "B:\\bk\\srv", "B:\\bk\\srv\\share"})
     fs.AddFolder(folder);
-  fs.AddFile("B:\\bk\\C\\Docs\\Report.docx", 500, "current");
+  fs.AddFile("B:\\bk\\C\\Docs\\Report.docx", 500 * S, "current");
   fs.AddFile("B:\\bk\\C\\Docs\\Old\\report2.txt", 300, "r2");
   fs.AddFile("B:\\bk\\srv\\share\\Été.txt", 50, "e");
-  fs.AddFile("B:\\bk\\~versions\\C\\Docs\\Report.docx;1", 100, "one");
-  fs.AddFile("B:\\bk\\~versions\\C\\Docs\\Report.docx;3", 300, "three");
-  fs.AddFile("B:\\bk\\~versions\\C\\Docs\\Report.docx;2", 200, "two");
+  fs.AddFile(Kept(V + "\\C\\Docs", "Report.docx", 100), 100 * S, "one");
+  fs.AddFile(Kept(V + "\\C\\Docs", "Report.docx", 300), 300 * S, "three");
+  fs.AddFile(Kept(V + "\\C\\Docs", "Report.docx", 200), 200 * S, "two");
   // A file whose backup copy is gone (removed by hand) still has its versions.
-  fs.AddFile("B:\\bk\\~versions\\C\\Docs\\gone.txt;1", 10, "g");
+  fs.AddFile(Kept(V + "\\C\\Docs", "gone.txt", 10), 10 * S, "g");
   return fs;
 }
 
 TEST(RestoreIndex, GroupsEveryVersionUnderItsFileNewestFirst) {
+  const std::string V = "B:\\bk\\" + std::string(kVersionsFolder);
   FakeFileSystem fs = SampleBackup();
   RestoreIndex index = Build(fs, "B:\\bk");
   EXPECT_EQ(index.FileCount(), 4u);
@@ -108,10 +114,10 @@ TEST(RestoreIndex, GroupsEveryVersionUnderItsFileNewestFirst) {
   EXPECT_THAT(
       versions,
       ElementsAre(
-          std::pair<int64_t, std::string>{500, "B:\\bk\\C\\Docs\\Report.docx"},
-          std::pair<int64_t, std::string>{300, "B:\\bk\\~versions\\C\\Docs\\Report.docx;3"},
-          std::pair<int64_t, std::string>{200, "B:\\bk\\~versions\\C\\Docs\\Report.docx;2"},
-          std::pair<int64_t, std::string>{100, "B:\\bk\\~versions\\C\\Docs\\Report.docx;1"}));
+          std::pair<int64_t, std::string>{500 * S, "B:\\bk\\C\\Docs\\Report.docx"},
+          std::pair<int64_t, std::string>{300 * S, Kept(V + "\\C\\Docs", "Report.docx", 300)},
+          std::pair<int64_t, std::string>{200 * S, Kept(V + "\\C\\Docs", "Report.docx", 200)},
+          std::pair<int64_t, std::string>{100 * S, Kept(V + "\\C\\Docs", "Report.docx", 100)}));
   auto gone = index.Locate("C:\\Docs\\gone.txt");
   ASSERT_TRUE(gone && gone->file);
   ASSERT_EQ(index.FileAt(*gone->file).versions.size(), 1u);
@@ -196,8 +202,7 @@ TEST(RestoreIndex, MarksFilesDeletedFromTheirSource) {
 TEST(RestoreIndex, TellsAMissingBackupFolder) {
   FakeFileSystem fs;
   testing::LockedFileSystem locked(fs);
-  RestoreIndexResult result =
-      BuildRestoreIndex(locked, {"B:\\none", "~versions", TestOriginalName, {}}, 2);
+  RestoreIndexResult result = BuildRestoreIndex(locked, {"B:\\none", {}}, 2);
   EXPECT_EQ(result.error, testing::kPathNotFound);
   EXPECT_EQ(result.index.FileCount(), 0u);
 }

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "backup/versions.h"
 #include "fake_file_system.h"
 
 namespace tv {
@@ -12,14 +13,13 @@ namespace {
 
 using testing::FakeFileSystem;
 
-std::optional<std::string> TestOriginalName(std::string_view name) {
-  size_t mark = name.rfind(';');
-  if (mark == std::string_view::npos) return std::nullopt;
-  return std::string(name.substr(0, mark));
-}
+constexpr int64_t S = kTicksPerSecond;
+const std::string V = "B:\\bk\\" + std::string(kVersionsFolder);
+const char* const kDocsVersions = "B:\\bk\\.Tessvale versions\\C\\Docs";
 
-std::string TestVersionName(std::string_view name, int64_t modified) {
-  return std::string(name) + ";" + std::to_string(modified);
+// Where the version of C:\Docs\<name> from `seconds` is kept.
+std::string Kept(const std::string& name, int64_t seconds) {
+  return std::string(kDocsVersions) + "\\" + VersionFileName(name, seconds * S);
 }
 
 class Progress : public RestoreProgress {
@@ -38,25 +38,26 @@ struct Sample {
   FakeFileSystem fs;
   RestoreIndex index;
   Sample() {
-    for (const char* folder : {"B:\\bk", "B:\\bk\\C", "B:\\bk\\C\\Docs", "B:\\bk\\C\\Docs\\Sub",
-                               "B:\\bk\\~v", "B:\\bk\\~v\\C", "B:\\bk\\~v\\C\\Docs", "C:\\Docs"})
+    for (const std::string& folder :
+         std::vector<std::string>{"B:\\bk", "B:\\bk\\C", "B:\\bk\\C\\Docs", "B:\\bk\\C\\Docs\\Sub",
+                                  V, V + "\\C", kDocsVersions, "C:\\Docs"})
       fs.AddFolder(folder);
-    fs.AddFile("B:\\bk\\C\\Docs\\a.txt", 300, "a300");
-    fs.AddFile("B:\\bk\\~v\\C\\Docs\\a.txt;100", 100, "a100");
-    fs.AddFile("B:\\bk\\~v\\C\\Docs\\a.txt;200", 200, "a200");
-    fs.AddFile("B:\\bk\\C\\Docs\\Sub\\b.txt", 250, "b250");
-    fs.AddFile("B:\\bk\\C\\Docs\\new.txt", 400, "n400");
+    fs.AddFile("B:\\bk\\C\\Docs\\a.txt", 300 * S, "a300");
+    fs.AddFile(Kept("a.txt", 100), 100 * S, "a100");
+    fs.AddFile(Kept("a.txt", 200), 200 * S, "a200");
+    fs.AddFile("B:\\bk\\C\\Docs\\Sub\\b.txt", 250 * S, "b250");
+    fs.AddFile("B:\\bk\\C\\Docs\\new.txt", 400 * S, "n400");
     testing::LockedFileSystem locked(fs);
-    index = std::move(BuildRestoreIndex(locked, {"B:\\bk", "~v", TestOriginalName, {}}, 2).index);
+    index = std::move(BuildRestoreIndex(locked, {"B:\\bk", {}}, 2).index);
   }
   IndexId Docs() const { return index.Locate("C:\\Docs")->folder; }
   RestoreReport Run(const std::vector<RestoreStep>& steps, Progress* progress = nullptr) {
     Progress none;
-    return RunRestore(fs, steps, TestVersionName, progress ? *progress : none);
+    return RunRestore(fs, steps, progress ? *progress : none);
   }
   std::string Content(const std::string& path) {
     auto* node = fs.Find(path);
-    return node ? node->content + "@" + std::to_string(node->stamp.modified) : "missing";
+    return node ? node->content + "@" + std::to_string(node->stamp.modified / S) : "missing";
   }
 };
 
@@ -78,8 +79,9 @@ TEST(RestorePlan, FolderAsItWasAtATimeTakesEachFilesNewestVersionThen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.when ? std::to_string(*c.when) : "newest");
     std::vector<std::pair<std::string, int64_t>> planned;
-    for (const auto& step : PlanFolderRestore(s.index, s.Docs(), c.when))
-      planned.push_back({step.to, step.stamp.modified});
+    for (const auto& step : PlanFolderRestore(
+             s.index, s.Docs(), c.when ? std::optional<int64_t>(*c.when * S) : std::nullopt))
+      planned.push_back({step.to, step.stamp.modified / S});
     std::sort(planned.begin(), planned.end());
     auto expected = c.expected;
     std::sort(expected.begin(), expected.end());
@@ -88,7 +90,7 @@ TEST(RestorePlan, FolderAsItWasAtATimeTakesEachFilesNewestVersionThen) {
   // Elsewhere: the folder under its own name inside the chosen one.
   std::string out = "E:\\Out";
   std::vector<std::string> targets;
-  for (const auto& step : PlanFolderRestore(s.index, s.Docs(), 260, &out)) {
+  for (const auto& step : PlanFolderRestore(s.index, s.Docs(), 260 * S, &out)) {
     targets.push_back(step.to);
     EXPECT_TRUE(step.keepFolder.empty());
   }
@@ -116,7 +118,8 @@ TEST(RestoreRun, AFileInTheWayIsKeptAsAVersionFirst) {
     Sample s;
     if (!c.there.empty()) {
       size_t at = c.there.find('@');
-      s.fs.AddFile("C:\\Docs\\a.txt", std::stoll(c.there.substr(at + 1)), c.there.substr(0, at));
+      s.fs.AddFile("C:\\Docs\\a.txt", std::stoll(c.there.substr(at + 1)) * S,
+                   c.there.substr(0, at));
     }
     IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
     const StoredVersion& oldest = s.index.FileAt(a).versions.back();
@@ -127,13 +130,13 @@ TEST(RestoreRun, AFileInTheWayIsKeptAsAVersionFirst) {
     EXPECT_EQ(report.unchanged, c.unchanged);
     EXPECT_EQ(report.restored, 1 - c.unchanged);
     for (const auto& kept : c.kept)
-      EXPECT_EQ(s.Content("B:\\bk\\~v\\C\\Docs\\a.txt;" + kept.substr(kept.find('@') + 1)), kept);
+      EXPECT_EQ(s.Content(Kept("a.txt", std::stoll(kept.substr(kept.find('@') + 1)))), kept);
   }
 }
 
 TEST(RestoreRun, AFileThatCannotBeKeptIsLeftAsItIs) {
   Sample s;
-  s.fs.AddFile("C:\\Docs\\a.txt", 900, "edited");
+  s.fs.AddFile("C:\\Docs\\a.txt", 900 * S, "edited");
   s.fs.FailCopiesOf("C:\\Docs\\a.txt");
   IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
   RestoreReport report = s.Run({PlanFileRestore(s.index, a, s.index.FileAt(a).versions.back())});
@@ -147,16 +150,16 @@ TEST(RestoreRun, ElsewhereMakesFoldersAndNeverReplacesAFileThere) {
   Sample s;
   s.fs.AddFolder("E:\\Out");
   s.fs.AddFolder("E:\\Out\\Docs");
-  s.fs.AddFile("E:\\Out\\Docs\\a.txt", 5, "mine");
+  s.fs.AddFile("E:\\Out\\Docs\\a.txt", 5 * S, "mine");
   std::string out = "E:\\Out";
-  RestoreReport report = s.Run(PlanFolderRestore(s.index, s.Docs(), 260, &out));
+  RestoreReport report = s.Run(PlanFolderRestore(s.index, s.Docs(), 260 * S, &out));
   EXPECT_TRUE(report.failures.empty());
   EXPECT_EQ(report.restored, 2u);
   EXPECT_EQ(s.Content("E:\\Out\\Docs\\a.txt"), "mine@5");
   EXPECT_EQ(s.Content("E:\\Out\\Docs\\a (2).txt"), "a200@200");
   EXPECT_EQ(s.Content("E:\\Out\\Docs\\Sub\\b.txt"), "b250@250");
   // Again: the same versions are found there and nothing more is written.
-  report = s.Run(PlanFolderRestore(s.index, s.Docs(), 260, &out));
+  report = s.Run(PlanFolderRestore(s.index, s.Docs(), 260 * S, &out));
   EXPECT_EQ(report.restored, 0u);
   EXPECT_EQ(report.unchanged, 2u);
   EXPECT_EQ(s.Content("E:\\Out\\Docs\\a (3).txt"), "missing");
