@@ -19,7 +19,9 @@ Application::Application(const ProgramIdentity& identity)
     : identity_(identity),
       monitor_(identity_.title, monitorName_, settings_, scheduleCounter_, store_, runner_,
                windows_, [this] { folderList_.Show(); }),
-      folderList_(identity_, settings_, store_, windows_, [this] { FolderListSaved(); }) {
+      folderList_(identity_, settings_, store_, windows_, [this] { FolderListSaved(); },
+                  [this] { restore_.Show(); }),
+      restore_(identity_.title, settings_, windows_) {
   settings_.appPath = MakeAppPath(identity_.path);
   LoadStartUpSettings(store_, settings_);
   LoadFolderList(store_, settings_);
@@ -35,6 +37,9 @@ void Application::Start(std::string_view arguments) {
   switch (plan.action) {
     case StartAction::ShowFolderList:
       folderList_.Show();
+      break;
+    case StartAction::ShowRestore:
+      restore_.Show(request.folder);
       break;
     case StartAction::AddFolder:
       if (!AppendFolder(settings_, request.folder)) {
@@ -74,7 +79,8 @@ void Application::EndProcess(int code) {
 
 void Application::FolderListSaved() {
   NotifySettingsSaved();
-  if (scheduleCounter_ == 0) EndProcess(0);
+  // An open Restore window keeps the program: its restore must not be cut short.
+  if (scheduleCounter_ == 0 && !restore_.IsOpen()) EndProcess(0);
 }
 
 void Application::NotifySettingsSaved() {

@@ -5,11 +5,12 @@
 
 namespace tv {
 
-enum class StartKind { Interactive, AddFolder, Logon };
+enum class StartKind { Interactive, AddFolder, Logon, Restore };
 
 struct StartRequest {
   StartKind kind = StartKind::Interactive;
-  std::string folder;  // for AddFolder: the received text from its fourth character
+  std::string folder;  // for AddFolder: the received text from its fourth character; for
+                       // Restore: the file or folder to open at, when one follows "/restore:"
 };
 
 // The argument text after the executable's name, quoted or not, and the blanks after it.

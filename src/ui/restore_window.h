@@ -1,0 +1,35 @@
+#pragma once
+// The Restore window: what the backup holds, under the paths it came from, and the way back.
+#include <string>
+
+namespace tv::win {
+class AppWindows;
+}
+
+namespace tv {
+
+class RestoreFiles;
+struct SettingsRecord;
+
+// Opens the window RestoreFiles, at most one at a time. It reads the backup folder and the folder
+// list from the settings when it opens; the open window counts itself among the program's windows.
+class RestoreWindow {
+ public:
+  RestoreWindow(const std::string& title, const SettingsRecord& settings, win::AppWindows& windows)
+      : title_(title), settings_(settings), windows_(windows) {}
+  RestoreWindow(const RestoreWindow&) = delete;
+  RestoreWindow& operator=(const RestoreWindow&) = delete;
+
+  // Shows the window, modeless, at path (a file or folder as it was backed up from) when one is
+  // given; brings it to the front, there, when it is open already.
+  void Show(const std::string& path = "");
+  bool IsOpen() const { return open_ != nullptr; }
+
+ private:
+  const std::string& title_;
+  const SettingsRecord& settings_;
+  win::AppWindows& windows_;
+  RestoreFiles* open_ = nullptr;  // the window deletes itself when it is destroyed
+};
+
+}  // namespace tv
