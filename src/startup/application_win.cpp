@@ -19,8 +19,9 @@ Application::Application(const ProgramIdentity& identity)
     : identity_(identity),
       monitor_(identity_.title, monitorName_, settings_, scheduleCounter_, store_, runner_,
                windows_, [this] { folderList_.Show(); }),
-      folderList_(identity_, settings_, store_, windows_, [this] { FolderListSaved(); },
-                  [this] { restore_.Show(); }),
+      folderList_(
+          identity_, settings_, store_, windows_, [this] { FolderListSaved(); },
+          [this] { restore_.Show(); }),
       restore_(identity_.title, settings_, windows_) {
   settings_.appPath = MakeAppPath(identity_.path);
   LoadStartUpSettings(store_, settings_);

@@ -40,7 +40,7 @@ class FolderListWindow {
   win::AppWindows& windows_;
   std::function<void()> onSaved_;
   std::function<void()> onRestore_;  // File > Restore files...
-  TessvaleMain* open_ = nullptr;  // the window deletes itself when it is destroyed
+  TessvaleMain* open_ = nullptr;     // the window deletes itself when it is destroyed
 };
 
 }  // namespace tv

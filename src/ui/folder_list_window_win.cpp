@@ -263,8 +263,8 @@ void FolderListWindow::Show() {
     SetForegroundWindow(hwnd);
     return;
   }
-  auto* window = new TessvaleMain(identity_, settings_, store_, windows_, onSaved_,
-                                  [this] { open_ = nullptr; }, onRestore_);
+  auto* window = new TessvaleMain(
+      identity_, settings_, store_, windows_, onSaved_, [this] { open_ = nullptr; }, onRestore_);
   HWND hwnd =
       CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_TESSVALEMAIN), nullptr,
                          TessvaleMain::DialogProc, reinterpret_cast<LPARAM>(window));

@@ -41,7 +41,7 @@ namespace {
 
 constexpr UINT kTasksFinished = WM_APP + 1;
 constexpr UINT kRestoreProgress = WM_APP + 2;
-constexpr size_t kMostResults = 5000;  // search results shown
+constexpr size_t kMostResults = 5000;   // search results shown
 constexpr size_t kMarkedResults = 200;  // search results whose sources are looked at
 constexpr size_t kListingThreads = 4;   // listings under Wine mostly wait: several at once pay
 
@@ -207,9 +207,9 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreProg
     const int line = ui::TextHeight(Item_(IDC_RESTORE_STATUS));
     // The right column is as wide as its widest caption needs, and no narrower than planned.
     int column = win::TwipsToPixelsX(1800);
-    for (int id : {IDC_RESTORE_FINDBUTTON, IDC_RESTORE_UP, IDC_RESTORE_RESTORE,
-                   IDC_RESTORE_RESTORETO, IDC_RESTORE_ASOF, IDC_RESTORE_CANCEL, IDC_RESTORE_CLOSE,
-                   IDC_RESTORE_ASOFLABEL})
+    for (int id :
+         {IDC_RESTORE_FINDBUTTON, IDC_RESTORE_UP, IDC_RESTORE_RESTORE, IDC_RESTORE_RESTORETO,
+          IDC_RESTORE_ASOF, IDC_RESTORE_CANCEL, IDC_RESTORE_CLOSE, IDC_RESTORE_ASOFLABEL})
       column = std::max(column, ui::NeededWidth(Item_(id)));
     column = std::max(column, DatePickerWidth());
     const int width = win::TwipsToPixelsX(kWidthTwips), height = win::TwipsToPixelsY(kHeightTwips);
@@ -260,8 +260,9 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreProg
           line);
     y += line + gap / 2;
     Place(IDC_RESTORE_VERSIONS, left, y, leftWidth, listsBottom - y);
-    SetTabStops(IDC_RESTORE_ITEMS, {0.46, 0.72, 0.83});
-    SetTabStops(IDC_RESTORE_VERSIONS, {0.30, 0.45});
+    SetColumns(IDC_RESTORE_ITEMS,
+               {L"", L"0000-00-00 00:00:00", L"1023 bytes", L"deleted from source"});
+    SetColumns(IDC_RESTORE_VERSIONS, {L"0000-00-00 00:00:00", L"1023 bytes"});
   }
 
   // Room for "2026-12-13  09:00:01" and the picker's drop-down button.
@@ -273,15 +274,32 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreProg
 
   void Place(int id, int x, int y, int w, int h) { MoveWindow(Item_(id), x, y, w, h, TRUE); }
 
-  // Tab stops at fractions of the list's width; list boxes count them in dialog units.
-  void SetTabStops(int id, std::initializer_list<double> fractions) {
+  // The list's columns, each as wide as its widest text in the list's font; a first column
+  // given as "" takes what the others leave. List boxes count tab stops in dialog units.
+  void SetColumns(int id, std::initializer_list<const wchar_t*> widest) {
+    win::ControlTextDC dc(Item_(id));
+    const int gap = dc.Extent(L"MM").cx;
+    RECT place = ui::PlaceOf(hwnd_, id);
+    std::vector<int> widths;
+    int fixed = 0;
+    for (const wchar_t* text : widest) {
+      widths.push_back(*text ? dc.Extent(text).cx + gap : 0);
+      fixed += widths.back();
+    }
+    if (widths.front() == 0)
+      widths.front() =
+          std::max<int>(place.right - place.left - fixed - GetSystemMetrics(SM_CXVSCROLL),
+                        (place.right - place.left) / 4);
     RECT unit{0, 0, 4, 8};
     MapDialogRect(hwnd_, &unit);
-    RECT place = ui::PlaceOf(hwnd_, id);
     std::vector<INT> stops;
-    for (double f : fractions)
-      stops.push_back(static_cast<INT>((place.right - place.left) * f * 4 / std::max<LONG>(unit.right, 1)));
-    SendDlgItemMessageW(hwnd_, id, LB_SETTABSTOPS, stops.size(), reinterpret_cast<LPARAM>(stops.data()));
+    int x = 0;
+    for (size_t i = 0; i + 1 < widths.size(); ++i) {
+      x += widths[i];
+      stops.push_back(static_cast<INT>(MulDiv(x, 4, std::max<int>(unit.right, 1))));
+    }
+    SendDlgItemMessageW(hwnd_, id, LB_SETTABSTOPS, stops.size(),
+                        reinterpret_cast<LPARAM>(stops.data()));
   }
 
   HWND Item_(int id) const { return GetDlgItem(hwnd_, id); }
@@ -471,8 +489,9 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreProg
     searching_ = true;
     items_.clear();
     for (IndexId id : found) items_.push_back({false, id});
-    std::string place = "Files named like \"" + std::string(TrimBlanks(query)) + "\": " +
-                        Plural(found.size(), "file", "files") + (more ? " (the first ones)" : "");
+    std::string place = "Files named like \"" + std::string(TrimBlanks(query)) +
+                        "\": " + Plural(found.size(), "file", "files") +
+                        (more ? " (the first ones)" : "");
     win::SetText(Item_(IDC_RESTORE_PLACE), place);
     FillItems();
     if (!items_.empty()) SelectItem(items_.front());
@@ -491,7 +510,8 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreProg
     if (todo.empty()) return;
     tasks_->Run([this, todo, generation = generation_] {
       WinFileSystem files;
-      auto listings = std::make_shared<std::vector<std::pair<uint32_t, std::vector<FolderEntry>>>>();
+      auto listings =
+          std::make_shared<std::vector<std::pair<uint32_t, std::vector<FolderEntry>>>>();
       for (const auto& [folder, path] : todo) {
         if (stop_) break;
         std::vector<FolderEntry> entries;
@@ -564,7 +584,8 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreProg
                             reinterpret_cast<LPARAM>(&local)) != GDT_VALID)
       return;
     std::optional<int64_t> when = TicksOfLocal(local);
-    if (when) AskAndRestoreFolder(*folder, *when + kTicksPerSecond - 1);  // to the end of that second
+    if (when)
+      AskAndRestoreFolder(*folder, *when + kTicksPerSecond - 1);  // to the end of that second
   }
 
   void AskAndRestoreFolder(IndexId folder, std::optional<int64_t> when) {
@@ -632,8 +653,7 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreProg
                                         win::SystemErrorText));
     std::string summary = RestoreSummary(report);
     SetStatus(summary);
-    if (!report.failures.empty())
-      win::ShowMessage(hwnd_, summary, title_, MB_OK | MB_ICONWARNING);
+    if (!report.failures.empty()) win::ShowMessage(hwnd_, summary, title_, MB_OK | MB_ICONWARNING);
     // The backup gained the files kept on the way: read it again, and come back here.
     pendingPath_ = searching_ ? "" : index_->OriginalPath(folder_);
     lastSummary_ = summary;
@@ -663,7 +683,7 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreProg
   std::atomic<bool> stop_ = false;    // the window goes: reading ends early
   std::atomic<bool> cancel_ = false;  // the restore ends after the file being restored
   std::optional<RestoreIndex> index_;
-  unsigned generation_ = 0;  // counts the readings of the backup
+  unsigned generation_ = 0;   // counts the readings of the backup
   std::set<IndexId> marked_;  // folders whose sources were looked at
   IndexId folder_ = RestoreIndex::kRoot;
   bool searching_ = false;

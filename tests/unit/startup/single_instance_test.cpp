@@ -26,6 +26,7 @@ TEST(PlanStart, OneMonitorPerSession) {
       {StartKind::Logon, kSchedule, false, StartAction::ShowMonitor, true, false},
       {StartKind::Logon, kImmediately, false, StartAction::ShowMonitor, true, false},
       {StartKind::Logon, kSchedule, true, StartAction::EndAtOnce, false, false},
+      {StartKind::Restore, kQuick, true, StartAction::ShowRestore, true, false},
       {StartKind::Logon, kImmediately, true, StartAction::EndAtOnce, false, false},
       // A mode changed from outside to no known value still opens the monitor, as before.
       {StartKind::Logon, 7, false, StartAction::ShowMonitor, true, false},
