@@ -1,6 +1,7 @@
 #pragma once
 // The Restore window: what the backup holds, under the paths it came from, and the way back.
 #include <string>
+#include <utility>
 
 namespace tv::win {
 class AppWindows;
@@ -15,8 +16,8 @@ struct SettingsRecord;
 // list from the settings when it opens; the open window counts itself among the program's windows.
 class RestoreWindow {
  public:
-  RestoreWindow(const std::string& title, const SettingsRecord& settings, win::AppWindows& windows)
-      : title_(title), settings_(settings), windows_(windows) {}
+  RestoreWindow(std::string title, const SettingsRecord& settings, win::AppWindows& windows)
+      : title_(std::move(title)), settings_(settings), windows_(windows) {}
   RestoreWindow(const RestoreWindow&) = delete;
   RestoreWindow& operator=(const RestoreWindow&) = delete;
 
@@ -26,7 +27,7 @@ class RestoreWindow {
   bool IsOpen() const { return open_ != nullptr; }
 
  private:
-  const std::string& title_;
+  std::string title_;
   const SettingsRecord& settings_;
   win::AppWindows& windows_;
   RestoreFiles* open_ = nullptr;  // the window deletes itself when it is destroyed
