@@ -109,6 +109,10 @@ class Restorer {
       Fail(RestoreFailureKind::NotRestored, folder, error);
       return nullptr;
     }
+    // A restore killed midway left its hidden temporary file here: it goes once its writer has.
+    for (const auto& entry : entries)
+      if (auto writer = entry.hiddenOrSystem ? TemporaryFileWriter(entry.name) : std::nullopt)
+        fs_.RemoveAbandonedTemporary(JoinPath(folder, entry.name), *writer);
     return &listings_.emplace(std::move(key), std::move(entries)).first->second;
   }
 

@@ -134,6 +134,17 @@ TEST(RestoreRun, AFileInTheWayIsKeptAsAVersionFirst) {
   }
 }
 
+TEST(RestoreRun, RemovesTheTemporaryFileOfARestoreThatWasKilled) {
+  Sample s;
+  s.fs.AddFile("C:\\Docs\\~tv1f-2.tmp", 5, "half", true);  // its writer, 0x1f, has ended
+  s.fs.AddFile("C:\\Docs\\~tv2e-1.tmp", 5, "half", true);  // 0x2e still runs
+  s.fs.deadWriters = {0x1f};
+  IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
+  s.Run({PlanFileRestore(s.index, a, s.index.FileAt(a).versions.front())});
+  EXPECT_EQ(s.fs.removed, std::vector<std::string>{"C:\\Docs\\~tv1f-2.tmp"});
+  EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), "a300@300");
+}
+
 TEST(RestoreRun, AFileThatCannotBeKeptIsLeftAsItIs) {
   Sample s;
   s.fs.AddFile("C:\\Docs\\a.txt", 900 * S, "edited");
