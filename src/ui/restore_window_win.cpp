@@ -283,20 +283,27 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreProg
     std::vector<int> widths;
     int fixed = 0;
     for (const wchar_t* text : widest) {
-      widths.push_back(*text ? dc.Extent(text).cx + gap : 0);
+      // An eighth more than the text: list boxes round the stops to their own average width.
+      widths.push_back(*text ? dc.Extent(text).cx * 9 / 8 + gap : 0);
       fixed += widths.back();
     }
     if (widths.front() == 0)
       widths.front() =
           std::max<int>(place.right - place.left - fixed - GetSystemMetrics(SM_CXVSCROLL),
                         (place.right - place.left) / 4);
-    RECT unit{0, 0, 4, 8};
-    MapDialogRect(hwnd_, &unit);
+    // Stops count quarters of the font's average character width. Systems measure that
+    // average two ways (the text metrics' own, or the alphabet's); the smaller one can only widen
+    // a column, never cut a text short.
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc.get(), &metrics);
+    const int alphabet =
+        (dc.Extent(L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").cx / 26 + 1) / 2;
+    const int average = std::max<int>(1, std::min<int>(alphabet, metrics.tmAveCharWidth));
     std::vector<INT> stops;
     int x = 0;
     for (size_t i = 0; i + 1 < widths.size(); ++i) {
       x += widths[i];
-      stops.push_back(static_cast<INT>(MulDiv(x, 4, std::max<int>(unit.right, 1))));
+      stops.push_back(static_cast<INT>((x * 4 + average - 1) / std::max(average, 1)));
     }
     SendDlgItemMessageW(hwnd_, id, LB_SETTABSTOPS, stops.size(),
                         reinterpret_cast<LPARAM>(stops.data()));
@@ -419,7 +426,7 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreProg
     std::string text = file.name + "\t";
     if (!file.versions.empty()) {
       const StoredVersion& newest = file.versions.front();
-      text += LocalTimeText(newest.stamp.modified) + "\t" + SizeText(newest.stamp.size);
+      text += LocalTimeText(newest.stamp.modified) + " \t" + SizeText(newest.stamp.size);
     }
     text += "\t";
     std::vector<std::string> notes;
@@ -456,7 +463,7 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreProg
     std::optional<Item> item = SelectedItem();
     if (item && !item->isFolder) {
       for (const auto& v : index_->FileAt(item->id).versions) {
-        std::string text = LocalTimeText(v.stamp.modified) + "\t" + SizeText(v.stamp.size) + "\t" +
+        std::string text = LocalTimeText(v.stamp.modified) + " \t" + SizeText(v.stamp.size) + "\t" +
                            (v.IsCurrent() ? "current backup copy" : "older version");
         SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(win::Widen(text).c_str()));
       }
