@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backup/backup_paths.h"
+#include "backup/versions.h"
 #include "common/text.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
@@ -115,6 +116,45 @@ FsResult MoveOver(win::UniqueFile copy, const std::wstring& temp, const std::wst
   return {};
 }
 
+bool IsMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
+
+// Makes a folder and the ones above it that are missing. A link or junction on the way is not
+// followed: it could send the versions anywhere.
+FsResult MakeFolders(const std::wstring& folder) {
+  if (CreateDirectoryW(folder.c_str(), nullptr)) return {};
+  DWORD error = GetLastError();
+  if (error == ERROR_PATH_NOT_FOUND) {
+    size_t slash = folder.rfind(L'\\');
+    if (slash == std::wstring::npos || slash < 7) return Failure(error);  // past "\\?\X:\"
+    if (FsResult above = MakeFolders(folder.substr(0, slash)); !above.ok()) return above;
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return {};
+    error = GetLastError();
+  }
+  DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return Failure(error);
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return {FsOutcome::IsLink, 0};
+  return {};
+}
+
+// Gives the file at `from` a version name in folder: the first free one for its stamp. place
+// makes the new name (a link, or a rename of a copy) and fails with a "name taken" error when it
+// is.
+template <typename Place>
+FsResult PlaceVersion(const std::wstring& folder, std::string_view name, int64_t stamp,
+                      std::wstring& placed, Place place) {
+  for (unsigned counter = 1; counter < 10'000; ++counter) {
+    placed = folder + L"\\" + win::Widen(VersionFileName(name, stamp, counter));
+    if (place(placed)) return {};
+    if (!NameTaken(GetLastError())) return Failure(GetLastError());
+  }
+  return Failure(ERROR_FILE_EXISTS);
+}
+
 // The name of a running program's executable, without its folder.
 std::wstring ImageName(HANDLE process) {
   wchar_t path[MAX_PATH * 2];
@@ -179,7 +219,48 @@ FsResult WinFileSystem::CreateFolder(const std::string& path) {
   return {};
 }
 
-FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std::string& target) {
+FsResult WinFileSystem::KeepAsVersion(const std::wstring& path, const std::string& versionFolder,
+                                      std::wstring& kept) {
+  kept.clear();
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+    return IsMissing(GetLastError()) ? FsResult{} : Failure(GetLastError());
+  std::wstring folder = win::ExtendedPath(versionFolder);
+  if (FsResult made = MakeFolders(folder); !made.ok()) return made;
+  std::string name = win::Narrow(std::wstring_view(path).substr(path.rfind(L'\\') + 1));
+  int64_t stamp = Ticks(data.ftLastWriteTime);
+  // On one volume the version is a second name for the same file: nothing is copied, and the
+  // rename that puts the new copy in place drops the first name, so the old copy has moved.
+  FsResult linked = PlaceVersion(folder, name, stamp, kept, [&](const std::wstring& to) {
+    return CreateHardLinkW(to.c_str(), path.c_str(), nullptr) != 0;
+  });
+  if (linked.ok()) return linked;
+  // Elsewhere (another volume, or a file system without links) it is copied: completely, under a
+  // temporary name, before it takes its version name.
+  std::wstring temp =
+      folder + L"\\" + win::Widen(TemporaryFileName(GetCurrentProcessId(), ++serial_));
+  if (!CopyFileW(path.c_str(), temp.c_str(), TRUE)) {
+    FsResult failed = SourceFailure(GetLastError());
+    DeleteFileW(temp.c_str());
+    return failed;
+  }
+  FsResult placed = PlaceVersion(folder, name, stamp, kept, [&](const std::wstring& to) {
+    return MoveFileExW(temp.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  });
+  if (!placed.ok()) DeleteFileW(temp.c_str());
+  return placed;
+}
+
+FsResult WinFileSystem::KeepAsVersion(const std::string& path, const std::string& versionFolder,
+                                      std::string* kept) {
+  std::wstring placed;
+  FsResult result = KeepAsVersion(win::ExtendedPath(path), versionFolder, placed);
+  if (kept) *kept = placed.empty() ? std::string() : WithoutExtendedPrefix(placed);
+  return result;
+}
+
+FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std::string& target,
+                                           const std::string& versionFolder) {
   std::wstring to = win::ExtendedPath(target);
   // Other programs may go on writing, renaming and deleting the source meanwhile: a copy must
   // never make a user's save fail. The stamps read before and after catch a change.
@@ -219,12 +300,25 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   if (result.ok() && !(before == after)) result = {FsOutcome::SourceChanged, 0};
   // The copy carries the time of the version it holds, read before its content, and shows now.
   if (result.ok() && !Finish(copy.get(), modified)) result = Failure(GetLastError());
+  if (result.ok()) OnCopyStep(CopyStep::Written);
+  // The copy it replaces is kept before it is replaced: whenever this stops, the old copy or the
+  // new one is under the file's name.
+  std::wstring kept;
+  if (result.ok() && !versionFolder.empty()) {
+    result = KeepAsVersion(to, versionFolder, kept);
+    if (result.outcome == FsOutcome::SourceInUse) result.outcome = FsOutcome::Failed;
+    if (result.ok()) OnCopyStep(CopyStep::VersionKept);
+  }
   // Only a complete copy of one version replaces the previous one; anything else leaves nothing.
   if (result.ok()) result = MoveOver(std::move(copy), temp, to);
   if (!result.ok()) {
     copy.reset();
     DeleteFileW(temp.c_str());
+    // The previous copy is still in place, so a version of it would be a second one.
+    if (!kept.empty()) DeleteFileW(kept.c_str());
+    return result;
   }
+  OnCopyStep(CopyStep::Placed);
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include "backup/listing_prefetch.h"
 #include "backup/pass_log_win.h"
 #include "backup/run_backup.h"
+#include "settings/keep_versions.h"
 
 namespace tv {
 
@@ -23,6 +24,9 @@ std::vector<PassTarget> ListedFolders(const SettingsRecord& settings) {
   for (size_t i = 0; i < count; ++i) targets.push_back({settings.folderList[i], true});
   return targets;
 }
+
+// How long replaced copies are kept; the settings record does not hold the choice yet.
+KeepVersions KeepVersionsOf(const SettingsRecord& /*settings*/) { return kDefaultKeepVersions; }
 
 }  // namespace
 
@@ -40,9 +44,9 @@ void BackupRunner::RunOnePass(const std::vector<PassTarget>& targets) {
     listings.emplace(files, CopyPool::DefaultThreads());
   } catch (const std::system_error&) {
   }
-  lastReport_ =
-      BackupWalk(files, window, copies ? &*copies : nullptr, listings ? &*listings : nullptr)
-          .RunTargets(targets, backUpPath);
+  BackupWalk walk(files, window, copies ? &*copies : nullptr, listings ? &*listings : nullptr);
+  walk.KeepVersions(KeepVersionsOf(settings_) != KeepVersions::Off);
+  lastReport_ = walk.RunTargets(targets, backUpPath);
   lastReport_.started = started;
   lastReport_.finished = std::time(nullptr);
 }
