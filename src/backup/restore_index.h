@@ -131,7 +131,4 @@ struct RestoreIndexResult {
 RestoreIndexResult BuildRestoreIndex(BackupFileSystem& fs, const RestoreIndexSource& source,
                                      size_t threads, const std::atomic<bool>* stop = nullptr);
 
-// "12 bytes", "2.5 KB", "310 KB", "1.2 MB", "4.0 GB".
-std::string SizeText(uint64_t bytes);
-
 }  // namespace tv

@@ -43,8 +43,6 @@ std::string_view KindText(RestoreFailureKind kind) {
   switch (kind) {
     case RestoreFailureKind::NotRestored:
       return "Could not restore";
-    case RestoreFailureKind::NotKept:
-      return "Not restored, the file there could not be kept as a version first";
     case RestoreFailureKind::FolderNotMade:
       return "Could not make the folder to restore into";
     case RestoreFailureKind::InTheWay:
@@ -67,6 +65,7 @@ class Restorer {
       return EqualsIgnoringCase(e.name, name);
     });
     std::string target = step.to;
+    std::string keepIn;  // where the file found there is kept first, when it must be
     if (found != entries->end()) {
       if (found->isFolder) return Fail(RestoreFailureKind::InTheWay, step.to, 0);
       if (found->stamp == step.stamp) {
@@ -79,12 +78,15 @@ class Restorer {
           ++report_.unchanged;  // that version is there already under a numbered name
           return;
         }
-      } else if (!KeepFirst(step, found->name, found->stamp)) {
-        return;
+      } else if (std::find(step.held.begin(), step.held.end(), found->stamp) == step.held.end()) {
+        keepIn = step.keepFolder;  // the backup does not hold this file yet
       }
     }
-    FsResult copied = fs_.CopyFileAtomically(step.from, target);
+    // The backup's own copy step: the file there goes into the versions folder before the
+    // version takes its place; if it cannot be kept, nothing is replaced.
+    FsResult copied = fs_.CopyFileAtomically(step.from, target, keepIn);
     if (!copied.ok()) return Fail(RestoreFailureKind::NotRestored, target, copied.error);
+    if (!keepIn.empty()) ++report_.kept;
     ++report_.restored;
     Remember(folder, NameOf(target), step.stamp);
   }
@@ -133,34 +135,6 @@ class Restorer {
                            [&](const FolderEntry& e) { return EqualsIgnoringCase(e.name, name); });
     if (it == entries.end()) it = entries.insert(entries.end(), FolderEntry{name});
     it->stamp = stamp;
-  }
-
-  // Keeps the file found at step.to as a version in the backup, unless the backup holds it.
-  bool KeepFirst(const RestoreStep& step, const std::string& name, const FileStamp& stamp) {
-    if (std::find(step.held.begin(), step.held.end(), stamp) != step.held.end()) return true;
-    const std::vector<FolderEntry>* versions = Listing(step.keepFolder);
-    if (!versions) {
-      Fail(RestoreFailureKind::NotKept, step.to, 0);
-      return false;
-    }
-    // Two versions with the same stamp both stay: the second one is counted.
-    std::string versionName;
-    for (unsigned counter = 1; versionName.empty() || Holds(*versions, versionName); ++counter)
-      versionName = VersionFileName(name, stamp.modified, counter);
-    std::string kept = JoinPath(step.keepFolder, versionName);
-    FsResult copied = fs_.CopyFileAtomically(step.to, kept);
-    if (!copied.ok()) {
-      Fail(RestoreFailureKind::NotKept, step.to, copied.error);
-      return false;
-    }
-    ++report_.kept;
-    Remember(step.keepFolder, versionName, stamp);
-    return true;
-  }
-
-  static bool Holds(const std::vector<FolderEntry>& entries, const std::string& name) {
-    return std::any_of(entries.begin(), entries.end(),
-                       [&](const FolderEntry& e) { return EqualsIgnoringCase(e.name, name); });
   }
 
   // A name beside `name` that is free, or "" when a numbered file there holds this version.

@@ -40,8 +40,7 @@ RestoreStep PlanFileRestore(const RestoreIndex& index, IndexId file, const Store
                             const std::string* elsewhere = nullptr);
 
 enum class RestoreFailureKind {
-  NotRestored,    // the version could not be copied into place
-  NotKept,        // the file found in its place could not be kept first: it was left as it is
+  NotRestored,    // not copied into place (nor the file found there kept): that file stays
   FolderNotMade,  // a folder on the way could not be made
   InTheWay,       // a folder stands where the file goes
 };

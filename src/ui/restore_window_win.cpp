@@ -20,6 +20,7 @@
 #include "backup/progress_throttle.h"
 #include "backup/restore_index.h"
 #include "backup/restore_run.h"
+#include "backup/version_upkeep.h"
 #include "common/text.h"
 #include "platform/win/center_form_win.h"
 #include "platform/win/device_context_win.h"

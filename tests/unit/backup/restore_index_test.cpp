@@ -207,12 +207,5 @@ TEST(RestoreIndex, TellsAMissingBackupFolder) {
   EXPECT_EQ(result.index.FileCount(), 0u);
 }
 
-TEST(RestoreIndex, SizesInWords) {
-  const std::pair<uint64_t, std::string> cases[] = {
-      {0, "0 bytes"},   {1, "1 byte"},      {1023, "1023 bytes"}, {1024, "1.0 KB"},
-      {2560, "2.5 KB"}, {317440, "310 KB"}, {1258291, "1.2 MB"},  {4294967296, "4.0 GB"}};
-  for (const auto& [bytes, text] : cases) EXPECT_EQ(SizeText(bytes), text) << bytes;
-}
-
 }  // namespace
 }  // namespace tv

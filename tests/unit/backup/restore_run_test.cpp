@@ -145,15 +145,15 @@ TEST(RestoreRun, RemovesTheTemporaryFileOfARestoreThatWasKilled) {
   EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), "a300@300");
 }
 
-TEST(RestoreRun, AFileThatCannotBeKeptIsLeftAsItIs) {
+TEST(RestoreRun, AFailedRestoreLeavesTheFileThereAsItIs) {
   Sample s;
   s.fs.AddFile("C:\\Docs\\a.txt", 900 * S, "edited");
-  s.fs.FailCopiesOf("C:\\Docs\\a.txt");
+  s.fs.FailCopiesOf(Kept("a.txt", 100));
   IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
   RestoreReport report = s.Run({PlanFileRestore(s.index, a, s.index.FileAt(a).versions.back())});
   ASSERT_EQ(report.failures.size(), 1u);
-  EXPECT_EQ(report.failures[0].kind, RestoreFailureKind::NotKept);
-  EXPECT_EQ(report.restored, 0u);
+  EXPECT_EQ(report.failures[0].kind, RestoreFailureKind::NotRestored);
+  EXPECT_EQ(report.restored + report.kept, 0u);
   EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), "edited@900");
 }
 
@@ -205,16 +205,14 @@ TEST(RestoreRun, LogLinesTellTheWholeAndEachFailure) {
   report.started = 100;
   report.finished = 103;
   report.restored = 2;
-  report.failures = {{RestoreFailureKind::NotKept, "C:\\Docs\\a.txt", 5}};
+  report.failures = {{RestoreFailureKind::NotRestored, "C:\\Docs\\a.txt", 5}};
   auto lines = RestoreLogLines(report, "2026-12-13 10:00:00",
                                [](uint32_t) { return "Access is denied.\r\n"; });
-  EXPECT_THAT(lines,
-              ::testing::ElementsAre("Restore started 2026-12-13 10:00:00, took 3 s: 2 files "
-                                     "restored, 0 files were already as "
-                                     "chosen, 0 files in the way kept as versions, 1 failure.",
-                                     "Not restored, the file there could not be kept as a version "
-                                     "first: C:\\Docs\\a.txt (error "
-                                     "5: Access is denied.)"));
+  EXPECT_THAT(lines, ::testing::ElementsAre(
+                         "Restore started 2026-12-13 10:00:00, took 3 s: 2 files "
+                         "restored, 0 files were already as "
+                         "chosen, 0 files in the way kept as versions, 1 failure.",
+                         "Could not restore: C:\\Docs\\a.txt (error 5: Access is denied.)"));
   EXPECT_EQ(NumberedName("report.docx", 2), "report (2).docx");
   EXPECT_EQ(NumberedName(".profile", 3), ".profile (3)");
   EXPECT_EQ(NumberedName("a.b.c", 2), "a.b (2).c");

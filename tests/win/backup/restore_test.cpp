@@ -1,7 +1,9 @@
 // Restores on real files: a file in the way is kept as a version first, a folder as it was at a
 // time, restoring elsewhere, and a cancelled restore that leaves no temporary file.
+#include <algorithm>
 #include <gtest/gtest.h>
 
+#include "backup/backup_walk.h"
 #include "backup/file_system_win.h"
 #include "backup/restore_index.h"
 #include "backup/restore_run.h"
@@ -90,12 +92,27 @@ TEST_F(RestoreFiles, RestoringOverAFileKeepsThatFileAsAVersionFirst) {
   EXPECT_EQ(ModifiedSeconds(kept), T3);
   EXPECT_EQ(Names(source), (std::vector<std::string>{"report.txt"}));  // no temporary file left
 
-  // The file now there is a version the backup holds: restoring the newest copy keeps nothing more.
+  // The next pass makes the restored version the current copy again, older as it is, and keeps
+  // the copy it replaces.
+  NullProgress quiet;
+  BackupWalk walk(files, quiet);
+  walk.KeepVersions(true);
+  PassReport pass = walk.Run({source}, backup);
+  EXPECT_TRUE(pass.Clean());
+  EXPECT_EQ(ReadText(CopyOf("report.txt")), "first");
+  EXPECT_EQ(ReadText(Versions(VersionFileName("report.txt", Ticks(T2)))), "second");
+
+  // The file now there is the current copy: restoring the edited version keeps nothing more.
   index = Index();
   file = *index.Locate(source + "\\report.txt")->file;
-  report = Run({PlanFileRestore(index, file, index.FileAt(file).versions.front())});
+  const auto& versions = index.FileAt(file).versions;
+  auto edited = std::find_if(versions.begin(), versions.end(),
+                             [](const StoredVersion& v) { return v.stamp.modified == Ticks(T3); });
+  ASSERT_NE(edited, versions.end());
+  report = Run({PlanFileRestore(index, file, *edited)});
+  EXPECT_EQ(report.restored, 1u);
   EXPECT_EQ(report.kept, 0u);
-  EXPECT_EQ(ReadText(source + "\\report.txt"), "second");
+  EXPECT_EQ(ReadText(source + "\\report.txt"), "edited");
 }
 
 TEST_F(RestoreFiles, AFolderAsItWasAtATimeHereAndElsewhere) {
