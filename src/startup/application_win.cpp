@@ -53,9 +53,12 @@ void Application::Start(std::string_view arguments) {
       SaveFolderList(store_, settings_);
       break;
     case StartAction::RunQuickPass:
+      // The process ends with the pass, at once (no registration, no shortcut), after telling
+      // what was not backed up; meanwhile the loop runs for the progress window.
+      runner_.SetPassFinishedHandler(
+          [this](const PassReport& report) { EndProcess(EndQuickPass(report, identity_.title)); });
       runner_.RunBackup();
-      // An immediate end (no registration, no shortcut), after telling what was not backed up.
-      EndProcess(EndQuickPass(runner_.LastPassReport(), identity_.title));
+      return;
     case StartAction::LeavePassToMonitor:
       PostToMonitor(kRunPassMessage);
       EndProcess(0);
@@ -74,6 +77,8 @@ void Application::Start(std::string_view arguments) {
 int Application::Run() { return windows_.Count() > 0 ? win::RunMessageLoop() : 0; }
 
 void Application::EndProcess(int code) {
+  // A running pass ends at its next file first, so no copy is left half written.
+  runner_.StopAndWait();
   monitor_.RemoveIcon();
   ExitProcess(static_cast<UINT>(code));
 }
@@ -81,7 +86,7 @@ void Application::EndProcess(int code) {
 void Application::FolderListSaved() {
   NotifySettingsSaved();
   // An open Restore window keeps the program: its restore must not be cut short.
-  if (scheduleCounter_ == 0 && !restore_.IsOpen()) EndProcess(0);
+  if (!monitor_.IsOpen() && !restore_.IsOpen()) EndProcess(0);
 }
 
 void Application::NotifySettingsSaved() {
