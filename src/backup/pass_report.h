@@ -51,6 +51,8 @@ struct PassReport {
   std::vector<TargetTally> targets;  // in the order the pass took them
   std::optional<MassChange> massChange;  // set only while replaced copies are kept as versions
   std::vector<PassFailure> failures;
+  // Work other than a backup pass (a restore) that wrote its own log lines: the runner adds none.
+  bool loggedByJob = false;
 
   bool Clean() const { return failures.empty(); }
 };

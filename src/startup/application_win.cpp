@@ -22,7 +22,7 @@ Application::Application(const ProgramIdentity& identity)
       folderList_(
           identity_, settings_, store_, windows_, [this] { FolderListSaved(); },
           [this] { restore_.Show(); }),
-      restore_(identity_.title, settings_, windows_) {
+      restore_(identity_.title, settings_, windows_, runner_) {
   settings_.appPath = MakeAppPath(identity_.path);
   LoadStartUpSettings(store_, settings_);
   LoadFolderList(store_, settings_);

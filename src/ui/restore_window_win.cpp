@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "backup/backup_paths.h"
 #include "backup/file_system_win.h"
@@ -20,6 +21,7 @@
 #include "backup/progress_throttle.h"
 #include "backup/restore_index.h"
 #include "backup/restore_run.h"
+#include "backup/run_backup.h"
 #include "backup/version_upkeep.h"
 #include "common/text.h"
 #include "platform/win/center_form_win.h"
@@ -42,6 +44,7 @@ namespace {
 
 constexpr UINT kTasksFinished = WM_APP + 1;
 constexpr UINT kRestoreProgress = WM_APP + 2;
+constexpr UINT kRestoreFinished = WM_APP + 3;
 constexpr size_t kMostResults = 5000;   // search results shown
 constexpr size_t kMarkedResults = 200;  // search results whose sources are looked at
 constexpr size_t kListingThreads = 4;   // listings under Wine mostly wait: several at once pay
@@ -80,15 +83,98 @@ std::string Plural(size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
+// A restore running as a job on the runner's worker, and what it shares with the window, which may
+// close meanwhile: both hold it.
+class RestoreJob : public RestoreProgress {
+ public:
+  explicit RestoreJob(HWND window) : window_(window) {}
+
+  // On the worker: the restore itself, logged; the window is told when it has ended.
+  PassReport Run(const std::vector<RestoreStep>& steps, ProgressSink& progress) {
+    runner_ = &progress;
+    WinFileSystem files;
+    RestoreReport report;
+    report.started = std::time(nullptr);
+    int64_t started = report.started;
+    report = RunRestore(files, steps, *this);
+    report.started = started;
+    report.finished = std::time(nullptr);
+    win::AppendLogLines(RestoreLogLines(report, FormatClockTime(LocalClockTime(report.started)),
+                                        win::SystemErrorText));
+    // The runner's report: the restore's failures are told by the window and its log lines.
+    PassReport pass;
+    pass.started = report.started;
+    pass.finished = report.finished;
+    pass.filesSeen = static_cast<int>(report.planned);
+    pass.filesCopied = static_cast<int>(report.restored);
+    pass.loggedByJob = true;
+    {
+      std::lock_guard lock(mutex_);
+      report_ = std::move(report);
+    }
+    Post(kRestoreFinished);
+    return pass;
+  }
+
+  void Step(size_t done, size_t total, const std::string& path) override {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = done;
+      total_ = total;
+      path_ = path;
+    }
+    runner_->SetLabel("Restoring " + path);
+    if (throttle_.Due()) Post(kRestoreProgress);
+  }
+  bool Cancelled() override { return cancel_ || runner_->StopRequested(); }
+
+  void Cancel() { cancel_ = true; }
+  bool CancelAsked() const { return cancel_; }
+  // The window goes: nothing more is posted to it, and the restore ends after its file.
+  void Leave() {
+    std::lock_guard lock(mutex_);
+    window_ = nullptr;
+    cancel_ = true;
+  }
+  // "Restoring 3 of 10: C:\Docs\a.txt", and the counts for the progress bar.
+  std::string ProgressText(size_t& done, size_t& total) {
+    std::lock_guard lock(mutex_);
+    done = done_;
+    total = total_;
+    return "Restoring " + std::to_string(done_ + 1) + " of " + std::to_string(total_) + ": " +
+           path_;
+  }
+  std::optional<RestoreReport> TakeReport() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(report_, std::nullopt);
+  }
+
+ private:
+  void Post(UINT message) {
+    std::lock_guard lock(mutex_);
+    if (window_) PostMessageW(window_, message, 0, 0);
+  }
+
+  std::mutex mutex_;
+  HWND window_;
+  ProgressSink* runner_ = nullptr;
+  std::atomic<bool> cancel_ = false;
+  size_t done_ = 0, total_ = 0;
+  std::string path_;
+  std::optional<RestoreReport> report_;
+  ProgressThrottle throttle_{std::chrono::milliseconds(100)};
+};
+
 }  // namespace
 
-class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreProgress {
+class RestoreFiles : public win::DialogWindow<RestoreFiles> {
  public:
   RestoreFiles(const std::string& title, const SettingsRecord& settings, win::AppWindows& windows,
-               std::string startPath, std::function<void()> onGone)
+               BackupRunner& runner, std::string startPath, std::function<void()> onGone)
       : title_(title),
         settings_(settings),
         windows_(windows),
+        runner_(runner),
         pendingPath_(std::move(startPath)),
         onGone_(std::move(onGone)) {}
 
@@ -123,6 +209,10 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreProg
       case kRestoreProgress:
         ShowProgress();
         return TRUE;
+      case kRestoreFinished:
+        if (job_)
+          if (std::optional<RestoreReport> report = job_->TakeReport()) RestoreFinished(*report);
+        return TRUE;
       case WM_CLOSE:
         Close();
         return TRUE;
@@ -155,7 +245,7 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreProg
         RestoreFolderAsOf();
         return TRUE;
       case IDC_RESTORE_CANCEL:
-        cancel_ = true;
+        if (job_) job_->Cancel();
         SetStatus("Cancelling after the file being restored...");
         return TRUE;
       case IDC_RESTORE_CLOSE:
@@ -181,7 +271,7 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreProg
 
   // The window goes: a restore that runs ends after its file, and nothing it left is run.
   void Form_Unload() {
-    cancel_ = true;
+    if (job_) job_->Leave();
     stop_ = true;
     tasks_.reset();
     onGone_();
@@ -614,51 +704,32 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreProg
     StartRestore(std::move(steps), path);
   }
 
+  // The restore runs on the runner, one at a time with the backup passes, behind its progress
+  // window; this window shows its progress too, and its outcome.
   void StartRestore(std::vector<RestoreStep> steps, const std::string& what) {
     restoring_ = true;
-    cancel_ = false;
-    progressDone_ = 0;
-    progressTotal_ = steps.size();
     EnableActions();
-    SetStatus("Restoring " + what + "...");
-    restoreStarted_ = std::time(nullptr);
-    tasks_->Run([this, steps = std::move(steps)] {
-      WinFileSystem files;
-      auto report = std::make_shared<RestoreReport>(RunRestore(files, steps, *this));
-      return [this, report] { RestoreFinished(*report); };
+    SetStatus(runner_.Busy() ? "Waiting for the backup that runs, then restoring " + what + "..."
+                             : "Restoring " + what + "...");
+    job_ = std::make_shared<RestoreJob>(hwnd_);
+    runner_.RunJob([job = job_, steps = std::move(steps)](ProgressSink& progress) {
+      return job->Run(steps, progress);
     });
   }
 
-  // On the window's thread of work, before each file.
-  void Step(size_t done, size_t total, const std::string& path) override {
-    {
-      std::lock_guard lock(progressMutex_);
-      progressDone_ = done;
-      progressTotal_ = total;
-      progressPath_ = path;
-    }
-    if (throttle_.Due()) PostMessageW(hwnd_, kRestoreProgress, 0, 0);
-  }
-  bool Cancelled() override { return cancel_; }
-
   void ShowProgress() {
-    if (!restoring_) return;
-    std::lock_guard lock(progressMutex_);
-    SendDlgItemMessageW(hwnd_, IDC_RESTORE_PROGRESS, PBM_SETRANGE32, 0,
-                        static_cast<LPARAM>(progressTotal_));
-    SendDlgItemMessageW(hwnd_, IDC_RESTORE_PROGRESS, PBM_SETPOS, progressDone_, 0);
-    if (!cancel_)
-      SetStatus("Restoring " + std::to_string(progressDone_ + 1) + " of " +
-                std::to_string(progressTotal_) + ": " + progressPath_);
+    if (!restoring_ || !job_) return;
+    size_t done = 0, total = 0;
+    std::string text = job_->ProgressText(done, total);
+    SendDlgItemMessageW(hwnd_, IDC_RESTORE_PROGRESS, PBM_SETRANGE32, 0, static_cast<LPARAM>(total));
+    SendDlgItemMessageW(hwnd_, IDC_RESTORE_PROGRESS, PBM_SETPOS, done, 0);
+    if (!job_->CancelAsked()) SetStatus(text);
   }
 
-  void RestoreFinished(RestoreReport report) {
-    report.started = restoreStarted_;
-    report.finished = std::time(nullptr);
+  void RestoreFinished(const RestoreReport& report) {
     restoring_ = false;
+    job_.reset();
     SendDlgItemMessageW(hwnd_, IDC_RESTORE_PROGRESS, PBM_SETPOS, 0, 0);
-    win::AppendLogLines(RestoreLogLines(report, FormatClockTime(LocalClockTime(report.started)),
-                                        win::SystemErrorText));
     std::string summary = RestoreSummary(report);
     SetStatus(summary);
     if (!report.failures.empty()) win::ShowMessage(hwnd_, summary, title_, MB_OK | MB_ICONWARNING);
@@ -688,8 +759,7 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreProg
   std::string pendingPath_;  // where to open once the backup is read
   std::function<void()> onGone_;
   std::unique_ptr<win::WindowTasks> tasks_;
-  std::atomic<bool> stop_ = false;    // the window goes: reading ends early
-  std::atomic<bool> cancel_ = false;  // the restore ends after the file being restored
+  std::atomic<bool> stop_ = false;  // the window goes: reading ends early
   std::optional<RestoreIndex> index_;
   unsigned generation_ = 0;   // counts the readings of the backup
   std::set<IndexId> marked_;  // folders whose sources were looked at
@@ -697,12 +767,9 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreProg
   bool searching_ = false;
   std::vector<Item> items_;
   bool reading_ = false, restoring_ = false;
-  int64_t restoreStarted_ = 0;
   std::string lastSummary_;
-  std::mutex progressMutex_;
-  size_t progressDone_ = 0, progressTotal_ = 0;
-  std::string progressPath_;
-  ProgressThrottle throttle_{std::chrono::milliseconds(100)};
+  BackupRunner& runner_;
+  std::shared_ptr<RestoreJob> job_;  // the restore asked for, until it has ended
 };
 
 void RestoreWindow::Show(const std::string& path) {
@@ -715,7 +782,8 @@ void RestoreWindow::Show(const std::string& path) {
   }
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_DATE_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
-  auto* window = new RestoreFiles(title_, settings_, windows_, path, [this] { open_ = nullptr; });
+  auto* window =
+      new RestoreFiles(title_, settings_, windows_, runner_, path, [this] { open_ = nullptr; });
   HWND hwnd = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_RESTORE), nullptr,
                                  RestoreFiles::DialogProc, reinterpret_cast<LPARAM>(window));
   if (!hwnd) {

@@ -1,5 +1,6 @@
-// The settings dialog, the folder list window and the Restore window show their whole captions whatever the font and
-// the scale: each case runs the real windows in a child process started after the dialog font
+// The settings dialog, the folder list window and the Restore window show their whole captions
+// whatever the font and the scale: each case runs the real windows in a child process started after
+// the dialog font
 // ("MS Shell Dlg") was mapped to another face and the screen's pixels per inch were set.
 #include <windows.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/run_backup.h"
 #include "platform/win/window_win.h"
 #include "settings/memory_store.h"
 #include "settings/settings.h"
@@ -157,7 +159,7 @@ void CheckRestore(HWND window) {
       {IDC_RESTORE_RESTORE, "Restore"},     {IDC_RESTORE_RESTORETO, "Restore to"},
       {IDC_RESTORE_ASOF, "Restore folder"}, {IDC_RESTORE_CANCEL, "Cancel"},
       {IDC_RESTORE_CLOSE, "Close"}};
-  const int lists[] = {IDC_RESTORE_FIND, IDC_RESTORE_ITEMS, IDC_RESTORE_VERSIONS,
+  const int lists[] = {IDC_RESTORE_FIND,  IDC_RESTORE_ITEMS,  IDC_RESTORE_VERSIONS,
                        IDC_RESTORE_PLACE, IDC_RESTORE_STATUS, IDC_RESTORE_PROGRESS};
   for (auto [id, name] : buttons) {
     CheckFits(window, id, 4, name);
@@ -172,7 +174,8 @@ void CheckRestore(HWND window) {
   if (Overlap(Place(window, IDC_RESTORE_FINDLABEL), Place(window, IDC_RESTORE_FIND)))
     Fault("the search box covers its label");
   for (int id : lists)
-    if (!Inside(Place(window, id), client)) Fault("control " + std::to_string(id) + " leaves the window");
+    if (!Inside(Place(window, id), client))
+      Fault("control " + std::to_string(id) + " leaves the window");
 }
 
 VOID CALLBACK InspectSettings(HWND, UINT, UINT_PTR timer, DWORD) {
@@ -200,7 +203,8 @@ TEST(FitToFontChild, CaptionsFit) {
   CheckFolderList(main);
   DestroyWindow(main);
 
-  RestoreWindow restore("Tessvale", settings, windows);
+  BackupRunner runner(settings, windows);
+  RestoreWindow restore("Tessvale", settings, windows, runner);
   restore.Show();
   HWND restoreWindow = FindWindowW(L"#32770", L"Restore files - Tessvale");
   ASSERT_NE(restoreWindow, nullptr);
