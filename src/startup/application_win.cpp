@@ -23,6 +23,7 @@ Application::Application(const ProgramIdentity& identity)
           identity_, settings_, store_, windows_, [this] { FolderListSaved(); },
           [this] { restore_.Show(); }),
       restore_(identity_.title, settings_, windows_, runner_) {
+  monitor_.SetRestoreFilesHandler([this] { restore_.Show(); });
   settings_.appPath = MakeAppPath(identity_.path);
   LoadStartUpSettings(store_, settings_);
   LoadFolderList(store_, settings_);

@@ -92,6 +92,9 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
         outcome_(title) {}
 
   bool IsOpen() const { return hwnd_ != nullptr; }
+  void SetRestoreFilesHandler(std::function<void()> handler) {
+    onRestoreFiles_ = std::move(handler);
+  }
   void Open();
   void SettingsSaved();
   void RemoveIcon() { RemoveFromTray(); }
@@ -142,6 +145,7 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   BackupRunner& runner_;
   win::AppWindows& windows_;
   std::function<void()> onConfigure_;
+  std::function<void()> onRestoreFiles_;
   win::UniqueWindow owner_;  // hidden: an owned window stays out of the taskbar
   win::UniqueMenu menu_;     // the icon's pop-up menu
   TrayMonitor monitor_;
@@ -177,6 +181,8 @@ void BackUpTimerWindow::Open() {
     return;
   }
   windows_.Opened();
+  AppendMenuW(GetSystemMenu(dialog, FALSE), MF_STRING, IDM_POPUP_RESTOREFILES,
+              L"Restore &files...");
   FormLoad();
   if (hwnd_) ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
 }
@@ -377,6 +383,9 @@ void BackUpTimerWindow::OnCommand(int id) {
     case IDM_POPUP_RESTORE:
       RestoreClick();
       break;
+    case IDM_POPUP_RESTOREFILES:
+      if (onRestoreFiles_) onRestoreFiles_();
+      break;
   }
 }
 
@@ -431,6 +440,10 @@ INT_PTR BackUpTimerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPa
     case WM_COMMAND:
       OnCommand(LOWORD(wParam));
       return TRUE;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) != IDM_POPUP_RESTOREFILES) return FALSE;
+      OnCommand(IDM_POPUP_RESTOREFILES);
+      return TRUE;
     case kTrayIconMessage:
       Picture1MouseMove(lParam);
       return TRUE;
@@ -470,6 +483,7 @@ void TrayMonitorWindow::Show() {
   if (IsOpen()) return;
   window_ = std::make_unique<BackUpTimerWindow>(title_, name_, settings_, scheduleCounter_, store_,
                                                 runner_, windows_, onConfigure_);
+  window_->SetRestoreFilesHandler(onRestoreFiles_);
   window_->Open();
 }
 
