@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Photographs Tessvale's windows under Wine on Xvfb into docs/images/: the folder list window,
-# the settings dialog, the folder picker, the About box, the tray monitor and the progress window
-# of a backup and the Restore window, at 100% (name.png) and at 150% (name-150.png: 144 pixels per
-# inch). `scripts/screenshots.sh restore` retakes only the Restore window's. Uses the build in $TESSVALE_BUILD (default build/win); leave DISPLAY unset for a private Xvfb.
+# the settings dialog with its Leave out dialog, the folder picker, the About box, the tray monitor,
+# the progress window of a backup and the Restore window, at 100% (name.png) and at 150%
+# (name-150.png: 144 pixels per inch). `scripts/screenshots.sh restore` retakes only the Restore
+# window's. Uses the build in $TESSVALE_BUILD (default build/win); leave DISPLAY unset for a
+# private Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export TESSVALE_SOURCE=$PWD
@@ -103,6 +105,13 @@ def shoot_all(dpi):
         s.driver("click", main, 615)
         settings = s.wait_window("Tessvale settings@#32770")
         shoot(s, settings, "settings")
+        s.driver("click", settings, 672)  # Leave out...
+        leave_out = s.wait_window("Leave out@#32770")
+        s.driver("settext", leave_out, 683, "node_modules\\")
+        s.driver("click", leave_out, 684)
+        shoot(s, leave_out, "leave-out")
+        s.driver("click", leave_out, 2)
+        s.driver("gone", "Leave out@#32770")
         s.driver("click", settings, 2)
         s.driver("gone", "Tessvale settings@#32770")
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "backup/backup_paths.h"
@@ -12,33 +13,21 @@
 
 namespace tv {
 
-namespace {
-
-std::string FullPath(const std::string& path) {
-  std::wstring wide = win::Widen(WithBackslashes(path));
-  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return WithBackslashes(path);
-  std::wstring full(n, L'\0');
-  n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
-  if (n == 0 || n >= full.size()) return WithBackslashes(path);
-  full.resize(n);
-  return win::Narrow(full);
-}
-
-}  // namespace
-
 // What the system calls things, remembered for a few seconds: the watcher asks for every changed
 // path and every folder it watches, and asking costs Wine a name conversion each time.
 class NameCache {
  public:
-  FolderIdentity Backup(const std::string& backupFull) {
+  // The rule for a backup folder, with what the system says of it, as a pass builds it.
+  BackupAreaRule Rule(const std::string& backUpPath) {
     std::lock_guard lock(mutex_);
     Expire();
-    if (backupPath_ != backupFull) {
-      backupPath_ = backupFull;
-      backup_ = IdentifyFolder(backupFull);
+    if (!rule_ || backupPath_ != backUpPath) {
+      backupPath_ = backUpPath;
+      std::string normal = NormalPath(backUpPath);
+      rule_ = IsUsableBackupFolder(normal) ? BackupAreaRule(normal, IdentifyFolder(normal))
+                                           : BackupAreaRule();
     }
-    return backup_;
+    return *rule_;
   }
 
   // The system's name for a full path: its folder's name (worked out the same way) and its own
@@ -55,7 +44,7 @@ class NameCache {
     if (now - since_ < 10'000 && names_.size() < 100'000) return;
     since_ = now;
     names_.clear();
-    backupPath_.clear();
+    rule_.reset();
   }
 
   std::string ResolvedLocked(const std::string& full) {
@@ -85,22 +74,21 @@ class NameCache {
   std::mutex mutex_;
   ULONGLONG since_ = 0;
   std::string backupPath_;
-  FolderIdentity backup_;
+  std::optional<BackupAreaRule> rule_;
   std::unordered_map<std::string, std::string> names_;
 };
 
 BackupArea::BackupArea() : names_(std::make_unique<NameCache>()) {}
 BackupArea::~BackupArea() = default;
 
-bool BackupArea::Contains(const std::string& path, const std::string& backUpPath) const {
-  if (!IsUsableBackupFolder(WithBackslashes(backUpPath))) return false;
-  std::string full = FullPath(path);
-  std::string backupFull = FullPath(backUpPath);
-  if (IsBackupArea(full, backupFull)) return true;
-  FolderIdentity backup = names_->Backup(backupFull);
-  if (!backup.found) return false;
-  std::string resolved = names_->Resolved(NormalPath(full));
-  return !resolved.empty() && IsBackupArea(resolved, backup.finalPath);
+bool BackupArea::Contains(const std::string& path, const std::string& backUpPath,
+                          const std::optional<FolderIdentity>& identity) const {
+  BackupAreaRule rule = names_->Rule(backUpPath);
+  std::string spelled = WithBackslashes(path);
+  // The spelling settles most paths without asking the system.
+  if (rule.Contains(spelled)) return true;
+  if (rule.backUpPath().empty()) return false;
+  return rule.Contains({spelled, names_->Resolved(NormalPath(spelled)), identity});
 }
 
 }  // namespace tv

@@ -2,7 +2,10 @@
 // Whether a path lies in the backup, by what the system says both are: "B:\bk\.", "b:\BK~1" and a
 // link or junction leading into the backup folder all count.
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "backup/backup_area.h"
 
 namespace tv {
 
@@ -17,9 +20,11 @@ class BackupArea {
   BackupArea(const BackupArea&) = delete;
   BackupArea& operator=(const BackupArea&) = delete;
 
-  // IsBackupArea on the full paths the system makes of both, then on the names it gives them
-  // with links and short names resolved. A path that no longer exists is judged by its folder.
-  bool Contains(const std::string& path, const std::string& backUpPath) const;
+  // BackupAreaRule::Contains with what the system says of both, as a pass sees them: the names it
+  // gives them with links and short names resolved, and the folder's identity where the caller
+  // knows it. A path that no longer exists is judged by its folder.
+  bool Contains(const std::string& path, const std::string& backUpPath,
+                const std::optional<FolderIdentity>& identity = std::nullopt) const;
 
  private:
   std::unique_ptr<NameCache> names_;

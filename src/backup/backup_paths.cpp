@@ -3,7 +3,6 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "backup/versions.h"
 #include "common/text.h"
 
 namespace tv {
@@ -54,14 +53,23 @@ std::string WithBackslashes(std::string_view path) {
   return out;
 }
 
-bool IsMirrorableSource(std::string_view source) {
-  if (source.size() >= 3 && IsDriveLetter(source[0]) && source[1] == ':' && source[2] == '\\')
-    return true;
-  return source.size() >= 3 && source.substr(0, 2) == "\\\\" && source[2] != '\\';
+bool IsFullPath(std::string_view path) {
+  std::string slashed = WithBackslashes(path);
+  std::string_view p = slashed;
+  if (p.size() >= 3 && IsDriveLetter(p[0]) && p[1] == ':' && p[2] == '\\') return true;
+  if (!p.starts_with("\\\\")) return false;
+  // A server and a share; "\\?\" and "\\.\" name devices, not folders.
+  p.remove_prefix(2);
+  size_t slash = p.find('\\');
+  std::string_view server = p.substr(0, slash);
+  if (server.empty() || server == "?" || server == "." || slash == std::string_view::npos)
+    return false;
+  std::string_view share = p.substr(slash + 1);
+  return !share.empty() && share[0] != '\\';
 }
 
 bool IsUsableBackupFolder(std::string_view backUpPath) {
-  return IsMirrorableSource(std::string(backUpPath) + "\\");
+  return IsFullPath(std::string(backUpPath) + "\\");
 }
 
 std::string DestinationFolder(std::string_view backUpPath, std::string_view source) {
@@ -100,17 +108,6 @@ bool IsSameOrInside(std::string_view path, std::string_view folder) {
   return p == f || (p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '\\');
 }
 
-bool IsBackupArea(std::string_view path, std::string_view backUpPath) {
-  if (!IsSameOrInside(path, backUpPath)) return false;
-  if (!IsDriveRoot(backUpPath)) return true;
-  std::string root = ComparableForm(backUpPath);
-  std::string inner = ComparableForm(path);
-  if (inner == root) return false;
-  std::string_view below = std::string_view(inner).substr(root.size() + 1);
-  std::string_view top = below.substr(0, below.find('\\'));
-  return CharCount(top) == 1 || EqualsIgnoringCase(top, kVersionsFolder);
-}
-
 std::string TemporaryFileName(uint32_t processId, uint32_t serial) {
   char name[40];
   snprintf(name, sizeof name, "~tv%" PRIx32 "-%" PRIx32 ".tmp", processId, serial);
@@ -122,13 +119,19 @@ std::optional<uint32_t> TemporaryFileWriter(std::string_view name) {
     return !digits.empty() && digits.size() <= 8 &&
            digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
   };
-  if (!name.starts_with("~tv") || !name.ends_with(".tmp")) return std::nullopt;
+  if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return std::nullopt;
   std::string_view middle = name.substr(3, name.size() - 7);
   size_t dash = middle.find('-');
   if (dash == std::string_view::npos || !hex(middle.substr(0, dash)) ||
       !hex(middle.substr(dash + 1)))
     return std::nullopt;
   return static_cast<uint32_t>(std::stoul(std::string(middle.substr(0, dash)), nullptr, 16));
+}
+
+bool IsTemporaryFileName(std::string_view name) {
+  std::string folded = FoldCase(name);
+  return folded.size() > kTemporaryPrefix.size() + kTemporarySuffix.size() &&
+         folded.starts_with(kTemporaryPrefix) && folded.ends_with(kTemporarySuffix);
 }
 
 }  // namespace tv

@@ -11,8 +11,10 @@ namespace tv {
 // A source folder path with every "/" turned into "\".
 std::string WithBackslashes(std::string_view path);
 
-// True for the paths a pass can mirror: "X:\..." with a drive letter, or a UNC path "\\...".
-bool IsMirrorableSource(std::string_view source);
+// True for a full path, the only kind a pass can mirror and the list keeps: "X:\..." with a drive
+// letter, or a network path "\\server\share...", "/" read as "\". Relative paths ("Docs", "."),
+// drive-relative ones ("C:", "C:Docs"), and any with blanks or quotes before it are not.
+bool IsFullPath(std::string_view path);
 
 // True when copies can be placed below backUpPath: a drive path ("D:", "D:\Copies") or a network
 // path. An empty or relative one would depend on the current folder.
@@ -41,16 +43,15 @@ bool IsSameOrInside(std::string_view path, std::string_view folder);
 // True for "D:", "D:\" and the like: a whole drive.
 bool IsDriveRoot(std::string_view path);
 
-// The one rule for what belongs to the backup, used by the pass and the watcher alike.
-// True for the folders a pass must not walk because the backup lives there: the backup folder and
-// everything in it. When the backup folder is a whole drive ("D:\"), only its one-letter mirror
-// folders ("D:\C", "D:\D") and its versions tree count, so the drive's other folders can still
-// be listed sources.
-bool IsBackupArea(std::string_view path, std::string_view backUpPath);
-
 // The name of a temporary copy that process processId is writing ("~tv1a2c-3f.tmp"), and the
 // writer's process id read back from such a name (none for any other name).
 std::string TemporaryFileName(uint32_t processId, uint32_t serial);
 std::optional<uint32_t> TemporaryFileWriter(std::string_view name);
+
+// How every temporary copy's name starts and ends, whatever the name holds between: passes and
+// the watcher leave such files out by these alone.
+inline constexpr std::string_view kTemporaryPrefix = "~tv";
+inline constexpr std::string_view kTemporarySuffix = ".tmp";
+bool IsTemporaryFileName(std::string_view name);
 
 }  // namespace tv

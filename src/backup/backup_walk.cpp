@@ -59,11 +59,10 @@ bool CopyDiffers(const FileStamp& source, const FileStamp& copy, int64_t resolut
   return CopyIsOutdated(source, copy, resolution) || CopyIsOutdated(copy, source, resolution);
 }
 
-PassReport BackupWalk::Run(const std::vector<std::string>& folderList,
-                           const std::string& backUpPath) {
+std::vector<PassTarget> WholeTrees(const std::vector<std::string>& folders) {
   std::vector<PassTarget> targets;
-  for (const auto& folder : folderList) targets.push_back({folder, true});
-  return RunTargets(targets, backUpPath);
+  for (const auto& folder : folders) targets.push_back({folder, true});
+  return targets;
 }
 
 PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
@@ -81,7 +80,11 @@ PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
   for (const auto& target : targets) {
     WorkItem item;
     item.target = {WithBackslashes(target.folder), target.wholeTree};
-    if (!IsMirrorableSource(item.target.folder)) continue;
+    // Read against whatever the current folder is, it would back up the wrong folder, or none.
+    if (!IsFullPath(item.target.folder)) {
+      Fail(FailureKind::NotFullPath, target.folder, 0);
+      continue;
+    }
     item.identity = fs_.Identify(item.target.folder);
     item.realPath = item.identity->found ? item.identity->finalPath : RealPath(item.target.folder);
     item.root = work_.size();
@@ -147,6 +150,7 @@ std::string BackupWalk::RealPath(const std::string& path) {
 
 void BackupWalk::OpenBackupFolder() {
   backup_ = {};
+  area_ = {};
   storing_ = false;
   // An empty or relative backup folder would scatter copies wherever the current folder is.
   if (!IsUsableBackupFolder(backUpPath_)) {
@@ -154,6 +158,7 @@ void BackupWalk::OpenBackupFolder() {
     return;
   }
   backup_ = fs_.Identify(backUpPath_);
+  area_ = BackupAreaRule(backUpPath_, backup_);
   if (!backup_.found) {
     Fail(FailureKind::BackupFolderMissing, backUpPath_, backup_.error);
     return;
@@ -162,14 +167,8 @@ void BackupWalk::OpenBackupFolder() {
   resolution_ = fs_.TimeResolution(backUpPath_);
 }
 
-// By spelling, and by what the system says the folder is: "B:\bk\.", "b:\BK~1" or a link that
-// leads into the backup all count.
 bool BackupWalk::InBackupArea(const WorkItem& item) const {
-  if (IsBackupArea(item.target.folder, backUpPath_)) return true;
-  if (!backup_.found) return false;
-  if (IsBackupArea(item.realPath, backup_.finalPath)) return true;
-  // A whole drive as the backup folder may itself be walked (only its mirror folders may not).
-  return item.identity && item.identity->SameAs(backup_) && !IsDriveRoot(backup_.finalPath);
+  return area_.Contains({item.target.folder, item.realPath, item.identity});
 }
 
 // True when identity is the folder at index folder or one it was found in: following a link
@@ -215,12 +214,17 @@ void BackupWalk::MirrorFolder(size_t index) {
   // Names already met in this folder, case ignored: a second one would land on the same copy.
   std::unordered_set<std::string> names;
   for (const auto& entry : entries) {
-    if (entry.hiddenOrSystem || entry.name == "." || entry.name == "..") continue;
+    if (entry.name == "." || entry.name == "..") continue;
     if (progress_.StopRequested()) {
       report_.stopped = true;
       return;
     }
     std::string path = JoinPath(source, entry.name);
+    // Not listed further, not copied, not a failure: only counted.
+    if (leaveOut_.LeavesOut(path, entry.isFolder, entry.hidden, entry.system)) {
+      ++report_.leftOut;
+      continue;
+    }
     if (!entry.isFolder) {
       ++report_.filesSeen;
       ++report_.targets[work_[index].root].filesSeen;
@@ -291,7 +295,7 @@ void BackupWalk::RemoveAbandonedTemporaries(const std::string& destination,
                                             const std::vector<FolderEntry>& copies) {
   for (const auto& copy : copies) {
     // A copy in progress is hidden; a visible file of that name is a copy of a user's file.
-    if (copy.isFolder || !copy.hiddenOrSystem) continue;
+    if (copy.isFolder || !copy.hidden) continue;
     if (auto writer = TemporaryFileWriter(copy.name))
       fs_.RemoveAbandonedTemporary(JoinPath(destination, copy.name), *writer);
   }

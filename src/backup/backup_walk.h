@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "backup/backup_area.h"
+#include "backup/leave_out.h"
 #include "backup/pass_report.h"
 
 namespace tv {
@@ -29,10 +31,14 @@ class ListingPrefetch;
 struct FolderEntry {
   std::string name;
   bool isFolder = false;
-  bool hiddenOrSystem = false;
+  bool hidden = false;
+  bool system = false;
   bool isLink = false;  // a symbolic link or junction
   bool readOnly = false;
   FileStamp stamp;
+  // When the entry itself last changed (a name added or dropped, attributes), in ticks, where
+  // the listing tells it; 0 elsewhere.
+  int64_t changed = 0;
 };
 
 // True when the source's version must be copied over an existing copy. Times are compared as
@@ -43,18 +49,6 @@ bool CopyIsOutdated(const FileStamp& source, const FileStamp& copy, int64_t reso
 // The same in either direction: with the replaced copy kept as a version, a source whose time
 // went back (restored from an archive, or once dated in the future) is copied too.
 bool CopyDiffers(const FileStamp& source, const FileStamp& copy, int64_t resolution);
-
-// What a folder is, whatever path led to it.
-struct FolderIdentity {
-  bool found = false;
-  uint32_t error = 0;  // why it was not found
-  uint64_t volume = 0;
-  uint64_t index = 0;
-  std::string finalPath;  // as the system names it: links, short names, "." and ".." resolved
-  bool SameAs(const FolderIdentity& other) const {
-    return found && other.found && volume == other.volume && index == other.index;
-  }
-};
 
 enum class FsOutcome {
   Done,
@@ -111,6 +105,9 @@ struct PassTarget {
   bool wholeTree = true;
 };
 
+// The listed folders as a pass's targets, each with its whole tree.
+std::vector<PassTarget> WholeTrees(const std::vector<std::string>& folders);
+
 std::string ProgressText(std::string_view folder);
 
 class BackupWalk {
@@ -121,8 +118,10 @@ class BackupWalk {
   BackupWalk(BackupFileSystem& fs, ProgressSink& progress, CopyPool* copies = nullptr,
              ListingPrefetch* listings = nullptr)
       : fs_(fs), progress_(progress), copies_(copies), listings_(listings) {}
-  PassReport Run(const std::vector<std::string>& folderList, const std::string& backUpPath);
+  // A target that is not a full path (IsFullPath) is a failure of the pass, not skipped unseen.
   PassReport RunTargets(const std::vector<PassTarget>& targets, const std::string& backUpPath);
+  // What the walk leaves out from now on (by default system items and temporary copies).
+  void SetLeaveOut(LeaveOut leaveOut) { leaveOut_ = std::move(leaveOut); }
   // Keeps each replaced copy as a version, and copies any source that differs from its copy.
   void KeepVersions(bool keep) { keepVersions_ = keep; }
 
@@ -167,6 +166,7 @@ class BackupWalk {
   std::unordered_set<std::string> copiedInto_;  // destination folders already walked in this pass
   std::string backUpPath_;
   FolderIdentity backup_;
+  BackupAreaRule area_;
   bool storing_ = false;  // the backup folder is there: copies can be made
   int64_t resolution_ = 1;
   bool keepVersions_ = false;
@@ -174,6 +174,7 @@ class BackupWalk {
   std::unordered_set<std::string> madeFolders_;     // destination levels made in this pass
   std::unordered_set<std::string> refusedFolders_;  // and those that could not be used
   PassReport report_;
+  LeaveOut leaveOut_;
 };
 
 }  // namespace tv

@@ -59,6 +59,20 @@ std::string FinalPath(HANDLE handle) {
   return WithoutExtendedPrefix(path);
 }
 
+// An entry from what the system keeps of an item, in a listing or on its own.
+FolderEntry EntryFrom(std::string name, DWORD attributes, const FILETIME& modified, DWORD sizeHigh,
+                      DWORD sizeLow) {
+  FolderEntry entry;
+  entry.name = std::move(name);
+  entry.isFolder = attributes & FILE_ATTRIBUTE_DIRECTORY;
+  entry.hidden = attributes & FILE_ATTRIBUTE_HIDDEN;
+  entry.system = attributes & FILE_ATTRIBUTE_SYSTEM;
+  entry.isLink = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  entry.readOnly = attributes & FILE_ATTRIBUTE_READONLY;
+  entry.stamp = {Ticks(modified), Size(sizeHigh, sizeLow)};
+  return entry;
+}
+
 FsResult Failure(DWORD error) { return {FsOutcome::Failed, error}; }
 
 // A source that another program keeps locked is told apart from other failures.
@@ -194,15 +208,8 @@ uint32_t WinFileSystem::List(const std::string& folder, std::vector<FolderEntry>
   }
   do {
     if (!wcscmp(data.cFileName, L".") || !wcscmp(data.cFileName, L"..")) continue;
-    DWORD a = data.dwFileAttributes;
-    FolderEntry entry;
-    entry.name = win::Narrow(data.cFileName);
-    entry.isFolder = a & FILE_ATTRIBUTE_DIRECTORY;
-    entry.hiddenOrSystem = a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    entry.isLink = a & FILE_ATTRIBUTE_REPARSE_POINT;
-    entry.readOnly = a & FILE_ATTRIBUTE_READONLY;
-    entry.stamp = {Ticks(data.ftLastWriteTime), Size(data.nFileSizeHigh, data.nFileSizeLow)};
-    entries.push_back(std::move(entry));
+    entries.push_back(EntryFrom(win::Narrow(data.cFileName), data.dwFileAttributes,
+                                data.ftLastWriteTime, data.nFileSizeHigh, data.nFileSizeLow));
   } while (FindNextFileW(find.get(), &data));
   DWORD error = GetLastError();
   return error == ERROR_NO_MORE_FILES ? 0 : error;
@@ -298,17 +305,18 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   if (result.ok() && !ReadStamp(from.get(), after, modifiedAfter))
     result = SourceFailure(GetLastError());
   if (result.ok() && !(before == after)) result = {FsOutcome::SourceChanged, 0};
-  // The copy carries the time of the version it holds, read before its content, and shows now.
-  if (result.ok() && !Finish(copy.get(), modified)) result = Failure(GetLastError());
   if (result.ok()) OnCopyStep(CopyStep::Written);
   // The copy it replaces is kept before it is replaced: whenever this stops, the old copy or the
-  // new one is under the file's name.
+  // new one is under the file's name. The new one stays hidden meanwhile, so that a copy cut
+  // short here is known for a leftover.
   std::wstring kept;
   if (result.ok() && !versionFolder.empty()) {
     result = KeepAsVersion(to, versionFolder, kept);
     if (result.outcome == FsOutcome::SourceInUse) result.outcome = FsOutcome::Failed;
     if (result.ok()) OnCopyStep(CopyStep::VersionKept);
   }
+  // The copy carries the time of the version it holds, read before its content, and shows now.
+  if (result.ok() && !Finish(copy.get(), modified)) result = Failure(GetLastError());
   // Only a complete copy of one version replaces the previous one; anything else leaves nothing.
   if (result.ok()) result = MoveOver(std::move(copy), temp, to);
   if (!result.ok()) {
@@ -326,12 +334,18 @@ FolderIdentity WinFileSystem::Identify(const std::string& path) { return Identif
 
 FolderIdentity IdentifyFolder(const std::string& path) {
   FolderIdentity identity;
-  win::UniqueFile handle(CreateFileW(win::ExtendedPath(path).c_str(), FILE_READ_ATTRIBUTES,
+  // "D:" alone would open the volume, not its root folder.
+  std::string folder = IsDriveRoot(path) ? NormalPath(path) + "\\" : path;
+  win::UniqueFile handle(CreateFileW(win::ExtendedPath(folder).c_str(), FILE_READ_ATTRIBUTES,
                                      kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                      nullptr));
   BY_HANDLE_FILE_INFORMATION info;
   if (!handle || !GetFileInformationByHandle(handle.get(), &info)) {
     identity.error = GetLastError();
+    return identity;
+  }
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    identity.error = ERROR_DIRECTORY;
     return identity;
   }
   identity.found = true;
@@ -340,8 +354,18 @@ FolderIdentity IdentifyFolder(const std::string& path) {
   identity.finalPath = FinalPath(handle.get());
   // Some network file systems cannot name a handle; the full path is the next best.
   if (identity.finalPath.empty())
-    identity.finalPath = WithoutExtendedPrefix(win::ExtendedPath(path));
+    identity.finalPath = WithoutExtendedPrefix(win::ExtendedPath(folder));
   return identity;
+}
+
+std::optional<FolderEntry> ProbeItem(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(win::ExtendedPath(path).c_str(), GetFileExInfoStandard, &data))
+    return std::nullopt;
+  std::string_view name = path;
+  name = name.substr(name.find_last_of('\\') + 1);
+  return EntryFrom(std::string(name), data.dwFileAttributes, data.ftLastWriteTime,
+                   data.nFileSizeHigh, data.nFileSizeLow);
 }
 
 int64_t WinFileSystem::TimeResolution(const std::string& folder) {

@@ -1,6 +1,7 @@
 #pragma once
 // The backup walk's file system on Win32: Unicode names, paths beyond MAX_PATH, atomic copies.
 #include <atomic>
+#include <optional>
 
 #include "backup/backup_walk.h"
 
@@ -40,7 +41,11 @@ class WinFileSystem : public BackupFileSystem {
   std::atomic<uint32_t> serial_ = 0;  // numbers this process's temporary copies
 };
 
-// Identify on its own, for callers without a file system object.
+// Identify on its own, for callers without a file system object. Only a folder (or a link to one)
+// is found.
 FolderIdentity IdentifyFolder(const std::string& path);
+
+// One item as a listing of its folder would give it, read on its own; none when it is not there.
+std::optional<FolderEntry> ProbeItem(const std::string& path);
 
 }  // namespace tv

@@ -5,11 +5,11 @@
 
 namespace tv {
 
-namespace {
-
 std::string Counted(int64_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
+
+namespace {
 
 // Error texts end in a line break and may hold more; a log line holds none.
 std::string OnOneLine(std::string_view text) {
@@ -54,6 +54,8 @@ std::string_view FailureKindText(FailureKind kind) {
       return "Could not list the folder";
     case FailureKind::FolderNotMade:
       return "Could not make the folder in the backup";
+    case FailureKind::NotFullPath:
+      return "Not a full path";
   }
   return "Failed";
 }
@@ -64,7 +66,8 @@ std::string PassLine(const PassReport& report, const ClockTime& started) {
          " s: " + Counted(report.folders, "folder", "folders") + " and " +
          Counted(report.filesSeen, "file", "files") + " seen, " +
          Counted(report.filesCopied, "file", "files") + " copied, " +
-         Counted(static_cast<int64_t>(report.failures.size()), "failure", "failures") + ".";
+         Counted(static_cast<int64_t>(report.failures.size()), "failure", "failures") +
+         (report.leftOut ? ", " + std::to_string(report.leftOut) + " left out." : ".");
 }
 
 std::string FailureLine(const PassFailure& failure, std::string_view errorText) {
@@ -87,6 +90,7 @@ std::vector<std::string> PassLogLines(const PassReport& report, const ClockTime&
                                       const ErrorTextFunction& errorText) {
   std::vector<std::string> lines{PassLine(report, started)};
   if (report.massChange) lines.push_back(MassChangeText(*report.massChange));
+  lines.insert(lines.end(), report.notes.begin(), report.notes.end());
   size_t shown = std::min(report.failures.size(), kMaxFailureLines);
   for (size_t i = 0; i < shown; ++i) {
     const PassFailure& failure = report.failures[i];

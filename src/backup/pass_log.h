@@ -18,6 +18,9 @@ struct ClockTime {
 // "2026-12-13 04:20:01"
 std::string FormatClockTime(const ClockTime& time);
 
+// "1 file", "2 files": the count and the word that goes with it.
+std::string Counted(int64_t count, std::string_view one, std::string_view many);
+
 // What went wrong, in words ("Could not copy").
 std::string_view FailureKindText(FailureKind kind);
 
@@ -40,7 +43,7 @@ using ErrorTextFunction = std::function<std::string(uint32_t error)>;
 // must not push everything else out of a log that is kept small.
 inline constexpr size_t kMaxFailureLines = 1000;
 
-// The pass line, the mass change when there was one, then the failure lines.
+// The pass line, the mass change when there was one, the notes, then the failure lines.
 std::vector<std::string> PassLogLines(const PassReport& report, const ClockTime& started,
                                       const ErrorTextFunction& errorText);
 

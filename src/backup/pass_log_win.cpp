@@ -2,13 +2,13 @@
 
 #include <windows.h>
 
+#include "backup/backup_walk.h"
 #include "platform/win/error_text_win.h"
 #include "platform/win/log_win.h"
 
 namespace tv {
 
 ClockTime LocalClockTime(int64_t unixSeconds) {
-  constexpr int64_t kTicksPerSecond = 10'000'000;
   constexpr int64_t k1601To1970 = 11'644'473'600;  // seconds
   ULARGE_INTEGER ticks;
   ticks.QuadPart = static_cast<ULONGLONG>((unixSeconds + k1601To1970) * kTicksPerSecond);

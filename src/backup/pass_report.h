@@ -17,12 +17,13 @@ enum class FailureKind {
   CaseClash,            // a second name that differs only in case from one already backed up
   FolderNotListed,      // a source folder that could not be listed
   FolderNotMade,        // a backup folder level that could not be made
+  NotFullPath,          // a listed folder that is not a full path ("Docs", "C:", "C:Docs")
 };
 
 struct PassFailure {
   FailureKind kind = FailureKind::CopyFailed;
-  // The source path; the backup-side folder for LinkSkipped and FolderNotMade, the backup folder
-  // for BackupFolderMissing.
+  // The source path (a listed folder as stored for NotFullPath); the backup-side folder for
+  // LinkSkipped and FolderNotMade, the backup folder for BackupFolderMissing.
   std::string path;
   uint32_t error = 0;  // the system's error code, 0 when there is none
 };
@@ -47,9 +48,11 @@ struct PassReport {
   int folders = 0;       // folders mirrored
   int filesSeen = 0;
   int filesCopied = 0;
-  bool stopped = false;              // ended early on request (the session is ending)
-  std::vector<TargetTally> targets;  // in the order the pass took them
+  int leftOut = 0;  // files and folders left out by the user's choices (no failure)
+  bool stopped = false;                  // ended early on request (the session is ending)
+  std::vector<TargetTally> targets;      // in the order the pass took them
   std::optional<MassChange> massChange;  // set only while replaced copies are kept as versions
+  std::vector<std::string> notes;        // more lines for the log: what the upkeep removed
   std::vector<PassFailure> failures;
   // Work other than a backup pass (a restore) that wrote its own log lines: the runner adds none.
   bool loggedByJob = false;

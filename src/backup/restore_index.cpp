@@ -332,7 +332,7 @@ class IndexAssembler {
     for (auto& entry : listed.entries) {
       if (entry.isFolder) continue;
       // A copy being written, or left by a killed writer, is not a version of anything.
-      if (entry.hiddenOrSystem && TemporaryFileWriter(entry.name)) continue;
+      if (entry.hidden && TemporaryFileWriter(entry.name)) continue;
       IndexId file = index_.AddFile(*folder, std::move(entry.name));
       index_.AddVersion(file, {entry.stamp, ""});
     }
@@ -379,7 +379,7 @@ class IndexAssembler {
     for (IndexId id : index_.FolderAt(folder).files)
       files.emplace(FoldCase(index_.FileAt(id).name), id);
     for (auto& entry : entries) {
-      if (entry.isFolder || (entry.hiddenOrSystem && TemporaryFileWriter(entry.name))) continue;
+      if (entry.isFolder || (entry.hidden && TemporaryFileWriter(entry.name))) continue;
       std::optional<VersionName> version = ParseVersionFileName(entry.name);
       if (!version) continue;
       auto [it, added] = files.emplace(FoldCase(version->original), 0);

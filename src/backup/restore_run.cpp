@@ -113,7 +113,7 @@ class Restorer {
     }
     // A restore killed midway left its hidden temporary file here: it goes once its writer has.
     for (const auto& entry : entries)
-      if (auto writer = entry.hiddenOrSystem ? TemporaryFileWriter(entry.name) : std::nullopt)
+      if (auto writer = entry.hidden ? TemporaryFileWriter(entry.name) : std::nullopt)
         fs_.RemoveAbandonedTemporary(JoinPath(folder, entry.name), *writer);
     return &listings_.emplace(std::move(key), std::move(entries)).first->second;
   }

@@ -13,6 +13,7 @@
 #include "backup/pass_log_win.h"
 #include "backup/progress_throttle.h"
 #include "backup/run_backup.h"
+#include "backup/version_shelf_win.h"
 #include "platform/win/window_win.h"
 #include "settings/keep_versions.h"
 
@@ -23,20 +24,20 @@ namespace {
 // Long enough to spare thousands of label updates, short enough that the label keeps up.
 constexpr std::chrono::milliseconds kLabelEvery{50};
 
-std::vector<PassTarget> ListedFolders(const SettingsRecord& settings) {
-  size_t count =
-      std::clamp<size_t>(std::max<int>(settings.folderCount, 0), 0, settings.folderList.size());
-  std::vector<PassTarget> targets;
-  for (size_t i = 0; i < count; ++i) targets.push_back({settings.folderList[i], true});
-  return targets;
+// How long replaced copies are kept: the user's choice in the settings.
+KeepVersions KeepVersionsOf(const SettingsRecord& settings) { return settings.keepVersions; }
+
+bool ShouldTendVersions(const PassReport& report, KeepVersions keep) {
+  if (keep == KeepVersions::Off || report.stopped) return false;
+  return std::none_of(report.failures.begin(), report.failures.end(), [](const PassFailure& f) {
+    return f.kind == FailureKind::BackupFolderMissing;
+  });
 }
 
-// How long replaced copies are kept; the settings record does not hold the choice yet.
-KeepVersions KeepVersionsOf(const SettingsRecord& /*settings*/) { return kDefaultKeepVersions; }
-
-// One backup pass, on the worker: a file system, a copy pool and a listing prefetch of its own.
+// One backup pass, on the worker: a file system, a copy pool and a listing prefetch of its own;
+// then the upkeep of the versions tree, its lines for the log in the report.
 PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string& backUpPath,
-                      bool keepVersions, ProgressSink& progress) {
+                      LeaveOut leaveOut, KeepVersions keep, ProgressSink& progress) {
   WinFileSystem files;
   // A system short of memory may refuse the threads: the pass then runs on the worker alone.
   std::optional<CopyPool> copies;
@@ -47,8 +48,15 @@ PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string&
   } catch (const std::system_error&) {
   }
   BackupWalk walk(files, progress, copies ? &*copies : nullptr, listings ? &*listings : nullptr);
-  walk.KeepVersions(keepVersions);
-  return walk.RunTargets(targets, backUpPath);
+  walk.SetLeaveOut(std::move(leaveOut));
+  walk.KeepVersions(keep != KeepVersions::Off);
+  PassReport report = walk.RunTargets(targets, backUpPath);
+  if (ShouldTendVersions(report, keep)) {
+    WinVersionShelf shelf;
+    report.notes = UpkeepLogLines(TendVersions(shelf, backUpPath, keep, SystemTicks,
+                                               [&progress] { return progress.StopRequested(); }));
+  }
+  return report;
 }
 
 }  // namespace
@@ -88,12 +96,13 @@ void BackupRunner::RunJob(RunnerJob job) {
 
 // The settings are read here, on the window thread, as the pass starts.
 void BackupRunner::StartPass(const PassRequest& request) {
-  std::vector<PassTarget> targets = request.full ? ListedFolders(settings_) : request.targets;
+  std::vector<PassTarget> targets =
+      request.full ? WholeTrees(settings_.folderList) : request.targets;
   std::string backUpPath = settings_.backUpPath;
-  bool keepVersions = KeepVersionsOf(settings_) != KeepVersions::Off;
+  KeepVersions keep = KeepVersionsOf(settings_);
   Start([targets = std::move(targets), backUpPath = std::move(backUpPath),
-         keepVersions](ProgressSink& progress) {
-    return MirrorPass(targets, backUpPath, keepVersions, progress);
+         leaveOut = LeaveOut(settings_), keep](ProgressSink& progress) {
+    return MirrorPass(targets, backUpPath, leaveOut, keep, progress);
   });
 }
 
@@ -113,14 +122,14 @@ void BackupRunner::Start(RunnerJob job) {
         },
         *stop, kLabelEvery);
     PassReport report;
-    report.started = std::time(nullptr);
+    int64_t started = std::time(nullptr);
     try {
       report = job(progress);
     } catch (const std::exception&) {
       // Only a system out of memory or threads gets here: told, never taken for a clean pass.
       report.failures.push_back({FailureKind::CopyFailed, "", ERROR_NOT_ENOUGH_MEMORY});
     }
-    if (!report.started) report.started = std::time(nullptr);
+    if (!report.started) report.started = started;
     report.finished = std::time(nullptr);
     {
       std::lock_guard lock(worker->mutex);

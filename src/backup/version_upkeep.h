@@ -21,10 +21,11 @@ inline constexpr int64_t kTicksPerDay = 24 * kTicksPerHour;
 // How old a version may grow under a choice: 30 days, 365 days, without end; none for Off.
 int64_t KeptAge(KeepVersions keep);
 
-// When each of one file's versions stopped being its backup copy: the modification time of the
-// next newer one, or of the current copy for the newest. Counting age from there, not from the
-// version's own time, keeps a file that was left alone for years and then overwritten as long as
-// one that changes daily. stamps in any order; the result in the same order.
+// When each of one file's versions stopped being its backup copy, as far as the times tell: the
+// modification time of the next newer one, or of the current copy for the newest (the upkeep
+// takes the version's own change time instead where that is later). Counting age from there, not
+// from the version's own time, keeps a file that was left alone for years and then overwritten as
+// long as one that changes daily. stamps in any order; the result in the same order.
 std::vector<int64_t> RetiredTimes(std::span<const int64_t> stamps, std::optional<int64_t> current);
 
 // Which of one file's versions stay, by the times they were retired: one per 30 seconds for the
@@ -89,9 +90,10 @@ inline constexpr int64_t kUpkeepTimeLimit = 10 * kTicksPerSecond;
 
 // Thins the versions tree of backUpPath when the last complete thinning is an hour old (or was
 // cut short), and makes room when the drive is short of it. clock gives the time now in ticks;
-// the upkeep stops when kUpkeepTimeLimit has passed on it.
+// the upkeep stops when kUpkeepTimeLimit has passed on it, or once stop says so.
 UpkeepReport TendVersions(VersionShelf& shelf, const std::string& backUpPath, KeepVersions keep,
-                          const std::function<int64_t()>& clock);
+                          const std::function<int64_t()>& clock,
+                          const std::function<bool()>& stop = {});
 
 // "Removed 312 older versions, 1.2 GB": the log lines of an upkeep that removed something.
 std::vector<std::string> UpkeepLogLines(const UpkeepReport& report);

@@ -1,7 +1,6 @@
 #include "settings/settings.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <set>
 
@@ -9,63 +8,68 @@
 
 namespace tv {
 
-int64_t ReadNumber(std::string_view text, int64_t lo, int64_t hi) {
-  return ReadNumberIfAny(text, lo, hi).value_or(std::clamp<int64_t>(0, lo, hi));
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+size_t CountDigits(std::string_view text) {
+  size_t n = 0;
+  while (n < text.size() && IsDigit(text[n])) ++n;
+  return n;
+}
+
+// Whether a fraction's digits round the whole part up, halves to the even neighbour.
+bool RoundsUp(std::string_view fraction, bool wholeIsOdd) {
+  if (fraction.empty() || fraction[0] < '5') return false;
+  if (fraction[0] > '5') return true;
+  bool moreThanHalf = fraction.substr(1).find_first_not_of('0') != std::string_view::npos;
+  return moreThanHalf || wholeIsOdd;
+}
+
+}  // namespace
+
+LeadingNumber ReadLeadingNumber(std::string_view text, std::string_view decimalSeparator) {
+  std::string_view rest = text;
+  bool negative = false;
+  if (!rest.empty() && (rest[0] == '-' || rest[0] == '+')) {
+    negative = rest[0] == '-';
+    rest.remove_prefix(1);
+  }
+  std::string_view whole = rest.substr(0, CountDigits(rest));
+  rest.remove_prefix(whole.size());
+  std::string_view fraction;
+  if (!decimalSeparator.empty() && rest.starts_with(decimalSeparator)) {
+    std::string_view after = rest.substr(decimalSeparator.size());
+    fraction = after.substr(0, CountDigits(after));
+    rest = after.substr(fraction.size());
+  }
+  if (whole.empty() && fraction.empty()) return {};
+  LeadingNumber number;
+  number.length = text.size() - rest.size();
+  whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+  int64_t magnitude = std::numeric_limits<int64_t>::max();
+  if (whole.size() <= 18) {
+    magnitude = 0;
+    for (char c : whole) magnitude = magnitude * 10 + (c - '0');
+    if (RoundsUp(fraction, magnitude % 2 != 0)) ++magnitude;
+  }
+  number.value = negative ? -magnitude : magnitude;
+  return number;
 }
 
 std::optional<int64_t> ReadNumberIfAny(std::string_view text, int64_t lo, int64_t hi) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  // Whole part and fraction kept as digits, so long texts clamp instead of overflowing.
-  long double whole = 0;
-  bool digits = false;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, digits = true)
-    whole = whole * 10 + (text[i] - '0');
-  long double fraction = 0;
-  if (i < text.size() && text[i] == '.') {
-    long double scale = 0.1L;
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, digits = true) {
-      fraction += (text[i] - '0') * scale;
-      scale /= 10;
-    }
-  }
-  if (!digits) return std::nullopt;
-  // Half to even: only an exact .5 goes to the even neighbour.
-  long double rounded = whole;
-  if (fraction > 0.5L || (fraction == 0.5L && std::fmod(whole, 2.0L) != 0)) rounded += 1;
-  if (negative) rounded = -rounded;
-  if (rounded <= static_cast<long double>(lo)) return lo;
-  if (rounded >= static_cast<long double>(hi)) return hi;
-  return static_cast<int64_t>(rounded);
+  size_t blanks = text.find_first_not_of(" \t");
+  if (blanks == std::string_view::npos) return std::nullopt;
+  std::optional<int64_t> value = ReadLeadingNumber(text.substr(blanks), ".").value;
+  if (!value) return std::nullopt;
+  return std::clamp(*value, lo, hi);
 }
 
-namespace {
-
-template <typename T>
-T ReadField(SettingsStore& store, std::string_view key, std::string_view fallback) {
-  std::string text = store.Read(kStartUpSection, key).value_or(std::string(fallback));
-  return static_cast<T>(
-      ReadNumber(text, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
-}
-
-std::string FolderKey(size_t n) { return "Folder" + std::to_string(n); }
-
-int16_t ReadFolderCount(const std::optional<std::string>& text) {
-  if (!text) return kFolderCountUnknown;
-  std::optional<int64_t> count = ReadNumberIfAny(*text, -1, std::numeric_limits<int16_t>::max());
-  return count && *count >= 0 ? static_cast<int16_t>(*count) : kFolderCountUnknown;
-}
-
-// The n of a key named "Folder" + n (n written as the save writes it, case ignored); 0 for any
-// other name.
-size_t FolderKeyNumber(std::string_view key) {
-  constexpr std::string_view kPrefix = "folder";
-  if (key.size() <= kPrefix.size() || key.size() > kPrefix.size() + 9 ||
-      FoldCase(key.substr(0, kPrefix.size())) != kPrefix)
+size_t NumberedKeyIndex(std::string_view key, std::string_view prefix) {
+  if (key.size() <= prefix.size() || key.size() > prefix.size() + 9 ||
+      FoldCase(key.substr(0, prefix.size())) != FoldCase(prefix))
     return 0;
-  std::string_view digits = key.substr(kPrefix.size());
+  std::string_view digits = key.substr(prefix.size());
   if (digits[0] == '0') return 0;
   size_t n = 0;
   for (char c : digits) {
@@ -75,12 +79,71 @@ size_t FolderKeyNumber(std::string_view key) {
   return n;
 }
 
+int64_t ReadNumber(std::string_view text, int64_t lo, int64_t hi) {
+  return ReadNumberIfAny(text, lo, hi).value_or(std::clamp<int64_t>(0, lo, hi));
+}
+
+std::optional<BackupMode> ModeFromNumber(int64_t number) {
+  switch (number) {
+    case static_cast<int64_t>(BackupMode::Quick):
+    case static_cast<int64_t>(BackupMode::Schedule):
+    case static_cast<int64_t>(BackupMode::Immediately):
+      return static_cast<BackupMode>(number);
+    default:
+      return std::nullopt;
+  }
+}
+
+namespace {
+
+// The stored text of a number field, or its default's text when it is not stored.
+std::string FieldText(SettingsStore& store, std::string_view key, int64_t fallback) {
+  return store.Read(kStartUpSection, key).value_or(std::to_string(fallback));
+}
+
+BackupMode ReadMode(SettingsStore& store, std::vector<std::string>& notes) {
+  std::string text = FieldText(store, "BackUpType", static_cast<int>(kDefaultMode));
+  std::optional<BackupMode> mode = ModeFromNumber(
+      ReadNumber(text, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+  if (mode) return *mode;
+  notes.push_back(
+      "Setting BackUpType \"" + text +
+      "\" is not a mode (1 Quick, 2 Schedule, 3 Immediately); the default, Quick, is used.");
+  return kDefaultMode;
+}
+
+int32_t ReadPeriod(SettingsStore& store, std::vector<std::string>& notes) {
+  std::string text = FieldText(store, "BackUpFreq", kDefaultPeriod);
+  int64_t period =
+      ReadNumber(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+  if (period >= kMinPeriod) return static_cast<int32_t>(period);
+  notes.push_back("Setting BackUpFreq \"" + text + "\" is not a period of " +
+                  std::to_string(kMinPeriod) + " minute or more; the default, " +
+                  std::to_string(kDefaultPeriod) + ", is used.");
+  return kDefaultPeriod;
+}
+
+std::string FolderKey(size_t n) { return "Folder" + std::to_string(n); }
+
+// The stored count of folder keys; none when it is missing, not a number or negative.
+std::optional<size_t> ReadFolderCount(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  std::optional<int64_t> count = ReadNumberIfAny(*text, -1, std::numeric_limits<int16_t>::max());
+  if (!count || *count < 0) return std::nullopt;
+  return static_cast<size_t>(*count);
+}
+
+// The count the store keeps for the list: a 16-bit value.
+size_t StoredCount(const SettingsRecord& record) {
+  return std::min(record.folderList.size(), kMaxFolders);
+}
+
 // The entries of every folder key there is, in key order: used when the count is unknown, so a
 // list whose count was lost is still seen, and kept by the next save.
 std::vector<std::string> ReadAllFolderKeys(SettingsStore& store) {
   std::vector<std::pair<size_t, std::string>> keys;
   for (auto& key : store.Keys(kFoldersSection))
-    if (size_t n = FolderKeyNumber(key)) keys.emplace_back(n, std::move(key));
+    if (size_t n = NumberedKeyIndex(key, "Folder")) keys.emplace_back(n, std::move(key));
   std::sort(keys.begin(), keys.end());
   std::vector<std::string> entries;
   for (const auto& [n, key] : keys) {
@@ -93,38 +156,40 @@ std::vector<std::string> ReadAllFolderKeys(SettingsStore& store) {
 
 }  // namespace
 
-void LoadStartUpSettings(SettingsStore& store, SettingsRecord& record) {
+std::vector<std::string> LoadStartUpSettings(SettingsStore& store, SettingsRecord& record) {
+  std::vector<std::string> notes;
+  LoadPassChoices(store, record);
   record.backUpPath = store.Read(kStartUpSection, "BackUpPath").value_or("c:\\BackUp");
-  record.folderCount = ReadFolderCount(store.Read(kStartUpSection, "Folders"));
-  record.backUpType = ReadField<int16_t>(store, "BackUpType", "1");
-  record.backUpFreq = ReadField<int32_t>(store, "BackUpFreq", "60");
+  record.backUpType = ReadMode(store, notes);
+  record.backUpFreq = ReadPeriod(store, notes);
+  return notes;
 }
 
 void LoadFolderList(SettingsStore& store, SettingsRecord& record) {
-  record.folderList.clear();
-  if (record.folderCount < 0) {
+  std::optional<size_t> count = ReadFolderCount(store.Read(kStartUpSection, "Folders"));
+  if (!count) {
     record.folderList = ReadAllFolderKeys(store);
-    record.folderCount = static_cast<int16_t>(record.folderList.size());
     return;
   }
-  for (int n = 1; n <= record.folderCount; ++n) {
+  record.folderList.clear();
+  for (size_t n = 1; n <= *count; ++n) {
     std::string entry = store.Read(kFoldersSection, FolderKey(n)).value_or("");
     if (!entry.empty()) record.folderList.push_back(std::move(entry));
   }
-  record.folderCount = static_cast<int16_t>(record.folderList.size());
 }
 
 void SaveStartUpSettings(SettingsStore& store, const SettingsRecord& record) {
+  SavePassChoices(store, record);
   store.Write(kStartUpSection, "AppPath", record.appPath);
   store.Write(kStartUpSection, "BackUpPath", record.backUpPath);
-  store.Write(kStartUpSection, "Folders", std::to_string(record.folderCount));
-  store.Write(kStartUpSection, "BackUpType", std::to_string(record.backUpType));
+  store.Write(kStartUpSection, "Folders", std::to_string(StoredCount(record)));
+  store.Write(kStartUpSection, "BackUpType", std::to_string(static_cast<int>(record.backUpType)));
   store.Write(kStartUpSection, "BackUpFreq", std::to_string(record.backUpFreq));
 }
 
 void SaveFolderList(SettingsStore& store, const SettingsRecord& record) {
-  int count = std::min<int>(record.folderCount, static_cast<int>(record.folderList.size()));
-  if (count <= 0) {
+  size_t count = StoredCount(record);
+  if (count == 0) {
     store.DeleteSection(kFoldersSection);
     return;
   }
@@ -132,7 +197,7 @@ void SaveFolderList(SettingsStore& store, const SettingsRecord& record) {
   // leaves the user with no list at all; afterwards the section holds exactly Folder1..FolderN.
   std::set<std::string> keep;
   bool written = true;
-  for (int n = 1; n <= count; ++n) {
+  for (size_t n = 1; n <= count; ++n) {
     keep.insert(FoldCase(FolderKey(n)));
     written = store.Write(kFoldersSection, FolderKey(n), record.folderList[n - 1]) && written;
   }
@@ -145,7 +210,6 @@ void SaveFolderList(SettingsStore& store, const SettingsRecord& record) {
 bool AppendFolder(SettingsRecord& record, std::string folder) {
   if (record.folderList.size() >= kMaxFolders) return false;
   record.folderList.push_back(std::move(folder));
-  record.folderCount = static_cast<int16_t>(record.folderList.size());
   return true;
 }
 

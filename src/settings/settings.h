@@ -6,26 +6,37 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/backup_mode.h"
+#include "settings/keep_versions.h"
+
 namespace tv {
+
+inline constexpr BackupMode kDefaultMode = BackupMode::Quick;
+inline constexpr int32_t kDefaultPeriod = 60;  // minutes
+// The shortest period a schedule can keep: 0 would back up every second, less never.
+inline constexpr int32_t kMinPeriod = 1;
+// What a pass leaves out when the user has chosen nothing else: the patterns (see
+// backup/leave_out.h for their syntax) and the two attribute switches.
+std::vector<std::string> DefaultLeaveOutPatterns();
+inline constexpr bool kDefaultLeaveOutSystem = true;
+inline constexpr bool kDefaultLeaveOutHidden = false;
 
 struct SettingsRecord {
   std::string backUpPath = "c:\\BackUp";
-  int16_t backUpType = 1;   // 1 Quick, 2 Schedule, 3 Immediately
-  int32_t backUpFreq = 60;  // minutes
+  BackupMode backUpType = kDefaultMode;
+  int32_t backUpFreq = kDefaultPeriod;  // minutes, at least kMinPeriod
+  // The folders to back up; the stored count is worked out from it when it is saved.
   std::vector<std::string> folderList;
-  int16_t folderCount = 0;
   std::string appPath;
+  // Beside the specified record: what passes leave out, and how long they keep older versions.
+  std::vector<std::string> leaveOutPatterns = DefaultLeaveOutPatterns();
+  bool leaveOutSystem = kDefaultLeaveOutSystem;
+  bool leaveOutHidden = kDefaultLeaveOutHidden;
+  KeepVersions keepVersions = kDefaultKeepVersions;
 };
 
 // The most folders the list can hold: the stored count is a 16-bit signed value.
 inline constexpr size_t kMaxFolders = 32767;
-// FolderCount between the two loads when the stored count could not be read (missing, not a
-// number, negative, or not text): the list is then read from the folder keys that are there.
-inline constexpr int16_t kFolderCountUnknown = -1;
-
-inline constexpr int16_t kQuick = 1;
-inline constexpr int16_t kSchedule = 2;
-inline constexpr int16_t kImmediately = 3;
 
 // Text values addressed by section and key, under the application name "Marrowick".
 class SettingsStore {
@@ -43,19 +54,45 @@ class SettingsStore {
 inline constexpr std::string_view kApplicationName = "Marrowick";
 inline constexpr std::string_view kStartUpSection = "Tessvale\\StartUp";
 inline constexpr std::string_view kFoldersSection = "Tessvale\\Folders";
+inline constexpr std::string_view kExcludeSection = "Tessvale\\Exclude";
 
-// The leading decimal number of a stored text, rounded half to even and held to [lo, hi].
-int64_t ReadNumber(std::string_view text, int64_t lo, int64_t hi);
-// The same, or nothing when the text holds no number.
+// A decimal number at the start of a text: an optional sign, digits, and an optional fraction
+// after decimalSeparator, rounded to the nearest integer with halves going to the even one. A
+// whole part beyond 18 digits reads as the largest magnitude there is, outside every field.
+struct LeadingNumber {
+  std::optional<int64_t> value;  // none when no digit came
+  size_t length = 0;             // characters read
+};
+LeadingNumber ReadLeadingNumber(std::string_view text, std::string_view decimalSeparator);
+
+// The stored number rule: the leading number of a text after its blanks, "." as the decimal
+// separator, held to [lo, hi]; nothing (ReadNumber: 0, held to the range) when there is none.
 std::optional<int64_t> ReadNumberIfAny(std::string_view text, int64_t lo, int64_t hi);
+int64_t ReadNumber(std::string_view text, int64_t lo, int64_t hi);
 
-void LoadStartUpSettings(SettingsStore& store, SettingsRecord& record);
+// The mode a stored number names; none for a number that names no mode.
+std::optional<BackupMode> ModeFromNumber(int64_t number);
+
+// Reads BackUpPath, BackUpType and BackUpFreq. A stored mode or period that cannot be used takes
+// its default; the returned lines (for the log) tell which.
+std::vector<std::string> LoadStartUpSettings(SettingsStore& store, SettingsRecord& record);
+// The n of a value named prefix + n (n as a save writes it: no leading zero; case ignored); 0 for
+// any other name.
+size_t NumberedKeyIndex(std::string_view key, std::string_view prefix);
+
+// Reads the folder list: the stored count says how many folder keys to read; when it cannot be
+// read, every folder key there is counts.
 void LoadFolderList(SettingsStore& store, SettingsRecord& record);
 void SaveStartUpSettings(SettingsStore& store, const SettingsRecord& record);
 void SaveFolderList(SettingsStore& store, const SettingsRecord& record);
+// The values added beside the specified ones (the Exclude key, and the switches and the versions
+// choice in StartUp); the start-up procedures above call them. Missing or unusable values give
+// the defaults; the pattern list is read as robustly as the folder list.
+void LoadPassChoices(SettingsStore& store, SettingsRecord& record);
+void SavePassChoices(SettingsStore& store, const SettingsRecord& record);
 
-// Appends a folder as the list's new last entry and counts it; false, with the list unchanged,
-// when the list already holds kMaxFolders.
+// Appends a folder as the list's new last entry; false, with the list unchanged, when the list
+// already holds kMaxFolders.
 bool AppendFolder(SettingsRecord& record, std::string folder);
 
 }  // namespace tv

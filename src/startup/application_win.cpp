@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include "backup/backup_paths.h"
 #include "common/instance_names.h"
+#include "platform/win/log_win.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
@@ -25,7 +27,7 @@ Application::Application(const ProgramIdentity& identity)
       restore_(identity_.title, settings_, windows_, runner_) {
   monitor_.SetRestoreFilesHandler([this] { restore_.Show(); });
   settings_.appPath = MakeAppPath(identity_.path);
-  LoadStartUpSettings(store_, settings_);
+  win::AppendLogLines(LoadStartUpSettings(store_, settings_));
   LoadFolderList(store_, settings_);
 }
 
@@ -44,6 +46,12 @@ void Application::Start(std::string_view arguments) {
       restore_.Show(request.folder);
       break;
     case StartAction::AddFolder:
+      // Stored, it would be read against whatever the current folder is at each pass.
+      if (!IsFullPath(request.folder)) {
+        win::ShowMessage(nullptr, NotFullPathText(request.folder), identity_.title,
+                         MB_OK | MB_ICONWARNING);
+        break;
+      }
       if (!AppendFolder(settings_, request.folder)) {
         // The stored list stays as it is.
         win::ShowMessage(nullptr, FolderListFullText(request.folder), identity_.title,

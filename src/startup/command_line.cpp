@@ -19,6 +19,17 @@ std::string_view ArgumentText(std::string_view line) {
   return line.substr(i);
 }
 
+namespace {
+
+// One pair of quotes around a text taken off, and the blanks inside them.
+std::string WithoutQuotes(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+    text = TrimBlanks(text.substr(1, text.size() - 2));
+  return std::string(text);
+}
+
+}  // namespace
+
 StartRequest ParseCommandLine(std::string_view arguments) {
   // A launcher that passes the folder as one argument quotes it when it holds blanks
   // ("/a:C:\My Docs"); the quotes are not part of the command.
@@ -34,8 +45,14 @@ StartRequest ParseCommandLine(std::string_view arguments) {
   if (lower == "/restore") return {StartKind::Restore, {}};
   if (lower.starts_with("/restore:")) return {StartKind::Restore, trimmed.substr(9)};
   if (lower.starts_with("/a:"))
-    return {StartKind::AddFolder, arguments.size() > 3 ? std::string(arguments.substr(3)) : ""};
+    return {StartKind::AddFolder, WithoutQuotes(TrimBlanks(std::string_view(trimmed).substr(3)))};
   return {StartKind::Interactive, {}};
+}
+
+std::string NotFullPathText(std::string_view folder) {
+  return "\"" + std::string(folder) +
+         "\" is not a full path (such as C:\\Docs or \\\\server\\share\\Docs). It was not "
+         "added to the list of folders to backup.";
 }
 
 std::string MakeAppPath(std::string_view exeFolder) {

@@ -9,13 +9,18 @@ enum class StartKind { Interactive, AddFolder, Logon, Restore };
 
 struct StartRequest {
   StartKind kind = StartKind::Interactive;
-  std::string folder;  // for AddFolder: the received text from its fourth character; for
-                       // Restore: the file or folder to open at, when one follows "/restore:"
+  // For AddFolder: the received text from its fourth character, without the blanks and the one
+  // pair of quotes around it (a launcher may quote a path, and a pasted one may keep blanks). For
+  // Restore: the file or folder to open at, when one follows "/restore:".
+  std::string folder;
 };
 
 // The argument text after the executable's name, quoted or not, and the blanks after it.
 std::string_view ArgumentText(std::string_view fullCommandLine);
 StartRequest ParseCommandLine(std::string_view arguments);
+// The message that refuses an /a: folder that is not a full path; the list stays as it is.
+std::string NotFullPathText(std::string_view folder);
+
 // AppPath: the executable's folder with one trailing backslash.
 std::string MakeAppPath(std::string_view exeFolder);
 

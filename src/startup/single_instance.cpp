@@ -4,7 +4,7 @@
 
 namespace tv {
 
-StartPlan PlanStart(StartKind kind, int16_t backUpType, bool monitorRunning) {
+StartPlan PlanStart(StartKind kind, BackupMode mode, bool monitorRunning) {
   switch (kind) {
     case StartKind::Interactive:
       return {StartAction::ShowFolderList, true, false};
@@ -16,7 +16,7 @@ StartPlan PlanStart(StartKind kind, int16_t backUpType, bool monitorRunning) {
       break;
   }
   // A running monitor already wrote the registration at its own start.
-  if (backUpType == kQuick)
+  if (mode == BackupMode::Quick)
     return {monitorRunning ? StartAction::LeavePassToMonitor : StartAction::RunQuickPass, false,
             false};
   if (monitorRunning) return {StartAction::EndAtOnce, false, false};

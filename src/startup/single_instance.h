@@ -2,6 +2,7 @@
 // One tray monitor per user session: what a start does when a monitor may already run.
 #include <cstdint>
 
+#include "settings/backup_mode.h"
 #include "startup/command_line.h"
 
 namespace tv {
@@ -24,6 +25,6 @@ struct StartPlan {
 
 // monitorRunning: another process of this session holds the monitor's name (a /b start has
 // just tried to take it for itself).
-StartPlan PlanStart(StartKind kind, int16_t backUpType, bool monitorRunning);
+StartPlan PlanStart(StartKind kind, BackupMode mode, bool monitorRunning);
 
 }  // namespace tv

@@ -1,8 +1,6 @@
 // The tray monitor window BackUpTimer: a modeless dialog that lives as a notification-area icon,
 // delivers its timers' ticks to TrayMonitor and, in Immediately mode, watches the folders.
 #include <windows.h>
-// shellapi.h builds on the types of windows.h.
-#include <shellapi.h>
 
 #include <array>
 #include <memory>
@@ -20,8 +18,10 @@
 #include "platform/win/window_win.h"
 #include "settings/settings.h"
 #include "tray/backup_timer_window.h"
-#include "tray/tray_balloon_win.h"
-#include "tray/tray_icon_win.h"
+#include "tray/change_watch_win.h"
+#include "tray/monitor_commands.h"
+#include "tray/monitor_icon_win.h"
+#include "tray/schedule_timers_win.h"
 #include "tray/tray_ids.h"
 #include "tray/tray_monitor.h"
 #include "watch/watch_win.h"
@@ -30,10 +30,6 @@ namespace tv {
 
 namespace {
 
-// The shell sends the icon's mouse messages to Picture1 as this message, the mouse message in
-// lParam; Picture1 hands them on to the window as kTrayIconMessage.
-constexpr UINT kTrayCallbackMessage = WM_MOUSEMOVE;
-constexpr UINT kTrayIconMessage = WM_APP + 0x40;
 constexpr wchar_t kPictureClass[] = L"TessvaleTrayPicture";
 
 constexpr int kClientWidth = 3495, kClientHeight = 2175;
@@ -76,6 +72,9 @@ void RegisterPictureClass() {
 
 }  // namespace
 
+// The window itself: its load and unload, the messages of other processes, and its commands. The
+// icon (MonitorIcon), the change watching (ChangeWatch) and the timers (ScheduleTimers) are parts
+// of it; the monitor's behaviour is TrayMonitor's.
 class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackUpTimerWindow> {
  public:
   BackUpTimerWindow(const std::string& title, MonitorName& name, SettingsRecord& settings,
@@ -89,7 +88,10 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
         windows_(windows),
         onConfigure_(std::move(onConfigure)),
         monitor_(*this, settings, scheduleCounter),
-        outcome_(title) {}
+        icon_(title),
+        watch_(monitor_, settings, title) {
+    AddCommands();
+  }
 
   bool IsOpen() const { return hwnd_ != nullptr; }
   void SetRestoreFilesHandler(std::function<void()> handler) {
@@ -98,15 +100,17 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   void Open();
   void SettingsSaved();
   void RemoveIcon() { RemoveFromTray(); }
-  bool ShellNotifyRegistered() const { return shellNotify_.Registered(); }
+  bool ShellNotifyRegistered() const { return watch_.ShellNotifyRegistered(); }
 
   // TrayMonitorView
-  void SetTimer(int index, bool enabled) override;
+  void SetTimer(int index, bool enabled) override { timers_.Set(index, enabled); }
   void SetLabel(const std::string& text) override;
   void SetPauseCaption(const std::string& caption) override;
   void SetWindowVisible(bool visible) override;
-  void RunBackup() override;
-  void RunBackupOf(const std::vector<PassTarget>& targets) override;
+  void RunBackup() override { runner_.RunBackup(); }
+  void RunBackupOf(const std::vector<PassTarget>& targets) override {
+    runner_.RunBackupOf(targets);
+  }
   bool PassRunning() const override { return runner_.Busy(); }
 
  private:
@@ -116,21 +120,16 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   void FormLoad();
   void FormUnload();
   void AddToTray();
-  void RemoveFromTray();
-  void IconLost();
-  void StartWatching();
-  void StopWatching();
-  // Messages from other processes and the shell, by their registered numbers.
+  void RemoveFromTray() { icon_.Hide(); }
+  // Messages from other processes, by their registered numbers.
   bool OnRegisteredMessage(UINT message);
   void ReloadSettings();
   void ExitRequested();
   void SessionEnding();
   void PassFinished(const PassReport& report);
-  void Picture1MouseMove(LPARAM trayMessage);
-  void ShowPopUpMnu();
-  void FolderChanged();
 
-  void OnCommand(int id);
+  // Each command with the ids that reach it: its button, its menu item, Enter or Esc.
+  void AddCommands();
   void Command1Click() { monitor_.PauseResume(); }  // Pause / Resume
   void Command2Click() { FormUnload(); }            // Exit
   void Command3Click() { monitor_.BackUpNow(); }    // Back up now
@@ -147,21 +146,13 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   std::function<void()> onConfigure_;
   std::function<void()> onRestoreFiles_;
   win::UniqueWindow owner_;  // hidden: an owned window stays out of the taskbar
-  win::UniqueMenu menu_;     // the icon's pop-up menu
   TrayMonitor monitor_;
-  NotificationIcon iconShell_;
-  TrayIconKeeper icon_{iconShell_};
+  MonitorIcon icon_;
+  ChangeWatch watch_;
+  ScheduleTimers timers_;
+  MonitorCommands commands_;
   UINT runPassMessage_ = 0, settingsChangedMessage_ = 0, exitMessage_ = 0;
-  UINT taskbarCreatedMessage_ = 0;
   bool keepNameUntilExit_ = false;  // the uninstaller waits for the name to go with the process
-  FolderWatcher watcher_;
-  TargetDirectory targets_;  // whom the shell's notifications go to
-  ShellNotify shellNotify_;
-  TrayOutcome outcome_;  // the icon's tip and balloons
-  bool watching_ = false;
-  // The menu's own message loop hands on the icon's messages: a right click meanwhile would open
-  // a second menu inside the first.
-  bool menuOpen_ = false;
 };
 
 void BackUpTimerWindow::Open() {
@@ -169,14 +160,11 @@ void BackUpTimerWindow::Open() {
   runPassMessage_ = MonitorMessage(kRunPassMessage);
   settingsChangedMessage_ = MonitorMessage(kSettingsChangedMessage);
   exitMessage_ = MonitorMessage(kExitMessage);
-  taskbarCreatedMessage_ = TaskbarCreatedMessage();
   RegisterPictureClass();
   owner_ = win::HiddenOwnerWindow();
-  menu_.reset(LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDM_POPUPMNU)));
   HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_BACKUPTIMER),
                                    owner_.get(), DialogProc, reinterpret_cast<LPARAM>(this));
   if (!dialog) {
-    menu_.reset();
     owner_.reset();
     return;
   }
@@ -193,39 +181,19 @@ void BackUpTimerWindow::FormLoad() {
   SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(win::ProgramIcon(false)));
   win::LayoutInTwips(hwnd_, kClientWidth, kClientHeight, kLayout);
   // Picture1 sizes itself to its picture.
-  SetWindowPos(GetDlgItem(hwnd_, IDC_TRAY_PICTURE1), nullptr, 0, 0, GetSystemMetrics(SM_CXICON),
-               GetSystemMetrics(SM_CYICON), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  HWND picture = GetDlgItem(hwnd_, IDC_TRAY_PICTURE1);
+  SetWindowPos(picture, nullptr, 0, 0, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-  iconShell_.Attach(hwnd_, GetDlgItem(hwnd_, IDC_TRAY_PICTURE1), kTrayCallbackMessage,
-                    [this] { IconLost(); });
-  // The tip tells the last pass's outcome, also on an icon added again after a shell restart.
-  iconShell_.SetTip([this] { return outcome_.Tip(); });
+  icon_.Attach(hwnd_, picture, [this](int id) { commands_.Run(id); });
+  watch_.Attach(hwnd_);
+  timers_.Attach(hwnd_);
   runner_.SetPassFinishedHandler([this](const PassReport& report) { PassFinished(report); });
   AllowMonitorMessages(hwnd_);
-  AllowTaskbarCreated(hwnd_);
 
   monitor_.Load();
-  if (BackupModeOf(settings_.backUpType) == BackupMode::Immediately) StartWatching();
+  watch_.FollowSettings();
   AddToTray();
-}
-
-void BackUpTimerWindow::StartWatching() {
-  if (!watching_) {
-    bool subclassed = Subclass(hwnd_, title_);
-    SetNotificationTarget(hwnd_, targets_, &monitor_, &settings_);
-    if (subclassed) shellNotify_.RegisterShellNotify(hwnd_);
-    watching_ = true;
-  }
-  // The shell reports only some changes (under Wine none made by other programs).
-  watcher_.Start(hwnd_, settings_.folderList, settings_.backUpPath);
-}
-
-void BackUpTimerWindow::StopWatching() {
-  if (!watching_) return;
-  shellNotify_.DeregisterShellNotify();
-  Unsubclass(hwnd_);
-  watcher_.Stop();
-  watching_ = false;
 }
 
 // Exit: the pass running stops at its next file; the process goes on once it has ended (or the
@@ -234,9 +202,8 @@ void BackUpTimerWindow::FormUnload() {
   runner_.StopAndWait();
   RemoveFromTray();
   runner_.SetPassFinishedHandler(nullptr);
-  StopWatching();
-  KillTimer(hwnd_, kScheduleTimer);
-  KillTimer(hwnd_, kWatchTimer);
+  watch_.Stop();
+  timers_.StopAll();
   if (!keepNameUntilExit_) name_.ReleaseMonitorName();  // another /b may start a monitor now
   DestroyWindow(hwnd_);
 }
@@ -245,23 +212,18 @@ void BackUpTimerWindow::FormUnload() {
 // the backup folder, the list and the watches all follow at once.
 void BackUpTimerWindow::SettingsSaved() {
   monitor_.ApplySettings();
-  if (BackupModeOf(settings_.backUpType) == BackupMode::Immediately)
-    StartWatching();
-  else
-    StopWatching();
+  watch_.FollowSettings();
 }
 
 void BackUpTimerWindow::ReloadSettings() {
-  LoadStartUpSettings(store_, settings_);
+  win::AppendLogLines(LoadStartUpSettings(store_, settings_));
   LoadFolderList(store_, settings_);
   SettingsSaved();
 }
 
 bool BackUpTimerWindow::OnRegisteredMessage(UINT message) {
   if (message < 0xC000) return false;  // registered numbers start there
-  if (message == taskbarCreatedMessage_)
-    icon_.ShellRestarted();
-  else if (message == runPassMessage_)
+  if (message == runPassMessage_)
     monitor_.BackUpChanges(PassRequest::Full());  // a logon start's pass: held while paused
   else if (message == settingsChangedMessage_)
     ReloadSettings();
@@ -287,7 +249,7 @@ void BackUpTimerWindow::SessionEnding() {
 }
 
 void BackUpTimerWindow::PassFinished(const PassReport& report) {
-  outcome_.PassFinished(iconShell_.Data(), report);
+  icon_.PassFinished(report);
   monitor_.PassFinished();
 }
 
@@ -301,43 +263,16 @@ void BackUpTimerWindow::AddToTray() {
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void BackUpTimerWindow::RemoveFromTray() { icon_.Hide(); }
-
-// The notification area never took the icon: the window comes into sight instead.
-void BackUpTimerWindow::IconLost() {
-  CenterForm(hwnd_);
-  ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
-}
-
-void BackUpTimerWindow::Picture1MouseMove(LPARAM trayMessage) {
-  switch (trayMessage) {
-    case WM_LBUTTONDBLCLK:
-      ShowWindow(hwnd_, SW_SHOW);
-      SetForegroundWindow(hwnd_);
-      break;
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-      ShowPopUpMnu();
-      break;
-    case NIN_BALLOONUSERCLICK:
-      OpenLog();
-      break;
-  }
-}
-
-void BackUpTimerWindow::ShowPopUpMnu() {
-  if (menuOpen_) return;
-  POINT cursor;
-  GetCursorPos(&cursor);
-  // The menu closes on a click elsewhere only when its owner is the foreground window.
-  SetForegroundWindow(hwnd_);
-  menuOpen_ = true;
-  UINT chosen =
-      TrackPopupMenu(GetSubMenu(menu_.get(), 0), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
-                     cursor.x, cursor.y, 0, hwnd_, nullptr);
-  menuOpen_ = false;
-  PostMessageW(hwnd_, WM_NULL, 0, 0);
-  if (chosen) OnCommand(static_cast<int>(chosen));
+void BackUpTimerWindow::AddCommands() {
+  commands_.Add({IDC_TRAY_COMMAND1, IDCANCEL, IDM_POPUP_PAUSERESUME}, [this] { Command1Click(); });
+  commands_.Add({IDC_TRAY_COMMAND2, IDM_POPUP_EXIT}, [this] { Command2Click(); });
+  commands_.Add({IDC_TRAY_COMMAND3, IDOK, IDM_POPUP_BACKUPNOW}, [this] { Command3Click(); });
+  commands_.Add({IDC_TRAY_COMMAND4, IDM_POPUP_CONFIGURE}, [this] { Command4Click(); });
+  commands_.Add({IDC_TRAY_COMMAND5}, [this] { Command5Click(); });
+  commands_.Add({IDM_POPUP_RESTORE}, [this] { RestoreClick(); });
+  commands_.Add({IDM_POPUP_RESTOREFILES}, [this] {
+    if (onRestoreFiles_) onRestoreFiles_();
+  });
 }
 
 void BackUpTimerWindow::RestoreClick() {
@@ -348,88 +283,28 @@ void BackUpTimerWindow::RestoreClick() {
   SetFocus(hwnd_);
 }
 
-void BackUpTimerWindow::FolderChanged() {
-  for (const std::string& note : watcher_.TakeNotes()) win::AppendLogLine(note);
-  std::vector<FolderChange> changes = watcher_.TakeChanges();
-  if (changes.empty()) return;
-  // One pass over the folders where the changes were; asked for while a pass runs, it is merged
-  // into the one that follows.
-  ChangeReceipt(monitor_, PlanChangePass(changes, settings_.folderList, settings_.backUpPath));
-}
-
-void BackUpTimerWindow::OnCommand(int id) {
-  switch (id) {
-    case IDC_TRAY_COMMAND3:
-    case IDOK:
-    case IDM_POPUP_BACKUPNOW:
-      Command3Click();
-      break;
-    case IDC_TRAY_COMMAND4:
-    case IDM_POPUP_CONFIGURE:
-      Command4Click();
-      break;
-    case IDC_TRAY_COMMAND1:
-    case IDCANCEL:
-    case IDM_POPUP_PAUSERESUME:
-      Command1Click();
-      break;
-    case IDC_TRAY_COMMAND5:
-      Command5Click();
-      break;
-    case IDC_TRAY_COMMAND2:
-    case IDM_POPUP_EXIT:
-      Command2Click();
-      break;
-    case IDM_POPUP_RESTORE:
-      RestoreClick();
-      break;
-    case IDM_POPUP_RESTOREFILES:
-      if (onRestoreFiles_) onRestoreFiles_();
-      break;
-  }
-}
-
 // TrayMonitorView.
-void BackUpTimerWindow::SetTimer(int index, bool enabled) {
-  if (enabled) {
-    ::SetTimer(hwnd_, index, index == kScheduleTimer ? kScheduleIntervalMs : kWatchIntervalMs,
-               nullptr);
-  } else {
-    KillTimer(hwnd_, index);
-  }
-}
-
 void BackUpTimerWindow::SetLabel(const std::string& text) {
   win::SetText(GetDlgItem(hwnd_, IDC_TRAY_LABEL1), text);
 }
 
 void BackUpTimerWindow::SetPauseCaption(const std::string& caption) {
   win::SetText(GetDlgItem(hwnd_, IDC_TRAY_COMMAND1), caption);
-  std::wstring text = win::Widen(caption);
-  ModifyMenuW(menu_.get(), IDM_POPUP_PAUSERESUME, MF_BYCOMMAND | MF_STRING, IDM_POPUP_PAUSERESUME,
-              text.c_str());
+  icon_.SetPauseCaption(caption);
 }
 
 void BackUpTimerWindow::SetWindowVisible(bool visible) {
   ShowWindow(hwnd_, visible ? SW_SHOWNOACTIVATE : SW_HIDE);
 }
 
-void BackUpTimerWindow::RunBackup() { runner_.RunBackup(); }
-
-void BackUpTimerWindow::RunBackupOf(const std::vector<PassTarget>& targets) {
-  runner_.RunBackupOf(targets);
-}
-
 INT_PTR BackUpTimerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (icon_.OnMessage(message, wParam)) return TRUE;  // its retry timer, the shell's restart
   if (OnRegisteredMessage(message)) return TRUE;
   switch (message) {
     case WM_INITDIALOG:
       return FALSE;  // the load steps run once the dialog exists
     case WM_TIMER:
-      if (wParam == kTrayRetryTimer)
-        icon_.RetryTick();
-      else
-        monitor_.Tick(static_cast<int>(wParam));
+      monitor_.Tick(static_cast<int>(wParam));
       return TRUE;
     case WM_QUERYENDSESSION:
       SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, TRUE);  // nothing here holds the session up
@@ -438,24 +313,23 @@ INT_PTR BackUpTimerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPa
       if (wParam) SessionEnding();
       return TRUE;
     case WM_COMMAND:
-      OnCommand(LOWORD(wParam));
+      commands_.Run(LOWORD(wParam));
       return TRUE;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) != IDM_POPUP_RESTOREFILES) return FALSE;
-      OnCommand(IDM_POPUP_RESTOREFILES);
+      commands_.Run(IDM_POPUP_RESTOREFILES);
       return TRUE;
     case kTrayIconMessage:
-      Picture1MouseMove(lParam);
+      icon_.OnMouse(lParam);
       return TRUE;
     case WM_FOLDER_CHANGED:
-      FolderChanged();
+      watch_.FolderChanged();
       return TRUE;
     case WM_CLOSE:
       FormUnload();
       return TRUE;
     case WM_NCDESTROY:
       Unbind();
-      menu_.reset();
       owner_.reset();
       windows_.Closed();
       return FALSE;

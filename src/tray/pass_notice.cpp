@@ -10,17 +10,13 @@ namespace {
 
 bool IsFolderKind(FailureKind kind) {
   return kind == FailureKind::LinkSkipped || kind == FailureKind::FolderNotListed ||
-         kind == FailureKind::FolderNotMade;
+         kind == FailureKind::FolderNotMade || kind == FailureKind::NotFullPath;
 }
 
 const PassFailure* BackupFolderFailure(const PassReport& report) {
   for (const auto& failure : report.failures)
     if (failure.kind == FailureKind::BackupFolderMissing) return &failure;
   return nullptr;
-}
-
-std::string Counted(size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
 // The last characters of a long path, after "...": the file's name is what the user knows.
@@ -47,9 +43,9 @@ std::string NotBackedUpText(const PassReport& report) {
                                  [](const PassFailure& f) { return IsFolderKind(f.kind); });
   size_t files = report.failures.size() - folders;
   std::string text;
-  if (files) text = Counted(files, "file", "files");
+  if (files) text = Counted(static_cast<int64_t>(files), "file", "files");
   if (files && folders) text += " and ";
-  if (folders) text += Counted(folders, "folder", "folders");
+  if (folders) text += Counted(static_cast<int64_t>(folders), "folder", "folders");
   return text + " could not be backed up.";
 }
 

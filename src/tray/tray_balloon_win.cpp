@@ -29,8 +29,8 @@ void AddBalloon(NOTIFYICONDATAW& data, const std::string& title, const PassRepor
 }
 
 // The hidden window behind Quick mode's icon; it ends when the balloon goes or is clicked. The icon
-// is the monitor's kind (NotificationIcon kept by a TrayIconKeeper): at logon the notification
-// area may not be there yet, and it is tried again until it is, or until the notice's time is up.
+// is kept as the monitor's is (KeptIcon): at logon the notification area may not be there yet, and
+// it is tried again until it is, or until the notice's time is up.
 class QuickNotice {
  public:
   QuickNotice(const PassReport& report, const std::string& title) {
@@ -45,13 +45,16 @@ class QuickNotice {
     icon_.SetTip([tip = win::Widen(OutcomeTip(title, &report))] { return tip; });
     icon_.SetAddedExtras(
         [title, report](NOTIFYICONDATAW& data) { AddBalloon(data, title, report); });
+    // The balloon gets its whole time from the moment the icon is there (again, after a shell
+    // restart).
+    icon_.SetOnAdded([this] { SetTimer(window_.get(), kEndTimer, kQuickNoticeMs, nullptr); });
   }
 
   // Returns when the notice is over.
   void Run() {
     if (!window_) return;
     SetTimer(window_.get(), kEndTimer, kQuickNoticeMs, nullptr);
-    Show();
+    icon_.Show();
     MSG msg;
     while (window_) {  // let go of when the window is destroyed
       BOOL got = GetMessageW(&msg, nullptr, 0, 0);
@@ -79,42 +82,22 @@ class QuickNotice {
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND window = window_.get();
-    if (message == taskbarCreated_) {
-      keeper_.ShellRestarted();
-      RestartEndTimerIfAdded(false);
-      return 0;
-    }
+    if (icon_.OnMessage(message, wParam)) return 0;  // a retry, or a restarted shell
     switch (message) {
       case kQuickIconMessage:
         OnIconMessage(lParam);
         return 0;
       case WM_TIMER:
-        if (wParam == kTrayRetryTimer) {
-          bool before = keeper_.Present();
-          keeper_.RetryTick();
-          RestartEndTimerIfAdded(before);
-        }
         if (wParam == kEndTimer) window_.reset();
         return 0;
       case WM_DESTROY:
-        keeper_.Hide();
+        icon_.Hide();
         return 0;
       case WM_NCDESTROY:
         window_.release();  // gone already: nothing left to destroy
         break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
-  }
-
-  void Show() {
-    keeper_.Show();
-    RestartEndTimerIfAdded(false);
-  }
-
-  // The balloon gets its whole time from the moment the icon is there.
-  void RestartEndTimerIfAdded(bool wasPresent) {
-    if (window_ && keeper_.Present() && !wasPresent)
-      SetTimer(window_.get(), kEndTimer, kQuickNoticeMs, nullptr);
   }
 
   void OnIconMessage(LPARAM trayMessage) {
@@ -131,9 +114,7 @@ class QuickNotice {
     }
   }
 
-  NotificationIcon icon_;
-  TrayIconKeeper keeper_{icon_};
-  UINT taskbarCreated_ = TaskbarCreatedMessage();
+  KeptIcon icon_;
   // Last, so it goes first: its window destroyed with this still whole. The window mostly ends
   // itself when the notice is over.
   win::UniqueWindow window_;
@@ -171,7 +152,7 @@ void TrayOutcome::PassFinished(const NOTIFYICONDATAW& icon, const PassReport& re
 
 int EndQuickPass(const PassReport& report, const std::string& title) {
   // A pass stopped by the session's end is told in the log only: the session is going.
-  if (!report.stopped && !BalloonText(report).empty()) QuickNotice(report, title).Run();
+  if (!BalloonText(report).empty() && !report.stopped) QuickNotice(report, title).Run();
   return PassExitCode(report);
 }
 

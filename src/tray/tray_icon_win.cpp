@@ -37,10 +37,11 @@ bool NotificationIcon::AddIcon() {
   std::wstring tip = tip_ ? tip_() : std::wstring();
   lstrcpynW(data.szTip, tip.c_str(), static_cast<int>(std::size(data.szTip)));
   if (extras_) extras_(data);
-  if (Shell_NotifyIconW(NIM_ADD, &data)) return true;
   // A busy shell can time out on an add it then carries out: the icon is there if it can be
   // modified.
-  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+  bool added = Shell_NotifyIconW(NIM_ADD, &data) || Shell_NotifyIconW(NIM_MODIFY, &data);
+  if (added && added_) added_();
+  return added;
 }
 
 void NotificationIcon::DeleteIcon() {
@@ -65,8 +66,22 @@ void NotificationIcon::IconLost() {
 
 UINT TaskbarCreatedMessage() { return RegisterWindowMessageW(L"TaskbarCreated"); }
 
-void AllowTaskbarCreated(HWND window) {
-  ChangeWindowMessageFilterEx(window, TaskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
+void KeptIcon::Attach(HWND window, HWND picture, UINT callbackMessage, std::function<void()> lost) {
+  icon_.Attach(window, picture, callbackMessage, std::move(lost));
+  // Let through also when this process runs elevated and the shell does not.
+  ChangeWindowMessageFilterEx(window, taskbarCreated_, MSGFLT_ALLOW, nullptr);
+}
+
+bool KeptIcon::OnMessage(UINT message, WPARAM wParam) {
+  if (message == taskbarCreated_ && message != 0) {  // 0 (WM_NULL) when registering failed
+    keeper_.ShellRestarted();
+    return true;
+  }
+  if (message == WM_TIMER && wParam == kTrayRetryTimer) {
+    keeper_.RetryTick();
+    return true;
+  }
+  return false;
 }
 
 }  // namespace tv

@@ -30,6 +30,8 @@ class NotificationIcon : public TrayIconShell {
   void SetTip(std::function<std::wstring()> tip) { tip_ = std::move(tip); }
   // What else an added icon gets (a balloon shown as it appears); nothing when none is set.
   void SetAddedExtras(std::function<void(NOTIFYICONDATAW&)> extras) { extras_ = std::move(extras); }
+  // Called each time the shell has taken the icon.
+  void SetOnAdded(std::function<void()> added) { added_ = std::move(added); }
   // cbSize, hWnd and uID of this icon, for further calls about it.
   NOTIFYICONDATAW Data() const;
 
@@ -40,12 +42,39 @@ class NotificationIcon : public TrayIconShell {
   std::function<void()> lost_;
   std::function<std::wstring()> tip_;
   std::function<void(NOTIFYICONDATAW&)> extras_;
+  std::function<void()> added_;
   win::TrayIconImage image_;
 };
 
 // The message the shell broadcasts when it (re)creates the taskbar.
 UINT TaskbarCreatedMessage();
-// Lets it through to the window when this process runs elevated and the shell does not.
-void AllowTaskbarCreated(HWND window);
+
+// A notification-area icon kept there while it is wanted: added, asked for again while the shell
+// is not ready, and added again after the shell restarts. Its window hands it every message
+// first (OnMessage), for the retry timer and the shell's restart.
+class KeptIcon {
+ public:
+  // As NotificationIcon::Attach; also lets the shell's restart message through to window.
+  void Attach(HWND window, HWND picture, UINT callbackMessage, std::function<void()> lost);
+  void SetTip(std::function<std::wstring()> tip) { icon_.SetTip(std::move(tip)); }
+  void SetAddedExtras(std::function<void(NOTIFYICONDATAW&)> extras) {
+    icon_.SetAddedExtras(std::move(extras));
+  }
+  void SetOnAdded(std::function<void()> added) { icon_.SetOnAdded(std::move(added)); }
+  NOTIFYICONDATAW Data() const { return icon_.Data(); }
+
+  // Wanted: added now, or retried until the shell takes it.
+  void Show() { keeper_.Show(); }
+  // Not wanted any more: removed, and no retry left running.
+  void Hide() { keeper_.Hide(); }
+  // The retry timer's tick or the shell's restart: true when message was one of them.
+  bool OnMessage(UINT message, WPARAM wParam);
+
+ private:
+  NotificationIcon icon_;
+  TrayIconKeeper keeper_{icon_};
+  // Known before Attach: a window's first messages are handed here too.
+  UINT taskbarCreated_ = TaskbarCreatedMessage();
+};
 
 }  // namespace tv

@@ -78,7 +78,7 @@ class TrayMonitor : public NotificationTarget {
   const PassRequest& ChangesWhilePaused() const { return changesWhilePaused_; }
 
  private:
-  BackupMode Mode() const { return BackupModeOf(settings_.backUpType); }
+  BackupMode Mode() const { return settings_.backUpType; }
   void EnableTimer(int index, bool enabled);
   void ScheduleTick();
   void WatchTick();

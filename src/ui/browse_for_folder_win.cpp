@@ -6,7 +6,6 @@
 #include "platform/win/handles_win.h"
 #include "platform/win/shell_path_win.h"
 #include "platform/win/text_win.h"
-#include "ui/picker.h"
 #include "ui/ui_api_win.h"
 
 namespace tv {

@@ -40,7 +40,6 @@ void FolderListModel::StoreInto(SettingsRecord& record) const {
   // FolderCount is a 16-bit value in the store; a longer list keeps only what it can count.
   size_t count = std::min<size_t>(items_.size(), kMaxFolders);
   record.folderList.assign(items_.begin(), items_.begin() + count);
-  record.folderCount = static_cast<int16_t>(count);
 }
 
 std::string RemoveQuestion(std::string_view folder) {

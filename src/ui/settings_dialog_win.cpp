@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "platform/win/center_form_win.h"
+#include "platform/win/device_context_win.h"
 #include "platform/win/dialog_window_win.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
 #include "settings/settings.h"
 #include "ui/dialog_win.h"
+#include "ui/leave_out_dialog_win.h"
+#include "ui/leave_out_list.h"
 #include "ui/path_check_win.h"
 #include "ui/settings_logic.h"
 #include "ui/ui_api_win.h"
@@ -23,7 +26,7 @@ namespace tv {
 
 namespace {
 
-constexpr int kWidthTwips = 5760, kHeightTwips = 2400;
+constexpr int kWidthTwips = 5760, kHeightTwips = 2760;
 constexpr int kFrameLeft = 120, kFrameTop = 840;  // controls in Frame1 add its place
 
 constexpr win::TwipsRect kLayout[] = {
@@ -38,6 +41,9 @@ constexpr win::TwipsRect kLayout[] = {
     {IDC_SETTINGS_TEXT2, kFrameLeft + 2280, kFrameTop + 570, 375, 285},
     {IDC_SETTINGS_LABEL3, kFrameLeft + 2760, kFrameTop + 600, 675, 195},
     {IDC_SETTINGS_OPTION1_3, kFrameLeft + 120, kFrameTop + 960, 3855, 195},
+    {IDC_SETTINGS_LABEL4, 120, 2340, 1215, 195},
+    {IDC_SETTINGS_COMBO1, 1440, 2280, 1500, 1500},  // with its drop-down list
+    {IDC_SETTINGS_COMMAND4, 4320, 2250, 1215, 375},
 };
 
 class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
@@ -77,6 +83,9 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
       case IDC_SETTINGS_COMMAND3:
         Command3Click();
         return TRUE;
+      case IDC_SETTINGS_COMMAND4:
+        ShowLeaveOut(hwnd_, leaveOut_, title_);
+        return TRUE;
     }
     return FALSE;
   }
@@ -85,6 +94,7 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
     win::LayoutInTwips(hwnd_, kWidthTwips, kHeightTwips, kLayout);
     ui::SizeLabelToText(hwnd_, IDC_SETTINGS_LABEL1);
     ui::SizeLabelToText(hwnd_, IDC_SETTINGS_LABEL3);
+    ui::SizeLabelToText(hwnd_, IDC_SETTINGS_LABEL4);
     FitToTexts();
     for (int id = IDC_SETTINGS_OPTION1_1; id <= IDC_SETTINGS_OPTION1_3; ++id)
       SetWindowSubclass(Item(id), OptionKeys, 0, reinterpret_cast<DWORD_PTR>(this));
@@ -97,6 +107,12 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
     CheckOption(option);
     Option1Click(option);
     win::SetText(Item(IDC_SETTINGS_TEXT2), std::to_string(settings_.backUpFreq));
+    for (const char* text : kKeepVersionsTexts)
+      SendDlgItemMessageW(hwnd_, IDC_SETTINGS_COMBO1, CB_ADDSTRING, 0,
+                          reinterpret_cast<LPARAM>(win::Widen(text).c_str()));
+    SendDlgItemMessageW(hwnd_, IDC_SETTINGS_COMBO1, CB_SETCURSEL,
+                        KeepVersionsIndex(settings_.keepVersions), 0);
+    leaveOut_ = ChoicesOf(settings_);
     return TRUE;  // the focus goes to the first tab stop, Text1
   }
 
@@ -107,8 +123,9 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
     using ui::Adjust;
     for (int id :
          {IDC_SETTINGS_TEXT1, IDC_SETTINGS_COMMAND3, IDC_SETTINGS_OPTION1_1, IDC_SETTINGS_OPTION1_2,
-          IDC_SETTINGS_OPTION1_3, IDC_SETTINGS_TEXT2, IDC_SETTINGS_LABEL3})
+          IDC_SETTINGS_OPTION1_3, IDC_SETTINGS_TEXT2, IDC_SETTINGS_LABEL3, IDC_SETTINGS_LABEL4})
       ui::FitHeightToText(hwnd_, id);
+    FitVersionsChoice();
     Adjust(hwnd_, IDC_SETTINGS_OPTION1_1, 0, 0, ui::Shortfall(hwnd_, IDC_SETTINGS_OPTION1_1), 0);
     Adjust(hwnd_, IDC_SETTINGS_OPTION1_3, 0, 0, ui::Shortfall(hwnd_, IDC_SETTINGS_OPTION1_3), 0);
     int grown = ui::Shortfall(hwnd_, IDC_SETTINGS_OPTION1_2);
@@ -118,7 +135,8 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
 
     int margin = win::TwipsToPixelsX(120);
     int needed = 0;
-    for (int id : {IDC_SETTINGS_OPTION1_1, IDC_SETTINGS_OPTION1_3, IDC_SETTINGS_LABEL3})
+    for (int id :
+         {IDC_SETTINGS_OPTION1_1, IDC_SETTINGS_OPTION1_3, IDC_SETTINGS_LABEL3, IDC_SETTINGS_COMBO1})
       needed = std::max<int>(needed, ui::PlaceOf(hwnd_, id).right + margin);
     RECT frame = ui::PlaceOf(hwnd_, IDC_SETTINGS_FRAME1);
     needed = std::max<int>(needed, frame.left + ui::NeededWidth(Item(IDC_SETTINGS_FRAME1)));
@@ -126,11 +144,33 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
     Adjust(hwnd_, IDC_SETTINGS_FRAME1, 0, 0, wider, 0);
     Adjust(hwnd_, IDC_SETTINGS_TEXT1, 0, 0, wider, 0);
     Adjust(hwnd_, IDC_SETTINGS_COMMAND3, wider, 0, 0, 0);
-    int buttons = std::max(ui::Shortfall(hwnd_, IDC_SETTINGS_COMMAND1),
-                           ui::Shortfall(hwnd_, IDC_SETTINGS_COMMAND2));
+    int buttons = std::max({ui::Shortfall(hwnd_, IDC_SETTINGS_COMMAND1),
+                            ui::Shortfall(hwnd_, IDC_SETTINGS_COMMAND2),
+                            ui::Shortfall(hwnd_, IDC_SETTINGS_COMMAND4)});
     Adjust(hwnd_, IDC_SETTINGS_COMMAND1, wider, 0, buttons, 0);
     Adjust(hwnd_, IDC_SETTINGS_COMMAND2, wider, 0, buttons, 0);
+    Adjust(hwnd_, IDC_SETTINGS_COMMAND4, wider, 0, buttons, 0);
     ui::GrowClient(hwnd_, wider + buttons, 0);
+  }
+
+  // The versions choice follows its label, as wide as its longest choice and its arrow.
+  void FitVersionsChoice() {
+    HWND combo = Item(IDC_SETTINGS_COMBO1);
+    win::ControlTextDC dc(combo);
+    int widest = 0;
+    for (const char* text : kKeepVersionsTexts)
+      widest = std::max<int>(widest, dc.Extent(win::Widen(text)).cx);
+    RECT label = ui::PlaceOf(hwnd_, IDC_SETTINGS_LABEL4);
+    RECT place = ui::PlaceOf(hwnd_, IDC_SETTINGS_COMBO1);
+    int left = label.right + win::TwipsToPixelsX(120);
+    int width = std::max<int>(place.right - place.left,
+                              widest + GetSystemMetrics(SM_CXVSCROLL) + win::TwipsToPixelsX(180));
+    MoveWindow(combo, left, place.top, width, place.bottom - place.top, TRUE);
+    // The closed box's height follows the font; the label sits on its middle line.
+    RECT closed;
+    GetWindowRect(combo, &closed);
+    int middle = place.top + (closed.bottom - closed.top) / 2;
+    ui::Adjust(hwnd_, IDC_SETTINGS_LABEL4, 0, middle - (label.top + label.bottom) / 2, 0, 0);
   }
 
   // The period box, its label and "..." stand between the option buttons in the tab order, so
@@ -206,7 +246,14 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
   void FocusPathBox() override {
     SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDC_SETTINGS_TEXT1)), TRUE);
   }
-  void CloseDialog() override { Command2Click(); }
+  // After OK has stored its fields: the choices added beside them go with them.
+  void CloseDialog() override {
+    StoreChoices(leaveOut_, settings_);
+    int keep =
+        static_cast<int>(SendDlgItemMessageW(hwnd_, IDC_SETTINGS_COMBO1, CB_GETCURSEL, 0, 0));
+    settings_.keepVersions = KeepVersionsAt(keep);
+    Command2Click();
+  }
 
   HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
   void CheckOption(int index) {
@@ -218,6 +265,7 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
   std::string title_;
   std::string tag_;
   std::vector<HWND> disabled_;
+  LeaveOutChoices leaveOut_;  // as the Leave out dialog left them, stored on OK
 };
 
 }  // namespace

@@ -14,66 +14,22 @@ std::string UnexpectedErrorText(const Failure& failure) {
          failure.description + "\r\rIf this problem persists, contact the System Administrator.";
 }
 
-namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-size_t CountDigits(std::string_view text, size_t from) {
-  size_t i = from;
-  while (i < text.size() && IsDigit(text[i])) ++i;
-  return i - from;
-}
-
-// Adds the rounding step of a fraction's digits, halves to even.
-bool RoundsUp(std::string_view fraction, bool wholeIsOdd) {
-  if (fraction.empty() || fraction[0] < '5') return false;
-  if (fraction[0] > '5') return true;
-  bool moreThanHalf = fraction.substr(1).find_first_not_of('0') != std::string_view::npos;
-  return moreThanHalf || wholeIsOdd;
-}
-
-}  // namespace
-
 NumberConversion ConvertNumber(std::string_view text, std::string_view decimalSeparator, int64_t lo,
                                int64_t hi) {
   std::string_view number = TrimBlanks(text);
-  bool negative = false;
-  if (!number.empty() && (number[0] == '-' || number[0] == '+')) {
-    negative = number[0] == '-';
-    number.remove_prefix(1);
-  }
-  size_t wholeDigits = CountDigits(number, 0);
-  std::string_view whole = number.substr(0, wholeDigits);
-  std::string_view fraction;
-  std::string_view rest = number.substr(wholeDigits);
-  if (!decimalSeparator.empty() && rest.starts_with(decimalSeparator)) {
-    rest.remove_prefix(decimalSeparator.size());
-    fraction = rest.substr(0, CountDigits(rest, 0));
-    rest.remove_prefix(fraction.size());
-  }
-  if (!rest.empty() || (whole.empty() && fraction.empty())) return {0, TypeMismatch()};
-
-  // Magnitudes beyond 64 bits are out of every range asked for here.
-  whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
-  if (whole.size() > 18) return {0, Overflow()};
-  int64_t magnitude = 0;
-  for (char c : whole) magnitude = magnitude * 10 + (c - '0');
-  if (RoundsUp(fraction, magnitude % 2 != 0)) ++magnitude;
-  int64_t value = negative ? -magnitude : magnitude;
-  if (value < lo || value > hi) return {0, Overflow()};
-  return {value, std::nullopt};
+  LeadingNumber read = ReadLeadingNumber(number, decimalSeparator);
+  if (!read.value || read.length != number.size()) return {0, TypeMismatch()};
+  if (*read.value < lo || *read.value > hi) return {0, Overflow()};
+  return {*read.value, std::nullopt};
 }
 
 NumberConversion ConvertPeriod(std::string_view text, std::string_view decimalSeparator) {
-  return ConvertNumber(text, decimalSeparator, std::numeric_limits<int32_t>::min(),
-                       std::numeric_limits<int32_t>::max());
+  return ConvertNumber(text, decimalSeparator, kMinPeriod, std::numeric_limits<int32_t>::max());
 }
 
-int OptionForMode(int16_t backUpType) {
-  return backUpType >= kFirstOption && backUpType <= kLastOption ? backUpType : kQuick;
-}
+int OptionForMode(BackupMode mode) { return static_cast<int>(mode); }
 
-bool PeriodEnabledFor(int option) { return option == kSchedule; }
+bool PeriodEnabledFor(int option) { return option == static_cast<int>(BackupMode::Schedule); }
 
 std::string TagFor(int option) { return std::to_string(option); }
 
@@ -116,13 +72,12 @@ bool SettingsOk(const SettingsFields& fields, std::string_view decimalSeparator,
   record.backUpPath = fields.path;
 
   // Tag is written by the program itself in decimal, so it needs no locale.
-  NumberConversion mode = ConvertNumber(fields.tag, ".", std::numeric_limits<int16_t>::min(),
-                                        std::numeric_limits<int16_t>::max());
+  NumberConversion mode = ConvertNumber(fields.tag, ".", kFirstOption, kLastOption);
   if (mode.failure) {
     ShowUnexpectedError(port, *mode.failure);
     return false;
   }
-  record.backUpType = static_cast<int16_t>(mode.value);
+  record.backUpType = static_cast<BackupMode>(mode.value);
 
   NumberConversion period = ConvertPeriod(fields.period, decimalSeparator);
   if (period.failure) {

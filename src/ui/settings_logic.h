@@ -30,15 +30,15 @@ struct NumberConversion {
 // going to the even one. Anything else is a type mismatch; a result outside [lo, hi] overflows.
 NumberConversion ConvertNumber(std::string_view text, std::string_view decimalSeparator, int64_t lo,
                                int64_t hi);
-// The period box's text as minutes (a 32-bit signed integer).
+// The period box's text as minutes: a 32-bit signed integer of at least kMinPeriod (0 would back up
+// every second, less never).
 NumberConversion ConvertPeriod(std::string_view text, std::string_view decimalSeparator);
 
-// The option buttons: index 1 Quick, 2 Schedule, 3 Immediately.
-inline constexpr int kFirstOption = 1;
-inline constexpr int kLastOption = 3;
-// The option Load selects for a stored mode; a mode changed from outside to a value the
-// program never stores shows as Quick, the default mode.
-int OptionForMode(int16_t backUpType);
+// The option buttons: index 1 Quick, 2 Schedule, 3 Immediately, the modes' own numbers.
+inline constexpr int kFirstOption = static_cast<int>(BackupMode::Quick);
+inline constexpr int kLastOption = static_cast<int>(BackupMode::Immediately);
+// The option Load selects for the mode.
+int OptionForMode(BackupMode mode);
 // The period box is enabled only while Schedule is selected.
 bool PeriodEnabledFor(int option);
 // Tag holds the index of the option clicked last, as decimal text.

@@ -39,6 +39,22 @@
 #define IDC_SETTINGS_OPTION1_3 666
 #define IDC_SETTINGS_TEXT2 667
 #define IDC_SETTINGS_LABEL3 668
+// Added to the settings dialog: how long older versions are kept, and the Leave out button.
+#define IDC_SETTINGS_LABEL4 670
+#define IDC_SETTINGS_COMBO1 671
+#define IDC_SETTINGS_COMMAND4 672
+
+// Leave out, the modal dialog of what passes leave out.
+#define IDD_LEAVEOUT 680
+#define IDC_LEAVEOUT_LABEL1 681
+#define IDC_LEAVEOUT_LIST 682
+#define IDC_LEAVEOUT_PATTERN 683
+#define IDC_LEAVEOUT_ADD 684
+#define IDC_LEAVEOUT_REMOVE 685
+#define IDC_LEAVEOUT_DEFAULTS 686
+#define IDC_LEAVEOUT_HELP 687
+#define IDC_LEAVEOUT_SYSTEM 688
+#define IDC_LEAVEOUT_HIDDEN 689
 
 // The folder list window's "Restore files..." menu item.
 #define IDM_mnu_File_Restore 701

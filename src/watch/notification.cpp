@@ -33,7 +33,7 @@ std::vector<std::string> LabelsFor(std::string_view path, std::string_view folde
                                    const std::vector<std::string>& folderList,
                                    std::string_view backUpPath) {
   std::vector<std::string> labels;
-  if (path.empty() || IsBackupArea(path, backUpPath)) return labels;
+  if (path.empty() || BackupAreaRule(backUpPath).Contains(path)) return labels;
   for (const std::string& entry : folderList) {
     if (EntryMatches(entry, path)) labels.push_back(ChangeLabel(folderPart));
   }
@@ -63,8 +63,9 @@ std::vector<std::string> NotificationLabels(const ShellEvent& event,
 ChangePass PlanChangePass(const std::vector<FolderChange>& changes,
                           const std::vector<std::string>& folderList, std::string_view backUpPath) {
   ChangePass pass;
+  BackupAreaRule backupArea(backUpPath);
   for (const FolderChange& change : changes) {
-    if (change.folder.empty() || IsBackupArea(change.folder, backUpPath)) continue;
+    if (change.folder.empty() || backupArea.Contains(change.folder)) continue;
     std::vector<PassTarget> targets;
     bool isListedFolder = false;
     for (const std::string& entry : folderList) {

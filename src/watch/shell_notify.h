@@ -29,7 +29,6 @@ class ShellNotifyRegistration {
   bool Deregister();
 
   uint32_t registration() const { return registration_; }
-  PidlAddress rootPidl() const { return rootPidl_; }
 
  private:
   ShellNotifyLayer& layer_;

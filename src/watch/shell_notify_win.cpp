@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "platform/win/text_win.h"
 #include "watch/shell_notify.h"
 #include "watch/watch_win.h"
 
@@ -57,6 +58,15 @@ void HandleShellNotify(NotificationTarget& target, const SettingsRecord& watched
   if (event.hasItem && !IsLeftAloneEvent(event.eventId)) {
     event.displayName = GetDisplayNameFromPidl(items.dwItem1);
     event.path = GetPathFromPidl(items.dwItem1);
+  }
+  // An item a pass leaves out (a program's owner file, Thumbs.db) asks for no pass.
+  if (!event.path.empty()) {
+    DWORD attributes = GetFileAttributesW(win::ExtendedPath(event.path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) attributes = 0;  // gone: its name alone tells
+    if (LeaveOut(watched).LeavesOut(event.path, attributes & FILE_ATTRIBUTE_DIRECTORY,
+                                    attributes & FILE_ATTRIBUTE_HIDDEN,
+                                    attributes & FILE_ATTRIBUTE_SYSTEM))
+      event.path.clear();
   }
   NotificationReceipt(target, NotificationLabels(event, watched.folderList, watched.backUpPath));
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/leave_out.h"
 #include "platform/win/handles_win.h"
 #include "settings/settings.h"
 #include "watch/notification.h"
@@ -100,6 +101,8 @@ class FolderWatcher {
   FolderWatcher(const FolderWatcher&) = delete;
   FolderWatcher& operator=(const FolderWatcher&) = delete;
 
+  // What a pass leaves out, whose changes ask for nothing: taken by the next Start.
+  void SetLeaveOut(LeaveOut leaveOut);
   // (Re)starts watching; call again after the folder list or the backup folder changed. The
   // folders are under watch when it returns.
   void Start(HWND window, const std::vector<std::string>& folders, const std::string& backUpPath);

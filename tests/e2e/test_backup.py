@@ -31,7 +31,7 @@ def test_quick_passes_mirror_then_copy_only_changes():
         write(docs / "a.txt", "alpha", 1_600_000_000)
         write(docs / "Sub" / "Отчёт 日本.txt", "unicode", 1_600_000_000)
         write(docs / "Sub" / "gone.txt", "soon deleted", 1_600_000_000)
-        write(docs / ".hidden", "dot files are hidden under Wine", 1_600_000_000)
+        write(docs / ".hidden", "dot files are hidden under Wine, and backed up", 1_600_000_000)
         write(work / "w.txt", "work", 1_600_000_000)
         (docs / "Sub" / "loop").symlink_to("..")  # a link is not followed: no endless walk
         s.set_settings(backup_path=backup_win)
@@ -41,7 +41,8 @@ def test_quick_passes_mirror_then_copy_only_changes():
         assert s.run("/b") == 0
         first = snapshot(mirror(backup, docs))
         assert {k: v[2] for k, v in first.items()} == {
-            "a.txt": b"alpha", "Sub/Отчёт 日本.txt": b"unicode", "Sub/gone.txt": b"soon deleted"}
+            "a.txt": b"alpha", "Sub/Отчёт 日本.txt": b"unicode", "Sub/gone.txt": b"soon deleted",
+            ".hidden": b"dot files are hidden under Wine, and backed up"}
         assert all(v[1] == 1_600_000_000 * 10**9 for v in first.values())  # source times kept
         assert (mirror(backup, work) / "w.txt").read_text() == "work"
 
@@ -56,6 +57,15 @@ def test_quick_passes_mirror_then_copy_only_changes():
         assert third["Sub/gone.txt"] == first["Sub/gone.txt"]  # deleted from the source, kept
         assert third["Sub/Отчёт 日本.txt"] == first["Sub/Отчёт 日本.txt"]
         assert not [p for p in backup.rglob("*.tmp")]
+        # The replaced copy is kept as an older version, by default, with its time.
+        kept = mirror(backup / ".Tessvale versions", docs) / "a (2020-09-13 122640 UTC).txt"
+        assert kept.read_text() == "alpha"
+        assert kept.stat().st_mtime_ns == 1_600_000_000 * 10**9
+        # A source set back in time is copied too, the newer copy kept.
+        write(docs / "a.txt", "alpha 0", 1_500_000_000)
+        assert s.run("/b") == 0
+        assert (mirror(backup, docs) / "a.txt").read_text() == "alpha 0"
+        assert (kept.parent / "a (2020-09-13 122820 UTC).txt").read_text() == "alpha 2"
 
 
 def test_missing_backup_folder_stores_nothing():

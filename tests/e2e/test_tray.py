@@ -97,10 +97,18 @@ def test_schedule_counts_down_and_backs_up_after_the_period():
                    what="the countdown restarted")
 
 
-def test_schedule_period_zero_backs_up_on_the_tick():
+def test_stored_period_zero_takes_the_default_and_is_logged():
+    """A period of 0 would back up every second: the monitor counts down 60 minutes instead and
+    the log tells why."""
     with Session() as s:
-        _, _, docs, mirror = start_monitor(s, mode=2, freq=0)
-        wait_until(lambda: (mirror / "a.txt").exists(), timeout=30, what="the scheduled copy")
+        _, window, _, mirror = start_monitor(s, mode=2, freq=0)
+        wait_until(lambda: text(s, window, LABEL).startswith("Next backup in 59 minutes"),
+                   what="the default period's countdown")
+        assert not (mirror / "a.txt").exists(), "no pass on the first ticks"
+        logs = list(s.prefix.glob("drive_c/users/*/AppData/Local/Marrowick/Tessvale/Tessvale.log"))
+        assert logs, "a log"
+        assert 'Setting BackUpFreq "0" is not a period of 1 minute or more; the default, 60, is used.' \
+            in logs[0].read_text(encoding="utf-8"), logs[0].read_text(encoding="utf-8")
 
 
 def test_tray_icon_menu_and_commands():
@@ -246,7 +254,7 @@ def test_immediately_covers_a_tree_of_5000_folders():
 
 if __name__ == "__main__":
     main([test_schedule_counts_down_and_backs_up_after_the_period,
-          test_schedule_period_zero_backs_up_on_the_tick,
+          test_stored_period_zero_takes_the_default_and_is_logged,
           test_tray_icon_menu_and_commands,
           test_configure_opens_the_folder_list_whose_close_leaves_the_monitor_running,
           test_immediately_backs_up_files_written_by_other_programs,

@@ -10,7 +10,7 @@
 //   click WINDOW BUTTON                BM_CLICK on the child whose id or text is BUTTON
 //   settext WINDOW ID TEXT             WM_SETTEXT on child ID
 //   items WINDOW ID                    list box items, one a line, after a line "selected N"
-//   select WINDOW ID INDEX             selects a list item and tells the parent
+//   select WINDOW ID INDEX             selects a list (or combo box) item and tells the parent
 //   command WINDOW ID                  posts WM_COMMAND ID (menu items)
 //   post WINDOW MSG WPARAM LPARAM      posts a message (numbers may be 0x hex)
 //   focus WINDOW                       id and class of the control that has the keyboard focus
@@ -25,6 +25,8 @@
 //   broadcast NAME                   posts the registered message NAME to every top-level window
 //   trayicon WINDOW ID                 "present" or "absent": the icon (ID's window, uID 1)
 //   trayremove WINDOW ID               deletes that icon, as a shell that went away would
+//   hold FILE MS                     holds FILE open with no sharing, as a word processor holds
+//                                      its owner file: prints "held", closes it after MS
 //   run [ms] EXE [ARGS...]           runs a program on this desktop, prints its exit code
 //   start EXE [ARGS...]              starts a program on this desktop, prints its process id
 //   standin MUTEX MESSAGE MS           stands in for a running program: holds the named mutex and
@@ -287,6 +289,16 @@ int StandIn(const std::wstring& mutexName, const std::wstring& message, DWORD ms
   return 0;
 }
 
+int Hold(const std::wstring& path, DWORD ms) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Fail("cannot open " + Utf8(path));
+  Out("held");
+  Sleep(ms);
+  CloseHandle(file);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -317,6 +329,7 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (cmd == L"standin") return StandIn(arg(2), arg(3), (DWORD)Number(arg(4)));
+  if (cmd == L"hold") return Hold(arg(2), (DWORD)Number(arg(3)));
   if (cmd == L"menuitems") {
     HWND menu = WaitFor(ParseWindowRef(L"*@#32768"), 5000);
     if (!menu) return Fail("no pop-up menu");
@@ -438,8 +451,11 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"select") {
     HWND list = Child(window, arg(3));
     if (!list) return Fail("no such list");
-    SendMessageW(list, LB_SETCURSEL, Number(arg(4)), 0);
-    PostMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), (LPARAM)list);
+    bool combo = ClassOf(list) == L"ComboBox";
+    SendMessageW(list, combo ? CB_SETCURSEL : LB_SETCURSEL, Number(arg(4)), 0);
+    PostMessageW(window, WM_COMMAND,
+                 MAKEWPARAM(GetDlgCtrlID(list), combo ? CBN_SELCHANGE : LBN_SELCHANGE),
+                 (LPARAM)list);
     return 0;
   }
   if (cmd == L"command") {

@@ -60,41 +60,6 @@ TEST(IsSameOrInside, CaseAndSeparatorSpellingIgnored) {
     EXPECT_EQ(IsSameOrInside(c.path, c.folder), c.expected) << c.path << " in " << c.folder;
 }
 
-TEST(IsBackupArea, TheBackupFolderOrOnlyTheMirrorsOfAWholeDrive) {
-  struct Case {
-    const char* path;
-    const char* backUpPath;
-    bool expected;
-  } cases[] = {
-      {"C:\\Docs\\BackUp", "C:\\Docs\\BackUp", true},
-      {"C:\\Docs\\BackUp\\Other", "c:\\docs\\backup", true},
-      {"C:\\Docs", "C:\\Docs\\BackUp", false},
-      {"D:\\Docs", "D:\\", false},  // a whole drive as the backup folder
-      {"D:\\", "D:\\", false},
-      {"D:\\D", "D:\\", true},
-      {"D:\\c\\Docs", "d:", true},
-      {"D:\\Dx\\Docs", "D:\\", false},
-      {"D:\\.Tessvale versions\\C", "D:\\", true},  // and the versions tree
-      {"D:\\.TESSVALE VERSIONS", "D:\\", true},
-      {"D:\\.Tessvale versions2", "D:\\", false},
-      {"B:\\bk\\.Tessvale versions", "B:\\bk", true},
-      {"E:\\D", "D:\\", false},
-      // Other spellings of the same backup folder.
-      {"B:\\bk\\C", "B:\\bk\\.", true},
-      {"B:\\bk", "B:\\x\\..\\bk", true},
-      {"B:/bk/C/Docs", "b:\\BK", true},
-      {"B:\\bk\\.\\C", "B:/bk/", true},
-      {"B:\\x\\..\\bk2", "B:\\bk", false},
-      {"B:\\..\\..\\bk", "B:\\bk", true},  // ".." stops at the drive
-      {"D:\\.\\Docs", "D:\\.", false},
-      {"D:/C/Docs", "D:/", true},
-      {"\\\\srv\\share\\bk\\x", "\\\\SRV\\share\\bk", true},
-      {"\\\\srv\\share\\..\\bk", "\\\\srv\\share\\bk", true},  // the share stays
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(IsBackupArea(c.path, c.backUpPath), c.expected) << c.path << " / " << c.backUpPath;
-}
-
 TEST(NormalPath, TheSystemsSpellingWithoutAskingIt) {
   struct Case {
     const char* path;
@@ -118,17 +83,31 @@ TEST(TemporaryFileWriter, OnlyNamesOfTheCopysOwnPattern) {
     EXPECT_EQ(TemporaryFileWriter(other), std::nullopt) << other;
 }
 
-TEST(IsMirrorableSource, DriveOrNetworkPathsOnly) {
+TEST(IsFullPath, DriveOrNetworkPathsOnly) {
   struct Case {
     const char* source;
     bool expected;
   } cases[] = {
-      {"C:\\Docs", true}, {"c:\\", true},    {"\\\\server\\share", true},
-      {"Docs", false},    {"C:", false},     {"C:Docs", false},
-      {"", false},        {"\\Docs", false}, {"1:\\x", false},
+      {"C:\\Docs", true},
+      {"c:\\", true},
+      {"\\\\server\\share", true},
+      {"Docs", false},
+      {"C:", false},
+      {"C:Docs", false},
+      {"", false},
+      {"\\Docs", false},
+      {"1:\\x", false},
       {"\\\\\\x", false},
+      {"\\\\server", false},
+      {"\\\\server\\", false},
+      {"\\\\?\\C:\\x", false},
+      {"\\\\.\\C:", false},
+      {"C:/Docs", true},
+      {" C:\\Docs", false},
+      {"\"C:\\Docs\"", false},
+      {".", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsMirrorableSource(c.source), c.expected) << c.source;
+  for (const auto& c : cases) EXPECT_EQ(IsFullPath(c.source), c.expected) << c.source;
 }
 
 TEST(IsUsableBackupFolder, ADriveOrNetworkPathOnly) {

@@ -5,6 +5,7 @@
 
 #include "backup/versions.h"
 #include "fake_file_system.h"
+#include "tray/pass_notice.h"
 
 namespace tv {
 namespace {
@@ -30,7 +31,7 @@ class BackupWalkTest : public ::testing::Test {
   PassReport Pass(std::vector<std::string> folders) {
     progress = {};
     fs.copied.clear();
-    return BackupWalk(fs, progress).Run(folders, kBackup);
+    return BackupWalk(fs, progress).RunTargets(WholeTrees(folders), kBackup);
   }
   FakeFileSystem fs;
   RecordingProgress progress;
@@ -141,7 +142,7 @@ TEST_F(BackupWalkTest, WithVersionsEveryCopyThatDiffersIsReplacedAndKept) {
   RecordingProgress seen;
   BackupWalk walk(fs, seen);
   walk.KeepVersions(true);
-  PassReport report = walk.Run({"C:\\Docs"}, kBackup);
+  PassReport report = walk.RunTargets(WholeTrees({"C:\\Docs"}), kBackup);
   EXPECT_EQ(report.filesCopied, 3);
   std::vector<std::string> expected;
   for (const auto& c : cases) {
@@ -161,7 +162,7 @@ TEST_F(BackupWalkTest, WithVersionsEveryCopyThatDiffersIsReplacedAndKept) {
   EXPECT_EQ(report.targets[0].filesReplaced, 2);
   // The next pass finds nothing to do, and never walks the versions tree.
   fs.copied.clear();
-  walk.Run({"C:\\Docs", "B:\\bk\\.Tessvale versions"}, kBackup);
+  walk.RunTargets(WholeTrees({"C:\\Docs", "B:\\bk\\.Tessvale versions"}), kBackup);
   EXPECT_THAT(fs.copied, IsEmpty());
 }
 
@@ -181,7 +182,7 @@ TEST_F(BackupWalkTest, AMassChangeIsFoundOnlyWithVersionsKept) {
     RecordingProgress seen;
     BackupWalk walk(copy, seen);
     walk.KeepVersions(keep);
-    PassReport report = walk.Run({"C:\\Other", "C:\\Docs"}, kBackup);
+    PassReport report = walk.RunTargets(WholeTrees({"C:\\Other", "C:\\Docs"}), kBackup);
     EXPECT_EQ(report.filesCopied, 121);
     EXPECT_EQ(report.massChange, keep ? std::optional(MassChange{"C:\\Docs", 120}) : std::nullopt);
   }
@@ -237,15 +238,74 @@ TEST_F(BackupWalkTest, EachFolderAndItsCopyAreListedOnce) {
   EXPECT_EQ(fs.copied.size(), 50u);
 }
 
-TEST_F(BackupWalkTest, HiddenAndSystemEntriesNeitherCopiedNorEntered) {
+// Left out by the switches, the patterns or as a temporary copy: not copied, not entered, not a
+// failure, only counted.
+TEST_F(BackupWalkTest, LeftOutItemsAreCountedNeitherCopiedNorEntered) {
+  auto build = [](FakeFileSystem& f) {
+    f.AddFolder(kBackup);
+    f.AddFolder("C:\\Docs");
+    f.AddFile("C:\\Docs\\seen.txt", 100);
+    f.AddFolder("C:\\Docs\\.git", /*hidden=*/true);
+    f.AddFile("C:\\Docs\\.git\\config", 100);
+    f.AddFile("C:\\Docs\\secret.txt", 100, "x", /*hidden=*/true);
+    f.AddFile("C:\\Docs\\desktop.ini", 100, "x", /*hidden=*/true);
+    f.MarkSystem("C:\\Docs\\desktop.ini");
+    f.AddFile("C:\\Docs\\sys.dat", 100);
+    f.MarkSystem("C:\\Docs\\sys.dat");
+    f.AddFile("C:\\Docs\\~$report.docx", 100);
+    f.AddFile("C:\\Docs\\report.docx", 100);
+    f.AddFolder("C:\\Docs\\app");
+    f.AddFolder("C:\\Docs\\app\\node_modules");
+    f.AddFile("C:\\Docs\\app\\node_modules\\x.js", 100);
+    f.AddFile("C:\\Docs\\~tv12-3.tmp", 100);
+  };
+  std::vector<std::string> patterns = DefaultLeaveOutPatterns();
+  patterns.push_back("node_modules\\");
+  struct Case {
+    const char* name;
+    LeaveOut rules;
+    std::vector<std::string> copied;
+    int leftOut;
+  };
+  std::vector<Case> cases = {
+      {"Defaults",
+       LeaveOut(patterns, true, false),
+       {"seen.txt", ".git\\config", "secret.txt", "report.docx"},
+       5},
+      {"HiddenToo", LeaveOut(patterns, true, true), {"seen.txt", "report.docx"}, 7},
+      {"NothingButTemporaries",
+       LeaveOut({}, false, false),
+       {"seen.txt", ".git\\config", "secret.txt", "desktop.ini", "sys.dat", "~$report.docx",
+        "report.docx", "app\\node_modules\\x.js"},
+       1},
+  };
+  for (Case& c : cases) {
+    FakeFileSystem fresh;
+    build(fresh);
+    BackupWalk walk(fresh, progress);
+    walk.SetLeaveOut(c.rules);
+    PassReport report = walk.RunTargets({{"C:\\Docs", true}}, kBackup);
+    std::vector<std::string> copied;
+    for (const auto& path : fresh.copied) copied.push_back(path.substr(sizeof "C:\\Docs"));
+    EXPECT_THAT(copied, ::testing::UnorderedElementsAreArray(c.copied)) << c.name;
+    EXPECT_EQ(report.leftOut, c.leftOut) << c.name;
+    EXPECT_TRUE(report.Clean()) << c.name;
+  }
+}
+
+TEST_F(BackupWalkTest, APatternAddedLaterRemovesNothingFromTheBackup) {
   fs.AddFolder("C:\\Docs");
-  fs.AddFile("C:\\Docs\\seen.txt", 100);
-  fs.AddFile("C:\\Docs\\secret.txt", 100, "x", /*hidden=*/true);
-  fs.AddFolder("C:\\Docs\\Private", /*hidden=*/true);
-  fs.AddFile("C:\\Docs\\Private\\p.txt", 100);
+  fs.AddFile("C:\\Docs\\report.docx", 100);
   Pass({"C:\\Docs"});
-  EXPECT_THAT(fs.copied, ElementsAre("C:\\Docs\\seen.txt"));
-  EXPECT_THAT(progress.labels, ElementsAre(ProgressText("C:\\Docs")));
+  fs.AddFile("C:\\Docs\\report.docx", 200);
+  BackupWalk walk(fs, progress);
+  walk.SetLeaveOut(LeaveOut({"*.docx"}, true, false));
+  fs.copied.clear();
+  PassReport report = walk.RunTargets({{"C:\\Docs", true}}, kBackup);
+  EXPECT_THAT(fs.copied, IsEmpty());
+  EXPECT_EQ(report.leftOut, 1);
+  ASSERT_NE(fs.Find("B:\\bk\\C\\Docs\\report.docx"), nullptr);
+  EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\report.docx")->stamp.modified, 100);
 }
 
 TEST_F(BackupWalkTest, TheBackupFolderIsNeverASource) {
@@ -256,7 +316,7 @@ TEST_F(BackupWalkTest, TheBackupFolderIsNeverASource) {
   RecordingProgress seen;
   BackupWalk walk(inside, seen);
   for (int pass = 0; pass < 3; ++pass)
-    walk.Run({"C:\\Docs", "c:\\docs\\backup"}, "C:\\Docs\\BackUp");
+    walk.RunTargets(WholeTrees({"C:\\Docs", "c:\\docs\\backup"}), "C:\\Docs\\BackUp");
   EXPECT_THAT(inside.copied, ElementsAre("C:\\Docs\\a.txt"));
   EXPECT_EQ(inside.Find("C:\\Docs\\BackUp\\C\\Docs\\BackUp"), nullptr);
   for (const auto& label : seen.labels) EXPECT_EQ(label, ProgressText("C:\\Docs"));
@@ -268,14 +328,14 @@ TEST_F(BackupWalkTest, AWholeDriveAsBackupFolderStillBacksUpItsOtherFolders) {
   drive.AddFile("D:\\Docs\\a.txt", 100);
   RecordingProgress seen;
   BackupWalk walk(drive, seen);
-  for (int pass = 0; pass < 2; ++pass) walk.Run({"D:\\"}, "D:\\");
+  for (int pass = 0; pass < 2; ++pass) walk.RunTargets(WholeTrees({"D:\\"}), "D:\\");
   EXPECT_THAT(drive.copied, ElementsAre("D:\\Docs\\a.txt"));
   EXPECT_NE(drive.Find("D:\\D\\Docs\\a.txt"), nullptr);
   EXPECT_EQ(drive.Find("D:\\D\\D"), nullptr);  // the mirror is not walked into itself
   // Nor is the versions tree, made by a second pass that replaces a copy.
   drive.AddFile("D:\\Docs\\a.txt", 200);
   walk.KeepVersions(true);
-  walk.Run({"D:\\"}, "D:\\");
+  walk.RunTargets(WholeTrees({"D:\\"}), "D:\\");
   EXPECT_THAT(drive.versions,
               ElementsAre("D:\\.Tessvale versions\\D\\Docs\\" + VersionFileName("a.txt", 100)));
   EXPECT_EQ(drive.Find("D:\\D\\.Tessvale versions"), nullptr);
@@ -297,7 +357,8 @@ TEST_F(BackupWalkTest, MissingBackupFolderStoresNothing) {
   noBackup.AddFolder("C:\\Docs\\Sub");
   noBackup.AddFile("C:\\Docs\\a.txt", 100);
   RecordingProgress seen;
-  PassReport summary = BackupWalk(noBackup, seen).Run({"C:\\Docs"}, "B:\\missing");
+  PassReport summary =
+      BackupWalk(noBackup, seen).RunTargets(WholeTrees({"C:\\Docs"}), "B:\\missing");
   EXPECT_EQ(summary.folders, 2);
   EXPECT_EQ(summary.filesCopied, 0);
   EXPECT_EQ(summary.filesSeen, 1);
@@ -310,7 +371,28 @@ TEST_F(BackupWalkTest, MissingBackupFolderStoresNothing) {
   EXPECT_EQ(noBackup.Find("B:\\missing\\C"), nullptr);
 
   // With no folder listed nothing was left out: a fresh set-up's logon pass is clean.
-  EXPECT_TRUE(BackupWalk(noBackup, seen).Run({}, "B:\\missing").Clean());
+  EXPECT_TRUE(BackupWalk(noBackup, seen).RunTargets(WholeTrees({}), "B:\\missing").Clean());
+}
+
+// Entries a hand-edited or damaged list may hold: each pass names them as failures (exit code 1
+// for a Quick pass) instead of skipping them unseen, and still backs up the good ones.
+TEST_F(BackupWalkTest, AListedFolderThatIsNotAFullPathIsAFailureOfEveryPass) {
+  fs.AddFolder("Z:\\Docs");
+  fs.AddFile("Z:\\Docs\\a.txt", 100);
+  const std::vector<std::string> bad = {
+      ".", "C:", "src", "C:src", "  Z:\\Docs  ", "\"Z:\\Docs\"", "\\\\server"};
+  std::vector<std::string> listed = bad;
+  listed.push_back("Z:\\Docs");
+  for (int pass = 0; pass < 2; ++pass) {
+    PassReport report = Pass(listed);
+    std::vector<Failure> expected;
+    for (const auto& entry : bad) expected.emplace_back(FailureKind::NotFullPath, entry, 0u);
+    EXPECT_EQ(Failures(report), expected);
+    EXPECT_EQ(report.folders, 1);
+    EXPECT_EQ(PassExitCode(report), kExitIncomplete);
+    EXPECT_EQ(NotBackedUpText(report), "7 folders could not be backed up.");
+  }
+  EXPECT_NE(fs.Find("B:\\bk\\Z\\Docs\\a.txt"), nullptr);
 }
 
 TEST_F(BackupWalkTest, ARelativeBackupFolderStoresNothing) {
@@ -319,7 +401,7 @@ TEST_F(BackupWalkTest, ARelativeBackupFolderStoresNothing) {
   relative.AddFile("C:\\Docs\\a.txt", 100);
   relative.AddFolder("bk");  // would resolve against whatever the current folder is
   RecordingProgress seen;
-  PassReport summary = BackupWalk(relative, seen).Run({"C:\\Docs"}, "bk");
+  PassReport summary = BackupWalk(relative, seen).RunTargets(WholeTrees({"C:\\Docs"}), "bk");
   EXPECT_EQ(summary.folders, 1);
   EXPECT_THAT(relative.copied, IsEmpty());
   EXPECT_EQ(relative.Find("bk\\C"), nullptr);
@@ -330,12 +412,12 @@ TEST_F(BackupWalkTest, ANetworkSourceNeverCreatesTheBackupFolder) {
   network.AddFolder("\\\\srv\\share");
   network.AddFile("\\\\srv\\share\\n.txt", 100);
   RecordingProgress seen;
-  BackupWalk(network, seen).Run({"\\\\srv\\share"}, "B:\\missing");
+  BackupWalk(network, seen).RunTargets(WholeTrees({"\\\\srv\\share"}), "B:\\missing");
   EXPECT_EQ(network.Find("B:\\missing"), nullptr);
   EXPECT_THAT(network.copied, IsEmpty());
 
   network.AddFolder("B:\\bk");
-  BackupWalk(network, seen).Run({"\\\\srv\\share"}, "B:\\bk");
+  BackupWalk(network, seen).RunTargets(WholeTrees({"\\\\srv\\share"}), "B:\\bk");
   EXPECT_NE(network.Find("B:\\bk\\srv\\share\\n.txt"), nullptr);
 }
 
@@ -434,7 +516,7 @@ TEST_F(BackupWalkTest, NamesDifferingOnlyInCaseKeepTheFirstAndTellTheOther) {
   RecordingProgress seen;
   BackupWalk walk(linux, seen);
   for (int pass = 0; pass < 2; ++pass) {
-    PassReport report = walk.Run({"Z:\\Docs"}, kBackup);
+    PassReport report = walk.RunTargets(WholeTrees({"Z:\\Docs"}), kBackup);
     EXPECT_THAT(Failures(report),
                 ElementsAre(Failure{FailureKind::CaseClash, "Z:\\Docs\\report.txt", 0},
                             Failure{FailureKind::CaseClash, "Z:\\Docs\\SUB", 0}));
@@ -495,7 +577,7 @@ TEST_F(BackupWalkTest, TheBackupFolderIsRecognisedHoweverItIsSpelled) {
     RecordingProgress seen;
     BackupWalk walk(drive, seen);
     for (int pass = 0; pass < 2; ++pass) {
-      PassReport report = walk.Run({"B:\\", "B:/bk/", "b:\\BK~1\\B"}, backup);
+      PassReport report = walk.RunTargets(WholeTrees({"B:\\", "B:/bk/", "b:\\BK~1\\B"}), backup);
       EXPECT_THAT(Failures(report), IsEmpty()) << backup;
     }
     EXPECT_THAT(drive.copied, ElementsAre("B:\\top.txt")) << backup;
@@ -536,7 +618,7 @@ TEST_F(BackupWalkTest, AStopRequestEndsThePassBetweenFiles) {
   for (const char* name : {"a", "b", "c", "d"}) fs.AddFile(std::string("C:\\Docs\\") + name, 100);
   progress = {};
   progress.stopAfter = 4;  // the folder, Sub, a and b go ahead
-  PassReport report = BackupWalk(fs, progress).Run({"C:\\Docs"}, kBackup);
+  PassReport report = BackupWalk(fs, progress).RunTargets(WholeTrees({"C:\\Docs"}), kBackup);
   EXPECT_TRUE(report.stopped);
   EXPECT_THAT(fs.copied, ElementsAre("C:\\Docs\\a", "C:\\Docs\\b"));
   EXPECT_THAT(progress.labels, ElementsAre(ProgressText("C:\\Docs")));

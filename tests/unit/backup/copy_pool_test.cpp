@@ -175,7 +175,7 @@ class PooledWalkTest : public ::testing::TestWithParam<bool> {
     CopyPool pool(4);
     ListingPrefetch listings(locked, 2);
     return BackupWalk(locked, progress, &pool, GetParam() ? &listings : nullptr)
-        .Run(folders, "B:\\bk");
+        .RunTargets(WholeTrees(folders), "B:\\bk");
   }
   FakeFileSystem fs;
   LockedFileSystem locked{fs};

@@ -29,6 +29,7 @@ class FakeFileSystem : public BackupFileSystem {
     FileStamp stamp;
     std::string content;
     uint64_t index = 0;
+    bool system = false;
   };
 
   explicit FakeFileSystem(bool caseSensitive = false) : caseSensitive_(caseSensitive) {}
@@ -54,6 +55,7 @@ class FakeFileSystem : public BackupFileSystem {
     auto it = nodes_.find(Resolve(Key(path)));
     return it == nodes_.end() ? nullptr : &it->second;
   }
+  void MarkSystem(const std::string& path) { nodes_.at(Key(path)).system = true; }
   void MakeReadOnly(const std::string& path) { readOnly_.insert(Key(path)); }
   void FailCopiesOf(const std::string& source) { failing_.insert(Key(source)); }
   void LockSource(const std::string& source) { locked_.insert(Key(source)); }
@@ -79,7 +81,8 @@ class FakeFileSystem : public BackupFileSystem {
       FolderEntry entry;
       entry.name = Name(n.path);
       entry.isFolder = n.isFolder;
-      entry.hiddenOrSystem = n.hidden;
+      entry.hidden = n.hidden;
+      entry.system = n.system;
       entry.isLink = !n.linkTarget.empty();
       entry.readOnly = readOnly_.count(child) > 0;
       entry.stamp = n.stamp;

@@ -139,10 +139,14 @@ class FakeShelf : public VersionShelf {
   uint64_t freeBytes = 100 * kGB, driveSize = 200 * kGB;
   std::vector<std::string> removed;
   std::map<std::string, std::string> texts;
-  int64_t* clockToAdvance = nullptr;  // moved on by a minute at every listing when set
+  int64_t* clockToAdvance = nullptr;       // moved on by a minute at every listing when set
+  std::map<std::string, int64_t> changed;  // by name: when a version got its name
   uint32_t List(const std::string& folder, std::vector<FolderEntry>& entries) override {
     if (clockToAdvance) *clockToAdvance += kMinute;
-    return fs_.List(folder, entries);
+    uint32_t error = fs_.List(folder, entries);
+    for (auto& entry : entries)
+      if (changed.count(entry.name)) entry.changed = changed[entry.name];
+    return error;
   }
   bool Remove(const std::string& path) override {
     const auto* node = fs_.Find(path);
@@ -203,6 +207,11 @@ TEST_F(TendVersionsTest, ThinsAtMostOnceAnHourFromTheCopysTime) {
   // Unchanged for two years, then overwritten a minute ago: young, kept.
   fs.AddFile("B:\\bk\\C\\Docs\\old.txt", kNow - kMinute);
   AddVersion(kDocsVersions, "old.txt", kNow - 730 * kDay);
+  // Replaced a minute ago by a copy from an archive, dated years back: the file's change time
+  // tells when.
+  fs.AddFile("B:\\bk\\C\\Docs\\restored.txt", kNow - 700 * kDay);
+  AddVersion(kDocsVersions, "restored.txt", kNow - 800 * kDay);
+  shelf.changed[VersionFileName("restored.txt", kNow - 800 * kDay)] = kNow - kMinute;
   UpkeepReport first = Tend();
   EXPECT_TRUE(first.thinned && first.complete);
   EXPECT_EQ(shelf.removed, std::vector<std::string>{JoinPath(

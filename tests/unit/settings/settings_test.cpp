@@ -1,11 +1,14 @@
 #include "settings/settings.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "settings/memory_store.h"
 
 namespace tv {
 namespace {
+
+using ::testing::IsEmpty;
 
 TEST(ReadNumber, TakesTheLeadingNumberRoundedHalfToEven) {
   struct Case {
@@ -32,25 +35,91 @@ TEST(Settings, FreshUserLoadsTheDefaults) {
   MemoryStore store;
   SettingsRecord record;
   record.backUpPath = "x";
-  record.backUpType = 3;
+  record.backUpType = BackupMode::Immediately;
   record.folderList = {"stale"};
-  LoadStartUpSettings(store, record);
+  EXPECT_THAT(LoadStartUpSettings(store, record), IsEmpty());  // nothing stored is no damage
   LoadFolderList(store, record);
   EXPECT_EQ(record.backUpPath, "c:\\BackUp");
-  EXPECT_EQ(record.backUpType, 1);
+  EXPECT_EQ(record.backUpType, BackupMode::Quick);
   EXPECT_EQ(record.backUpFreq, 60);
   EXPECT_TRUE(record.folderList.empty());
-  EXPECT_EQ(record.folderCount, 0);
 }
 
-TEST(Settings, StoredNumbersReadByTheLeadingNumberRule) {
-  MemoryStore store;
-  store.Write(kStartUpSection, "BackUpFreq", "15 minutes");
-  store.Write(kStartUpSection, "BackUpType", "two");
-  SettingsRecord record;
-  LoadStartUpSettings(store, record);
-  EXPECT_EQ(record.backUpFreq, 15);
-  EXPECT_EQ(record.backUpType, 0);
+// Mode and period are read once into values the program can use: a stored text that gives none
+// takes the default, and the log is told.
+TEST(Settings, StoredModeAndPeriodThatCannotBeUsedTakeTheDefaultAndAreLogged) {
+  struct Case {
+    const char* type;  // nullptr: not stored
+    const char* freq;
+    BackupMode mode;
+    int32_t period;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"1", "60", BackupMode::Quick, 60, {}},
+      {"2", "15 minutes", BackupMode::Schedule, 15, {}},
+      {" 3", "1", BackupMode::Immediately, 1, {}},
+      {"2.5", "2.5", BackupMode::Schedule, 2, {}},  // the number rule: halves to even
+      {nullptr, "99999999999", BackupMode::Quick, INT32_MAX, {}},
+      {"0",
+       nullptr,
+       BackupMode::Quick,
+       60,
+       {"Setting BackUpType \"0\" is not a mode (1 Quick, 2 Schedule, 3 Immediately); the "
+        "default, Quick, is used."}},
+      {"4",
+       "60",
+       BackupMode::Quick,
+       60,
+       {"Setting BackUpType \"4\" is not a mode (1 Quick, 2 Schedule, 3 Immediately); the "
+        "default, Quick, is used."}},
+      {"abc",
+       "30",
+       BackupMode::Quick,
+       30,
+       {"Setting BackUpType \"abc\" is not a mode (1 Quick, 2 Schedule, 3 Immediately); the "
+        "default, Quick, is used."}},
+      {"2",
+       "-5",
+       BackupMode::Schedule,
+       60,
+       {"Setting BackUpFreq \"-5\" is not a period of 1 minute or more; the default, 60, is "
+        "used."}},
+      {"2",
+       "0",
+       BackupMode::Schedule,
+       60,
+       {"Setting BackUpFreq \"0\" is not a period of 1 minute or more; the default, 60, is "
+        "used."}},
+      {"99999",
+       "",
+       BackupMode::Quick,
+       60,
+       {"Setting BackUpType \"99999\" is not a mode (1 Quick, 2 Schedule, 3 Immediately); the "
+        "default, Quick, is used.",
+        "Setting BackUpFreq \"\" is not a period of 1 minute or more; the default, 60, is "
+        "used."}},
+  };
+  for (const auto& c : cases) {
+    MemoryStore store;
+    if (c.type) store.Write(kStartUpSection, "BackUpType", c.type);
+    if (c.freq) store.Write(kStartUpSection, "BackUpFreq", c.freq);
+    SettingsRecord record;
+    record.backUpType = BackupMode::Immediately;
+    record.backUpFreq = 7;
+    std::vector<std::string> notes = LoadStartUpSettings(store, record);
+    std::string name = std::string(c.type ? c.type : "-") + " / " + (c.freq ? c.freq : "-");
+    EXPECT_EQ(record.backUpType, c.mode) << name;
+    EXPECT_EQ(record.backUpFreq, c.period) << name;
+    EXPECT_EQ(notes, c.notes) << name;
+    // The stored texts stay as they were until the next save writes the values in use.
+    if (c.type) {
+      EXPECT_EQ(store.Read(kStartUpSection, "BackUpType"), c.type) << name;
+    }
+    SaveStartUpSettings(store, record);
+    EXPECT_EQ(store.Read(kStartUpSection, "BackUpType"), std::to_string(static_cast<int>(c.mode)))
+        << name;
+    EXPECT_EQ(store.Read(kStartUpSection, "BackUpFreq"), std::to_string(c.period)) << name;
+  }
 }
 
 TEST(Settings, AGapInTheFolderKeysClosesUpAndTheNextSaveRewritesTheSection) {
@@ -60,10 +129,8 @@ TEST(Settings, AGapInTheFolderKeysClosesUpAndTheNextSaveRewritesTheSection) {
   store.Write(kFoldersSection, "Folder3", "C:\\Three");
   SettingsRecord record;
   LoadStartUpSettings(store, record);
-  EXPECT_EQ(record.folderCount, 3);  // the stored count until the list is read
   LoadFolderList(store, record);
   EXPECT_EQ(record.folderList, (std::vector<std::string>{"C:\\One", "C:\\Three"}));
-  EXPECT_EQ(record.folderCount, 2);
 
   SaveStartUpSettings(store, record);
   SaveFolderList(store, record);
@@ -90,8 +157,8 @@ TEST(Settings, SavingAnEmptyListDeletesTheSectionAndStoresZero) {
   SettingsRecord record;
   record.appPath = "C:\\Tools\\";
   record.backUpPath = "D:\\Copies";
-  record.backUpType = 2;
-  record.backUpFreq = -5;
+  record.backUpType = BackupMode::Schedule;
+  record.backUpFreq = 5;
   SaveStartUpSettings(store, record);
   SaveFolderList(store, record);
   MemoryStore::Values expected = {
@@ -99,7 +166,17 @@ TEST(Settings, SavingAnEmptyListDeletesTheSectionAndStoresZero) {
       {{"Tessvale\\StartUp", "BackUpPath"}, "D:\\Copies"},
       {{"Tessvale\\StartUp", "Folders"}, "0"},
       {{"Tessvale\\StartUp", "BackUpType"}, "2"},
-      {{"Tessvale\\StartUp", "BackUpFreq"}, "-5"},
+      {{"Tessvale\\StartUp", "BackUpFreq"}, "5"},
+      // Beside the specified values: what passes leave out and keep.
+      {{"Tessvale\\StartUp", "KeepVersions"}, "2"},
+      {{"Tessvale\\StartUp", "LeaveOutHidden"}, "0"},
+      {{"Tessvale\\StartUp", "LeaveOutSystem"}, "1"},
+      {{"Tessvale\\Exclude", "Count"}, "5"},
+      {{"Tessvale\\Exclude", "Pattern1"}, "~$*"},
+      {{"Tessvale\\Exclude", "Pattern2"}, "Thumbs.db"},
+      {{"Tessvale\\Exclude", "Pattern3"}, "desktop.ini"},
+      {{"Tessvale\\Exclude", "Pattern4"}, "$RECYCLE.BIN\\"},
+      {{"Tessvale\\Exclude", "Pattern5"}, "System Volume Information\\"},
   };
   EXPECT_EQ(store.values(), expected);
 }
@@ -116,7 +193,6 @@ TEST(Settings, AFailingSaveKeepsTheStoredList) {
   store.MemoryStore::Write(kFoldersSection, "Folder2", "C:\\B");
   SettingsRecord record;
   record.folderList = {"C:\\X"};
-  record.folderCount = 1;
   SaveFolderList(store, record);
   EXPECT_EQ(store.Read(kFoldersSection, "Folder1"), "C:\\A");
   EXPECT_EQ(store.Read(kFoldersSection, "Folder2"), "C:\\B");
@@ -129,7 +205,6 @@ TEST(Settings, SavingRemovesEveryOtherValueOfTheFolderSection) {
   store.Write(kFoldersSection, "Stray", "x");
   SettingsRecord record;
   record.folderList = {"C:\\New"};
-  record.folderCount = 1;
   SaveFolderList(store, record);
   MemoryStore::Values expected = {{{"Tessvale\\Folders", "Folder1"}, "C:\\New"}};
   EXPECT_EQ(store.values(), expected);
@@ -165,7 +240,6 @@ TEST(Settings, AnUnreadableFolderCountStillLoadsAndKeepsTheStoredList) {
     LoadStartUpSettings(store, record);
     LoadFolderList(store, record);
     EXPECT_EQ(record.folderList, c.loaded) << c.name;
-    EXPECT_EQ(record.folderCount, static_cast<int16_t>(c.loaded.size())) << c.name;
 
     ASSERT_TRUE(AppendFolder(record, "D:\\Added")) << c.name;
     SaveStartUpSettings(store, record);
@@ -183,18 +257,16 @@ TEST(Settings, AnUnreadableFolderCountStillLoadsAndKeepsTheStoredList) {
 TEST(Settings, TheFolderThatWouldWrapTheCountIsRefused) {
   SettingsRecord record;
   record.folderList.assign(kMaxFolders - 1, "C:\\F");
-  record.folderCount = static_cast<int16_t>(kMaxFolders - 1);
   EXPECT_TRUE(AppendFolder(record, "C:\\Last"));
-  EXPECT_EQ(record.folderCount, 32767);
   EXPECT_FALSE(AppendFolder(record, "C:\\One too many"));
   EXPECT_EQ(record.folderList.size(), kMaxFolders);
   EXPECT_EQ(record.folderList.back(), "C:\\Last");
-  EXPECT_EQ(record.folderCount, 32767);
 
   // The full list is saved and read back whole.
   MemoryStore store;
   SaveStartUpSettings(store, record);
   SaveFolderList(store, record);
+  EXPECT_EQ(store.Read(kStartUpSection, "Folders"), "32767");  // counted when saved
   SettingsRecord loaded;
   LoadStartUpSettings(store, loaded);
   LoadFolderList(store, loaded);

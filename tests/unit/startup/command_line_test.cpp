@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "backup/backup_paths.h"
 #include "startup/registration.h"
 
 namespace tv {
@@ -21,11 +22,9 @@ TEST(CommandLine, RecognisesTheThreeForms) {
       {"/a:C:\\Docs", StartKind::AddFolder, "C:\\Docs"},
       {"/A:D:\\Work", StartKind::AddFolder, "D:\\Work"},
       {"/a:", StartKind::AddFolder, ""},
-      {"/a:C:\\My Docs ", StartKind::AddFolder, "C:\\My Docs "},  // kept as received
       {"/a:\xD0\x94\xD0\xBE\xD0\xBA", StartKind::AddFolder, "\xD0\x94\xD0\xBE\xD0\xBA"},
       {"\"/a:C:\\My Docs\"", StartKind::AddFolder, "C:\\My Docs"},
       {"\"/b\"", StartKind::Logon, ""},
-      {"/a:\"C:\\x\"", StartKind::AddFolder, "\"C:\\x\""},
       {"/a", StartKind::Interactive, ""},
       {"hello", StartKind::Interactive, ""},
       {"/restore", StartKind::Restore, ""},
@@ -40,6 +39,46 @@ TEST(CommandLine, RecognisesTheThreeForms) {
     EXPECT_EQ(r.kind, c.kind) << c.arguments;
     EXPECT_EQ(r.folder, c.folder) << c.arguments;
   }
+}
+
+// The folder of /a: is stored only when it is a full path; blanks and one pair of quotes around
+// it are not part of it.
+TEST(CommandLine, AddFolderTakesAFullPathWithoutBlanksOrQuotesAround) {
+  struct Case {
+    const char* arguments;
+    const char* folder;
+    bool stored;
+  } cases[] = {
+      {"/a:C:\\Docs", "C:\\Docs", true},
+      {"/a:  Z:\\Docs  ", "Z:\\Docs", true},
+      {"/a:\"Z:\\Docs\"", "Z:\\Docs", true},
+      {"/a: \" Z:\\My Docs \" ", "Z:\\My Docs", true},
+      {"/a:\"\"Z:\\Docs\"\"", "\"Z:\\Docs\"", false},  // one pair only
+      {"/a:\"Z:\\Docs", "\"Z:\\Docs", false},
+      {"/a:C:\\", "C:\\", true},
+      {"/a:c:/Docs", "c:/Docs", true},
+      {"/a:\\\\server\\share\\Docs", "\\\\server\\share\\Docs", true},
+      {"/a:\\\\server\\share", "\\\\server\\share", true},
+      {"/a:\\\\server", "\\\\server", false},
+      {"/a:\\\\?\\C:\\Docs", "\\\\?\\C:\\Docs", false},
+      {"/a:C:", "C:", false},
+      {"/a:C:src", "C:src", false},
+      {"/a:src", "src", false},
+      {"/a:.", ".", false},
+      {"/a:..\\Docs", "..\\Docs", false},
+      {"/a:\\Docs", "\\Docs", false},
+      {"/a:", "", false},
+      {"/a:   ", "", false},
+  };
+  for (const auto& c : cases) {
+    StartRequest r = ParseCommandLine(c.arguments);
+    EXPECT_EQ(r.kind, StartKind::AddFolder) << c.arguments;
+    EXPECT_EQ(r.folder, c.folder) << c.arguments;
+    EXPECT_EQ(IsFullPath(r.folder), c.stored) << c.arguments;
+  }
+  EXPECT_EQ(NotFullPathText("C:src"),
+            "\"C:src\" is not a full path (such as C:\\Docs or \\\\server\\share\\Docs). It was "
+            "not added to the list of folders to backup.");
 }
 
 TEST(CommandLine, ArgumentTextFollowsTheExecutableNameQuotedOrNot) {

@@ -72,7 +72,7 @@ class TrayMonitorTest : public ::testing::Test {
  protected:
   TrayMonitorTest() : monitor(view, settings, counter) {}
 
-  void Start(int16_t mode, int32_t minutes) {
+  void Start(BackupMode mode, int32_t minutes) {
     settings.backUpType = mode;
     settings.backUpFreq = minutes;
     monitor.Load();
@@ -94,23 +94,22 @@ class TrayMonitorTest : public ::testing::Test {
 
 TEST_F(TrayMonitorTest, LoadEnablesOnlyTheTimerOfTheMode) {
   const struct {
-    int16_t mode;
+    BackupMode mode;
     bool schedule, watch;
-  } cases[] = {{kQuick, false, false},
-               {kSchedule, true, false},
-               {kImmediately, false, true},
-               {7, false, false}};
+  } cases[] = {{BackupMode::Quick, false, false},
+               {BackupMode::Schedule, true, false},
+               {BackupMode::Immediately, false, true}};
   for (const auto& c : cases) {
     Start(c.mode, 1);
-    EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule) << c.mode;
-    EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch) << c.mode;
-    EXPECT_EQ(view.timers[kScheduleTimer], c.schedule) << c.mode;
-    EXPECT_EQ(view.timers[kWatchTimer], c.watch) << c.mode;
+    EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule) << static_cast<int>(c.mode);
+    EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch) << static_cast<int>(c.mode);
+    EXPECT_EQ(view.timers[kScheduleTimer], c.schedule) << static_cast<int>(c.mode);
+    EXPECT_EQ(view.timers[kWatchTimer], c.watch) << static_cast<int>(c.mode);
   }
 }
 
 TEST_F(TrayMonitorTest, BacksUpOnTickPeriodPlusOneAndRestartsTheCountdownAfterThePass) {
-  Start(kSchedule, 1);
+  Start(BackupMode::Schedule, 1);
   Ticks(60);
   EXPECT_EQ(view.passes, 0);
   EXPECT_EQ(view.labels.front(), "Next backup in 1 minute and 0 seconds.");
@@ -134,7 +133,7 @@ TEST_F(TrayMonitorTest, BacksUpOnTickPeriodPlusOneAndRestartsTheCountdownAfterTh
 }
 
 TEST_F(TrayMonitorTest, PeriodZeroBacksUpOnEveryTickOnceThePassHasEnded) {
-  Start(kSchedule, 0);
+  Start(BackupMode::Schedule, 0);
   for (int i = 0; i < 3; ++i) {
     Ticks(1);
     PassesEnd();
@@ -146,7 +145,7 @@ TEST_F(TrayMonitorTest, PeriodZeroBacksUpOnEveryTickOnceThePassHasEnded) {
 // Another pass (Back up now) still running when the scheduled one ends keeps the window hidden
 // and the countdown waiting until the last one has ended.
 TEST_F(TrayMonitorTest, TheCountdownWaitsForEveryPassToEnd) {
-  Start(kSchedule, 0);
+  Start(BackupMode::Schedule, 0);
   Ticks(1);
   monitor.BackUpNow();
   monitor.PassFinished();  // the first pass; the second one runs now
@@ -158,7 +157,7 @@ TEST_F(TrayMonitorTest, TheCountdownWaitsForEveryPassToEnd) {
 }
 
 TEST_F(TrayMonitorTest, LoweredPeriodShowsNegativeMinutesAndNeverBacksUp) {
-  Start(kSchedule, 60);
+  Start(BackupMode::Schedule, 60);
   Ticks(120);
   settings.backUpFreq = 1;
   Ticks(200);
@@ -172,7 +171,7 @@ TEST_F(TrayMonitorTest, LoweredPeriodShowsNegativeMinutesAndNeverBacksUp) {
 }
 
 TEST_F(TrayMonitorTest, BackUpNowRestartsTheCountdownFromTheFullPeriod) {
-  Start(kSchedule, 1);
+  Start(BackupMode::Schedule, 1);
   Ticks(30);
   view.duringPass = [&] { EXPECT_EQ(counter, 0); };  // reset before the pass, not after it
   monitor.BackUpNow();
@@ -182,7 +181,7 @@ TEST_F(TrayMonitorTest, BackUpNowRestartsTheCountdownFromTheFullPeriod) {
 }
 
 TEST_F(TrayMonitorTest, WatchTickKeepsCounterAtOneAndWritesTheLabelOnce) {
-  Start(kImmediately, 60);
+  Start(BackupMode::Immediately, 60);
   counter = 0;
   Ticks(1000, kWatchTimer);
   EXPECT_EQ(counter, 1);
@@ -190,7 +189,7 @@ TEST_F(TrayMonitorTest, WatchTickKeepsCounterAtOneAndWritesTheLabelOnce) {
 }
 
 TEST_F(TrayMonitorTest, PauseFreezesTheCountdownAndResumeContinuesIt) {
-  Start(kSchedule, 1);
+  Start(BackupMode::Schedule, 1);
   Ticks(10);
   monitor.PauseResume();
   EXPECT_FALSE(view.timers[kScheduleTimer]);
@@ -208,11 +207,11 @@ TEST_F(TrayMonitorTest, PauseFreezesTheCountdownAndResumeContinuesIt) {
 // in the settings dialog meanwhile, or not).
 TEST_F(TrayMonitorTest, PauseStopsEveryTimerAndResumeStartsTheCurrentModes) {
   const struct {
-    int16_t loaded, atResume;
+    BackupMode loaded, atResume;
     bool schedule, watch;
-  } cases[] = {{kImmediately, kSchedule, true, false},
-               {kSchedule, kImmediately, false, true},
-               {kImmediately, kQuick, false, false}};
+  } cases[] = {{BackupMode::Immediately, BackupMode::Schedule, true, false},
+               {BackupMode::Schedule, BackupMode::Immediately, false, true},
+               {BackupMode::Immediately, BackupMode::Quick, false, false}};
   for (const auto& c : cases) {
     Start(c.loaded, 1);
     monitor.PauseResume();
@@ -220,8 +219,10 @@ TEST_F(TrayMonitorTest, PauseStopsEveryTimerAndResumeStartsTheCurrentModes) {
     EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer));
     settings.backUpType = c.atResume;
     monitor.PauseResume();
-    EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule) << c.loaded << "->" << c.atResume;
-    EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch) << c.loaded << "->" << c.atResume;
+    EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule)
+        << static_cast<int>(c.loaded) << "->" << static_cast<int>(c.atResume);
+    EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch)
+        << static_cast<int>(c.loaded) << "->" << static_cast<int>(c.atResume);
   }
 }
 
@@ -232,21 +233,21 @@ TEST_F(TrayMonitorTest, WhilePausedOnlyBackUpNowRunsAndResumeBacksUpWhatChanged)
   enum class Event { Ticks, FolderChange, TwoFolderChanges, ShellChange, BackUpNow };
   const std::string changed = "Content of C:\\Docs has changed. Backing up. Please wait...";
   const struct {
-    int16_t mode;
+    BackupMode mode;
     Event event;
     std::vector<std::string> whilePaused, atResume;
   } cases[] = {
-      {kSchedule, Event::Ticks, {}, {}},
-      {kImmediately, Event::Ticks, {}, {}},
-      {kQuick, Event::Ticks, {}, {}},
-      {kImmediately, Event::FolderChange, {}, {"C:\\Docs"}},
-      {kImmediately, Event::TwoFolderChanges, {}, {"C:\\Docs + C:\\Music"}},
-      {kImmediately, Event::ShellChange, {}, {"full"}},
+      {BackupMode::Schedule, Event::Ticks, {}, {}},
+      {BackupMode::Immediately, Event::Ticks, {}, {}},
+      {BackupMode::Quick, Event::Ticks, {}, {}},
+      {BackupMode::Immediately, Event::FolderChange, {}, {"C:\\Docs"}},
+      {BackupMode::Immediately, Event::TwoFolderChanges, {}, {"C:\\Docs + C:\\Music"}},
+      {BackupMode::Immediately, Event::ShellChange, {}, {"full"}},
       // Changes told just before the watching stopped (the mode left meanwhile) still count.
-      {kSchedule, Event::FolderChange, {}, {"C:\\Docs"}},
-      {kSchedule, Event::BackUpNow, {"full"}, {}},
-      {kImmediately, Event::BackUpNow, {"full"}, {}},
-      {kQuick, Event::BackUpNow, {"full"}, {}},
+      {BackupMode::Schedule, Event::FolderChange, {}, {"C:\\Docs"}},
+      {BackupMode::Schedule, Event::BackUpNow, {"full"}, {}},
+      {BackupMode::Immediately, Event::BackUpNow, {"full"}, {}},
+      {BackupMode::Quick, Event::BackUpNow, {"full"}, {}},
   };
   for (const auto& c : cases) {
     FakeView v;
@@ -281,7 +282,7 @@ TEST_F(TrayMonitorTest, WhilePausedOnlyBackUpNowRunsAndResumeBacksUpWhatChanged)
         m.PassFinished();
         break;
     }
-    std::string name = std::to_string(c.mode) + "/" + std::to_string(static_cast<int>(c.event));
+    std::string name = std::to_string(static_cast<int>(c.mode)) + "/" + std::to_string(static_cast<int>(c.event));
     EXPECT_EQ(v.runs, c.whilePaused) << name;
     EXPECT_EQ(m.Label(), kPausedText) << name;
     EXPECT_EQ(m.PauseCaption(), kResumeCaption) << name;
@@ -294,7 +295,7 @@ TEST_F(TrayMonitorTest, WhilePausedOnlyBackUpNowRunsAndResumeBacksUpWhatChanged)
     EXPECT_EQ(m.PauseCaption(), kPauseCaption) << name;
     if (!c.atResume.empty()) {
       EXPECT_EQ(count, 0) << name;
-      if (c.mode == kImmediately) {
+      if (c.mode == BackupMode::Immediately) {
         EXPECT_NE(m.Label(), kPausedText) << name;  // the change's label while its pass runs
         EXPECT_FALSE(m.TimerEnabled(kWatchTimer)) << name;
         v.running = false;
@@ -307,7 +308,7 @@ TEST_F(TrayMonitorTest, WhilePausedOnlyBackUpNowRunsAndResumeBacksUpWhatChanged)
 }
 
 TEST_F(TrayMonitorTest, FolderChangeRunsOneTargetedPassWithTheTimerOffUntilItEnds) {
-  Start(kImmediately, 1);
+  Start(BackupMode::Immediately, 1);
   counter = 1;
   view.duringPass = [&] {
     EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer));
@@ -326,15 +327,16 @@ TEST_F(TrayMonitorTest, FolderChangeRunsOneTargetedPassWithTheTimerOffUntilItEnd
 
 TEST_F(TrayMonitorTest, SavedSettingsSwitchToTheTimerOfTheStoredMode) {
   const struct {
-    int16_t from, to;
+    BackupMode from, to;
     bool paused;
     bool schedule, watch;
   } cases[] = {
-      {kSchedule, kImmediately, false, false, true},
-      {kImmediately, kSchedule, false, true, false},
-      {kSchedule, kSchedule, false, true, false},
-      {kImmediately, kQuick, false, false, false},    // no timer of that mode
-      {kSchedule, kImmediately, true, false, false},  // paused: Resume starts the new one
+      {BackupMode::Schedule, BackupMode::Immediately, false, false, true},
+      {BackupMode::Immediately, BackupMode::Schedule, false, true, false},
+      {BackupMode::Schedule, BackupMode::Schedule, false, true, false},
+      {BackupMode::Immediately, BackupMode::Quick, false, false, false},  // no timer of that mode
+      {BackupMode::Schedule, BackupMode::Immediately, true, false,
+       false},  // paused: Resume starts the new one
   };
   for (const auto& c : cases) {
     Start(c.from, 1);
@@ -342,8 +344,10 @@ TEST_F(TrayMonitorTest, SavedSettingsSwitchToTheTimerOfTheStoredMode) {
     if (c.paused) monitor.PauseResume();
     settings.backUpType = c.to;
     monitor.ApplySettings();
-    EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule) << c.from << "->" << c.to;
-    EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch) << c.from << "->" << c.to;
+    EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule)
+        << static_cast<int>(c.from) << "->" << static_cast<int>(c.to);
+    EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch)
+        << static_cast<int>(c.from) << "->" << static_cast<int>(c.to);
     EXPECT_EQ(counter, 5) << "the countdown goes on from where it was";
     if (!c.paused) continue;
     monitor.PauseResume();

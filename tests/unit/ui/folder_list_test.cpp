@@ -71,18 +71,15 @@ TEST(FolderListModel, RemoveTakesTheSelectedItemAndSelectsTheFirst) {
 TEST(FolderListModel, CloseStoresTheDisplayOrderAndCount) {
   SettingsRecord record;
   record.folderList = {"old"};
-  record.folderCount = 1;
   FolderListModel list({"b", "A"});
   list.Add("a");
   list.StoreInto(record);
   EXPECT_EQ(record.folderList, (Items{"A", "a", "b"}));
-  EXPECT_EQ(record.folderCount, 3);
 
   FolderListModel empty({"x"});
   empty.RemoveSelected();
   empty.StoreInto(record);
   EXPECT_TRUE(record.folderList.empty());
-  EXPECT_EQ(record.folderCount, 0);
 }
 
 TEST(FolderListModel, RemoveQuestionNamesTheFolder) {
@@ -97,7 +94,7 @@ TEST(FolderListModel, AFullListRefusesMoreWithAClearMessage) {
   EXPECT_TRUE(list.Full());
   SettingsRecord record;
   list.StoreInto(record);
-  EXPECT_EQ(record.folderCount, 32767);  // still a count the store can hold
+  EXPECT_EQ(record.folderList.size(), 32767u);  // still a count the store can hold
   EXPECT_EQ(FolderListFullText("D:\\New"),
             "The list of folders to backup already holds 32767 folders, the most it can keep. "
             "D:\\New was not added. Remove a folder from the list before adding another.");

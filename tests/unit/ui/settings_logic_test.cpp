@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "ui/picker.h"
-
 namespace tv {
 namespace {
 
@@ -20,14 +18,17 @@ TEST(ConvertPeriod, ReadsLocaleNumbersRoundingHalvesToEven) {
       {"1.5", ".", 2, 0},
       {"2.5", ".", 2, 0},
       {"2.51", ".", 3, 0},
-      {"0.5", ".", 0, 0},
-      {"-2.5", ".", -2, 0},
-      {"-3", ".", -3, 0},
-      {"0", ".", 0, 0},
+      {"1.5", ".", 2, 0},
+      {"0.5", ".", 0, 6},  // no period: a schedule of 0 would back up every second
+      {"-2.5", ".", 0, 6},
+      {"-3", ".", 0, 6},
+      {"0", ".", 0, 6},
+      {"1", ".", 1, 0},
       {"+7", ".", 7, 0},
       {"  12 ", ".", 12, 0},
       {"\t5\t", ".", 5, 0},
-      {".5", ".", 0, 0},
+      {".5", ".", 0, 6},
+      {"  .51", ".", 1, 0},
       {"3.", ".", 3, 0},
       {"1,5", ",", 2, 0},
       {"2,5", ",", 2, 0},
@@ -40,11 +41,11 @@ TEST(ConvertPeriod, ReadsLocaleNumbersRoundingHalvesToEven) {
       {"-", ".", 0, 13},
       {".", ".", 0, 13},
       {"2147483647", ".", 2147483647, 0},
-      {"-2147483648", ".", -2147483648LL, 0},
-      {"-2147483648.5", ".", -2147483648LL, 0},
+
       {"2147483647.5", ".", 0, 6},
       {"2147483648", ".", 0, 6},
       {"-2147483649", ".", 0, 6},
+      {"-99999999999999999999999", ".", 0, 6},
       {"99999999999999999999999", ".", 0, 6},
       {"000000000000000000000042", ".", 42, 0},
   };
@@ -61,11 +62,9 @@ TEST(ConvertPeriod, ReadsLocaleNumbersRoundingHalvesToEven) {
 }
 
 TEST(SettingsOptions, ScheduleAloneEnablesThePeriodAndTagNamesTheOption) {
-  EXPECT_EQ(OptionForMode(1), 1);
-  EXPECT_EQ(OptionForMode(2), 2);
-  EXPECT_EQ(OptionForMode(3), 3);
-  EXPECT_EQ(OptionForMode(0), 1);
-  EXPECT_EQ(OptionForMode(7), 1);
+  EXPECT_EQ(OptionForMode(BackupMode::Quick), 1);
+  EXPECT_EQ(OptionForMode(BackupMode::Schedule), 2);
+  EXPECT_EQ(OptionForMode(BackupMode::Immediately), 3);
   EXPECT_FALSE(PeriodEnabledFor(1));
   EXPECT_TRUE(PeriodEnabledFor(2));
   EXPECT_FALSE(PeriodEnabledFor(3));
@@ -114,7 +113,7 @@ struct OkCase {
   PathCheckResult check;
   std::vector<std::string> events;
   std::string path;  // the record after OK
-  int16_t type;
+  BackupMode type;
   int32_t freq;
 };
 
@@ -122,7 +121,13 @@ TEST(SettingsOk, ChecksThenStoresPathTypeAndPeriodInOrder) {
   const std::string error = "stop: An unexpected error has occurred.\n\nError ";
   const PathCheckResult passes{PathCheckResult::kPasses, {}};
   const OkCase cases[] = {
-      {"good values", {" D:\\Backup\\ ", "2", "1,5"}, passes, {"close"}, " D:\\Backup\\ ", 2, 2},
+      {"good values",
+       {" D:\\Backup\\ ", "2", "1,5"},
+       passes,
+       {"close"},
+       " D:\\Backup\\ ",
+       BackupMode::Schedule,
+       2},
       {"empty path",
        {"", "2", "5"},
        passes,
@@ -131,50 +136,62 @@ TEST(SettingsOk, ChecksThenStoresPathTypeAndPeriodInOrder) {
         "cancel.",
         "focus path"},
        "old",
-       1,
+       BackupMode::Quick,
        60},
       {"path naming nothing",
        {"D:\\Nope", "2", "5"},
        {PathCheckResult::kFails, {}},
        {"beep", "exclamation: D:\\Nope is an invalid back up path.", "focus path"},
        "old",
-       1,
+       BackupMode::Quick,
        60},
       {"search not possible",
        {"A:\\", "2", "5"},
        {PathCheckResult::kFailure, {21, "The device is not ready."}},
        {"beep", error + "21: The device is not ready." + kErrorTail},
        "old",
-       1,
+       BackupMode::Quick,
        60},
       {"period letters: path and mode already stored",
        {"D:\\B", "3", "ab"},
        passes,
        {"beep", error + "13: Type mismatch" + kErrorTail},
        "D:\\B",
-       3,
+       BackupMode::Immediately,
        60},
       {"period empty",
        {"D:\\B", "1", ""},
        passes,
        {"beep", error + "13: Type mismatch" + kErrorTail},
        "D:\\B",
-       1,
+       BackupMode::Quick,
        60},
       {"period out of range",
        {"D:\\B", "2", "9999999999"},
        passes,
        {"beep", error + "6: Overflow" + kErrorTail},
        "D:\\B",
-       2,
+       BackupMode::Schedule,
        60},
-      {"negative period stored", {"D:\\B", "2", "-3"}, passes, {"close"}, "D:\\B", 2, -3},
-      {"zero period stored", {"D:\\B", "1", "0"}, passes, {"close"}, "D:\\B", 1, 0},
+      {"negative period refused",
+       {"D:\\B", "2", "-3"},
+       passes,
+       {"beep", error + "6: Overflow" + kErrorTail},
+       "D:\\B",
+       BackupMode::Schedule,
+       60},
+      {"zero period refused",
+       {"D:\\B", "1", "0"},
+       passes,
+       {"beep", error + "6: Overflow" + kErrorTail},
+       "D:\\B",
+       BackupMode::Quick,
+       60},
   };
   for (const auto& c : cases) {
     SettingsRecord record;
     record.backUpPath = "old";
-    record.backUpType = 1;
+    record.backUpType = BackupMode::Quick;
     record.backUpFreq = 60;
     FakeChecker checker;
     checker.result = c.check;
@@ -191,15 +208,6 @@ TEST(SettingsOk, ChecksThenStoresPathTypeAndPeriodInOrder) {
       EXPECT_TRUE(checker.checked.empty()) << c.name;
     }
   }
-}
-
-TEST(TrimAtNul, CutsAtTheFirstNul) {
-  using namespace std::string_literals;
-  EXPECT_EQ(TrimAtNul("C:\\Docs"), "C:\\Docs");
-  EXPECT_EQ(TrimAtNul("\0C:\\Docs"s), "");
-  std::string buffer(512, ' ');
-  buffer.replace(0, 8, "C:\\Docs\0"s);
-  EXPECT_EQ(TrimAtNul(buffer), "C:\\Docs");
 }
 
 }  // namespace

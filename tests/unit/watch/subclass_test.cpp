@@ -129,16 +129,13 @@ TEST(ShellNotify, RegistersOnceAndReleasesTheRootOnDeregistration) {
   EXPECT_FALSE(notify.Deregister());
   ASSERT_TRUE(notify.Register(kWindow));
   EXPECT_EQ(notify.registration(), 1u);
-  EXPECT_EQ(notify.rootPidl(), 0x5000u);
 
   EXPECT_FALSE(notify.Register(kWindow));
   EXPECT_EQ(notify.registration(), 1u);
-  EXPECT_EQ(notify.rootPidl(), 0x5000u);
   EXPECT_THAT(shell.freed, IsEmpty());
 
   EXPECT_TRUE(notify.Deregister());
   EXPECT_EQ(notify.registration(), 0u);
-  EXPECT_EQ(notify.rootPidl(), 0u);
   EXPECT_THAT(shell.freed, ElementsAre(0x5000u));
   EXPECT_FALSE(notify.Deregister());
 }
@@ -150,8 +147,11 @@ TEST(ShellNotify, RefusedDeregistrationKeepsEverything) {
   shell.deregisterFails = true;
   EXPECT_FALSE(notify.Deregister());
   EXPECT_EQ(notify.registration(), 1u);
-  EXPECT_EQ(notify.rootPidl(), 0x5000u);
   EXPECT_THAT(shell.freed, IsEmpty());
+  // The root was kept for the deregistration that works.
+  shell.deregisterFails = false;
+  EXPECT_TRUE(notify.Deregister());
+  EXPECT_THAT(shell.freed, ElementsAre(0x5000u));
 }
 
 TEST(ShellNotify, FailedRegistrationLeavesNothingBehind) {
@@ -165,7 +165,6 @@ TEST(ShellNotify, FailedRegistrationLeavesNothingBehind) {
   shell.registerFails = true;
   EXPECT_FALSE(notify.Register(kWindow));
   EXPECT_EQ(notify.registration(), 0u);
-  EXPECT_EQ(notify.rootPidl(), 0u);
   EXPECT_THAT(shell.freed, ElementsAre(0x5000u));
 
   shell.registerFails = false;

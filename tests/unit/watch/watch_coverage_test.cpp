@@ -90,3 +90,82 @@ TEST(DecideListedFolder, WatchesWhatIsThereAndDropsWhatIsGone) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+FolderEntry Entry(std::string name, bool folder, int64_t modified, uint64_t size = 0) {
+  FolderEntry entry;
+  entry.name = std::move(name);
+  entry.isFolder = folder;
+  entry.stamp = {modified, size};
+  return entry;
+}
+
+// What a pass passes over (what it leaves out, links) is no change and needs no watch.
+TEST(ListingOf, SeesWhatAPassSeesWhateverTheOrder) {
+  const LeaveOut leaveOut;  // the defaults: system items and temporary copies
+  FolderEntry system = Entry("s.txt", false, 1), link = Entry("link", true, 1);
+  system.system = true;  // left out by default, as a pass does
+  link.isLink = true;
+  const std::vector<FolderEntry> entries = {Entry("a.txt", false, 5, 10), Entry("Sub", true, 3),
+                                            system, link};
+  Listing listing = ListingOf("C:\\", entries, leaveOut);
+  EXPECT_EQ(listing.subfolders, std::vector<std::string>{"C:\\Sub"});
+  EXPECT_EQ(ListingOf("C:\\", {entries[1], entries[0]}, leaveOut).digest, listing.digest);
+  EXPECT_EQ(ListingOf("C:\\", {entries[0], entries[1]}, leaveOut).digest, listing.digest);
+
+  struct Case {
+    const char* name;
+    std::vector<FolderEntry> entries;
+  } changed[] = {
+      {"newer time", {Entry("a.txt", false, 6, 10), Entry("Sub", true, 3)}},
+      {"other size", {Entry("a.txt", false, 5, 11), Entry("Sub", true, 3)}},
+      {"renamed", {Entry("b.txt", false, 5, 10), Entry("Sub", true, 3)}},
+      {"removed", {Entry("Sub", true, 3)}},
+  };
+  for (const auto& c : changed)
+    EXPECT_NE(ListingOf("C:\\", c.entries, leaveOut).digest, listing.digest) << c.name;
+
+  EXPECT_EQ(KindOf(std::nullopt, "C:\\x", leaveOut), ItemKind::Gone);
+  EXPECT_EQ(KindOf(entries[0], "C:\\a.txt", leaveOut), ItemKind::File);
+  EXPECT_EQ(KindOf(entries[1], "C:\\Sub", leaveOut), ItemKind::Folder);
+  EXPECT_EQ(KindOf(system, "C:\\s.txt", leaveOut), ItemKind::PassedOver);
+  EXPECT_EQ(KindOf(link, "C:\\link", leaveOut), ItemKind::PassedOver);
+}
+
+// A burst of changes is handed on once it is over, or once it has lasted too long.
+TEST(ChangeSettle, HandsOnABurstOnceItIsQuietOrHasLastedTooLong) {
+  using namespace std::chrono_literals;
+  auto now = std::chrono::steady_clock::time_point{};
+  CoveragePeriods periods;
+  periods.settleQuiet = 400ms;
+  periods.settleLongest = 5000ms;
+  ChangeSettle settle([&] { return now; }, periods);
+  EXPECT_EQ(settle.UntilDue(), std::nullopt);
+  EXPECT_FALSE(settle.TakeDue());
+
+  settle.Changed();  // a temporary file written
+  now += 100ms;
+  settle.Changed();  // renamed over the document
+  EXPECT_EQ(settle.UntilDue(), 400ms);
+  now += 399ms;
+  EXPECT_FALSE(settle.TakeDue());
+  now += 1ms;
+  EXPECT_TRUE(settle.TakeDue());
+  EXPECT_FALSE(settle.TakeDue());
+  EXPECT_EQ(settle.UntilDue(), std::nullopt);
+
+  // Changes that never stop are handed on every 5 s all the same.
+  settle.Changed();
+  for (int i = 0; i < 16; ++i) {
+    now += 300ms;
+    settle.Changed();
+    if (i < 15) EXPECT_FALSE(settle.TakeDue()) << i;
+  }
+  now += 200ms;
+  EXPECT_TRUE(settle.TakeDue());
+}
+
+}  // namespace
+}  // namespace tv

@@ -63,7 +63,7 @@ class FaultTest : public SourceAndBackupTest {
   PassReport Pass(std::vector<std::string> folders = {}, std::string backUpPath = {}) {
     if (folders.empty()) folders = {source};
     if (backUpPath.empty()) backUpPath = backup;
-    return BackupWalk(files, progress).Run(folders, backUpPath);
+    return BackupWalk(files, progress).RunTargets(WholeTrees(folders), backUpPath);
   }
   // The temporary copies left in a folder of the backup.
   std::vector<std::string> Temporaries(const std::string& folder) {
@@ -171,12 +171,15 @@ TEST_F(FaultTest, NamesDifferingOnlyInCaseKeepOneCopyAndTellTheOther) {
 }
 
 TEST_F(FaultTest, LeftoverTemporaryCopiesOfEndedWritersAreRemoved) {
-  // A user's file that happens to have such a name: its copy is visible, and stays.
+  // A source file that happens to have such a name is left out like the copies themselves; a
+  // visible file of that name in the backup (a copy made before that) stays.
   std::string usersOwn = TemporaryFileName(0xFFFFFFF0, 2);
   Put(usersOwn, "mine");
   Put("a.txt", "a");
-  Pass();
+  EXPECT_EQ(Pass().leftOut, 1);
   std::string mirror = DestinationFolder(backup, source);
+  EXPECT_FALSE(Exists(mirror + "\\" + usersOwn));
+  WriteText(mirror + "\\" + usersOwn, "mine");
   std::string ended = TemporaryFileName(0xFFFFFFF0, 1);                    // no such process
   std::string running = TemporaryFileName(GetCurrentProcessId(), 0x7777);  // this very process
   for (const auto& name : {ended, running, std::string("~tvnot-ours.tmp")}) {

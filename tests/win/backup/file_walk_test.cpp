@@ -5,6 +5,7 @@
 #include "backup/backup_paths.h"
 #include "backup/backup_walk.h"
 #include "backup/file_system_win.h"
+#include "backup/leave_out.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
 #include "temp_tree.h"
@@ -26,7 +27,7 @@ class FileWalkTest : public SourceAndBackupTest {
   }
   PassReport Pass(std::vector<std::string> folders = {}) {
     if (folders.empty()) folders = {source};
-    return BackupWalk(files, progress).Run(folders, backup);
+    return BackupWalk(files, progress).RunTargets(WholeTrees(folders), backup);
   }
 
   WinFileSystem files;
@@ -58,17 +59,58 @@ TEST_F(FileWalkTest, NewUnchangedChangedAndDeletedFiles) {
   EXPECT_THAT(Names(DestinationFolder(backup, source)), UnorderedElementsAre("a.txt", "gone.txt"));
 }
 
-TEST_F(FileWalkTest, HiddenAndSystemEntriesSkipped) {
+// What the user's files hold is backed up, hidden ones included (a ".git" folder, hidden under
+// Wine by its dot, and one with the hidden attribute); system items, the default patterns, a
+// pattern of the user's and a document's locked owner file are left out, counted, and no failure.
+TEST_F(FileWalkTest, HiddenItemsBackedUpLeftOutItemsCountedNoneAFailure) {
   Put("plain.txt", "p");
+  MakeFolders(source + "\\.git\\objects");
+  Put(".git\\objects\\pack", "history");
+  MakeFolders(source + "\\Secret");
+  Put("Secret\\inner.txt", "i");
+  AddAttributes(source + "\\Secret", FILE_ATTRIBUTE_HIDDEN);
   Put("hidden.txt", "h");
-  Put("system.txt", "s");
-  MakeFolders(source + "\\HiddenDir");
-  Put("HiddenDir\\inner.txt", "i");
   AddAttributes(source + "\\hidden.txt", FILE_ATTRIBUTE_HIDDEN);
+  Put("system.txt", "s");
   AddAttributes(source + "\\system.txt", FILE_ATTRIBUTE_SYSTEM);
-  AddAttributes(source + "\\HiddenDir", FILE_ATTRIBUTE_HIDDEN);
-  Pass();
-  EXPECT_THAT(Names(DestinationFolder(backup, source)), ElementsAre("plain.txt"));
+  Put("Thumbs.db", "t");
+  Put("desktop.ini", "d");
+  AddAttributes(source + "\\desktop.ini", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  MakeFolders(source + "\\app\\node_modules\\lib");
+  Put("app\\main.js", "m");
+  Put("app\\node_modules\\lib\\x.js", "x");
+  Put("report.docx", "the document");
+  Put("~$report.docx", "owner");
+  // Held open without sharing, as a word processor holds its owner file.
+  win::UniqueFile owner(CreateFileW(win::ExtendedPath(source + "\\~$report.docx").c_str(),
+                                    GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                                    nullptr));
+  ASSERT_TRUE(owner);
+
+  std::vector<std::string> patterns = DefaultLeaveOutPatterns();
+  patterns.push_back("node_modules\\");
+  BackupWalk walk(files, progress);
+  walk.SetLeaveOut(LeaveOut(patterns, true, false, {source}));
+  PassReport report = walk.RunTargets({{source, true}}, backup);
+  EXPECT_TRUE(report.Clean()) << report.failures.size() << " failures, first "
+                              << (report.failures.empty() ? "" : report.failures[0].path);
+  EXPECT_EQ(report.leftOut, 5);  // system.txt, Thumbs.db, desktop.ini, node_modules, ~$report
+  EXPECT_EQ(ReadText(CopyOf("report.docx")), "the document");
+  EXPECT_EQ(ReadText(CopyOf(".git\\objects\\pack")), "history");
+  EXPECT_EQ(ReadText(CopyOf("Secret\\inner.txt")), "i");
+  EXPECT_THAT(
+      Names(DestinationFolder(backup, source)),
+      UnorderedElementsAre("plain.txt", ".git", "Secret", "hidden.txt", "app", "report.docx"));
+  EXPECT_THAT(Names(DestinationFolder(backup, source + "\\app")), ElementsAre("main.js"));
+
+  // Leaving hidden items out too gives back the older behaviour; what is in the backup stays.
+  walk.SetLeaveOut(LeaveOut(patterns, true, true, {source}));
+  Put("hidden.txt", "changed", kTime + 1);
+  report = walk.RunTargets({{source, true}}, backup);
+  EXPECT_TRUE(report.Clean());
+  EXPECT_EQ(report.leftOut, 8);
+  EXPECT_EQ(report.filesCopied, 0);
+  EXPECT_EQ(ReadText(CopyOf("hidden.txt")), "h");
 }
 
 TEST_F(FileWalkTest, NestedListedFoldersAndSubfolders) {
@@ -86,7 +128,7 @@ TEST_F(FileWalkTest, NestedListedFoldersAndSubfolders) {
 TEST_F(FileWalkTest, MissingBackupFolderStoresNothing) {
   Put("a.txt", "one");
   std::string missing = tree.Path("no-such-backup");
-  PassReport summary = BackupWalk(files, progress).Run({source}, missing);
+  PassReport summary = BackupWalk(files, progress).RunTargets(WholeTrees({source}), missing);
   EXPECT_EQ(summary.filesCopied, 0);
   ASSERT_EQ(summary.failures.size(), 1u);
   EXPECT_EQ(summary.failures[0].kind, FailureKind::BackupFolderMissing);
@@ -172,7 +214,8 @@ TEST_F(FileWalkTest, BackupFolderInsideASourceIsNotCopiedIntoItself) {
   std::string inner = source + "\\BackUp";
   MakeFolders(inner);
   Put("a.txt", "a");
-  for (int pass = 0; pass < 2; ++pass) BackupWalk(files, progress).Run({source}, inner);
+  for (int pass = 0; pass < 2; ++pass)
+    BackupWalk(files, progress).RunTargets(WholeTrees({source}), inner);
   std::string mirror = DestinationFolder(inner, source);
   EXPECT_EQ(ReadText(mirror + "\\a.txt"), "a");
   EXPECT_THAT(Names(mirror),

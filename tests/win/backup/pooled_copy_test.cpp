@@ -69,7 +69,7 @@ class PooledCopyTest : public SourceAndBackupTest {
   }
   PassReport Pass() {
     CopyPool pool(4);
-    return BackupWalk(files, progress, &pool).Run({source}, backup);
+    return BackupWalk(files, progress, &pool).RunTargets(WholeTrees({source}), backup);
   }
   void ExpectCopiesMatch() {
     for (const auto& [relative, text] : written) {

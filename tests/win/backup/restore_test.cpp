@@ -97,7 +97,7 @@ TEST_F(RestoreFiles, RestoringOverAFileKeepsThatFileAsAVersionFirst) {
   NullProgress quiet;
   BackupWalk walk(files, quiet);
   walk.KeepVersions(true);
-  PassReport pass = walk.Run({source}, backup);
+  PassReport pass = walk.RunTargets(WholeTrees({source}), backup);
   EXPECT_TRUE(pass.Clean());
   EXPECT_EQ(ReadText(CopyOf("report.txt")), "first");
   EXPECT_EQ(ReadText(Versions(VersionFileName("report.txt", Ticks(T2)))), "second");

@@ -80,7 +80,6 @@ class RunBackupTest : public ::testing::Test {
     WriteText(second + "\\b.txt", "b");
     SettingsRecord& s = settings;
     s.folderList = {first};
-    s.folderCount = 1;
     s.backUpPath = backup;
   }
   void TearDown() override {
@@ -161,7 +160,6 @@ TEST_F(RunBackupTest, RequestsDuringAPassReturnAtOnceAndGiveOneMorePass) {
   EXPECT_EQ(dialogs.windows.size(), 1u);  // no pass inside the pass
   // Seen only by a pass that starts after this one.
   settings.folderList.push_back(second);
-  settings.folderCount = 2;
   ASSERT_TRUE(WaitUntilIdle());
   EXPECT_EQ(dialogs.windows.size(), 2u);  // three requests, one more pass
   EXPECT_EQ(ReadText(DestinationFolder(backup, second) + "\\b.txt"), "b");
@@ -176,7 +174,6 @@ TEST_F(RunBackupTest, RequestsDuringATargetedPassAreMergedIntoOneMore) {
     bool firstCopied, secondCopied;
   } cases[] = {{"targets gathered", false, false, true}, {"a full request wins", true, true, true}};
   settings.folderList = {first, second};
-  settings.folderCount = 2;
   for (const auto& c : cases) {
     std::string other = tree.Path(std::string("other-") + (c.fullRequest ? "full" : "targeted"));
     MakeFolders(other);
@@ -221,7 +218,6 @@ TEST_F(RunBackupTest, JobsRunInTurnWithThePasses) {
 
 TEST_F(RunBackupTest, EmptyListOpensAndClosesTheWindow) {
   settings.folderList.clear();
-  settings.folderCount = 0;
   DialogCreations dialogs;
   runner.RunBackup();
   ASSERT_TRUE(WaitUntilIdle());

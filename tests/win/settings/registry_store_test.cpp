@@ -21,10 +21,9 @@ TEST_F(RegistryStoreTest, SettingsRoundTripThroughTheRegistryLayout) {
   SettingsRecord saved;
   saved.appPath = "C:\\Tools\\";
   saved.backUpPath = "D:\\Копии";
-  saved.backUpType = 3;
+  saved.backUpType = BackupMode::Immediately;
   saved.backUpFreq = 15;
   saved.folderList = {"C:\\Docs", "C:\\日本語 & more"};
-  saved.folderCount = 2;
   SaveStartUpSettings(store, saved);
   SaveFolderList(store, saved);
 
@@ -41,7 +40,7 @@ TEST_F(RegistryStoreTest, SettingsRoundTripThroughTheRegistryLayout) {
   LoadStartUpSettings(store, loaded);
   LoadFolderList(store, loaded);
   EXPECT_EQ(loaded.backUpPath, saved.backUpPath);
-  EXPECT_EQ(loaded.backUpType, 3);
+  EXPECT_EQ(loaded.backUpType, BackupMode::Immediately);
   EXPECT_EQ(loaded.backUpFreq, 15);
   EXPECT_EQ(loaded.folderList, saved.folderList);
   EXPECT_EQ(store.Read(kStartUpSection, "AppPath"), "C:\\Tools\\");
@@ -50,15 +49,12 @@ TEST_F(RegistryStoreTest, SettingsRoundTripThroughTheRegistryLayout) {
 TEST_F(RegistryStoreTest, SavingAShorterListLeavesNoStaleKeys) {
   SettingsRecord record;
   record.folderList = {"A", "B", "C"};
-  record.folderCount = 3;
   SaveFolderList(store, record);
   record.folderList = {"B"};
-  record.folderCount = 1;
   SaveFolderList(store, record);
   EXPECT_EQ(store.Read(kFoldersSection, "Folder1"), "B");
   EXPECT_EQ(store.Read(kFoldersSection, "Folder2"), std::nullopt);
   record.folderList.clear();
-  record.folderCount = 0;
   SaveFolderList(store, record);
   HKEY key = nullptr;
   EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Marrowick\\Tessvale\\Folders", 0, KEY_READ,
@@ -78,7 +74,6 @@ TEST_F(RegistryStoreTest, AFolderKeySpelledInOtherCaseIsRewrittenNotLost) {
   RegCloseKey(key);
   SettingsRecord record;
   record.folderList = {"C:\\New"};
-  record.folderCount = 1;
   SaveFolderList(store, record);
   EXPECT_EQ(store.Read(kFoldersSection, "Folder1"), "C:\\New");
 }
@@ -168,6 +163,57 @@ TEST_F(RegistryStoreTest, AnUnreadableCountThenAnAddedFolderKeepsTheStoredEntrie
     EXPECT_EQ(store.Read(kFoldersSection, "Folder3"), "D:\\Three") << c.name;
     EXPECT_EQ(store.Read(kFoldersSection, "Folder4"), "E:\\New") << c.name;
   }
+}
+
+// What passes leave out and the versions choice, beside the folder list: REG_SZ values, a key
+// with a damaged count (value names ignore case in the registry) still loads what is there, and
+// the list is kept by the next save.
+TEST_F(RegistryStoreTest, LeaveOutListSwitchesAndVersionsRoundTripAndSurviveADamagedCount) {
+  SettingsRecord saved;
+  saved.leaveOutPatterns = {"node_modules\\", "C:\\Docs\\Build\\", "Отчёт*.tmp"};
+  saved.leaveOutSystem = false;
+  saved.leaveOutHidden = true;
+  saved.keepVersions = KeepVersions::Forever;
+  SaveStartUpSettings(store, saved);
+  SettingsRecord loaded;
+  LoadStartUpSettings(store, loaded);
+  EXPECT_EQ(loaded.leaveOutPatterns, saved.leaveOutPatterns);
+  EXPECT_FALSE(loaded.leaveOutSystem);
+  EXPECT_TRUE(loaded.leaveOutHidden);
+  EXPECT_EQ(loaded.keepVersions, KeepVersions::Forever);
+  wchar_t data[64] = {};
+  DWORD size = sizeof(data), type = 0;
+  ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Marrowick\\Tessvale\\StartUp",
+                         L"KeepVersions", RRF_RT_ANY, &type, data, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(std::wstring(data), L"3");
+  size = sizeof(data);
+  ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Marrowick\\Tessvale\\Exclude", L"Pattern2",
+                         RRF_RT_ANY, &type, data, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(win::Narrow(data), "C:\\Docs\\Build\\");
+
+  // A count of another type and a key named in other case: every pattern is still loaded.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Marrowick\\Tessvale\\Exclude", 0,
+                          KEY_SET_VALUE, &key),
+            ERROR_SUCCESS);
+  DWORD one = 1;
+  RegSetValueExW(key, L"Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+  RegCloseKey(key);
+  store.DeleteKey(kExcludeSection, "Pattern3");
+  store.Write(kExcludeSection, "PATTERN3", "Отчёт*.tmp");
+  LoadStartUpSettings(store, loaded);
+  EXPECT_EQ(loaded.leaveOutPatterns, saved.leaveOutPatterns);
+  SaveStartUpSettings(store, loaded);
+  EXPECT_EQ(store.Read(kExcludeSection, "Count"), "3");
+  EXPECT_EQ(store.Keys(kExcludeSection).size(), 4u);
+
+  // The key gone: the defaults.
+  store.DeleteSection(kExcludeSection);
+  LoadStartUpSettings(store, loaded);
+  EXPECT_EQ(loaded.leaveOutPatterns, DefaultLeaveOutPatterns());
 }
 
 }  // namespace

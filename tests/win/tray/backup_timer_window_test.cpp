@@ -1,7 +1,8 @@
 // The tray monitor window under Wine: its load, buttons, pop-up menu guard, and the change
 // registration it makes in Immediately mode and undoes when it closes.
 #include <windows.h>
-// shlobj.h builds on the types of windows.h.
+// shellapi.h and shlobj.h build on the types of windows.h.
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <filesystem>
@@ -97,7 +98,6 @@ class BackUpTimerWindowTest : public ::testing::Test {
     fs::create_directories(root_ / "Docs");
     fs::create_directories(root_ / "BackUp");
     settings_.folderList = {win::Narrow((root_ / "Docs").wstring())};
-    settings_.folderCount = 1;
     settings_.backUpPath = win::Narrow((root_ / "BackUp").wstring());
   }
 
@@ -111,7 +111,7 @@ class BackUpTimerWindowTest : public ::testing::Test {
     fs::remove_all(root_, ignored);
   }
 
-  void Open(int16_t mode, int32_t minutes = 1) {
+  void Open(BackupMode mode, int32_t minutes = 1) {
     settings_.backUpType = mode;
     settings_.backUpFreq = minutes;
     scheduleCounter_ = 0;
@@ -142,7 +142,7 @@ class BackUpTimerWindowTest : public ::testing::Test {
 
 TEST_F(BackUpTimerWindowTest, LoadsOutOfSightWithItsControlsAndCountsDown) {
   int before = windows_.Count();
-  Open(kSchedule);
+  Open(BackupMode::Schedule);
   EXPECT_EQ(windows_.Count(), before + 1);
   EXPECT_EQ(win::GetText(window_), "Tessvale");
   const struct {
@@ -178,7 +178,7 @@ TEST_F(BackUpTimerWindowTest, LoadsOutOfSightWithItsControlsAndCountsDown) {
 }
 
 TEST_F(BackUpTimerWindowTest, PauseAndResumeFromButtonAndMenu) {
-  Open(kSchedule);
+  Open(BackupMode::Schedule);
   SendMessageW(GetDlgItem(window_, IDC_TRAY_COMMAND1), BM_CLICK, 0, 0);
   EXPECT_EQ(Text(IDC_TRAY_COMMAND1), "&Resume");
   EXPECT_EQ(Text(IDC_TRAY_LABEL1), "Backup paused.");
@@ -196,7 +196,7 @@ TEST_F(BackUpTimerWindowTest, PauseAndResumeFromButtonAndMenu) {
 }
 
 TEST_F(BackUpTimerWindowTest, RestoreCentresAndBackToTrayMovesOutOfSight) {
-  Open(kSchedule);
+  Open(BackupMode::Schedule);
   Command(IDM_POPUP_RESTORE);
   RECT frame;
   GetWindowRect(window_, &frame);
@@ -210,7 +210,7 @@ TEST_F(BackUpTimerWindowTest, RestoreCentresAndBackToTrayMovesOutOfSight) {
 
 // While the icon's menu is open, a second right click on the icon is dropped.
 TEST_F(BackUpTimerWindowTest, RightClickWhileTheMenuIsOpenOpensNoSecondMenu) {
-  Open(kSchedule);
+  Open(BackupMode::Schedule);
   g_picture = GetDlgItem(window_, IDC_TRAY_PICTURE1);
   g_menusSeen.clear();
   UINT_PTR timer = SetTimer(nullptr, 0, 100, RightClickAgain);
@@ -227,7 +227,7 @@ TEST_F(BackUpTimerWindowTest, ImmediatelyModeBacksUpOnAShellNotificationAndUndoe
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
 
-  Open(kImmediately);
+  Open(BackupMode::Immediately);
   EXPECT_NE(GetPropW(window_, L"OldWndProc"), nullptr);
   EXPECT_TRUE(monitor_.ShellNotifyRegistered());
   ASSERT_TRUE(PumpUntil([&] {
@@ -249,7 +249,7 @@ TEST_F(BackUpTimerWindowTest, ImmediatelyModeBacksUpOnAShellNotificationAndUndoe
 // While paused nothing is copied by itself; Back up now still copies and leaves Pause on; Resume
 // backs up what changed meanwhile.
 TEST_F(BackUpTimerWindowTest, ImmediatelyModePausedRemembersChangesForResume) {
-  Open(kImmediately);
+  Open(BackupMode::Immediately);
   ASSERT_TRUE(PumpUntil([&] {
     return Text(IDC_TRAY_LABEL1) ==
            "Watching folders and backing up as soon as their content changes.";
@@ -289,7 +289,7 @@ TEST_F(BackUpTimerWindowTest, ImmediatelyModePausedRemembersChangesForResume) {
 }
 
 TEST_F(BackUpTimerWindowTest, SavedFolderListIsWatchedAtOnce) {
-  Open(kImmediately);
+  Open(BackupMode::Immediately);
   fs::create_directories(root_ / "Work");
   settings_.folderList = {win::Narrow((root_ / "Work").wstring())};
   monitor_.SettingsSaved();
@@ -300,9 +300,31 @@ TEST_F(BackUpTimerWindowTest, SavedFolderListIsWatchedAtOnce) {
   EXPECT_TRUE(PumpUntil([&] { return fs::exists(Copy("b.txt")); }));
 }
 
+// A restarted shell has none of the old icons: the monitor adds its icon again, unless the window
+// was restored, which took the icon away.
+TEST_F(BackUpTimerWindowTest, ARestartedShellGetsTheIconAgainWhileItIsWanted) {
+  Open(BackupMode::Schedule);
+  NOTIFYICONDATAW icon{};
+  icon.cbSize = sizeof(icon);
+  icon.hWnd = GetDlgItem(window_, IDC_TRAY_PICTURE1);
+  icon.uID = 1;
+  auto shellRestarts = [&] {
+    Shell_NotifyIconW(NIM_DELETE, &icon);
+    SendMessageW(window_, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  };
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));  // added at load
+  shellRestarts();
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
+  Command(IDM_POPUP_RESTORE);
+  shellRestarts();
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &icon));
+  Command(IDC_TRAY_COMMAND5);
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
+}
+
 // Configure, from the button or the icon's menu, goes to whoever opens the folder list.
 TEST_F(BackUpTimerWindowTest, ConfigureGoesToItsHandler) {
-  Open(kSchedule);
+  Open(BackupMode::Schedule);
   Command(IDC_TRAY_COMMAND4);
   Command(IDM_POPUP_CONFIGURE);
   EXPECT_EQ(configureClicks_, 2);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "tray/tray_balloon_win.h"
 
@@ -43,6 +44,36 @@ TEST(EndQuickPass, ACleanPassEndsAtOnceAndAnIncompleteOneIsToldThenEnds) {
       EXPECT_FALSE(IsWindow(g_notice)) << c.name << ": and is gone";
     }
   }
+}
+
+// While the notice waits: the shell restarts (its icons gone with it), and the notice's icon is
+// asked whether it is there again; then the balloon goes.
+std::vector<bool> g_iconBack;
+void CALLBACK ShellRestarts(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND notice = FindWindowW(kQuickNoticeClass, nullptr);
+  if (!notice) return;
+  KillTimer(nullptr, timer);
+  NOTIFYICONDATAW icon{};
+  icon.cbSize = sizeof(icon);
+  icon.hWnd = notice;
+  icon.uID = 1;
+  g_iconBack.push_back(Shell_NotifyIconW(NIM_MODIFY, &icon) != FALSE);
+  Shell_NotifyIconW(NIM_DELETE, &icon);
+  g_iconBack.push_back(Shell_NotifyIconW(NIM_MODIFY, &icon) != FALSE);
+  SendMessageW(notice, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  g_iconBack.push_back(Shell_NotifyIconW(NIM_MODIFY, &icon) != FALSE);
+  PostMessageW(notice, kQuickIconMessage, 0, NIN_BALLOONTIMEOUT);
+}
+
+TEST(EndQuickPass, TheNoticesIconComesBackAfterAShellRestart) {
+  PassReport report;
+  report.failures = {{FailureKind::CopyFailed, "C:\\Docs\\a.txt", 5}};
+  g_iconBack.clear();
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, ShellRestarts);
+  EXPECT_EQ(EndQuickPass(report, "Tessvale"), 1);
+  KillTimer(nullptr, timer);
+  // There, gone with the old shell, there again.
+  EXPECT_EQ(g_iconBack, (std::vector<bool>{true, false, true}));
 }
 
 }  // namespace

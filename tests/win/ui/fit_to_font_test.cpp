@@ -1,6 +1,6 @@
-// The settings dialog, the folder list window and the Restore window show their whole captions
-// whatever the font and the scale: each case runs the real windows in a child process started after
-// the dialog font
+// The settings dialog, its Leave out dialog, the folder list window and the Restore window show
+// their whole captions whatever the font and the scale: each case runs the real windows in a child
+// process started after the dialog font
 // ("MS Shell Dlg") was mapped to another face and the screen's pixels per inch were set.
 #include <windows.h>
 
@@ -111,6 +111,14 @@ void CheckSettings(HWND dialog) {
   CheckFits(dialog, IDC_SETTINGS_COMMAND1, 4, "OK");
   CheckFits(dialog, IDC_SETTINGS_COMMAND2, 4, "Cancel");
   CheckFits(dialog, IDC_SETTINGS_FRAME1, 0, "frame");
+  CheckFits(dialog, IDC_SETTINGS_LABEL4, 0, "versions label");
+  CheckFits(dialog, IDC_SETTINGS_COMMAND4, 4, "Leave out");
+  if (Overlap(Place(dialog, IDC_SETTINGS_LABEL4), Place(dialog, IDC_SETTINGS_COMBO1)))
+    Fault("the versions choice covers its label");
+  RECT versions = Place(dialog, IDC_SETTINGS_COMBO1);
+  for (int other : {IDC_SETTINGS_FRAME1, IDC_SETTINGS_COMMAND4})
+    if (Overlap(versions, Place(dialog, other)))
+      Fault("the versions choice overlaps " + std::to_string(other));
 
   RECT frame = Place(dialog, IDC_SETTINGS_FRAME1);
   for (int id : {IDC_SETTINGS_OPTION1_1, IDC_SETTINGS_OPTION1_2, IDC_SETTINGS_OPTION1_3,
@@ -124,14 +132,60 @@ void CheckSettings(HWND dialog) {
     Fault("the period box covers the Schedule caption");
   if (Overlap(Place(dialog, IDC_SETTINGS_TEXT2), Place(dialog, IDC_SETTINGS_LABEL3)))
     Fault("the period box covers its label");
-  for (int id : {IDC_SETTINGS_LABEL1, IDC_SETTINGS_TEXT1, IDC_SETTINGS_COMMAND3,
-                 IDC_SETTINGS_COMMAND1, IDC_SETTINGS_COMMAND2, IDC_SETTINGS_FRAME1})
+  for (int id :
+       {IDC_SETTINGS_LABEL1, IDC_SETTINGS_TEXT1, IDC_SETTINGS_COMMAND3, IDC_SETTINGS_COMMAND1,
+        IDC_SETTINGS_COMMAND2, IDC_SETTINGS_FRAME1, IDC_SETTINGS_LABEL4, IDC_SETTINGS_COMMAND4})
     if (!Inside(Place(dialog, id), client))
       Fault("control " + std::to_string(id) + " leaves the dialog");
-  for (int button : {IDC_SETTINGS_COMMAND1, IDC_SETTINGS_COMMAND2})
+  for (int button : {IDC_SETTINGS_COMMAND1, IDC_SETTINGS_COMMAND2, IDC_SETTINGS_COMMAND4})
     for (int other : {IDC_SETTINGS_TEXT1, IDC_SETTINGS_COMMAND3, IDC_SETTINGS_FRAME1})
       if (Overlap(Place(dialog, button), Place(dialog, other)))
         Fault("button " + std::to_string(button) + " overlaps " + std::to_string(other));
+}
+
+void CheckLeaveOut(HWND dialog) {
+  RECT client;
+  GetClientRect(dialog, &client);
+  int box = GetSystemMetrics(SM_CXMENUCHECK);
+  const std::pair<int, const char*> buttons[] = {{IDC_LEAVEOUT_ADD, "Add"},
+                                                 {IDC_LEAVEOUT_REMOVE, "Remove"},
+                                                 {IDC_LEAVEOUT_DEFAULTS, "Restore defaults"},
+                                                 {IDOK, "OK"},
+                                                 {IDCANCEL, "Cancel"}};
+  for (auto [id, name] : buttons) CheckFits(dialog, id, 4, name);
+  CheckFits(dialog, IDC_LEAVEOUT_SYSTEM, box, "system switch");
+  CheckFits(dialog, IDC_LEAVEOUT_HIDDEN, box, "hidden switch");
+  CheckFits(dialog, IDC_LEAVEOUT_LABEL1, 0, "list label");
+  const int all[] = {IDC_LEAVEOUT_LABEL1,
+                     IDC_LEAVEOUT_LIST,
+                     IDC_LEAVEOUT_PATTERN,
+                     IDC_LEAVEOUT_ADD,
+                     IDC_LEAVEOUT_REMOVE,
+                     IDC_LEAVEOUT_DEFAULTS,
+                     IDC_LEAVEOUT_HELP,
+                     IDC_LEAVEOUT_SYSTEM,
+                     IDC_LEAVEOUT_HIDDEN,
+                     IDOK,
+                     IDCANCEL};
+  for (int id : all) {
+    if (!Inside(Place(dialog, id), client))
+      Fault("leave out control " + std::to_string(id) + " leaves the dialog");
+    for (int other : all)
+      if (other > id && Overlap(Place(dialog, id), Place(dialog, other)))
+        Fault("leave out control " + std::to_string(id) + " overlaps " + std::to_string(other));
+  }
+  // The help text shows all its lines.
+  HWND help = GetDlgItem(dialog, IDC_LEAVEOUT_HELP);
+  RECT place = Place(dialog, IDC_LEAVEOUT_HELP);
+  RECT needed{0, 0, place.right - place.left, 0};
+  wchar_t text[512] = {};
+  GetWindowTextW(help, text, 512);
+  HDC dc = GetDC(help);
+  HGDIOBJ old = SelectObject(dc, (HGDIOBJ)SendMessageW(help, WM_GETFONT, 0, 0));
+  DrawTextW(dc, text, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(help, dc);
+  if (needed.bottom > place.bottom - place.top) Fault("the help text is cut");
 }
 
 void CheckFolderList(HWND window) {
@@ -178,12 +232,22 @@ void CheckRestore(HWND window) {
       Fault("control " + std::to_string(id) + " leaves the window");
 }
 
+VOID CALLBACK InspectLeaveOut(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND dialog = FindWindowW(L"#32770", L"Leave out");
+  if (!dialog) return;
+  KillTimer(nullptr, timer);
+  CheckLeaveOut(dialog);
+  PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  PostMessageW(FindWindowW(L"#32770", L"Tessvale settings"), WM_COMMAND, IDCANCEL, 0);
+}
+
 VOID CALLBACK InspectSettings(HWND, UINT, UINT_PTR timer, DWORD) {
   HWND dialog = FindWindowW(L"#32770", L"Tessvale settings");
   if (!dialog) return;
   KillTimer(nullptr, timer);
   CheckSettings(dialog);
-  PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  SetTimer(nullptr, 0, 20, InspectLeaveOut);
+  PostMessageW(GetDlgItem(dialog, IDC_SETTINGS_COMMAND4), BM_CLICK, 0, 0);
 }
 
 // Runs in the child: the real windows, measured.

@@ -274,21 +274,46 @@ TEST_F(FolderWatcherTest, ReportsChangesAtEveryDepthButNotInTheBackUpFolder) {
   EXPECT_THAT(notes_, IsEmpty());
 }
 
-// A pass leaves hidden items alone (under Wine a dot name is hidden): they need no watch, and
-// their changes ask for no pass.
-TEST_F(FolderWatcherTest, HiddenItemsAskForNothing) {
-  fs::create_directories(root_.path() / ".hidden" / "inner");
+// A program's save is a burst: a temporary file written and renamed over the document, beside
+// its owner file. It is told once, as one change of the folder.
+TEST_F(FolderWatcherTest, AnEditorLikeSaveIsOneChange) {
+  Touch(root_.path() / "report.docx");
+  Touch(root_.path() / "~$report.docx");
+  watcher_->SetLeaveOut(LeaveOut(DefaultLeaveOutPatterns(), true, false));
   StartOn(root_.path());
-  ASSERT_EQ(watcher_->WatchedFolderCount(), 3u);
-  Touch(root_.path() / ".hidden" / "a.txt");
-  Touch(root_.path() / ".dotfile");
-  fs::create_directory(root_.path() / ".newhidden");
-  Touch(root_.path() / "sub" / "z.txt");
-  EXPECT_TRUE(WaitFor(root_.path() / "sub"));
-  PumpUntil([] { return false; }, 200);
+  Touch(root_.path() / "report.tmp");
+  fs::rename(root_.path() / "report.tmp", root_.path() / "report.docx");
+  Touch(root_.path() / "~$report.docx");
+  EXPECT_TRUE(WaitFor(root_.path()));
+  PumpUntil([] { return false; }, 1000);
+  EXPECT_EQ(messages_, 1);
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].kind, ChangeKind::InFolder);
+}
+
+// What a pass leaves out needs no watch and asks for nothing: the default patterns, a pattern of
+// the user's, the program's own temporary copies. Hidden items (under Wine a dot name is hidden)
+// are backed up, so they are watched.
+TEST_F(FolderWatcherTest, LeftOutItemsAskForNothingHiddenOnesAreWatched) {
+  fs::create_directories(root_.path() / ".hidden" / "inner");
+  fs::create_directories(root_.path() / "node_modules" / "lib");
+  std::vector<std::string> patterns = DefaultLeaveOutPatterns();
+  patterns.push_back("node_modules\\");
+  watcher_->SetLeaveOut(LeaveOut(patterns, true, false, {Utf8(root_.path())}));
+  StartOn(root_.path());
+  ASSERT_EQ(watcher_->WatchedFolderCount(), 5u);  // root, sub, sub\deeper, .hidden, .hidden\inner
+  Touch(root_.path() / "~$report.docx");
+  Touch(root_.path() / "Thumbs.db");
+  Touch(root_.path() / "node_modules" / "lib" / "x.js");
+  fs::create_directory(root_.path() / "node_modules" / "new");
+  Touch(root_.path() / "sub" / "~tv12-3.tmp");
+  Touch(root_.path() / ".hidden" / "inner" / "a.txt");
+  EXPECT_TRUE(WaitFor(root_.path() / ".hidden" / "inner"));
+  PumpUntil([] { return false; }, 1000);
   for (const auto& change : seen_)
-    EXPECT_EQ(change.folder, Utf8(root_.path() / "sub")) << static_cast<int>(change.kind);
-  EXPECT_EQ(watcher_->WatchedFolderCount(), 3u);
+    EXPECT_EQ(change.folder, Utf8(root_.path() / ".hidden" / "inner"))
+        << static_cast<int>(change.kind);
+  EXPECT_EQ(watcher_->WatchedFolderCount(), 5u);
 }
 
 TEST_F(FolderWatcherTest, PostsOnceUntilTheQueueIsDrained) {

@@ -1,0 +1,21 @@
+#include "tray/schedule_timers_win.h"
+
+#include "tray/tray_monitor.h"
+
+namespace tv {
+
+void ScheduleTimers::Set(int index, bool enabled) {
+  if (index != kScheduleTimer && index != kWatchTimer) return;
+  if (enabled)
+    SetTimer(window_, index, index == kScheduleTimer ? kScheduleIntervalMs : kWatchIntervalMs,
+             nullptr);
+  else
+    KillTimer(window_, index);
+}
+
+void ScheduleTimers::StopAll() {
+  Set(kScheduleTimer, false);
+  Set(kWatchTimer, false);
+}
+
+}  // namespace tv
