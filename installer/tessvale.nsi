@@ -24,6 +24,7 @@ SetCompressor /SOLID lzma
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define VERB_KEY "Software\Classes\Folder\shell\${PRODUCT}"
+!define RESTORE_VERB_KEY "Software\Classes\Folder\shell\${PRODUCT}Restore"
 !define SETTINGS_KEY "Software\${COMPANY}\${PRODUCT}"
 ; Names the running tray monitor answers to (the program's instance names).
 !define MONITOR_MUTEX "Local\Tessvale.Monitor"
@@ -213,6 +214,7 @@ Section "Uninstall"
 
   DeleteRegValue HKCU "${RUN_KEY}" "${PRODUCT}"
   DeleteRegKey HKCU "${VERB_KEY}"
+  DeleteRegKey HKCU "${RESTORE_VERB_KEY}"
   ; The program writes the machine-wide entries itself where the user may. Another copy of the
   ; program (another user's, another folder) may own them: only this installation's go.
   ReadRegStr $1 HKLM "${RUN_KEY}" "${PRODUCT}"
@@ -224,6 +226,11 @@ Section "Uninstall"
   Call un.PointsHere
   ${If} $0 == 1
     DeleteRegKey HKLM "${VERB_KEY}"
+  ${EndIf}
+  ReadRegStr $1 HKLM "${RESTORE_VERB_KEY}\command" ""
+  Call un.PointsHere
+  ${If} $0 == 1
+    DeleteRegKey HKLM "${RESTORE_VERB_KEY}"
   ${EndIf}
 
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"

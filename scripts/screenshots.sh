@@ -1,25 +1,28 @@
 #!/usr/bin/env bash
 # Photographs Tessvale's windows under Wine on Xvfb into docs/images/: the folder list window,
-# the settings dialog with its Leave out dialog, the folder picker, the About box, the tray monitor and the progress window
-# of a backup, at 100% (name.png) and at 150% (name-150.png: 144 pixels per inch).
-# Uses the build in $TESSVALE_BUILD (default build/win); leave DISPLAY unset for a private Xvfb.
+# the settings dialog with its Leave out dialog, the folder picker, the About box, the tray monitor,
+# the progress window of a backup and the Restore window, at 100% (name.png) and at 150%
+# (name-150.png: 144 pixels per inch). `scripts/screenshots.sh restore` retakes only the Restore
+# window's. Uses the build in $TESSVALE_BUILD (default build/win); leave DISPLAY unset for a
+# private Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export TESSVALE_SOURCE=$PWD
 export TESSVALE_BUILD=${TESSVALE_BUILD:-$PWD/build/win}
 OUT=$PWD/docs/images
 mkdir -p "$OUT"
-PYTHONPATH=$PWD/tests/e2e OUT=$OUT python3 - <<'PY'
+PYTHONPATH=$PWD/tests/e2e OUT=$OUT ONLY=${1:-} python3 - <<'PY'
 import os, subprocess, time
+from datetime import datetime, timezone
 from tvlib import Session, wait_until
 
 OUT = os.environ["OUT"]
 SUFFIX = ""
 
 
-def scaled_session(dpi):
+def scaled_session(dpi, size="1024x768"):
     """A session whose programs see the screen at dpi pixels per inch (96 is 100%)."""
-    s = Session()
+    s = Session(size=size)
     s.wine("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
            "/d", str(dpi), "/f", check=True)
     return s
@@ -53,7 +56,42 @@ def shoot(s, window, name, margin=8, settle=0.7):
     print("wrote", os.path.join(OUT, name + ".png"))
 
 
+def shoot_restore(dpi):
+    """The Restore window at a found file with two older versions, one chosen."""
+    # The window is larger than the others: at 150% it needs a larger desktop.
+    with scaled_session(dpi, "1280x960") as s:
+        c = s.prefix / "drive_c"
+        def put(path, text, when):
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(text)
+            os.utime(path, (when.timestamp(), when.timestamp()))
+        days = [datetime(2026, 12, d, 9, 30, tzinfo=timezone.utc) for d in (1, 4, 9, 12)]
+        docs = c / "Data" / "Documents"
+        copies = c / "Backup" / "C" / "Data" / "Documents"
+        kept = c / "Backup" / ".Tessvale versions" / "C" / "Data" / "Documents"
+        for name, size in (("Budget 2027.xlsx", 48000), ("Letter to the council.docx", 21000),
+                           ("Notes.txt", 900), ("Report.docx", 184000)):
+            put(copies / name, "x" * size, days[2])
+            put(docs / name, "x" * size, days[2])
+        for day in days[:2]:
+            put(kept / f"Report ({day:%Y-%m-%d %H%M%S} UTC).docx", "y" * 150000, day)
+        put(copies / "Old plan.docx", "z" * 30000, days[0])  # deleted from the source since
+        put(copies / "Letters" / "To Anna.docx", "w" * 12000, days[1])
+        s.set_settings(backup_path=r"C:\Backup", mode=1, folders=[r"C:\Data\Documents"])
+        s.start(r"/restore:C:\Data\Documents\Report.docx")
+        window = handle_of(s, lambda cls, title: cls == "#32770" and title == "Restore files - Tessvale")
+        wait_until(lambda: "older version" in " ".join(s.driver("items", window, 764)), 60,
+                   what="the backup read")
+        wait_until(lambda: "deleted from source" in " ".join(s.driver("items", window, 764)), 30,
+                   what="the sources looked at")
+        s.driver("select", window, 766, 1)
+        shoot(s, window, "restore")
+
+
 def shoot_all(dpi):
+    shoot_restore(dpi)
+    if os.environ.get("ONLY") == "restore":
+        return
     with scaled_session(dpi) as s:
         data = s.prefix / "drive_c" / "Data"
         for name in ("Documents/Letters", "Pictures", "Projects/tessvale"):

@@ -54,6 +54,8 @@ struct PassReport {
   std::optional<MassChange> massChange;  // set only while replaced copies are kept as versions
   std::vector<std::string> notes;        // more lines for the log: what the upkeep removed
   std::vector<PassFailure> failures;
+  // Work other than a backup pass (a restore) that wrote its own log lines: the runner adds none.
+  bool loggedByJob = false;
 
   bool Clean() const { return failures.empty(); }
 };

@@ -146,7 +146,7 @@ void BackupRunner::Finished(PassReport report) {
   JoinWorker();
   window_.reset();
   lastReport_ = std::move(report);
-  LogPass(lastReport_);
+  if (!lastReport_.loggedByJob) LogPass(lastReport_);
   if (stop_->Requested()) {
     gate_.DropPending();
     jobs_.clear();

@@ -21,7 +21,11 @@ Application::Application(const ProgramIdentity& identity)
     : identity_(identity),
       monitor_(identity_.title, monitorName_, settings_, scheduleCounter_, store_, runner_,
                windows_, [this] { folderList_.Show(); }),
-      folderList_(identity_, settings_, store_, windows_, [this] { FolderListSaved(); }) {
+      folderList_(
+          identity_, settings_, store_, windows_, [this] { FolderListSaved(); },
+          [this] { restore_.Show(); }),
+      restore_(identity_.title, settings_, windows_, runner_) {
+  monitor_.SetRestoreFilesHandler([this] { restore_.Show(); });
   settings_.appPath = MakeAppPath(identity_.path);
   win::AppendLogLines(LoadStartUpSettings(store_, settings_));
   LoadFolderList(store_, settings_);
@@ -37,6 +41,9 @@ void Application::Start(std::string_view arguments) {
   switch (plan.action) {
     case StartAction::ShowFolderList:
       folderList_.Show();
+      break;
+    case StartAction::ShowRestore:
+      restore_.Show(request.folder);
       break;
     case StartAction::AddFolder:
       // Stored, it would be read against whatever the current folder is at each pass.
@@ -87,7 +94,8 @@ void Application::EndProcess(int code) {
 
 void Application::FolderListSaved() {
   NotifySettingsSaved();
-  if (!monitor_.IsOpen()) EndProcess(0);
+  // An open Restore window keeps the program: its restore must not be cut short.
+  if (!monitor_.IsOpen() && !restore_.IsOpen()) EndProcess(0);
 }
 
 void Application::NotifySettingsSaved() {

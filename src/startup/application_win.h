@@ -11,6 +11,7 @@
 #include "settings/settings.h"
 #include "tray/backup_timer_window.h"
 #include "ui/folder_list_window.h"
+#include "ui/restore_window.h"
 
 namespace tv {
 
@@ -47,6 +48,7 @@ class Application {
   MonitorName monitorName_;  // held by the tray monitor, or by a logon start that may become one
   TrayMonitorWindow monitor_;
   FolderListWindow folderList_;
+  RestoreWindow restore_;
 };
 
 }  // namespace tv

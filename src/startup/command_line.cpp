@@ -41,6 +41,9 @@ StartRequest ParseCommandLine(std::string_view arguments) {
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (lower == "/b") return {StartKind::Logon, {}};
+  // "/restore" opens the Restore window; "/restore:PATH" opens it at a file or folder.
+  if (lower == "/restore") return {StartKind::Restore, {}};
+  if (lower.starts_with("/restore:")) return {StartKind::Restore, trimmed.substr(9)};
   if (lower.starts_with("/a:"))
     return {StartKind::AddFolder, WithoutQuotes(TrimBlanks(std::string_view(trimmed).substr(3)))};
   return {StartKind::Interactive, {}};

@@ -5,12 +5,13 @@
 
 namespace tv {
 
-enum class StartKind { Interactive, AddFolder, Logon };
+enum class StartKind { Interactive, AddFolder, Logon, Restore };
 
 struct StartRequest {
   StartKind kind = StartKind::Interactive;
   // For AddFolder: the received text from its fourth character, without the blanks and the one
-  // pair of quotes around it (a launcher may quote a path, and a pasted one may keep blanks).
+  // pair of quotes around it (a launcher may quote a path, and a pasted one may keep blanks). For
+  // Restore: the file or folder to open at, when one follows "/restore:".
   std::string folder;
 };
 

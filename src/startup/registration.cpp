@@ -60,6 +60,23 @@ std::vector<RegistryValue> ShellIntegrationValues(const std::string& productName
   };
 }
 
+std::vector<RegistryValue> RestoreVerbValues(const std::string& productName,
+                                             const std::string& appPath,
+                                             const std::string& exeName) {
+  const std::string verbKey = kMachineVerbPrefix + productName + "Restore";
+  const std::string quotedExe = "\"" + appPath + exeName + ".exe\"";
+  return {
+      {RegistryRoot::ClassesRoot, verbKey, "", "Restore from &backup"},
+      {RegistryRoot::ClassesRoot, verbKey + "\\command", "", quotedExe + " /restore:%1"},
+  };
+}
+
+WrittenTo WriteRestoreVerb(RegistryWriter& registry, const std::vector<RegistryValue>& values,
+                           std::vector<RegistrationFailure>& failures) {
+  if (values.size() != 2) return WrittenTo::Nowhere;
+  return WriteWithFallback(registry, values, &values[1].key, "restore folder verb", failures);
+}
+
 RegistryValue PerUserValue(const RegistryValue& value) {
   RegistryValue perUser = value;
   perUser.root = RegistryRoot::CurrentUser;

@@ -58,6 +58,16 @@ struct RegistrationResult {
 RegistrationResult WriteShellIntegration(RegistryWriter& registry,
                                          const std::vector<RegistryValue>& values);
 
+// The second folder verb, "Restore from backup", beside the first: its key's two values (the menu
+// text, then the command that opens the Restore window at the folder).
+std::vector<RegistryValue> RestoreVerbValues(const std::string& productName,
+                                             const std::string& appPath,
+                                             const std::string& exeName);
+// Writes them as the first verb is written: machine-wide, or per user where that is refused. A
+// failure to write them anywhere is added to failures.
+WrittenTo WriteRestoreVerb(RegistryWriter& registry, const std::vector<RegistryValue>& values,
+                           std::vector<RegistrationFailure>& failures);
+
 // "HKEY_CURRENT_USER\Software\..."
 std::string RegistryPath(RegistryRoot root, const std::string& key);
 // The log line for a failure: what is missing, where, and the system's error code.

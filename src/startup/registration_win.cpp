@@ -47,6 +47,8 @@ void RegisterShellIntegration(const ProgramIdentity& id, const std::string& appP
   WinRegistryWriter registry;
   RegistrationResult result =
       WriteShellIntegration(registry, ShellIntegrationValues(id.productName, appPath, id.exeName));
+  WriteRestoreVerb(registry, RestoreVerbValues(id.productName, appPath, id.exeName),
+                   result.failures);
   for (const auto& failure : result.failures) win::AppendLogLine(RegistrationFailureText(failure));
 }
 

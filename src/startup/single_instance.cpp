@@ -10,6 +10,8 @@ StartPlan PlanStart(StartKind kind, BackupMode mode, bool monitorRunning) {
       return {StartAction::ShowFolderList, true, false};
     case StartKind::AddFolder:
       return {StartAction::AddFolder, true, monitorRunning};
+    case StartKind::Restore:
+      return {StartAction::ShowRestore, true, false};
     case StartKind::Logon:
       break;
   }

@@ -35,6 +35,10 @@ class TrayMonitorWindow {
   void SettingsSaved();
   // Whether the window takes the shell's change notifications (Immediately mode).
   bool ShellNotifyRegistered() const;
+  // What "Restore files..." does (the icon's menu and the window's system menu).
+  void SetRestoreFilesHandler(std::function<void()> onRestoreFiles) {
+    onRestoreFiles_ = std::move(onRestoreFiles);
+  }
   // The process is about to end: the icon must not stay behind in the notification area.
   void RemoveIcon();
 
@@ -47,6 +51,7 @@ class TrayMonitorWindow {
   BackupRunner& runner_;
   win::AppWindows& windows_;
   std::function<void()> onConfigure_;
+  std::function<void()> onRestoreFiles_;
   std::unique_ptr<BackUpTimerWindow> window_;
 };
 

@@ -94,6 +94,9 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   }
 
   bool IsOpen() const { return hwnd_ != nullptr; }
+  void SetRestoreFilesHandler(std::function<void()> handler) {
+    onRestoreFiles_ = std::move(handler);
+  }
   void Open();
   void SettingsSaved();
   void RemoveIcon() { RemoveFromTray(); }
@@ -141,6 +144,7 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   BackupRunner& runner_;
   win::AppWindows& windows_;
   std::function<void()> onConfigure_;
+  std::function<void()> onRestoreFiles_;
   win::UniqueWindow owner_;  // hidden: an owned window stays out of the taskbar
   TrayMonitor monitor_;
   MonitorIcon icon_;
@@ -165,6 +169,8 @@ void BackUpTimerWindow::Open() {
     return;
   }
   windows_.Opened();
+  AppendMenuW(GetSystemMenu(dialog, FALSE), MF_STRING, IDM_POPUP_RESTOREFILES,
+              L"Restore &files...");
   FormLoad();
   if (hwnd_) ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
 }
@@ -264,6 +270,9 @@ void BackUpTimerWindow::AddCommands() {
   commands_.Add({IDC_TRAY_COMMAND4, IDM_POPUP_CONFIGURE}, [this] { Command4Click(); });
   commands_.Add({IDC_TRAY_COMMAND5}, [this] { Command5Click(); });
   commands_.Add({IDM_POPUP_RESTORE}, [this] { RestoreClick(); });
+  commands_.Add({IDM_POPUP_RESTOREFILES}, [this] {
+    if (onRestoreFiles_) onRestoreFiles_();
+  });
 }
 
 void BackUpTimerWindow::RestoreClick() {
@@ -306,6 +315,10 @@ INT_PTR BackUpTimerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPa
     case WM_COMMAND:
       commands_.Run(LOWORD(wParam));
       return TRUE;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) != IDM_POPUP_RESTOREFILES) return FALSE;
+      commands_.Run(IDM_POPUP_RESTOREFILES);
+      return TRUE;
     case kTrayIconMessage:
       icon_.OnMouse(lParam);
       return TRUE;
@@ -344,6 +357,7 @@ void TrayMonitorWindow::Show() {
   if (IsOpen()) return;
   window_ = std::make_unique<BackUpTimerWindow>(title_, name_, settings_, scheduleCounter_, store_,
                                                 runner_, windows_, onConfigure_);
+  window_->SetRestoreFilesHandler(onRestoreFiles_);
   window_->Open();
 }
 

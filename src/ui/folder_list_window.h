@@ -19,12 +19,14 @@ struct SettingsRecord;
 class FolderListWindow {
  public:
   FolderListWindow(const ProgramIdentity& identity, SettingsRecord& settings, SettingsStore& store,
-                   win::AppWindows& windows, std::function<void()> onSaved)
+                   win::AppWindows& windows, std::function<void()> onSaved,
+                   std::function<void()> onRestore = {})
       : identity_(identity),
         settings_(settings),
         store_(store),
         windows_(windows),
-        onSaved_(std::move(onSaved)) {}
+        onSaved_(std::move(onSaved)),
+        onRestore_(std::move(onRestore)) {}
   FolderListWindow(const FolderListWindow&) = delete;
   FolderListWindow& operator=(const FolderListWindow&) = delete;
 
@@ -37,7 +39,8 @@ class FolderListWindow {
   SettingsStore& store_;
   win::AppWindows& windows_;
   std::function<void()> onSaved_;
-  TessvaleMain* open_ = nullptr;  // the window deletes itself when it is destroyed
+  std::function<void()> onRestore_;  // File > Restore files...
+  TessvaleMain* open_ = nullptr;     // the window deletes itself when it is destroyed
 };
 
 }  // namespace tv

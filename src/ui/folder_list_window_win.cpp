@@ -40,13 +40,14 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
   // onGone runs when the window is destroyed, just before the object deletes itself.
   TessvaleMain(const ProgramIdentity& identity, SettingsRecord& settings, SettingsStore& store,
                win::AppWindows& windows, std::function<void()> onSaved,
-               std::function<void()> onGone)
+               std::function<void()> onGone, std::function<void()> onRestore)
       : identity_(identity),
         settings_(settings),
         store_(store),
         windows_(windows),
         onSaved_(std::move(onSaved)),
         onGone_(std::move(onGone)),
+        onRestore_(std::move(onRestore)),
         list_(settings.folderList) {}
 
   HWND Window() const { return hwnd_; }
@@ -96,6 +97,9 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
         return TRUE;
       case IDM_mnu_File_Exit:
         mnu_File_ExitClick();
+        return TRUE;
+      case IDM_mnu_File_Restore:
+        if (onRestore_) onRestore_();
         return TRUE;
       case IDM_mnu_Folder_Add:
         mnu_Folder_AddClick();
@@ -248,6 +252,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
   win::AppWindows& windows_;
   std::function<void()> onSaved_;
   std::function<void()> onGone_;
+  std::function<void()> onRestore_;
   FolderListModel list_;
 };
 
@@ -258,8 +263,8 @@ void FolderListWindow::Show() {
     SetForegroundWindow(hwnd);
     return;
   }
-  auto* window = new TessvaleMain(identity_, settings_, store_, windows_, onSaved_,
-                                  [this] { open_ = nullptr; });
+  auto* window = new TessvaleMain(
+      identity_, settings_, store_, windows_, onSaved_, [this] { open_ = nullptr; }, onRestore_);
   HWND hwnd =
       CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_TESSVALEMAIN), nullptr,
                          TessvaleMain::DialogProc, reinterpret_cast<LPARAM>(window));

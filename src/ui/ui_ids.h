@@ -55,3 +55,26 @@
 #define IDC_LEAVEOUT_HELP 687
 #define IDC_LEAVEOUT_SYSTEM 688
 #define IDC_LEAVEOUT_HIDDEN 689
+
+// The folder list window's "Restore files..." menu item.
+#define IDM_mnu_File_Restore 701
+
+// The Restore window (750-799).
+#define IDD_RESTORE 750
+#define IDC_RESTORE_FINDLABEL 760
+#define IDC_RESTORE_FIND 761
+#define IDC_RESTORE_FINDBUTTON IDOK  // Enter in the search box finds
+#define IDC_RESTORE_PLACE 762
+#define IDC_RESTORE_UP 763
+#define IDC_RESTORE_ITEMS 764
+#define IDC_RESTORE_VERSIONSLABEL 765
+#define IDC_RESTORE_VERSIONS 766
+#define IDC_RESTORE_RESTORE 767
+#define IDC_RESTORE_RESTORETO 768
+#define IDC_RESTORE_ASOFLABEL 769
+#define IDC_RESTORE_WHEN 770
+#define IDC_RESTORE_ASOF 771
+#define IDC_RESTORE_STATUS 772
+#define IDC_RESTORE_PROGRESS 773
+#define IDC_RESTORE_CANCEL 774
+#define IDC_RESTORE_CLOSE IDCANCEL  // Esc closes

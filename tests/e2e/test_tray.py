@@ -9,7 +9,9 @@ from tvlib import Session, main, to_windows, wait_until
 
 MONITOR = "Tessvale@#32770"
 LABEL, PAUSE, BACK_TO_TRAY = 402, 403, 407
-RESTORE, MENU_CONFIGURE, MENU_BACK_UP_NOW, MENU_PAUSE, MENU_EXIT = range(5)  # pop-up items
+# The pop-up menu's items, top to bottom.
+RESTORE, MENU_RESTORE_FILES, MENU_CONFIGURE, MENU_BACK_UP_NOW, MENU_PAUSE, MENU_EXIT = range(6)
+MENU_ITEMS = 6
 COUNTDOWN = re.compile(r"^Next backup in (1 minute and 0 seconds|[1-5]?[0-9] seconds?)\.$")
 WATCHING = "Watching folders and backing up as soon as their content changes."
 
@@ -70,7 +72,7 @@ def choose(s, item):
     """Right-clicks the icon and clicks one item of the pop-up menu."""
     right_click_icon(s)
     left, top, width, height = rect(s, "*@#32768")
-    row = (height - 6) / 5
+    row = (height - 6) / MENU_ITEMS
     s.xdotool("mousemove", left + width // 2, int(top + 3 + row * (item + 0.5)), "click", "1")
     wait_until(lambda: not open_menus(s), timeout=10, what="the menu to close")
 

@@ -20,6 +20,7 @@
 //   menuitems                        the items of the open pop-up menu
 //   foreground                       handle of the foreground window (0x0 when none)
 //   treeselect WINDOW A/B/C            expands and selects the tree-view item reached by labels
+//   setdatetime WINDOW ID Y-M-D h:m:s  sets the date-time picker ID to that local time
 //   send WINDOW MSG WPARAM LPARAM      sends a message, prints the window's answer
 //   broadcast NAME                   posts the registered message NAME to every top-level window
 //   trayicon WINDOW ID                 "present" or "absent": the icon (ID's window, uID 1)
@@ -204,6 +205,24 @@ bool TreeSelect(HWND tree, const std::wstring& labels) {
   }
   SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)found);
   return true;
+}
+
+// Sets a date-time picker of another process: the time record must live in that process's memory.
+bool SetDateTime(HWND picker, const std::wstring& text) {
+  SYSTEMTIME time{};
+  if (swscanf(text.c_str(), L"%hu-%hu-%hu %hu:%hu:%hu", &time.wYear, &time.wMonth, &time.wDay,
+              &time.wHour, &time.wMinute, &time.wSecond) != 6)
+    return false;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(picker, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process) return false;
+  void* remote = VirtualAllocEx(process, nullptr, sizeof(time), MEM_COMMIT, PAGE_READWRITE);
+  WriteProcessMemory(process, remote, &time, sizeof(time), nullptr);
+  bool set = SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_VALID, (LPARAM)remote) != 0;
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  return set;
 }
 
 // The desktop given with --desktop: programs started by the driver open their windows there.
@@ -470,6 +489,12 @@ int wmain(int argc, wchar_t** argv) {
       if (ClassOf(c) == L"SysTreeView32") tree = c;
     if (!tree) return Fail("no tree view");
     if (!TreeSelect(tree, arg(3))) return Fail("no such item");
+    return 0;
+  }
+  if (cmd == L"setdatetime") {
+    HWND picker = Child(window, arg(3));
+    if (!picker) return Fail("no such control");
+    if (!SetDateTime(picker, arg(4))) return Fail("cannot set the time");
     return 0;
   }
   if (cmd == L"send") {

@@ -27,6 +27,12 @@ TEST(CommandLine, RecognisesTheThreeForms) {
       {"\"/b\"", StartKind::Logon, ""},
       {"/a", StartKind::Interactive, ""},
       {"hello", StartKind::Interactive, ""},
+      {"/restore", StartKind::Restore, ""},
+      {" /RESTORE ", StartKind::Restore, ""},
+      {"/restore:C:\\My Docs\\a.txt", StartKind::Restore, "C:\\My Docs\\a.txt"},
+      {"\"/restore:\\\\srv\\share\\x\"", StartKind::Restore, "\\\\srv\\share\\x"},
+      {"/restore:", StartKind::Restore, ""},
+      {"/restorex", StartKind::Interactive, ""},
   };
   for (const auto& c : cases) {
     StartRequest r = ParseCommandLine(c.arguments);

@@ -142,5 +142,35 @@ TEST(Registration, PerUserRunValueIsWrittenIntoAFreshProfileWithoutARunKey) {
   EXPECT_EQ((registry.values[{HKCU, kRun, "A B"}]), kLogonCommand);
 }
 
+// The second verb goes where the first one goes, and opens the Restore window at the folder.
+TEST(Registration, RestoreVerbIsWrittenBesideTheFirst) {
+  const std::string command = "\"C:\\Tools\\Tessvale.exe\" /restore:%1";
+  const struct {
+    std::set<RegistryRoot> refusedRoots;
+    WrittenTo where;
+    Written written;
+  } cases[] = {
+      {{},
+       WrittenTo::MachineWide,
+       {{{HKCR, "Folder\\Shell\\TessvaleRestore", ""}, "Restore from &backup"},
+        {{HKCR, "Folder\\Shell\\TessvaleRestore\\command", ""}, command}}},
+      {{HKCR},
+       WrittenTo::PerUser,
+       {{{HKCU, "Software\\Classes\\Folder\\shell\\TessvaleRestore", ""}, "Restore from &backup"},
+        {{HKCU, "Software\\Classes\\Folder\\shell\\TessvaleRestore\\command", ""}, command}}},
+      {{HKCR, HKCU}, WrittenTo::Nowhere, {}},
+  };
+  for (const auto& c : cases) {
+    FakeRegistry registry;
+    registry.refusedRoots = c.refusedRoots;
+    std::vector<RegistrationFailure> failures;
+    EXPECT_EQ(WriteRestoreVerb(registry, RestoreVerbValues("Tessvale", "C:\\Tools\\", "Tessvale"),
+                               failures),
+              c.where);
+    EXPECT_EQ(registry.values, c.written);
+    EXPECT_EQ(failures.size(), c.where == WrittenTo::Nowhere ? 1u : 0u);
+  }
+}
+
 }  // namespace
 }  // namespace tv

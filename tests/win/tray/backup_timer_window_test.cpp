@@ -186,12 +186,13 @@ TEST_F(BackUpTimerWindowTest, PauseAndResumeFromButtonAndMenu) {
   EXPECT_EQ(Text(IDC_TRAY_COMMAND1), "&Pause");
   Command(IDCANCEL);  // Esc
   EXPECT_EQ(Text(IDC_TRAY_COMMAND1), "&Resume");
-  EXPECT_EQ(
-      PopUpCaptions(GetDlgItem(window_, IDC_TRAY_PICTURE1)),
-      (std::vector<std::string>{"R&estore", "&Configure", "&Backup now", "&Resume", "E&xit"}));
+  EXPECT_EQ(PopUpCaptions(GetDlgItem(window_, IDC_TRAY_PICTURE1)),
+            (std::vector<std::string>{"R&estore", "Restore &files...", "&Configure", "&Backup now",
+                                      "&Resume", "E&xit"}));
   Command(IDC_TRAY_COMMAND1);
   EXPECT_EQ(PopUpCaptions(GetDlgItem(window_, IDC_TRAY_PICTURE1)),
-            (std::vector<std::string>{"R&estore", "&Configure", "&Backup now", "&Pause", "E&xit"}));
+            (std::vector<std::string>{"R&estore", "Restore &files...", "&Configure", "&Backup now",
+                                      "&Pause", "E&xit"}));
 }
 
 TEST_F(BackUpTimerWindowTest, RestoreCentresAndBackToTrayMovesOutOfSight) {

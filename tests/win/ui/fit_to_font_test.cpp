@@ -1,6 +1,6 @@
-// The settings dialog, its Leave out dialog and the folder list window show their whole captions
-// whatever the font and the scale: each case runs the real windows in a child process started after
-// the dialog font
+// The settings dialog, its Leave out dialog, the folder list window and the Restore window show
+// their whole captions whatever the font and the scale: each case runs the real windows in a child
+// process started after the dialog font
 // ("MS Shell Dlg") was mapped to another face and the screen's pixels per inch were set.
 #include <windows.h>
 
@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "backup/run_backup.h"
 #include "platform/win/window_win.h"
 #include "settings/memory_store.h"
 #include "settings/settings.h"
 #include "ui/folder_list_window.h"
+#include "ui/restore_window.h"
 #include "ui/settings_dialog_win.h"
 #include "ui/ui_ids.h"
 
@@ -203,6 +205,33 @@ void CheckFolderList(HWND window) {
   CheckFits(window, IDC_MAIN_LABEL1, 0, "Folders to backup label");
 }
 
+void CheckRestore(HWND window) {
+  RECT client;
+  GetClientRect(window, &client);
+  const std::pair<int, const char*> buttons[] = {
+      {IDC_RESTORE_FINDBUTTON, "Find"},     {IDC_RESTORE_UP, "Up"},
+      {IDC_RESTORE_RESTORE, "Restore"},     {IDC_RESTORE_RESTORETO, "Restore to"},
+      {IDC_RESTORE_ASOF, "Restore folder"}, {IDC_RESTORE_CANCEL, "Cancel"},
+      {IDC_RESTORE_CLOSE, "Close"}};
+  const int lists[] = {IDC_RESTORE_FIND,  IDC_RESTORE_ITEMS,  IDC_RESTORE_VERSIONS,
+                       IDC_RESTORE_PLACE, IDC_RESTORE_STATUS, IDC_RESTORE_PROGRESS};
+  for (auto [id, name] : buttons) {
+    CheckFits(window, id, 4, name);
+    if (!Inside(Place(window, id), client)) Fault(std::string(name) + " leaves the window");
+    for (int list : lists)
+      if (Overlap(Place(window, id), Place(window, list)))
+        Fault(std::string(name) + " covers control " + std::to_string(list));
+  }
+  CheckFits(window, IDC_RESTORE_FINDLABEL, 0, "Find files named label");
+  CheckFits(window, IDC_RESTORE_VERSIONSLABEL, 0, "Versions label");
+  CheckFits(window, IDC_RESTORE_ASOFLABEL, 0, "Folder as it was at label");
+  if (Overlap(Place(window, IDC_RESTORE_FINDLABEL), Place(window, IDC_RESTORE_FIND)))
+    Fault("the search box covers its label");
+  for (int id : lists)
+    if (!Inside(Place(window, id), client))
+      Fault("control " + std::to_string(id) + " leaves the window");
+}
+
 VOID CALLBACK InspectLeaveOut(HWND, UINT, UINT_PTR timer, DWORD) {
   HWND dialog = FindWindowW(L"#32770", L"Leave out");
   if (!dialog) return;
@@ -237,6 +266,14 @@ TEST(FitToFontChild, CaptionsFit) {
   ASSERT_NE(main, nullptr);
   CheckFolderList(main);
   DestroyWindow(main);
+
+  BackupRunner runner(settings, windows);
+  RestoreWindow restore("Tessvale", settings, windows, runner);
+  restore.Show();
+  HWND restoreWindow = FindWindowW(L"#32770", L"Restore files - Tessvale");
+  ASSERT_NE(restoreWindow, nullptr);
+  CheckRestore(restoreWindow);
+  DestroyWindow(restoreWindow);
 
   HDC screen = GetDC(nullptr);
   printf("face %s dpi %d\n", Utf8(g_face).c_str(), GetDeviceCaps(screen, LOGPIXELSX));
