@@ -47,9 +47,28 @@ bool IsDriveRoot(std::string_view path);
 // folders ("D:\C", "D:\D") count, so the drive's other folders can still be listed sources.
 bool IsBackupArea(std::string_view path, std::string_view backUpPath);
 
-// The name of a temporary copy that process processId is writing ("~tv1a2c-3f.tmp"), and the
-// writer's process id read back from such a name (none for any other name).
-std::string TemporaryFileName(uint32_t processId, uint32_t serial);
-std::optional<uint32_t> TemporaryFileWriter(std::string_view name);
+// Who wrote a temporary copy, as its name tells: several computers may share one backup folder
+// on a NAS, and their process ids mean nothing to each other.
+struct TemporaryWriter {
+  uint32_t machine = 0;  // a number for the writer's Windows installation; 0 in older names
+  uint32_t process = 0;
+  int64_t named = 0;     // when the name was made, in seconds since 1970 (UTC); 0 in older names
+  bool operator==(const TemporaryWriter&) const = default;
+};
+
+// The one place that says what a temporary copy's name looks like:
+// "~tv<machine>-<process>-<time>-<serial>.tmp", every number in lower-case hex. Names of the
+// older form "~tv<process>-<serial>.tmp" are still recognised, with machine and time 0.
+std::string TemporaryFileName(const TemporaryWriter& writer, uint32_t serial);
+std::optional<TemporaryWriter> TemporaryFileWriter(std::string_view name);
+inline bool IsTemporaryFileName(std::string_view name) {
+  return TemporaryFileWriter(name).has_value();
+}
+
+// A temporary copy is abandoned when it cannot be another live pass's: this computer wrote it
+// and the process that did has ended, or it was named longer ago than any copy takes.
+inline constexpr int64_t kTemporaryCopyLifetime = 24 * 3600;  // seconds
+bool TemporaryIsAbandoned(const TemporaryWriter& writer, uint32_t thisMachine,
+                          bool writerMayBeRunning, int64_t now);
 
 }  // namespace tv

@@ -36,6 +36,10 @@ std::optional<PassFailure> CopyOne(BackupFileSystem& fs, const std::string& sour
       return PassFailure{FailureKind::SourceInUse, source, copied.error};
     case FsOutcome::SourceChanged:
       return PassFailure{FailureKind::SourceChanged, source, copied.error};
+    case FsOutcome::TooLarge:
+      return PassFailure{FailureKind::TooLarge, source, copied.error};
+    case FsOutcome::NameNotHeld:
+      return PassFailure{FailureKind::NameNotHeld, source, copied.error};
     default:
       return PassFailure{FailureKind::CopyFailed, source, copied.error};
   }
@@ -46,9 +50,13 @@ std::string ProgressText(std::string_view folder) {
   return "Backing up " + std::string(folder) + ". Please wait...";
 }
 
-bool CopyIsOutdated(const FileStamp& source, const FileStamp& copy, int64_t resolution) {
-  if (resolution > 1 && std::llabs(source.modified - copy.modified) < resolution)
-    return source.size != copy.size;
+bool CopyIsOutdated(const FileStamp& source, const FileStamp& copy, const MediumTimes& medium) {
+  if (!medium.keepsTimes) return source.size != copy.size;
+  int64_t apart = std::llabs(source.modified - copy.modified);
+  if (medium.fat && source.size == copy.size &&
+      std::llabs(apart - kTicksPerHour) < medium.resolution)
+    return false;
+  if (medium.resolution > 1 && apart < medium.resolution) return source.size != copy.size;
   return source.modified > copy.modified;
 }
 
@@ -62,6 +70,7 @@ PassReport BackupWalk::Run(const std::vector<std::string>& folderList,
 PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
                                   const std::string& backUpPath) {
   backUpPath_ = NormalPath(backUpPath);
+  fullBackUpPath_ = IsUsableBackupFolder(backUpPath);
   madeFolders_.clear();
   refusedFolders_.clear();
   copiedInto_.clear();
@@ -138,17 +147,20 @@ void BackupWalk::OpenBackupFolder() {
   backup_ = {};
   storing_ = false;
   // An empty or relative backup folder would scatter copies wherever the current folder is.
-  if (!IsUsableBackupFolder(backUpPath_)) {
-    Fail(FailureKind::BackupFolderMissing, backUpPath_, 0);
+  if (!fullBackUpPath_) {
+    Fail(FailureKind::BackupFolderNotFullPath, backUpPath_, 0);
     return;
   }
   backup_ = fs_.Identify(backUpPath_);
-  if (!backup_.found) {
-    Fail(FailureKind::BackupFolderMissing, backUpPath_, backup_.error);
+  if (!backup_.found || !backup_.isFolder) {
+    Fail(FailureKind::BackupFolderMissing, backUpPath_, backup_.found ? 0 : backup_.error);
+    backup_ = {};
     return;
   }
   storing_ = true;
-  resolution_ = fs_.TimeResolution(backUpPath_);
+  medium_ = fs_.LearnTimes(backUpPath_);
+  if (!medium_.keepsTimes)
+    report_.notes.push_back("The backup drive keeps no file times: copies are compared by size.");
 }
 
 // By spelling, and by what the system says the folder is: "B:\bk\.", "b:\BK~1" or a link that
@@ -190,7 +202,7 @@ void BackupWalk::MirrorFolder(size_t index) {
       fs_.List(destination, copyList);
     else
       List(destination, copyList);
-    RemoveAbandonedTemporaries(destination, copyList);
+    RemoveAbandonedTemporaries(destination, copyList, entries);
     // A plain folder in this listing is there for the subfolder that goes into it, so it need not
     // be made again; a link in its place is not taken, and is refused when that subfolder comes.
     for (const auto& copy : copyList)
@@ -268,21 +280,30 @@ bool BackupWalk::MakeDestination(const std::string& source, std::string& destina
   return true;
 }
 
-// Copies whose writer was killed (power lost, logoff) would otherwise stay for good.
+// Copies whose writer was killed (power lost, logoff, a drive pulled out) would otherwise stay
+// for good. Media that keep no hidden attribute show them like any file, so a leftover is told by
+// its name alone, unless the source folder holds a file of that very name (the copy of a user's
+// own file).
 void BackupWalk::RemoveAbandonedTemporaries(const std::string& destination,
-                                            const std::vector<FolderEntry>& copies) {
+                                            const std::vector<FolderEntry>& copies,
+                                            const std::vector<FolderEntry>& sources) {
+  std::unordered_set<std::string> sourceNames;
   for (const auto& copy : copies) {
-    // A copy in progress is hidden; a visible file of that name is a copy of a user's file.
-    if (copy.isFolder || !copy.hiddenOrSystem) continue;
-    if (auto writer = TemporaryFileWriter(copy.name))
-      fs_.RemoveAbandonedTemporary(JoinPath(destination, copy.name), *writer);
+    if (copy.isFolder) continue;
+    auto writer = TemporaryFileWriter(copy.name);
+    // Names of the older form were hidden while written; a visible one may be a user's file.
+    if (!writer || (writer->machine == 0 && !copy.hiddenOrSystem)) continue;
+    if (sourceNames.empty())
+      for (const auto& source : sources) sourceNames.insert(FoldCase(source.name));
+    if (sourceNames.count(FoldCase(copy.name))) continue;
+    fs_.RemoveAbandonedTemporary(JoinPath(destination, copy.name), *writer);
   }
 }
 
 void BackupWalk::BackUpFile(const std::string& path, const std::string& target,
                             const FolderEntry& entry, const FolderEntry* copy) {
   if (copy) {
-    if (!CopyIsOutdated(entry.stamp, copy->stamp, resolution_)) return;
+    if (!CopyIsOutdated(entry.stamp, copy->stamp, medium_)) return;
     // Someone made this copy read-only on purpose: it stays as it is.
     if (copy->readOnly) {
       Fail(FailureKind::ReadOnlyCopyKept, path, 0);
@@ -306,9 +327,10 @@ void BackupWalk::Count(std::optional<PassFailure> failure) {
     ++report_.filesCopied;
     return;
   }
-  // A backup drive unplugged in the middle of a pass is one failure, told once.
-  if (failure->kind == FailureKind::CopyFailed && (!storing_ || BackupFolderGone(failure->error)))
-    return;
+  // A backup drive unplugged or a share gone in the middle of a pass is one failure, told once.
+  bool backupSide = failure->kind != FailureKind::SourceInUse &&
+                    failure->kind != FailureKind::SourceChanged;
+  if (backupSide && (!storing_ || BackupFolderGone(failure->error))) return;
   report_.failures.push_back(std::move(*failure));
 }
 
@@ -323,12 +345,15 @@ void BackupWalk::WaitForCopies(size_t pending) {
   for (auto& failure : done.failures) Count(std::move(failure));
 }
 
-// A backup drive unplugged in the middle of a pass: one failure for the pass, not one per file.
+// A backup drive unplugged or a share gone in the middle of a pass: one failure for the pass,
+// not one per file, and no copy tried there any more. Another folder in its place (a mount point
+// left empty) is not the backup folder.
 bool BackupWalk::BackupFolderGone(uint32_t error) {
   FolderIdentity now = fs_.Identify(backUpPath_);
-  if (now.found) return false;
-  Fail(FailureKind::BackupFolderMissing, backUpPath_, now.error ? now.error : error);
+  if (now.SameAs(backup_)) return false;
+  Fail(FailureKind::BackupFolderUnreachable, backUpPath_, now.error ? now.error : error);
   storing_ = false;
+  if (copies_) copies_->Cancel();  // the copies queued would each fail in turn
   return true;
 }
 

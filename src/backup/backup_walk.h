@@ -9,12 +9,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "backup/backup_paths.h"
+#include "backup/medium_times.h"
 #include "backup/pass_report.h"
 
 namespace tv {
-
-// File times are counted in 100 ns ticks, as the system keeps them.
-inline constexpr int64_t kTicksPerSecond = 10'000'000;
 
 // What tells one version of a file from another without reading it.
 struct FileStamp {
@@ -36,14 +35,17 @@ struct FolderEntry {
 };
 
 // True when the source's version must be copied over an existing copy. Times are compared as
-// finely as the backup's file system keeps them (resolution, in ticks: 1 on NTFS, 2 s on FAT);
-// on a coarser one, times it cannot tell apart leave the size to decide. A source older than its
-// copy is left alone.
-bool CopyIsOutdated(const FileStamp& source, const FileStamp& copy, int64_t resolution);
+// finely as the backup's medium keeps them (1 tick on NTFS, 2 s on FAT); on a coarser one, times
+// it cannot tell apart leave the size to decide, and on one that keeps no times the size alone
+// decides. On FAT, which keeps local time, a copy exactly an hour off with the source's size is
+// the same version seen across a change of daylight saving time. A source older than its copy is
+// left alone.
+bool CopyIsOutdated(const FileStamp& source, const FileStamp& copy, const MediumTimes& medium);
 
 // What a folder is, whatever path led to it.
 struct FolderIdentity {
   bool found = false;
+  bool isFolder = false;
   uint32_t error = 0;  // why it was not found
   uint64_t volume = 0;
   uint64_t index = 0;
@@ -58,6 +60,8 @@ enum class FsOutcome {
   SourceInUse,    // another program holds the source locked
   SourceChanged,  // the source changed while it was read; nothing was written
   IsLink,         // the folder exists as a link or junction and was not used
+  TooLarge,       // larger than the backup medium holds (FAT32: 4 GB)
+  NameNotHeld,    // a name the backup medium cannot hold (a trailing dot, a ':')
   Failed,
 };
 
@@ -81,10 +85,11 @@ class BackupFileSystem {
   // from several threads at once for different targets.
   virtual FsResult CopyFileAtomically(const std::string& source, const std::string& target) = 0;
   virtual FolderIdentity Identify(const std::string& path) = 0;
-  // How finely the file system holding folder keeps modification times, in ticks.
-  virtual int64_t TimeResolution(const std::string& folder) = 0;
-  // Removes a temporary copy left by an earlier copy when its writer is no longer running.
-  virtual void RemoveAbandonedTemporary(const std::string& path, uint32_t writerProcessId) = 0;
+  // What the medium holding the backup folder keeps of modification times, learned by trying.
+  virtual MediumTimes LearnTimes(const std::string& backupFolder) = 0;
+  // Removes a temporary copy left by an earlier copy when it cannot be another live pass's
+  // (TemporaryIsAbandoned).
+  virtual void RemoveAbandonedTemporary(const std::string& path, const TemporaryWriter& writer) = 0;
 };
 
 class ProgressSink {
@@ -137,7 +142,8 @@ class BackupWalk {
   void AddSubfolder(size_t parent, const FolderEntry& entry, const std::string& path);
   bool MakeDestination(const std::string& source, std::string& destination);
   void RemoveAbandonedTemporaries(const std::string& destination,
-                                  const std::vector<FolderEntry>& copies);
+                                  const std::vector<FolderEntry>& copies,
+                                  const std::vector<FolderEntry>& sources);
   void BackUpFile(const std::string& path, const std::string& target, const FolderEntry& entry,
                   const FolderEntry* copy);
   bool BackupFolderGone(uint32_t error);
@@ -155,9 +161,10 @@ class BackupWalk {
   size_t listingsRequested_ = 0;                // work items whose listings were asked for
   std::unordered_set<std::string> copiedInto_;  // destination folders already walked in this pass
   std::string backUpPath_;
+  bool fullBackUpPath_ = false;
   FolderIdentity backup_;
   bool storing_ = false;  // the backup folder is there: copies can be made
-  int64_t resolution_ = 1;
+  MediumTimes medium_;
   std::vector<WorkItem> work_;
   std::unordered_set<std::string> madeFolders_;     // destination levels made in this pass
   std::unordered_set<std::string> refusedFolders_;  // and those that could not be used

@@ -1,29 +1,45 @@
 #pragma once
-// The backup walk's file system on Win32: Unicode names, paths beyond MAX_PATH, atomic copies.
+// The backup walk's file system on Win32: Unicode names, paths beyond MAX_PATH, atomic copies
+// onto any medium (NTFS, FAT32, exFAT, a share), each step taken the way the medium allows.
+#include <windows.h>
+
 #include <atomic>
 
 #include "backup/backup_walk.h"
+#include "backup/copy_steps.h"
+#include "platform/win/handles_win.h"
 
 namespace tv {
 
+// One per pass: what it learns of the backup folder's medium holds for that pass.
 class WinFileSystem : public BackupFileSystem {
  public:
+  WinFileSystem();
   uint32_t List(const std::string& folder, std::vector<FolderEntry>& entries) override;
   FsResult CreateFolder(const std::string& path) override;
   // Reads the source through a handle that lets other programs write, rename and delete it
   // meanwhile, into a fresh temporary file beside target, then moves that over target.
   FsResult CopyFileAtomically(const std::string& source, const std::string& target) override;
   FolderIdentity Identify(const std::string& path) override;
-  int64_t TimeResolution(const std::string& folder) override;
-  void RemoveAbandonedTemporary(const std::string& path, uint32_t writerProcessId) override;
+  MediumTimes LearnTimes(const std::string& backupFolder) override;
+  void RemoveAbandonedTemporary(const std::string& path, const TemporaryWriter& writer) override;
 
  protected:
   // Called after each block of a source is read; lets tests change a source in mid-copy.
   virtual void OnBlockRead(const std::string& /*source*/) {}
 
  private:
-  std::atomic<uint32_t> serial_ = 0;  // numbers this process's temporary copies
+  std::wstring TemporaryName(const std::wstring& folder);
+  win::UniqueFile CreateTemporaryFile(const std::wstring& folder, std::wstring& name);
+
+  const uint32_t machine_;            // this installation's number in temporary names
+  std::atomic<uint32_t> serial_ = 0;  // numbers this process's temporary names
+  MediumWays ways_;                   // the ways the medium refused, shared by the copy threads
+  MediumTimes medium_;                // learned before the first copy
 };
+
+// This Windows installation's number in the names of temporary copies.
+uint32_t ThisMachineNumber();
 
 // Identify on its own, for callers without a file system object.
 FolderIdentity IdentifyFolder(const std::string& path);

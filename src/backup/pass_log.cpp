@@ -54,6 +54,16 @@ std::string_view FailureKindText(FailureKind kind) {
       return "Could not list the folder";
     case FailureKind::FolderNotMade:
       return "Could not make the folder in the backup";
+    case FailureKind::TooLarge:
+      return "Not copied, too large for the backup drive's file system (FAT32 holds files up to "
+             "4 GB)";
+    case FailureKind::NameNotHeld:
+      return "Not copied, the backup drive's file system cannot hold this name (a trailing dot or "
+             "space, or one of \\ / : * ? \" < > |)";
+    case FailureKind::BackupFolderUnreachable:
+      return "Backup folder unreachable, the rest was left for the next backup";
+    case FailureKind::BackupFolderNotFullPath:
+      return "Backup folder is not a full path (such as D:\\Backup), nothing was backed up";
   }
   return "Failed";
 }
@@ -81,6 +91,7 @@ std::string FailureLine(const PassFailure& failure, std::string_view errorText) 
 std::vector<std::string> PassLogLines(const PassReport& report, const ClockTime& started,
                                       const ErrorTextFunction& errorText) {
   std::vector<std::string> lines{PassLine(report, started)};
+  lines.insert(lines.end(), report.notes.begin(), report.notes.end());
   size_t shown = std::min(report.failures.size(), kMaxFailureLines);
   for (size_t i = 0; i < shown; ++i) {
     const PassFailure& failure = report.failures[i];

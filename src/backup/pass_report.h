@@ -16,7 +16,17 @@ enum class FailureKind {
   CaseClash,            // a second name that differs only in case from one already backed up
   FolderNotListed,      // a source folder that could not be listed
   FolderNotMade,        // a backup folder level that could not be made
+  TooLarge,             // larger than the backup drive's file system holds
+  NameNotHeld,          // a name the backup drive's file system cannot hold
+  BackupFolderUnreachable,  // the backup folder went away during the pass; the rest was left
+  BackupFolderNotFullPath,  // the backup folder is not a full path ("C:", "bk", "C:bk")
 };
+
+// The backup folder itself failed: missing, not a full path, or gone during the pass.
+inline bool IsBackupFolderFailure(FailureKind kind) {
+  return kind == FailureKind::BackupFolderMissing || kind == FailureKind::BackupFolderUnreachable ||
+         kind == FailureKind::BackupFolderNotFullPath;
+}
 
 struct PassFailure {
   FailureKind kind = FailureKind::CopyFailed;
@@ -33,6 +43,7 @@ struct PassReport {
   int filesSeen = 0;
   int filesCopied = 0;
   bool stopped = false;  // ended early on request (the session is ending)
+  std::vector<std::string> notes;  // what the user should know that is no failure
   std::vector<PassFailure> failures;
 
   bool Clean() const { return failures.empty(); }
