@@ -4,11 +4,13 @@
 // shellapi.h builds on the types of windows.h.
 #include <shellapi.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "backup/file_system_win.h"
 #include "backup/run_backup.h"
 #include "common/instance_names.h"
 #include "platform/win/center_form_win.h"
@@ -126,6 +128,8 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   void Picture1MouseMove(LPARAM trayMessage);
   void ShowPopUpMnu();
   void FolderChanged();
+  void WaitForBackupFolder(const PassReport& report);
+  void BackupFolderCheck();
 
   void OnCommand(int id);
   void Command1Click() { monitor_.PauseResume(); }  // Pause / Resume
@@ -193,7 +197,9 @@ void BackUpTimerWindow::FormLoad() {
   // The tip tells the last pass's outcome, also on an icon added again after a shell restart.
   iconShell_.SetTip([this] { return outcome_.Tip(); });
   runner_.SetPassFinishedHandler([this](const PassReport& report) {
-    if (hwnd_) outcome_.PassFinished(iconShell_.Data(), report);
+    if (!hwnd_) return;
+    outcome_.PassFinished(iconShell_.Data(), report);
+    WaitForBackupFolder(report);
   });
   AllowMonitorMessages(hwnd_);
   AllowTaskbarCreated(hwnd_);
@@ -229,6 +235,7 @@ void BackUpTimerWindow::FormUnload() {
   StopWatching();
   KillTimer(hwnd_, kScheduleTimer);
   KillTimer(hwnd_, kWatchTimer);
+  KillTimer(hwnd_, kBackupFolderTimer);
   if (!keepNameUntilExit_) name_.ReleaseMonitorName();  // another /b may start a monitor now
   DestroyWindow(hwnd_);
 }
@@ -348,6 +355,26 @@ void BackUpTimerWindow::FolderChanged() {
   ChangeReceipt(monitor_, PlanChangePass(changes, settings_.folderList, settings_.backUpPath));
 }
 
+// A backup drive unplugged or a share switched off: the pass that missed it is run again as soon
+// as it is back, not at the next change or scheduled time.
+void BackUpTimerWindow::WaitForBackupFolder(const PassReport& report) {
+  bool missed = std::any_of(report.failures.begin(), report.failures.end(), [](const auto& f) {
+    return f.kind == FailureKind::BackupFolderMissing ||
+           f.kind == FailureKind::BackupFolderUnreachable;
+  });
+  if (missed)
+    ::SetTimer(hwnd_, kBackupFolderTimer, kBackupFolderCheckMs, nullptr);
+  else
+    KillTimer(hwnd_, kBackupFolderTimer);
+}
+
+void BackUpTimerWindow::BackupFolderCheck() {
+  FolderIdentity folder = IdentifyFolder(settings_.backUpPath);
+  if (!folder.found || !folder.isFolder) return;
+  KillTimer(hwnd_, kBackupFolderTimer);
+  runner_.RunBackup();
+}
+
 void BackUpTimerWindow::OnCommand(int id) {
   switch (id) {
     case IDC_TRAY_COMMAND3:
@@ -419,6 +446,8 @@ INT_PTR BackUpTimerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPa
     case WM_TIMER:
       if (wParam == kTrayRetryTimer)
         icon_.RetryTick();
+      else if (wParam == kBackupFolderTimer)
+        BackupFolderCheck();
       else
         monitor_.Tick(static_cast<int>(wParam));
       return TRUE;

@@ -82,9 +82,10 @@ force user = root
     def start(self):
         if self.proc:
             return
-        self.proc = subprocess.Popen(["smbd", "--foreground", "--no-process-group", "-s",
-                                      str(self.conf)], stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # smbd makes a session of its own (and ends its whole process group when it stops).
+        self.proc = subprocess.Popen(["smbd", "--foreground", "-s", str(self.conf)],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
         _wait(self._answers, "smbd to listen on port 445")
 
     def stop(self):
