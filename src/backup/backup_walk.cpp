@@ -103,6 +103,7 @@ PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
     ++report_.folders;
   }
   if (copies_) WaitForCopies(0);
+  if (storing_) fs_.FinishCopies();
   if (listings_) listings_->Clear();
   work_.clear();
   return report_;

@@ -36,6 +36,15 @@ uint32_t RenameClosedCopy(CopyPlacement& steps, MediumWays& ways) {
   return 0;
 }
 
+// The last way, not atomic: taken only where no rename of a file works, as xcopy writes.
+uint32_t PutClosedCopy(CopyPlacement& steps, MediumWays& ways) {
+  if (!ways.MayTry(MediumWays::kRenameFiles)) return steps.WriteInPlace();
+  uint32_t error = RenameClosedCopy(steps, ways);
+  if (error == 0 || steps.WriteInPlace() != 0) return error;
+  ways.Refuse(MediumWays::kRenameFiles);
+  return 0;
+}
+
 }  // namespace
 
 Placement PlaceCopy(CopyPlacement& steps, MediumWays& ways) {
@@ -47,7 +56,7 @@ Placement PlaceCopy(CopyPlacement& steps, MediumWays& ways) {
   bool placed = tryOpen && steps.RenameOpen() == 0;
   steps.Close();
   if (!placed) {
-    placement.error = RenameClosedCopy(steps, ways);
+    placement.error = PutClosedCopy(steps, ways);
     if (placement.error) return placement;
     if (tryOpen) ways.Refuse(MediumWays::kRenameOpen);
   }

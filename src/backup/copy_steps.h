@@ -31,6 +31,9 @@ class CopyPlacement {
   virtual uint32_t RenameIntoTarget() = 0;  // to a name that is free
   virtual void DropMovedAside() = 0;
   virtual void PutBackMovedAside() = 0;
+  // Where a medium renames no file at all (a share under Wine refuses every rename of a file):
+  // the complete copy is written over the target in place, then removed.
+  virtual uint32_t WriteInPlace() = 0;
   // The copy in place, by name: its attributes, and its time read back and set again.
   virtual uint32_t SetAttributesOfTarget() = 0;
   virtual bool TargetTimeIsRight() = 0;
@@ -46,6 +49,7 @@ class MediumWays {
     kRenameOpen = 2,          // a rename through the copy's own handle
     kReplaceByRename = 4,     // a rename over an existing file
     kHiddenWhileWriting = 8,  // the temporary copy made with the hidden attribute
+    kRenameFiles = 16,        // any rename of a file
   };
   bool MayTry(Way way) const { return !(refused_.load() & way); }
   void Refuse(Way way) { refused_.fetch_or(way); }

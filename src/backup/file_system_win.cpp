@@ -21,6 +21,9 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr size_t kMaxBlock = 256 * 1024;
 constexpr uint64_t kFatLargestFile = 0xFFFFFFFFull;  // FAT32 holds files up to 4 GB, less a byte
 constexpr int64_t kUnixEpoch = 11'644'473'600LL;     // 1970 in seconds since 1601
+// How long after a copy written in place its time is checked again: by then its close has
+// reached the server, which applies a write time of its own then.
+constexpr ULONGLONG kSettleMs = 2500;
 
 int64_t Ticks(const FILETIME& time) {
   ULARGE_INTEGER ticks;
@@ -73,13 +76,6 @@ FsResult SourceFailure(DWORD error) {
   return {locked ? FsOutcome::SourceInUse : FsOutcome::Failed, error};
 }
 
-// A copy the medium would not take under its name is told as such.
-FsResult PlacementFailure(DWORD error) {
-  bool badName = error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME ||
-                 error == ERROR_DIRECTORY || error == ERROR_FILENAME_EXCED_RANGE;
-  return {badName ? FsOutcome::NameNotHeld : FsOutcome::Failed, error};
-}
-
 }  // namespace
 
 // Another computer sharing the backup folder has another number (so has each Wine prefix, though
@@ -119,11 +115,30 @@ std::optional<int64_t> TimeByName(const std::wstring& path) {
   return Ticks(data.ftLastWriteTime);
 }
 
+// Sets the last write time, and the last access time to now: some drivers (FAT and exFAT through
+// FUSE) keep no write time that comes without an access time.
+BOOL SetWriteTime(HANDLE file, const FILETIME& modified) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return SetFileTime(file, nullptr, &now, &modified);
+}
+
 uint32_t SetTimeByName(const std::wstring& path, const FILETIME& modified) {
   win::UniqueFile file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file || !SetFileTime(file.get(), nullptr, nullptr, &modified)) return GetLastError();
+  if (!file || !SetWriteTime(file.get(), modified)) return GetLastError();
   return 0;
+}
+
+// Whether the medium takes a file of this name at all, tried where a copy could not be put
+// under it: a name it refuses is told as such, not as a general failure.
+bool NameRefused(const std::wstring& path) {
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;  // it holds it
+  win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (file) return false;
+  DWORD error = GetLastError();
+  return error != ERROR_FILE_EXISTS && error != ERROR_DISK_FULL && error != ERROR_PATH_NOT_FOUND;
 }
 
 uint32_t LastError(BOOL ok) { return ok ? 0 : GetLastError(); }
@@ -141,9 +156,7 @@ class Placing : public CopyPlacement {
         aside_(std::move(aside)) {}
 
   uint32_t SetTimeAndAttributes() override { return SetBasicInfo(true); }
-  uint32_t SetTime() override {
-    return LastError(SetFileTime(copy_.get(), nullptr, nullptr, &modified_));
-  }
+  uint32_t SetTime() override { return LastError(SetWriteTime(copy_.get(), modified_)); }
   uint32_t SetAttributes() override { return SetBasicInfo(false); }
   uint32_t RenameOpen() override;
   void Close() override { copy_.reset(); }
@@ -162,6 +175,11 @@ class Placing : public CopyPlacement {
     DeleteFileW(aside_.c_str());
   }
   void PutBackMovedAside() override { MoveFileExW(aside_.c_str(), target_.c_str(), 0); }
+  uint32_t WriteInPlace() override {
+    if (!CopyFileW(temp_.c_str(), target_.c_str(), FALSE)) return GetLastError();
+    DeleteFileW(temp_.c_str());
+    return 0;
+  }
   uint32_t SetAttributesOfTarget() override {
     return LastError(SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_NORMAL));
   }
@@ -176,8 +194,10 @@ class Placing : public CopyPlacement {
   uint32_t SetBasicInfo(bool withTime) {
     FILE_BASIC_INFO info{};  // a time of 0 leaves that time as it is
     if (withTime) {
-      info.LastWriteTime.LowPart = modified_.dwLowDateTime;
-      info.LastWriteTime.HighPart = static_cast<LONG>(modified_.dwHighDateTime);
+      FILETIME now;
+      GetSystemTimeAsFileTime(&now);
+      info.LastWriteTime.QuadPart = Ticks(modified_);
+      info.LastAccessTime.QuadPart = Ticks(now);
     }
     info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     return LastError(SetFileInformationByHandle(copy_.get(), FileBasicInfo, &info, sizeof info));
@@ -215,19 +235,29 @@ std::wstring ImageName(HANDLE process) {
   return std::wstring(full.substr(full.find_last_of(L"\\/") + 1));
 }
 
+// Seconds since 1970 when a process started; 0 when that cannot be told.
+int64_t StartedAt(HANDLE process) {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return Ticks(created) / kTicksPerSecond - kUnixEpoch;
+}
+
 // False only when the writer has certainly ended: its process is gone, or its id now belongs to
-// another program.
-bool WriterMayBeRunning(uint32_t processId) {
-  if (processId == GetCurrentProcessId()) return true;
+// another program or to a process started after the name was made (Wine hands ids out again
+// at once).
+bool WriterMayBeRunning(const TemporaryWriter& writer) {
   win::UniqueFile process(
-      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, writer.process));
   if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;  // denied: it is there
   if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return false;
-  std::wstring writer = ImageName(process.get());
+  int64_t started = StartedAt(process.get());
+  if (writer.named != 0 && started != 0 && started > writer.named + 1) return false;
+  if (writer.process == GetCurrentProcessId()) return true;
+  std::wstring name = ImageName(process.get());
   win::UniqueFile self(
       OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, GetCurrentProcessId()));
   std::wstring own = self ? ImageName(self.get()) : std::wstring();
-  return writer.empty() || own.empty() || EqualsIgnoringCase(win::Narrow(writer), win::Narrow(own));
+  return name.empty() || own.empty() || EqualsIgnoringCase(win::Narrow(name), win::Narrow(own));
 }
 
 }  // namespace
@@ -347,7 +377,13 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   // it holds, read before its content; anything else leaves nothing.
   if (result.ok()) {
     Placing placing(copy, temp, to, modified, medium_, TemporaryName(FolderOf(to)));
-    if (uint32_t error = PlaceCopy(placing, ways_).error) result = PlacementFailure(error);
+    if (uint32_t error = PlaceCopy(placing, ways_).error)
+      result = NameRefused(to) ? FsResult{FsOutcome::NameNotHeld, error} : Failure(error);
+    else if (!ways_.MayTry(MediumWays::kRenameFiles)) {
+      std::lock_guard lock(restampMutex_);
+      restamps_.push_back({to, temp, modified, GetTickCount64()});
+    }
+    Restamp(false);
   }
   if (!result.ok()) {
     copy.reset();
@@ -390,7 +426,7 @@ MediumTimes WinFileSystem::LearnTimes(const std::string& backupFolder) {
   win::UniqueFile file(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file) {
-    SetFileTime(file.get(), nullptr, nullptr, &written);
+    SetWriteTime(file.get(), written);
     file.reset();
     kept = TimeByName(probe);
     if (kept && std::llabs(*kept - kProbeTime) >= 2 * kTicksPerSecond &&
@@ -402,11 +438,38 @@ MediumTimes WinFileSystem::LearnTimes(const std::string& backupFolder) {
   return medium_;
 }
 
+// Sets again, by name, the time of the copies written in place long enough ago (all of them,
+// once the last has settled) where the medium overwrote it, and removes their temporary copies
+// where that was refused at first.
+void WinFileSystem::Restamp(bool all) {
+  for (;;) {
+    struct Restamp next;
+    {
+      std::lock_guard lock(restampMutex_);
+      if (restamps_.empty()) return;
+      ULONGLONG age = GetTickCount64() - restamps_.front().placed;
+      if (age < kSettleMs) {
+        if (!all) return;
+        Sleep(static_cast<DWORD>(kSettleMs - age));
+      }
+      next = std::move(restamps_.front());
+      restamps_.pop_front();
+    }
+    DeleteFileW(next.temp.c_str());  // refused while the server still held it open
+    auto kept = TimeByName(next.target);
+    if (medium_.keepsTimes && kept &&
+        std::llabs(*kept - Ticks(next.modified)) >= medium_.resolution)
+      SetTimeByName(next.target, next.modified);
+  }
+}
+
+void WinFileSystem::FinishCopies() { Restamp(true); }
+
 void WinFileSystem::RemoveAbandonedTemporary(const std::string& path,
                                              const TemporaryWriter& writer) {
   // Another computer's process ids mean nothing here.
   bool elsewhere = writer.machine != 0 && writer.machine != machine_;
-  bool mayRun = elsewhere || WriterMayBeRunning(writer.process);
+  bool mayRun = elsewhere || WriterMayBeRunning(writer);
   if (TemporaryIsAbandoned(writer, machine_, mayRun, SecondsSince1970()))
     DeleteFileW(win::ExtendedPath(path).c_str());
 }

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <deque>
+#include <mutex>
 
 #include "backup/backup_walk.h"
 #include "backup/copy_steps.h"
@@ -23,12 +25,24 @@ class WinFileSystem : public BackupFileSystem {
   FolderIdentity Identify(const std::string& path) override;
   MediumTimes LearnTimes(const std::string& backupFolder) override;
   void RemoveAbandonedTemporary(const std::string& path, const TemporaryWriter& writer) override;
+  void FinishCopies() override;
 
  protected:
   // Called after each block of a source is read; lets tests change a source in mid-copy.
   virtual void OnBlockRead(const std::string& /*source*/) {}
 
  private:
+  // A copy written in place, whose time the medium may still overwrite: a share applies a write
+  // time of its own when the file's close reaches the server, after the copy was checked; until
+  // then it also refuses to remove the temporary copy read.
+  struct Restamp {
+    std::wstring target;
+    std::wstring temp;
+    FILETIME modified;
+    ULONGLONG placed;  // GetTickCount64
+  };
+  void Restamp(bool all);
+
   std::wstring TemporaryName(const std::wstring& folder);
   win::UniqueFile CreateTemporaryFile(const std::wstring& folder, std::wstring& name);
 
@@ -36,6 +50,8 @@ class WinFileSystem : public BackupFileSystem {
   std::atomic<uint32_t> serial_ = 0;  // numbers this process's temporary names
   MediumWays ways_;                   // the ways the medium refused, shared by the copy threads
   MediumTimes medium_;                // learned before the first copy
+  std::mutex restampMutex_;
+  std::deque<struct Restamp> restamps_;  // in the order placed
 };
 
 // This Windows installation's number in the names of temporary copies.

@@ -58,8 +58,7 @@ std::string_view FailureKindText(FailureKind kind) {
       return "Not copied, too large for the backup drive's file system (FAT32 holds files up to "
              "4 GB)";
     case FailureKind::NameNotHeld:
-      return "Not copied, the backup drive's file system cannot hold this name (a trailing dot or "
-             "space, or one of \\ / : * ? \" < > |)";
+      return "Not copied, the backup drive's file system cannot hold this name";
     case FailureKind::BackupFolderUnreachable:
       return "Backup folder unreachable, the rest was left for the next backup";
     case FailureKind::BackupFolderNotFullPath:

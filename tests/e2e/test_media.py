@@ -30,7 +30,7 @@ MEDIA = [
 TREE = {
     "a.txt": ("alpha", 1_600_000_001.123456789),
     "Sub/b.txt": ("beta beta", 1_600_000_003.5),
-    "Sub/Deep/Отчёт 日本.txt": ("unicode", 1_600_000_010.0),
+    "Sub/Deep/report 2.txt": ("two", 1_600_000_010.0),
     "Sub/Deep/empty.txt": ("", 1_600_000_011.25),
 }
 
@@ -73,7 +73,8 @@ def leftovers(folder):
 
 def assert_mirrored(source, copy, precision):
     src, dst = files(source), files(copy)
-    assert sorted(dst) == sorted(src), (sorted(src), sorted(dst))
+    missing, extra = sorted(set(src) - set(dst)), sorted(set(dst) - set(src))
+    assert not missing and not extra, (missing[:5], extra[:5])
     for name, path in src.items():
         assert dst[name].read_bytes() == path.read_bytes(), name
         wanted, kept = path.stat().st_mtime_ns, dst[name].stat().st_mtime_ns
@@ -118,6 +119,31 @@ def test_each_medium_mirrors_keeps_times_and_leaves_no_temporary_copy():
             assert_mirrored(docs, copy, precision)
             assert leftovers(backup) == [], (kind, leftovers(backup))
             write(docs / "a.txt", *TREE["a.txt"])
+
+
+def test_a_name_a_medium_cannot_hold_is_told_with_that_reason():
+    """Names a Linux-side source allows: each is copied where the medium takes it, and told as a
+    name the backup drive cannot hold where it does not, never as a general failure."""
+    names = ["Отчёт 日本.txt", "trailing dot.", "trailing space "]
+    with Session() as s, Media(s.root / "media", s.prefix) as media:
+        docs, docs_win = s.folder("Docs")
+        for name in names:
+            write(docs / name, "x", 1_600_000_000)
+        s.set_settings(folders=[docs_win])
+        for kind in ("fat32", "share"):
+            backup, backup_win, _ = mount(media, kind)
+            s.set_settings(backup_path=backup_win)
+            s.run("/b")
+            lines = last_pass(s)
+            held = set(files(mirror(backup, docs)))
+            told = {m.group(1).rsplit("\\", 1)[1] for m in
+                    (re.match(r"Not copied, the backup drive's file system cannot hold this name: "
+                              r"(.*?)( \(error .*\))?$", line) for line in lines[1:]) if m}
+            print(kind, "held", sorted(held), "told", sorted(told), flush=True)
+            assert not [l for l in lines[1:] if l.startswith("Could not copy")], (kind, lines)
+            # Wine may show a Linux-side name in its short form (TIXEP6~1): counted, not matched.
+            assert len(held) + len(told) == len(names), (kind, lines)
+            assert leftovers(backup) == [], kind
 
 
 def test_a_file_over_4_gb_on_fat32_is_told_and_the_pass_goes_on():
@@ -183,5 +209,6 @@ if __name__ == "__main__":
         print(f"SKIPPED: {reason}", flush=True)
         sys.exit(77)
     main([test_each_medium_mirrors_keeps_times_and_leaves_no_temporary_copy,
+          test_a_name_a_medium_cannot_hold_is_told_with_that_reason,
           test_a_file_over_4_gb_on_fat32_is_told_and_the_pass_goes_on,
           test_a_share_gone_in_the_middle_of_a_pass_ends_it_and_the_next_pass_completes])

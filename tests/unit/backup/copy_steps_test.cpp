@@ -46,6 +46,7 @@ class FakeMedium : public CopyPlacement {
     steps.push_back("PutBackMovedAside");
     oldAside = false;
   }
+  uint32_t WriteInPlace() override { return Place("WriteInPlace"); }
   uint32_t SetAttributesOfTarget() override { return Step("SetAttributesOfTarget"); }
   bool TargetTimeIsRight() override {
     steps.push_back("TargetTimeIsRight");
@@ -116,6 +117,13 @@ TEST(PlaceCopy, EachRefusedStepGivesWayToTheNextAndIsRememberedForTheNextCopy) {
        MediumWays::kRenameOpen | MediumWays::kReplaceByRename,
        {"SetTimeAndAttributes", "Close", "MoveTargetAside", "RenameIntoTarget", "DropMovedAside",
         "TargetTimeIsRight"}},
+      {"no rename of any file (a share under Wine)",
+       {"RenameOpen", "RenameOverTarget", "MoveTargetAside", "RenameIntoTarget"},
+       false,
+       {"SetTimeAndAttributes", "RenameOpen", "Close", "RenameOverTarget", "MoveTargetAside",
+        "WriteInPlace", "TargetTimeIsRight"},
+       MediumWays::kRenameOpen | MediumWays::kRenameFiles,
+       {"SetTimeAndAttributes", "Close", "WriteInPlace", "TargetTimeIsRight"}},
       {"time lost when the copy is closed",
        {},
        true,
@@ -166,13 +174,13 @@ TEST(PlaceCopy, ANewCopyOnAMediumWithoutReplaceNeedsNothingMovedAside) {
 TEST(PlaceCopy, ACopyThatCannotBePlacedPutsTheOldOneBackAndBlamesNoWay) {
   MediumWays ways;
   FakeMedium medium;
-  medium.refuses = {"RenameOpen", "RenameOverTarget", "RenameIntoTarget"};
+  medium.refuses = {"RenameOpen", "RenameOverTarget", "RenameIntoTarget", "WriteInPlace"};
   Placement placed = PlaceCopy(medium, ways);
   EXPECT_EQ(placed.error, kRefused);
   EXPECT_FALSE(medium.inPlace);
-  EXPECT_EQ(medium.steps,
-            (Steps{"SetTimeAndAttributes", "RenameOpen", "Close", "RenameOverTarget",
-                   "MoveTargetAside", "RenameIntoTarget", "PutBackMovedAside"}));
+  EXPECT_EQ(medium.steps, (Steps{"SetTimeAndAttributes", "RenameOpen", "Close", "RenameOverTarget",
+                                 "MoveTargetAside", "RenameIntoTarget", "PutBackMovedAside",
+                                 "WriteInPlace"}));
   EXPECT_EQ(ways.Refused(), 0u);  // a target that takes no copy at all says nothing of the medium
 }
 
