@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "backup/versions.h"
 #include "common/text.h"
 
 namespace tv {
@@ -106,7 +107,8 @@ bool IsBackupArea(std::string_view path, std::string_view backUpPath) {
   std::string inner = ComparableForm(path);
   if (inner == root) return false;
   std::string_view below = std::string_view(inner).substr(root.size() + 1);
-  return CharCount(below.substr(0, below.find('\\'))) == 1;
+  std::string_view top = below.substr(0, below.find('\\'));
+  return CharCount(top) == 1 || EqualsIgnoringCase(top, kVersionsFolder);
 }
 
 std::string TemporaryFileName(const TemporaryWriter& writer, uint32_t serial) {

@@ -44,7 +44,8 @@ bool IsDriveRoot(std::string_view path);
 // The one rule for what belongs to the backup, used by the pass and the watcher alike.
 // True for the folders a pass must not walk because the backup lives there: the backup folder and
 // everything in it. When the backup folder is a whole drive ("D:\"), only its one-letter mirror
-// folders ("D:\C", "D:\D") count, so the drive's other folders can still be listed sources.
+// folders ("D:\C", "D:\D") and its versions tree count, so the drive's other folders can still
+// be listed sources.
 bool IsBackupArea(std::string_view path, std::string_view backUpPath);
 
 // Who wrote a temporary copy, as its name tells: several computers may share one backup folder

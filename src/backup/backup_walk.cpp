@@ -7,6 +7,8 @@
 #include "backup/backup_paths.h"
 #include "backup/copy_pool.h"
 #include "backup/listing_prefetch.h"
+#include "backup/version_upkeep.h"
+#include "backup/versions.h"
 #include "common/text.h"
 
 namespace tv {
@@ -26,9 +28,10 @@ constexpr size_t kEntriesAhead = 50'000;
 // One copy, on whichever thread runs it. A file saved while it was read is tried once more; a
 // second change leaves it for a later pass.
 std::optional<PassFailure> CopyOne(BackupFileSystem& fs, const std::string& source,
-                                   const std::string& target) {
-  FsResult copied = fs.CopyFileAtomically(source, target);
-  if (copied.outcome == FsOutcome::SourceChanged) copied = fs.CopyFileAtomically(source, target);
+                                   const std::string& target, const std::string& versionFolder) {
+  FsResult copied = fs.CopyFileAtomically(source, target, versionFolder);
+  if (copied.outcome == FsOutcome::SourceChanged)
+    copied = fs.CopyFileAtomically(source, target, versionFolder);
   switch (copied.outcome) {
     case FsOutcome::Done:
       return std::nullopt;
@@ -60,6 +63,10 @@ bool CopyIsOutdated(const FileStamp& source, const FileStamp& copy, const Medium
   return source.modified > copy.modified;
 }
 
+bool CopyDiffers(const FileStamp& source, const FileStamp& copy, const MediumTimes& medium) {
+  return CopyIsOutdated(source, copy, medium) || CopyIsOutdated(copy, source, medium);
+}
+
 PassReport BackupWalk::Run(const std::vector<std::string>& folderList,
                            const std::string& backUpPath) {
   std::vector<PassTarget> targets;
@@ -86,6 +93,8 @@ PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
     if (!IsMirrorableSource(item.target.folder)) continue;
     item.identity = fs_.Identify(item.target.folder);
     item.realPath = item.identity->found ? item.identity->finalPath : RealPath(item.target.folder);
+    item.root = work_.size();
+    report_.targets.push_back({item.target.folder});
     work_.push_back(std::move(item));
   }
   // The list grows while it is walked, so index it rather than iterate it.
@@ -106,6 +115,8 @@ PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
   if (storing_) fs_.FinishCopies();
   if (listings_) listings_->Clear();
   work_.clear();
+  // Told only while the replaced copies are kept: the warning says where they are.
+  if (keepVersions_) report_.massChange = FindMassChange(report_);
   return report_;
 }
 
@@ -190,6 +201,8 @@ void BackupWalk::MirrorFolder(size_t index) {
   if (uint32_t error = List(source, entries)) Fail(FailureKind::FolderNotListed, source, error);
   std::string destination;
   bool stored = storing_ && MakeDestination(source, destination);
+  std::string versionFolder;
+  if (stored && keepVersions_) versionFolder = VersionFolder(backUpPath_, destination).value_or("");
   // A folder walked twice (nested listed folders) must see the copies of its first walk, so its
   // copies are waited for and listed afresh.
   bool walkedBefore = stored && !copiedInto_.insert(FoldCase(destination)).second;
@@ -221,7 +234,10 @@ void BackupWalk::MirrorFolder(size_t index) {
       return;
     }
     std::string path = JoinPath(source, entry.name);
-    if (!entry.isFolder) ++report_.filesSeen;
+    if (!entry.isFolder) {
+      ++report_.filesSeen;
+      ++report_.targets[work_[index].root].filesSeen;
+    }
     std::string folded = FoldCase(entry.name);
     if (!names.insert(folded).second) {
       Fail(FailureKind::CaseClash, path, 0);
@@ -233,8 +249,9 @@ void BackupWalk::MirrorFolder(size_t index) {
     }
     if (!stored || !storing_) continue;
     auto copy = copies.find(folded);
-    BackUpFile(path, JoinPath(destination, entry.name), entry,
-               copy == copies.end() ? nullptr : copy->second);
+    if (BackUpFile(path, JoinPath(destination, entry.name), entry,
+                   copy == copies.end() ? nullptr : copy->second, versionFolder))
+      ++report_.targets[work_[index].root].filesReplaced;
   }
 }
 
@@ -243,6 +260,7 @@ void BackupWalk::AddSubfolder(size_t parent, const FolderEntry& entry, const std
   child.target = {path, true};
   child.realPath = JoinPath(work_[parent].realPath, entry.name);
   child.parent = parent;
+  child.root = work_[parent].root;
   if (entry.isLink) {
     // Followed, so linked content is backed up; but never in circles and never into the backup.
     FolderIdentity target = fs_.Identify(path);
@@ -301,22 +319,31 @@ void BackupWalk::RemoveAbandonedTemporaries(const std::string& destination,
   }
 }
 
-void BackupWalk::BackUpFile(const std::string& path, const std::string& target,
-                            const FolderEntry& entry, const FolderEntry* copy) {
-  if (copy) {
-    if (!CopyIsOutdated(entry.stamp, copy->stamp, medium_)) return;
-    // Someone made this copy read-only on purpose: it stays as it is.
-    if (copy->readOnly) {
-      Fail(FailureKind::ReadOnlyCopyKept, path, 0);
-      return;
-    }
+bool BackupWalk::BackUpFile(const std::string& path, const std::string& target,
+                            const FolderEntry& entry, const FolderEntry* copy,
+                            const std::string& versionFolder) {
+  if (!copy) {
+    Copy(path, target);
+    return false;
   }
-  Copy(path, target);
+  bool replace = versionFolder.empty() ? CopyIsOutdated(entry.stamp, copy->stamp, medium_)
+                                       : CopyDiffers(entry.stamp, copy->stamp, medium_);
+  if (!replace) return false;
+  // Someone made this copy read-only on purpose: it stays as it is.
+  if (copy->readOnly) {
+    Fail(FailureKind::ReadOnlyCopyKept, path, 0);
+    return false;
+  }
+  Copy(path, target, versionFolder);
+  return true;
 }
 
-void BackupWalk::Copy(const std::string& source, const std::string& target) {
+void BackupWalk::Copy(const std::string& source, const std::string& target,
+                      const std::string& versionFolder) {
   // The file system, not the walk: a pool outlives the walk that fed it.
-  CopyPool::Job job = [&fs = fs_, source, target] { return CopyOne(fs, source, target); };
+  CopyPool::Job job = [&fs = fs_, source, target, versionFolder] {
+    return CopyOne(fs, source, target, versionFolder);
+  };
   if (!copies_) return Count(job());
   // A full queue is let down to half before the walk goes on, not topped up copy by copy.
   if (copies_->Pending() >= kQueuedCopies) WaitForCopies(kQueuedCopies / 2);

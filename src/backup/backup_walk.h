@@ -41,6 +41,9 @@ struct FolderEntry {
 // the same version seen across a change of daylight saving time. A source older than its copy is
 // left alone.
 bool CopyIsOutdated(const FileStamp& source, const FileStamp& copy, const MediumTimes& medium);
+// The same in either direction: with the replaced copy kept as a version, a source whose time
+// went back (restored from an archive, or once dated in the future) is copied too.
+bool CopyDiffers(const FileStamp& source, const FileStamp& copy, const MediumTimes& medium);
 
 // What a folder is, whatever path led to it.
 struct FolderIdentity {
@@ -82,8 +85,11 @@ class BackupFileSystem {
   // Replaces target with a complete copy of one version of source that keeps that version's
   // modification time; a source that changes meanwhile gives SourceChanged. Whatever the outcome,
   // target is either the new copy or left as it was, and nothing else is left behind. Safe to call
-  // from several threads at once for different targets.
-  virtual FsResult CopyFileAtomically(const std::string& source, const std::string& target) = 0;
+  // from several threads at once for different targets. With a version folder, the copy it
+  // replaces is kept there as a version first (versions.h); a failure to keep it leaves target
+  // as it was.
+  virtual FsResult CopyFileAtomically(const std::string& source, const std::string& target,
+                                      const std::string& versionFolder) = 0;
   virtual FolderIdentity Identify(const std::string& path) = 0;
   // What the medium holding the backup folder keeps of modification times, learned by trying.
   virtual MediumTimes LearnTimes(const std::string& backupFolder) = 0;
@@ -124,6 +130,8 @@ class BackupWalk {
       : fs_(fs), progress_(progress), copies_(copies), listings_(listings) {}
   PassReport Run(const std::vector<std::string>& folderList, const std::string& backUpPath);
   PassReport RunTargets(const std::vector<PassTarget>& targets, const std::string& backUpPath);
+  // Keeps each replaced copy as a version, and copies any source that differs from its copy.
+  void KeepVersions(bool keep) { keepVersions_ = keep; }
 
  private:
   static constexpr size_t kNoParent = static_cast<size_t>(-1);
@@ -132,6 +140,7 @@ class BackupWalk {
     std::string realPath;  // the folder as the system names it (links and short names resolved)
     size_t parent = kNoParent;               // the folder it was found in, an index into work_
     std::optional<FolderIdentity> identity;  // known for listed folders and links
+    size_t root = 0;                         // the target it was reached from, an index into work_
   };
 
   std::string RealPath(const std::string& path);
@@ -146,11 +155,13 @@ class BackupWalk {
   void RemoveAbandonedTemporaries(const std::string& destination,
                                   const std::vector<FolderEntry>& copies,
                                   const std::vector<FolderEntry>& sources);
-  void BackUpFile(const std::string& path, const std::string& target, const FolderEntry& entry,
-                  const FolderEntry* copy);
+  // True when it replaces an existing copy.
+  bool BackUpFile(const std::string& path, const std::string& target, const FolderEntry& entry,
+                  const FolderEntry* copy, const std::string& versionFolder);
   bool BackupFolderGone(uint32_t error);
   void Fail(FailureKind kind, const std::string& path, uint32_t error);
-  void Copy(const std::string& source, const std::string& target);
+  void Copy(const std::string& source, const std::string& target,
+            const std::string& versionFolder = {});
   void Count(std::optional<PassFailure> failure);
   // Waits, handling window events meanwhile, until at most `pending` copies are left, and counts
   // the ones that finished.
@@ -167,6 +178,7 @@ class BackupWalk {
   FolderIdentity backup_;
   bool storing_ = false;  // the backup folder is there: copies can be made
   MediumTimes medium_;
+  bool keepVersions_ = false;
   std::vector<WorkItem> work_;
   std::unordered_set<std::string> madeFolders_;     // destination levels made in this pass
   std::unordered_set<std::string> refusedFolders_;  // and those that could not be used

@@ -52,6 +52,10 @@ Placement PlaceCopy(CopyPlacement& steps, MediumWays& ways) {
   SetTimeAndAttributes(steps, ways, attributesSet);
 
   Placement placement;
+  if ((placement.error = steps.KeepReplaced())) {
+    steps.Close();
+    return placement;
+  }
   bool tryOpen = ways.MayTry(MediumWays::kRenameOpen);
   bool placed = tryOpen && steps.RenameOpen() == 0;
   steps.Close();

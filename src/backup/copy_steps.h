@@ -20,6 +20,9 @@ class CopyPlacement {
   virtual uint32_t SetTimeAndAttributes() = 0;
   virtual uint32_t SetTime() = 0;
   virtual uint32_t SetAttributes() = 0;
+  // Keeps the copy about to be replaced (as a version), once the new one is complete; a failure
+  // leaves the target as it was and fails the copy.
+  virtual uint32_t KeepReplaced() = 0;
   // Moves the open copy over the target through its handle.
   virtual uint32_t RenameOpen() = 0;
   virtual void Close() = 0;

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <cwchar>
+#include <functional>
 #include <vector>
 
 #include "backup/backup_paths.h"
+#include "backup/versions.h"
 #include "common/text.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
@@ -147,17 +149,20 @@ uint32_t LastError(BOOL ok) { return ok ? 0 : GetLastError(); }
 class Placing : public CopyPlacement {
  public:
   Placing(win::UniqueFile& copy, const std::wstring& temp, const std::wstring& target,
-          const FILETIME& modified, const MediumTimes& medium, std::wstring aside)
+          const FILETIME& modified, const MediumTimes& medium, std::wstring aside,
+          std::function<uint32_t()> keepReplaced)
       : copy_(copy),
         temp_(temp),
         target_(target),
         modified_(modified),
         medium_(medium),
-        aside_(std::move(aside)) {}
+        aside_(std::move(aside)),
+        keepReplaced_(std::move(keepReplaced)) {}
 
   uint32_t SetTimeAndAttributes() override { return SetBasicInfo(true); }
   uint32_t SetTime() override { return LastError(SetWriteTime(copy_.get(), modified_)); }
   uint32_t SetAttributes() override { return SetBasicInfo(false); }
+  uint32_t KeepReplaced() override { return keepReplaced_(); }
   uint32_t RenameOpen() override;
   void Close() override { copy_.reset(); }
   uint32_t RenameOverTarget() override {
@@ -209,6 +214,7 @@ class Placing : public CopyPlacement {
   FILETIME modified_;
   const MediumTimes& medium_;
   std::wstring aside_;
+  std::function<uint32_t()> keepReplaced_;
 };
 
 // Renames the open copy over target; the handle needs delete access.
@@ -224,6 +230,45 @@ uint32_t Placing::RenameOpen() {
   std::copy(name.begin(), name.end(), info->FileName);
   return LastError(SetFileInformationByHandle(copy_.get(), FileRenameInfo, info,
                                               static_cast<DWORD>(buffer.size())));
+}
+
+bool IsMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
+
+// Makes a folder and the ones above it that are missing. A link or junction on the way is not
+// followed: it could send the versions anywhere.
+FsResult MakeFolders(const std::wstring& folder) {
+  if (CreateDirectoryW(folder.c_str(), nullptr)) return {};
+  DWORD error = GetLastError();
+  if (error == ERROR_PATH_NOT_FOUND) {
+    size_t slash = folder.rfind(L'\\');
+    if (slash == std::wstring::npos || slash < 7) return Failure(error);  // past "\\?\X:\"
+    if (FsResult above = MakeFolders(folder.substr(0, slash)); !above.ok()) return above;
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return {};
+    error = GetLastError();
+  }
+  DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return Failure(error);
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return {FsOutcome::IsLink, 0};
+  return {};
+}
+
+// Gives the file at `from` a version name in folder: the first free one for its stamp. place
+// makes the new name (a link, or a rename of a copy) and fails with a "name taken" error when it
+// is.
+template <typename Place>
+FsResult PlaceVersion(const std::wstring& folder, std::string_view name, int64_t stamp,
+                      std::wstring& placed, Place place) {
+  for (unsigned counter = 1; counter < 10'000; ++counter) {
+    placed = folder + L"\\" + win::Widen(VersionFileName(name, stamp, counter));
+    if (place(placed)) return {};
+    if (!NameTaken(GetLastError())) return Failure(GetLastError());
+  }
+  return Failure(ERROR_FILE_EXISTS);
 }
 
 // The name of a running program's executable, without its folder.
@@ -330,7 +375,55 @@ FsResult WinFileSystem::CreateFolder(const std::string& path) {
   return {};
 }
 
-FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std::string& target) {
+FsResult WinFileSystem::KeepAsVersion(const std::wstring& path, const std::string& versionFolder,
+                                      std::wstring& kept) {
+  kept.clear();
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+    return IsMissing(GetLastError()) ? FsResult{} : Failure(GetLastError());
+  std::wstring folder = win::ExtendedPath(versionFolder);
+  if (FsResult made = MakeFolders(folder); !made.ok()) return made;
+  std::string name = win::Narrow(std::wstring_view(path).substr(path.rfind(L'\\') + 1));
+  int64_t stamp = Ticks(data.ftLastWriteTime);
+  // On one volume the version is a second name for the same file: nothing is copied, and the
+  // rename that puts the new copy in place drops the first name, so the old copy has moved.
+  FsResult linked = PlaceVersion(folder, name, stamp, kept, [&](const std::wstring& to) {
+    return CreateHardLinkW(to.c_str(), path.c_str(), nullptr) != 0;
+  });
+  if (linked.ok()) return linked;
+  // Elsewhere (another volume, or a file system without links) it is copied: completely, under a
+  // temporary name, before it takes its version name.
+  // Where no file can be renamed (a share under Wine), straight to its version name.
+  if (!ways_.MayTry(MediumWays::kRenameFiles))
+    return PlaceVersion(folder, name, stamp, kept, [&](const std::wstring& to) {
+      return CopyFileW(path.c_str(), to.c_str(), TRUE) != 0;
+    });
+  std::wstring temp = TemporaryName(folder + L"\\");
+  if (!CopyFileW(path.c_str(), temp.c_str(), TRUE)) {
+    FsResult failed = SourceFailure(GetLastError());
+    DeleteFileW(temp.c_str());
+    return failed;
+  }
+  FsResult placed = PlaceVersion(folder, name, stamp, kept, [&](const std::wstring& to) {
+    if (MoveFileExW(temp.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+    if (NameTaken(GetLastError())) return false;
+    // A medium that renames no file: the complete copy is copied once more.
+    return CopyFileW(temp.c_str(), to.c_str(), TRUE) != 0;
+  });
+  DeleteFileW(temp.c_str());  // nothing there once it has moved
+  return placed;
+}
+
+FsResult WinFileSystem::KeepAsVersion(const std::string& path, const std::string& versionFolder,
+                                      std::string* kept) {
+  std::wstring placed;
+  FsResult result = KeepAsVersion(win::ExtendedPath(path), versionFolder, placed);
+  if (kept) *kept = placed.empty() ? std::string() : WithoutExtendedPrefix(placed);
+  return result;
+}
+
+FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std::string& target,
+                                           const std::string& versionFolder) {
   std::wstring to = win::ExtendedPath(target);
   // Other programs may go on writing, renaming and deleting the source meanwhile: a copy must
   // never make a user's save fail. The stamps read before and after catch a change.
@@ -374,12 +467,25 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
     result = SourceFailure(GetLastError());
   if (result.ok() && !(before == after)) result = {FsOutcome::SourceChanged, 0};
   // Only a complete copy of one version replaces the previous one, with the time of the version
-  // it holds, read before its content; anything else leaves nothing.
+  // it holds, read before its content; anything else leaves nothing. The copy it replaces is
+  // kept as a version before it is replaced: whenever this stops, the old copy or the new one is
+  // under the file's name.
+  std::wstring kept;
   if (result.ok()) {
-    Placing placing(copy, temp, to, modified, medium_, TemporaryName(FolderOf(to)));
-    if (uint32_t error = PlaceCopy(placing, ways_).error)
+    Placing placing(copy, temp, to, modified, medium_, TemporaryName(FolderOf(to)),
+                    [&]() -> uint32_t {
+                      OnCopyStep(CopyStep::Written);
+                      if (versionFolder.empty()) return 0;
+                      result = KeepAsVersion(to, versionFolder, kept);
+                      if (!result.ok()) return result.error ? result.error : ERROR_ACCESS_DENIED;
+                      OnCopyStep(CopyStep::VersionKept);
+                      return 0;
+                    });
+    uint32_t error = PlaceCopy(placing, ways_).error;
+    if (error && result.ok())
       result = NameRefused(to) ? FsResult{FsOutcome::NameNotHeld, error} : Failure(error);
-    else if (!ways_.MayTry(MediumWays::kRenameFiles)) {
+    if (result.outcome == FsOutcome::SourceInUse) result.outcome = FsOutcome::Failed;
+    if (result.ok() && !ways_.MayTry(MediumWays::kRenameFiles)) {
       std::lock_guard lock(restampMutex_);
       restamps_.push_back({to, temp, modified, GetTickCount64()});
     }
@@ -388,7 +494,11 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   if (!result.ok()) {
     copy.reset();
     DeleteFileW(temp.c_str());
+    // The previous copy is still in place, so a version of it would be a second one.
+    if (!kept.empty()) DeleteFileW(kept.c_str());
+    return result;
   }
+  OnCopyStep(CopyStep::Placed);
   return result;
 }
 

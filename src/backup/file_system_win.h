@@ -20,8 +20,17 @@ class WinFileSystem : public BackupFileSystem {
   uint32_t List(const std::string& folder, std::vector<FolderEntry>& entries) override;
   FsResult CreateFolder(const std::string& path) override;
   // Reads the source through a handle that lets other programs write, rename and delete it
-  // meanwhile, into a fresh temporary file beside target, then moves that over target.
-  FsResult CopyFileAtomically(const std::string& source, const std::string& target) override;
+  // meanwhile, into a fresh temporary file beside target, then moves that over target; with a
+  // version folder, the target it replaces is kept there first (KeepAsVersion).
+  FsResult CopyFileAtomically(const std::string& source, const std::string& target,
+                              const std::string& versionFolder) override;
+  // Keeps the file at path as a version in versionFolder (made when missing), under the first
+  // free version name for its modification time, and leaves path as it is. On the same volume
+  // the version is a hard link to it, so that replacing path by a rename completes a move;
+  // elsewhere, or where links are refused, a complete copy. Nothing at path: nothing to keep.
+  // kept, when given, receives the version's path (empty when nothing was kept).
+  FsResult KeepAsVersion(const std::string& path, const std::string& versionFolder,
+                         std::string* kept = nullptr);
   FolderIdentity Identify(const std::string& path) override;
   MediumTimes LearnTimes(const std::string& backupFolder) override;
   void RemoveAbandonedTemporary(const std::string& path, const TemporaryWriter& writer) override;
@@ -30,6 +39,9 @@ class WinFileSystem : public BackupFileSystem {
  protected:
   // Called after each block of a source is read; lets tests change a source in mid-copy.
   virtual void OnBlockRead(const std::string& /*source*/) {}
+  // Called as a copy reaches each step of putting itself in place; lets tests stop it there.
+  enum class CopyStep { Written, VersionKept, Placed };
+  virtual void OnCopyStep(CopyStep /*step*/) {}
 
  private:
   // A copy written in place, whose time the medium may still overwrite: a share applies a write
@@ -43,6 +55,8 @@ class WinFileSystem : public BackupFileSystem {
   };
   void Restamp(bool all);
 
+  FsResult KeepAsVersion(const std::wstring& path, const std::string& versionFolder,
+                         std::wstring& kept);
   std::wstring TemporaryName(const std::wstring& folder);
   win::UniqueFile CreateTemporaryFile(const std::wstring& folder, std::wstring& name);
 

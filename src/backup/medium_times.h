@@ -8,7 +8,9 @@ namespace tv {
 
 // File times are counted in 100 ns ticks, as the system keeps them.
 inline constexpr int64_t kTicksPerSecond = 10'000'000;
-inline constexpr int64_t kTicksPerHour = 3600 * kTicksPerSecond;
+inline constexpr int64_t kTicksPerMinute = 60 * kTicksPerSecond;
+inline constexpr int64_t kTicksPerHour = 60 * kTicksPerMinute;
+inline constexpr int64_t kTicksPerDay = 24 * kTicksPerHour;
 
 struct MediumTimes {
   int64_t resolution = 1;   // how finely times are kept, in ticks: 1 on NTFS, 2 s on FAT

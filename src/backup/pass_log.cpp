@@ -87,10 +87,16 @@ std::string FailureLine(const PassFailure& failure, std::string_view errorText) 
   return line;
 }
 
+std::string MassChangeText(const MassChange& change) {
+  return Counted(change.files, "file", "files") + " in " + change.folder +
+         " changed at once. Their previous versions are kept: Restore files gets them back.";
+}
+
 std::vector<std::string> PassLogLines(const PassReport& report, const ClockTime& started,
                                       const ErrorTextFunction& errorText) {
   std::vector<std::string> lines{PassLine(report, started)};
   lines.insert(lines.end(), report.notes.begin(), report.notes.end());
+  if (report.massChange) lines.push_back(MassChangeText(*report.massChange));
   size_t shown = std::min(report.failures.size(), kMaxFailureLines);
   for (size_t i = 0; i < shown; ++i) {
     const PassFailure& failure = report.failures[i];

@@ -25,6 +25,10 @@ std::string_view FailureKindText(FailureKind kind);
 // 2 failures."
 std::string PassLine(const PassReport& report, const ClockTime& started);
 
+// "412 files in C:\Docs changed at once. Their previous versions are kept: Restore files gets
+// them back."
+std::string MassChangeText(const MassChange& change);
+
 // "Could not copy: C:\Docs\a.txt (error 5: Access is denied.)"; the parenthesis only with an
 // error code.
 std::string FailureLine(const PassFailure& failure, std::string_view errorText);
@@ -36,7 +40,7 @@ using ErrorTextFunction = std::function<std::string(uint32_t error)>;
 // must not push everything else out of a log that is kept small.
 inline constexpr size_t kMaxFailureLines = 1000;
 
-// The pass line, then the failure lines.
+// The pass line, the mass change when there was one, then the failure lines.
 std::vector<std::string> PassLogLines(const PassReport& report, const ClockTime& started,
                                       const ErrorTextFunction& errorText);
 

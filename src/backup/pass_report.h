@@ -1,6 +1,7 @@
 #pragma once
 // What one backup pass did: its counts and every step that failed, so the user can be told.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,14 +37,30 @@ struct PassFailure {
   uint32_t error = 0;  // the system's error code, 0 when there is none
 };
 
+// What one pass found and replaced in the tree of one folder it started from.
+struct TargetTally {
+  std::string folder;
+  int filesSeen = 0;
+  int filesReplaced = 0;  // backup copies replaced by a newer (or older) version of their source
+};
+
+// Many files of one folder replaced by one pass: what ransomware or a runaway program does.
+struct MassChange {
+  std::string folder;
+  int files = 0;
+  bool operator==(const MassChange&) const = default;
+};
+
 struct PassReport {
   int64_t started = 0;   // seconds since 1970 (UTC) when the pass began
   int64_t finished = 0;  // and ended
   int folders = 0;       // folders mirrored
   int filesSeen = 0;
   int filesCopied = 0;
-  bool stopped = false;  // ended early on request (the session is ending)
-  std::vector<std::string> notes;  // what the user should know that is no failure
+  bool stopped = false;              // ended early on request (the session is ending)
+  std::vector<std::string> notes;    // what the user should know that is no failure
+  std::vector<TargetTally> targets;  // in the order the pass took them
+  std::optional<MassChange> massChange;  // set only while replaced copies are kept as versions
   std::vector<PassFailure> failures;
 
   bool Clean() const { return failures.empty(); }

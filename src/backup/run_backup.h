@@ -57,6 +57,7 @@ class BackupRunner {
   PassGate gate_;
   PassStop stop_;
   PassReport lastReport_;
+  std::vector<std::string> upkeepLines_;  // what the versions' upkeep after the pass removed
   std::function<void(const PassReport&)> passFinished_;
 };
 

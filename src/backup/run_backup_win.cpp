@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <future>
 #include <optional>
 #include <system_error>
 
@@ -11,6 +12,9 @@
 #include "backup/listing_prefetch.h"
 #include "backup/pass_log_win.h"
 #include "backup/run_backup.h"
+#include "backup/version_shelf_win.h"
+#include "platform/win/log_win.h"
+#include "settings/keep_versions.h"
 
 namespace tv {
 
@@ -22,6 +26,34 @@ std::vector<PassTarget> ListedFolders(const SettingsRecord& settings) {
   std::vector<PassTarget> targets;
   for (size_t i = 0; i < count; ++i) targets.push_back({settings.folderList[i], true});
   return targets;
+}
+
+// How long replaced copies are kept; the settings record does not hold the choice yet.
+KeepVersions KeepVersionsOf(const SettingsRecord& /*settings*/) { return kDefaultKeepVersions; }
+
+bool ShouldTendVersions(const PassReport& report, KeepVersions keep) {
+  if (keep == KeepVersions::Off || report.stopped) return false;
+  return std::none_of(report.failures.begin(), report.failures.end(), [](const PassFailure& f) {
+    return f.kind == FailureKind::BackupFolderMissing;
+  });
+}
+
+// The upkeep of the versions tree after a pass, on a thread of its own while the progress window
+// goes on handling its messages; on this thread alone when the system refuses one.
+std::vector<std::string> TendVersionsBeside(ProgressSink& window, const std::string& backUpPath,
+                                            KeepVersions keep) {
+  auto tend = [backUpPath, keep] {
+    WinVersionShelf shelf;
+    return UpkeepLogLines(TendVersions(shelf, backUpPath, keep, SystemTicks));
+  };
+  try {
+    std::future<std::vector<std::string>> upkeep = std::async(std::launch::async, tend);
+    while (upkeep.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+      window.HandlePendingEvents();
+    return upkeep.get();
+  } catch (const std::system_error&) {
+    return tend();
+  }
 }
 
 }  // namespace
@@ -40,9 +72,12 @@ void BackupRunner::RunOnePass(const std::vector<PassTarget>& targets) {
     listings.emplace(files, CopyPool::DefaultThreads());
   } catch (const std::system_error&) {
   }
-  lastReport_ =
-      BackupWalk(files, window, copies ? &*copies : nullptr, listings ? &*listings : nullptr)
-          .RunTargets(targets, backUpPath);
+  KeepVersions keep = KeepVersionsOf(settings_);
+  BackupWalk walk(files, window, copies ? &*copies : nullptr, listings ? &*listings : nullptr);
+  walk.KeepVersions(keep != KeepVersions::Off);
+  lastReport_ = walk.RunTargets(targets, backUpPath);
+  if (ShouldTendVersions(lastReport_, keep))
+    upkeepLines_ = TendVersionsBeside(window, backUpPath, keep);
   lastReport_.started = started;
   lastReport_.finished = std::time(nullptr);
 }
@@ -51,6 +86,8 @@ void BackupRunner::RunOnePass(const std::vector<PassTarget>& targets) {
 void BackupRunner::RunRequest(const PassRequest& request) {
   RunOnePass(request.full ? ListedFolders(settings_) : request.targets);
   LogPass(lastReport_);
+  if (!upkeepLines_.empty()) win::AppendLogLines(upkeepLines_);
+  upkeepLines_.clear();
   if (passFinished_) passFinished_(lastReport_);
 }
 

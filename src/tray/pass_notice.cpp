@@ -56,6 +56,12 @@ std::string NotBackedUpText(const PassReport& report) {
 }
 
 std::string BalloonText(const PassReport& report) {
+  // A mass change comes first: it may be ransomware at work.
+  if (report.massChange) {
+    MassChange change{PathEnd(report.massChange->folder, 60), report.massChange->files};
+    std::string text = MassChangeText(change);
+    return report.Clean() ? text : text + "\n" + NotBackedUpText(report);
+  }
   if (report.Clean()) return {};
   const PassFailure* missing = BackupFolderFailure(report);
   const PassFailure& first = missing ? *missing : report.failures.front();
@@ -75,7 +81,8 @@ bool BalloonGate::ShouldShow(const PassReport& report) {
   std::vector<std::pair<FailureKind, std::string>> failures;
   for (const auto& failure : report.failures) failures.emplace_back(failure.kind, failure.path);
   std::sort(failures.begin(), failures.end());
-  bool show = !std::includes(told_.begin(), told_.end(), failures.begin(), failures.end());
+  bool show = report.massChange ||
+              !std::includes(told_.begin(), told_.end(), failures.begin(), failures.end());
   told_ = std::move(failures);
   return show;
 }

@@ -22,15 +22,16 @@ int PassExitCode(const PassReport& report);
 // folder is missing; empty for a clean pass.
 std::string NotBackedUpText(const PassReport& report);
 
-// The balloon's text: what was left out, the first path, and what a click does. Short enough
-// for the shell's 255 characters.
+// The balloon's text: a mass change, or what was left out, the first path, and what a click
+// does; empty when there is nothing to tell. Short enough for the shell's 255 characters.
 std::string BalloonText(const PassReport& report);
 
 // The icon's tip: the title, then the last pass's time and outcome (the title alone before the
 // first pass). Short enough for the shell's 127 characters.
 std::string TipText(std::string_view title, const PassReport* last, const ClockTime& finished);
 
-// Says when a pass's failures deserve a balloon: when one of them was not in the previous pass.
+// Says when a pass's failures deserve a balloon: when one of them was not in the previous pass,
+// and after every mass change.
 // The same failures pass after pass (a read-only copy, a folder that cannot be listed) are told
 // once, not after every scheduled or watched pass; the log and the tip still tell every pass.
 class BalloonGate {

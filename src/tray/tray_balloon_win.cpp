@@ -170,7 +170,7 @@ void TrayOutcome::PassFinished(const NOTIFYICONDATAW& icon, const PassReport& re
 }
 
 int EndQuickPass(const PassReport& report, const std::string& title) {
-  if (!report.Clean()) QuickNotice(report, title).Run();
+  if (!BalloonText(report).empty()) QuickNotice(report, title).Run();
   return PassExitCode(report);
 }
 

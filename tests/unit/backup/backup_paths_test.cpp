@@ -74,6 +74,10 @@ TEST(IsBackupArea, TheBackupFolderOrOnlyTheMirrorsOfAWholeDrive) {
       {"D:\\D", "D:\\", true},
       {"D:\\c\\Docs", "d:", true},
       {"D:\\Dx\\Docs", "D:\\", false},
+      {"D:\\.Tessvale versions\\C", "D:\\", true},  // and the versions tree
+      {"D:\\.TESSVALE VERSIONS", "D:\\", true},
+      {"D:\\.Tessvale versions2", "D:\\", false},
+      {"B:\\bk\\.Tessvale versions", "B:\\bk", true},
       {"E:\\D", "D:\\", false},
       // Other spellings of the same backup folder.
       {"B:\\bk\\C", "B:\\bk\\.", true},

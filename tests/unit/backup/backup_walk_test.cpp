@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "backup/versions.h"
 #include "fake_file_system.h"
 
 namespace tv {
@@ -87,6 +88,31 @@ TEST(CopyIsOutdated, TimesAsFineAsTheBackupKeepsThemSizeWithinItsResolution) {
     EXPECT_EQ(CopyIsOutdated(c.source, c.copy, c.medium), c.outdated) << c.name;
 }
 
+TEST(CopyDiffers, EitherWayAsFineAsTheBackupKeepsTimes) {
+  constexpr int64_t kSecond = kTicksPerSecond, t = 13'300'000'000 * kSecond;
+  const MediumTimes ntfs{1, true, false}, fat{2 * kSecond, true, true},
+      noTimes{2 * kSecond, false, false};
+  struct Case {
+    const char* name;
+    FileStamp source, copy;
+    MediumTimes medium;
+    bool differs;
+  } cases[] = {
+      {"equal", {t, 10}, {t, 10}, ntfs, false},
+      {"newer", {t + 1, 10}, {t, 10}, ntfs, true},
+      {"older: restored from an archive", {t - 1, 10}, {t, 10}, ntfs, true},
+      {"FAT, within its 2 s, same size", {t - kSecond, 10}, {t, 10}, fat, false},
+      {"FAT, within its 2 s, other size", {t - kSecond, 11}, {t, 10}, fat, true},
+      {"FAT, older beyond its 2 s", {t - 2 * kSecond, 10}, {t, 10}, fat, true},
+      {"FAT, an hour off after a change of summer time", {t - kTicksPerHour, 10}, {t, 10}, fat,
+       false},
+      {"no times kept, same size", {t - 5 * kSecond, 10}, {t, 10}, noTimes, false},
+      {"no times kept, other size", {t, 11}, {t, 10}, noTimes, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CopyDiffers(c.source, c.copy, c.medium), c.differs) << c.name;
+}
+
 TEST_F(BackupWalkTest, CopiesMissingAndOlderCopiesOnly) {
   struct Case {
     const char* name;
@@ -127,6 +153,73 @@ TEST_F(BackupWalkTest, OnACoarserBackupASizeChangeWithinTheSecondIsCopied) {
   fs.AddFile("C:\\Docs\\a.txt", 100 + kTicksPerSecond, "one!");
   EXPECT_EQ(Pass({"C:\\Docs"}).filesCopied, 1);
   EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\a.txt")->content, "one!");
+}
+
+TEST_F(BackupWalkTest, WithVersionsEveryCopyThatDiffersIsReplacedAndKept) {
+  struct Case {
+    const char* name;
+    int64_t source;
+    int64_t copy;  // 0: no copy yet
+    bool replaced;
+  } cases[] = {
+      {"new.txt", 100, 0, false},
+      {"unchanged.txt", 100, 100, false},
+      {"changed.txt", 101, 100, true},
+      {"older.txt", 99, 100, true},  // went back in time: the newer copy is kept as a version
+  };
+  for (const char* f : {"C:\\Docs", "B:\\bk\\C", "B:\\bk\\C\\Docs"}) fs.AddFolder(f);
+  for (const auto& c : cases) {
+    fs.AddFile(std::string("C:\\Docs\\") + c.name, c.source * kTicksPerSecond, "new");
+    if (c.copy)
+      fs.AddFile(std::string("B:\\bk\\C\\Docs\\") + c.name, c.copy * kTicksPerSecond, "old");
+  }
+  RecordingProgress seen;
+  BackupWalk walk(fs, seen);
+  walk.KeepVersions(true);
+  PassReport report = walk.Run({"C:\\Docs"}, kBackup);
+  EXPECT_EQ(report.filesCopied, 3);
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    EXPECT_EQ(fs.Find(std::string("B:\\bk\\C\\Docs\\") + c.name)->content,
+              c.copy && !c.replaced ? "old" : "new")
+        << c.name;
+    if (!c.replaced) continue;
+    std::string version =
+        "B:\\bk\\.Tessvale versions\\C\\Docs\\" + VersionFileName(c.name, c.copy * kTicksPerSecond);
+    expected.push_back(version);
+    ASSERT_NE(fs.Find(version), nullptr) << version;
+    EXPECT_EQ(fs.Find(version)->content, "old");
+  }
+  EXPECT_EQ(fs.versions, expected);
+  EXPECT_EQ(report.targets.size(), 1u);
+  EXPECT_EQ(report.targets[0].filesSeen, 4);
+  EXPECT_EQ(report.targets[0].filesReplaced, 2);
+  // The next pass finds nothing to do, and never walks the versions tree.
+  fs.copied.clear();
+  walk.Run({"C:\\Docs", "B:\\bk\\.Tessvale versions"}, kBackup);
+  EXPECT_THAT(fs.copied, IsEmpty());
+}
+
+TEST_F(BackupWalkTest, AMassChangeIsFoundOnlyWithVersionsKept) {
+  for (const char* f : {"C:\\Docs", "C:\\Docs\\Sub", "C:\\Other", "B:\\bk\\C", "B:\\bk\\C\\Docs",
+                        "B:\\bk\\C\\Docs\\Sub"})
+    fs.AddFolder(f);
+  // 150 files, 120 of them changed, half of them in a subfolder; and an unchanged folder.
+  for (int i = 0; i < 150; ++i) {
+    std::string name = (i % 2 ? "C:\\Docs\\Sub\\f" : "C:\\Docs\\f") + std::to_string(i);
+    fs.AddFile(name, i < 120 ? 200 : 100);
+    fs.AddFile("B:\\bk\\" + std::string("C") + name.substr(2), 100);
+  }
+  fs.AddFile("C:\\Other\\x", 100);
+  for (bool keep : {false, true}) {
+    FakeFileSystem copy = fs;
+    RecordingProgress seen;
+    BackupWalk walk(copy, seen);
+    walk.KeepVersions(keep);
+    PassReport report = walk.Run({"C:\\Other", "C:\\Docs"}, kBackup);
+    EXPECT_EQ(report.filesCopied, 121);
+    EXPECT_EQ(report.massChange, keep ? std::optional(MassChange{"C:\\Docs", 120}) : std::nullopt);
+  }
 }
 
 TEST_F(BackupWalkTest, CopiesAreLookedUpIgnoringCase) {
@@ -214,6 +307,13 @@ TEST_F(BackupWalkTest, AWholeDriveAsBackupFolderStillBacksUpItsOtherFolders) {
   EXPECT_THAT(drive.copied, ElementsAre("D:\\Docs\\a.txt"));
   EXPECT_NE(drive.Find("D:\\D\\Docs\\a.txt"), nullptr);
   EXPECT_EQ(drive.Find("D:\\D\\D"), nullptr);  // the mirror is not walked into itself
+  // Nor is the versions tree, made by a second pass that replaces a copy.
+  drive.AddFile("D:\\Docs\\a.txt", 200);
+  walk.KeepVersions(true);
+  walk.Run({"D:\\"}, "D:\\");
+  EXPECT_THAT(drive.versions,
+              ElementsAre("D:\\.Tessvale versions\\D\\Docs\\" + VersionFileName("a.txt", 100)));
+  EXPECT_EQ(drive.Find("D:\\D\\.Tessvale versions"), nullptr);
 }
 
 TEST_F(BackupWalkTest, NestedListedFoldersAreBothWalkedAndTheSecondCopiesNothing) {

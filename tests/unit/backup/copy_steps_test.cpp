@@ -25,6 +25,7 @@ class FakeMedium : public CopyPlacement {
   uint32_t SetTimeAndAttributes() override { return Time("SetTimeAndAttributes"); }
   uint32_t SetTime() override { return Time("SetTime"); }
   uint32_t SetAttributes() override { return Step("SetAttributes"); }
+  uint32_t KeepReplaced() override { return Step("KeepReplaced"); }
   uint32_t RenameOpen() override { return Place("RenameOpen"); }
   void Close() override {
     steps.push_back("Close");
@@ -85,60 +86,60 @@ TEST(PlaceCopy, EachRefusedStepGivesWayToTheNextAndIsRememberedForTheNextCopy) {
       {"takes every step",
        {},
        false,
-       {"SetTimeAndAttributes", "RenameOpen", "Close", "TargetTimeIsRight"},
+       {"SetTimeAndAttributes", "KeepReplaced", "RenameOpen", "Close", "TargetTimeIsRight"},
        0,
-       {"SetTimeAndAttributes", "RenameOpen", "Close", "TargetTimeIsRight"}},
+       {"SetTimeAndAttributes", "KeepReplaced", "RenameOpen", "Close", "TargetTimeIsRight"}},
       {"no time and attributes in one call",
        {"SetTimeAndAttributes"},
        false,
-       {"SetTimeAndAttributes", "SetTime", "SetAttributes", "RenameOpen", "Close",
+       {"SetTimeAndAttributes", "SetTime", "SetAttributes", "KeepReplaced", "RenameOpen", "Close",
         "TargetTimeIsRight"},
        MediumWays::kTimeWithAttributes,
-       {"SetTime", "SetAttributes", "RenameOpen", "Close", "TargetTimeIsRight"}},
+       {"SetTime", "SetAttributes", "KeepReplaced", "RenameOpen", "Close", "TargetTimeIsRight"}},
       {"no attributes through the handle",
        {"SetTimeAndAttributes", "SetAttributes"},
        false,
-       {"SetTimeAndAttributes", "SetTime", "SetAttributes", "RenameOpen", "Close",
+       {"SetTimeAndAttributes", "SetTime", "SetAttributes", "KeepReplaced", "RenameOpen", "Close",
         "SetAttributesOfTarget", "TargetTimeIsRight"},
        MediumWays::kTimeWithAttributes,
-       {"SetTime", "SetAttributes", "RenameOpen", "Close", "SetAttributesOfTarget",
+       {"SetTime", "SetAttributes", "KeepReplaced", "RenameOpen", "Close", "SetAttributesOfTarget",
         "TargetTimeIsRight"}},
       {"no rename of an open file",
        {"RenameOpen"},
        false,
-       {"SetTimeAndAttributes", "RenameOpen", "Close", "RenameOverTarget", "TargetTimeIsRight"},
+       {"SetTimeAndAttributes", "KeepReplaced", "RenameOpen", "Close", "RenameOverTarget", "TargetTimeIsRight"},
        MediumWays::kRenameOpen,
-       {"SetTimeAndAttributes", "Close", "RenameOverTarget", "TargetTimeIsRight"}},
+       {"SetTimeAndAttributes", "KeepReplaced", "Close", "RenameOverTarget", "TargetTimeIsRight"}},
       {"no rename over an existing file",
        {"RenameOpen", "RenameOverTarget"},
        false,
-       {"SetTimeAndAttributes", "RenameOpen", "Close", "RenameOverTarget", "MoveTargetAside",
+       {"SetTimeAndAttributes", "KeepReplaced", "RenameOpen", "Close", "RenameOverTarget", "MoveTargetAside",
         "RenameIntoTarget", "DropMovedAside", "TargetTimeIsRight"},
        MediumWays::kRenameOpen | MediumWays::kReplaceByRename,
-       {"SetTimeAndAttributes", "Close", "MoveTargetAside", "RenameIntoTarget", "DropMovedAside",
+       {"SetTimeAndAttributes", "KeepReplaced", "Close", "MoveTargetAside", "RenameIntoTarget", "DropMovedAside",
         "TargetTimeIsRight"}},
       {"no rename of any file (a share under Wine)",
        {"RenameOpen", "RenameOverTarget", "MoveTargetAside", "RenameIntoTarget"},
        false,
-       {"SetTimeAndAttributes", "RenameOpen", "Close", "RenameOverTarget", "MoveTargetAside",
+       {"SetTimeAndAttributes", "KeepReplaced", "RenameOpen", "Close", "RenameOverTarget", "MoveTargetAside",
         "WriteInPlace", "TargetTimeIsRight"},
        MediumWays::kRenameOpen | MediumWays::kRenameFiles,
-       {"SetTimeAndAttributes", "Close", "WriteInPlace", "TargetTimeIsRight"}},
+       {"SetTimeAndAttributes", "KeepReplaced", "Close", "WriteInPlace", "TargetTimeIsRight"}},
       {"time lost when the copy is closed",
        {},
        true,
-       {"SetTimeAndAttributes", "RenameOpen", "Close", "TargetTimeIsRight", "SetTimeOfTarget",
+       {"SetTimeAndAttributes", "KeepReplaced", "RenameOpen", "Close", "TargetTimeIsRight", "SetTimeOfTarget",
         "TargetTimeIsRight"},
        0,
-       {"SetTimeAndAttributes", "RenameOpen", "Close", "TargetTimeIsRight", "SetTimeOfTarget",
+       {"SetTimeAndAttributes", "KeepReplaced", "RenameOpen", "Close", "TargetTimeIsRight", "SetTimeOfTarget",
         "TargetTimeIsRight"}},
       {"no time through the handle at all",
        {"SetTimeAndAttributes", "SetTime"},
        false,
-       {"SetTimeAndAttributes", "SetTime", "SetAttributes", "RenameOpen", "Close",
+       {"SetTimeAndAttributes", "SetTime", "SetAttributes", "KeepReplaced", "RenameOpen", "Close",
         "TargetTimeIsRight", "SetTimeOfTarget", "TargetTimeIsRight"},
        0,  // nothing else set the time through the handle: the one call is not blamed
-       {"SetTimeAndAttributes", "SetTime", "SetAttributes", "RenameOpen", "Close",
+       {"SetTimeAndAttributes", "SetTime", "SetAttributes", "KeepReplaced", "RenameOpen", "Close",
         "TargetTimeIsRight", "SetTimeOfTarget", "TargetTimeIsRight"}},
   };
   for (const auto& c : cases) {
@@ -167,7 +168,7 @@ TEST(PlaceCopy, ANewCopyOnAMediumWithoutReplaceNeedsNothingMovedAside) {
   FakeMedium medium;
   medium.targetExists = false;
   EXPECT_EQ(PlaceCopy(medium, ways).error, 0u);
-  EXPECT_EQ(medium.steps, (Steps{"SetTimeAndAttributes", "Close", "MoveTargetAside",
+  EXPECT_EQ(medium.steps, (Steps{"SetTimeAndAttributes", "KeepReplaced", "Close", "MoveTargetAside",
                                  "RenameIntoTarget", "TargetTimeIsRight"}));
 }
 
@@ -178,10 +179,19 @@ TEST(PlaceCopy, ACopyThatCannotBePlacedPutsTheOldOneBackAndBlamesNoWay) {
   Placement placed = PlaceCopy(medium, ways);
   EXPECT_EQ(placed.error, kRefused);
   EXPECT_FALSE(medium.inPlace);
-  EXPECT_EQ(medium.steps, (Steps{"SetTimeAndAttributes", "RenameOpen", "Close", "RenameOverTarget",
+  EXPECT_EQ(medium.steps, (Steps{"SetTimeAndAttributes", "KeepReplaced", "RenameOpen", "Close", "RenameOverTarget",
                                  "MoveTargetAside", "RenameIntoTarget", "PutBackMovedAside",
                                  "WriteInPlace"}));
   EXPECT_EQ(ways.Refused(), 0u);  // a target that takes no copy at all says nothing of the medium
+}
+
+TEST(PlaceCopy, ACopyWhoseOldOneCannotBeKeptLeavesTheTargetAsItWas) {
+  MediumWays ways;
+  FakeMedium medium;
+  medium.refuses = {"KeepReplaced"};
+  EXPECT_EQ(PlaceCopy(medium, ways).error, kRefused);
+  EXPECT_FALSE(medium.inPlace);
+  EXPECT_EQ(medium.steps, (Steps{"SetTimeAndAttributes", "KeepReplaced", "Close"}));
 }
 
 TEST(PlaceCopy, AMediumThatKeepsNoTimeIsToldAndTheCopyStaysInPlace) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backup/backup_walk.h"
+#include "backup/versions.h"
 #include "common/text.h"
 
 namespace tv::testing {
@@ -59,10 +60,11 @@ class FakeFileSystem : public BackupFileSystem {
   // The source is saved again while each of its next `times` copies reads it.
   void ChangeDuringCopies(const std::string& source, int times) { changing_[Key(source)] = times; }
 
-  std::function<void()> beforeCopy;  // runs at the start of every copy
-  std::vector<std::string> copied;   // sources, in copy order
-  std::vector<std::string> removed;  // temporary files removed
-  std::set<uint32_t> deadWriters;    // process ids no longer running
+  std::function<void()> beforeCopy;   // runs at the start of every copy
+  std::vector<std::string> copied;    // sources, in copy order
+  std::vector<std::string> removed;   // temporary files removed
+  std::vector<std::string> versions;  // versions kept, in the order they were made
+  std::set<uint32_t> deadWriters;     // process ids no longer running
   MediumTimes medium;
   int listings = 0;
   int folderCreations = 0;  // CreateFolder calls
@@ -98,7 +100,8 @@ class FakeFileSystem : public BackupFileSystem {
     AddFolder(Through(path));
     return {};
   }
-  FsResult CopyFileAtomically(const std::string& source, const std::string& target) override {
+  FsResult CopyFileAtomically(const std::string& source, const std::string& target,
+                              const std::string& versionFolder) override {
     if (beforeCopy) beforeCopy();
     const Node* from = Find(source);
     std::string key = Key(source);
@@ -113,6 +116,8 @@ class FakeFileSystem : public BackupFileSystem {
     }
     copied.push_back(source);
     Node copy = *from;
+    if (const Node* old = Find(target); old && !versionFolder.empty())
+      KeepVersion(*old, versionFolder);
     AddFile(Through(target), copy.stamp.modified, copy.content);
     return {};
   }
@@ -135,6 +140,23 @@ class FakeFileSystem : public BackupFileSystem {
     if (!deadWriters.count(writer.process)) return;
     removed.push_back(path);
     Remove(path);
+  }
+
+  // Keeps node as a version in folder, made with the folders above it when missing.
+  void KeepVersion(const Node& node, const std::string& folder) {
+    for (size_t slash = folder.find('\\', 3);; slash = folder.find('\\', slash + 1)) {
+      std::string level = folder.substr(0, slash);
+      if (!Find(level)) AddFolder(level);
+      if (slash == std::string::npos) break;
+    }
+    for (unsigned counter = 1;; ++counter) {
+      std::string path =
+          folder + "\\" + VersionFileName(Name(node.path), node.stamp.modified, counter);
+      if (Find(path)) continue;
+      versions.push_back(path);
+      AddFile(path, node.stamp.modified, node.content);
+      return;
+    }
   }
 
   std::string Key(const std::string& path) const {
@@ -215,9 +237,10 @@ class LockedFileSystem : public BackupFileSystem {
     std::lock_guard lock(mutex_);
     return fs_.CreateFolder(path);
   }
-  FsResult CopyFileAtomically(const std::string& source, const std::string& target) override {
+  FsResult CopyFileAtomically(const std::string& source, const std::string& target,
+                              const std::string& versionFolder) override {
     std::lock_guard lock(mutex_);
-    return fs_.CopyFileAtomically(source, target);
+    return fs_.CopyFileAtomically(source, target, versionFolder);
   }
   FolderIdentity Identify(const std::string& path) override {
     std::lock_guard lock(mutex_);

@@ -24,6 +24,11 @@ TEST(PassLog, OneLineForThePassWithItsCounts) {
                 "Backup started 2026-12-03 04:05:06, took 4 s: 12 folders and 340 files seen, 1 "
                 "file copied, 1 failure.",
                 "Could not copy: C:\\a (error 5: Access is denied.)"}));
+  report.failures.clear();
+  report.massChange = MassChange{"C:\\Docs", 412};
+  EXPECT_EQ(PassLogLines(report, kStarted, FakeErrorText)[1],
+            "412 files in C:\\Docs changed at once. Their previous versions are kept: Restore "
+            "files gets them back.");
   report = {};
   report.folders = 1;
   report.filesSeen = 1;

@@ -56,6 +56,23 @@ TEST(PassNotice, BalloonNamesTheFirstPathAndFitsTheShellsLimit) {
   EXPECT_NE(text.find("xxx\\Отчёт.txt\nClick here to see the log."), std::string::npos);
 }
 
+TEST(PassNotice, AMassChangeIsToldEveryTimeAndFirst) {
+  PassReport report;
+  report.massChange = MassChange{"C:\\Docs", 412};
+  const std::string told =
+      "412 files in C:\\Docs changed at once. Their previous versions are kept: Restore files "
+      "gets them back.";
+  EXPECT_EQ(BalloonText(report), told);
+  BalloonGate gate;
+  EXPECT_TRUE(gate.ShouldShow(report));
+  EXPECT_TRUE(gate.ShouldShow(report));
+  EXPECT_EQ(PassExitCode(report), kExitClean);  // nothing failed
+  report.failures = {kFile};
+  EXPECT_EQ(BalloonText(report), told + "\n1 file could not be backed up.");
+  report.massChange->folder = "C:\\" + std::string(300, 'x');
+  EXPECT_LE(BalloonText(report).size(), 255u);
+}
+
 TEST(PassNotice, TipTellsTheLastPass) {
   ClockTime at{2026, 12, 3, 4, 5, 6};
   PassReport clean;

@@ -326,7 +326,7 @@ TEST_F(FaultTest, CopiesOnSeveralThreadsAtOnce) {
     threads.emplace_back([&, t] {
       for (int i = t; i < 8; i += 2)
         files.CopyFileAtomically(source + "\\f" + std::to_string(i),
-                                 mirror + "\\f" + std::to_string(i));
+                                 mirror + "\\f" + std::to_string(i), {});
     });
   for (auto& thread : threads) thread.join();
   for (int i = 0; i < 8; ++i) {
