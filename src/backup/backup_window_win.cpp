@@ -19,16 +19,13 @@ constexpr win::TwipsRect kLayout[] = {
 
 HCURSOR Hourglass() { return LoadCursorW(nullptr, IDC_WAIT); }
 
-// Long enough to spare thousands of repaints, short enough that windows answer at once.
-constexpr std::chrono::milliseconds kRepaintEvery{50};
-
 }  // namespace
 
-BackUp::BackUp(win::AppWindows& windows, PassStop& stop, ProgressThrottle::Clock clock)
+BackUp::BackUp(win::AppWindows& windows, PassStop& stop, std::function<void()> sessionEnding)
     : windows_(windows),
       stop_(stop),
-      exitMessage_(RegisterWindowMessageW(kExitMessage)),
-      throttle_(kRepaintEvery, std::move(clock)) {
+      sessionEnding_(std::move(sessionEnding)),
+      exitMessage_(RegisterWindowMessageW(kExitMessage)) {
   CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_BACKUP), nullptr, DialogProc,
                      reinterpret_cast<LPARAM>(this));
   if (!hwnd_) return;
@@ -41,20 +38,8 @@ BackUp::~BackUp() {
 }
 
 void BackUp::SetLabel(std::string_view text) {
-  label_ = text;
-  labelChanged_ = true;
+  if (hwnd_) win::SetText(GetDlgItem(hwnd_, IDC_LABEL1), text);
 }
-
-// The label is written just before the queue is emptied, so every handler that runs meanwhile (and
-// every other program that asks) sees the folder being backed up.
-void BackUp::HandlePendingEvents() {
-  if (!throttle_.Due()) return;
-  if (hwnd_ && labelChanged_) win::SetText(GetDlgItem(hwnd_, IDC_LABEL1), label_);
-  labelChanged_ = false;
-  win::PumpPendingMessages();
-}
-
-bool BackUp::StopRequested() { return stop_.Requested(); }
 
 INT_PTR BackUp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   // The uninstaller's request to end: also a Quick pass, which has no monitor window, stops at
@@ -68,9 +53,9 @@ INT_PTR BackUp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, TRUE);
       return TRUE;
     case WM_ENDSESSION:
-      // Handled between two files: the pass starts no other copy, so nothing is left half
-      // written when the session ends the process.
-      if (wParam) stop_.Request();
+      // The pass ends at its next file and is waited for: nothing is left half written when the
+      // session ends the process.
+      if (wParam && sessionEnding_) sessionEnding_();
       return TRUE;
     case WM_INITDIALOG:
       windows_.Opened();
@@ -105,24 +90,6 @@ INT_PTR BackUp::Label1CtlColor(HDC dc) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
-}
-
-WaitCursor::WaitCursor()
-    : hook_(SetWindowsHookExW(WH_CALLWNDPROCRET, AfterWindowProc, nullptr, GetCurrentThreadId())) {
-  SetCursor(Hourglass());
-}
-
-WaitCursor::~WaitCursor() {
-  if (hook_) UnhookWindowsHookEx(hook_);
-  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-}
-
-// Runs after each window of the thread has answered WM_SETCURSOR, so whatever cursor it chose gives
-// way to the hourglass.
-LRESULT CALLBACK WaitCursor::AfterWindowProc(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HC_ACTION && reinterpret_cast<CWPRETSTRUCT*>(lParam)->message == WM_SETCURSOR)
-    SetCursor(Hourglass());
-  return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 }  // namespace tv

@@ -1,7 +1,8 @@
 #pragma once
-// A few worker threads that run a pass's copies while the user-interface thread goes on walking
-// and handling its messages. A job is any function that reports its own failure; the pool counts
-// what finished, keeps every failure, and never drops a job it accepted.
+// A few worker threads that run a pass's copies while the pass goes on walking. A job is any
+// function that reports its own failure; the pool counts what finished and keeps every failure.
+// Every job it accepted runs, unless Cancel or the destructor drops it before it has started (a
+// pass being stopped): a job that has started always finishes.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>

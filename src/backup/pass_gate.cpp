@@ -35,19 +35,28 @@ void MergeRequest(PassRequest& into, const PassRequest& more) {
   MergeTargets(into.targets, more.targets);
 }
 
-void PassGate::Run(const PassRequest& request,
-                   const std::function<void(const PassRequest&)>& pass) {
-  MergeRequest(pending_, request);
-  if (running_) return;
-  running_ = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{running_};
-  while (!pending_.Empty()) {
-    PassRequest next = std::exchange(pending_, {});
-    pass(next);
+std::optional<PassRequest> PassGate::Request(const PassRequest& request) {
+  if (request.Empty()) return std::nullopt;
+  if (busy_) {
+    MergeRequest(pending_, request);
+    return std::nullopt;
   }
+  busy_ = true;
+  return request;
+}
+
+bool PassGate::TryEnter() {
+  if (busy_) return false;
+  busy_ = true;
+  return true;
+}
+
+std::optional<PassRequest> PassGate::Finished() {
+  if (pending_.Empty()) {
+    busy_ = false;
+    return std::nullopt;
+  }
+  return std::exchange(pending_, {});
 }
 
 }  // namespace tv

@@ -1,7 +1,8 @@
 #pragma once
-// Keeps backup passes from nesting: a request made while a pass runs (from a timer, a tray command
-// or a change handled during one of its yields) is merged into the one pass that follows it.
-#include <functional>
+// The queue in front of the backup runner: one piece of work runs at a time, and the pass
+// requests made while it runs (from a timer, a tray command or a change) are merged into the one
+// pass that follows it.
+#include <optional>
 #include <vector>
 
 #include "backup/backup_walk.h"
@@ -27,14 +28,23 @@ void MergeRequest(PassRequest& into, const PassRequest& more);
 
 class PassGate {
  public:
-  // Runs pass with request, then with the merge of whatever was requested meanwhile, until no
-  // request is left; inside a running pass it only records the request and returns at once. An
-  // empty request runs nothing.
-  void Run(const PassRequest& request, const std::function<void(const PassRequest&)>& pass);
-  bool running() const { return running_; }
+  // A pass is asked for. When the gate is free it becomes busy and the request comes back, to be
+  // run now; when busy, the request is merged into the pending one and nothing comes back. An
+  // empty request asks for nothing.
+  std::optional<PassRequest> Request(const PassRequest& request);
+  // Other work (not a pass) asks for the gate: true when it was free and is now busy.
+  bool TryEnter();
+  // The running work has ended: the merge of what was requested meanwhile comes back to be run
+  // next (the gate stays busy), or nothing when none was (the gate is free again).
+  std::optional<PassRequest> Finished();
+  // Drops the pending request, if any: the process is ending.
+  void DropPending() { pending_ = {}; }
+
+  bool busy() const { return busy_; }
+  bool HasPending() const { return !pending_.Empty(); }
 
  private:
-  bool running_ = false;
+  bool busy_ = false;
   PassRequest pending_;
 };
 

@@ -11,3 +11,19 @@ bool ProgressThrottle::Due() {
 }
 
 }  // namespace tv
+
+namespace tv {
+
+void PostedProgress::SetLabel(std::string_view text) {
+  if (text == label_) return;
+  label_ = text;
+  changed_ = true;
+}
+
+void PostedProgress::HandlePendingEvents() {
+  if (!changed_ || !throttle_.Due()) return;
+  changed_ = false;
+  post_(label_);
+}
+
+}  // namespace tv

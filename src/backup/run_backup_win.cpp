@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
-#include <future>
+#include <exception>
 #include <optional>
 #include <system_error>
 
@@ -11,14 +11,18 @@
 #include "backup/file_system_win.h"
 #include "backup/listing_prefetch.h"
 #include "backup/pass_log_win.h"
+#include "backup/progress_throttle.h"
 #include "backup/run_backup.h"
 #include "backup/version_shelf_win.h"
-#include "platform/win/log_win.h"
+#include "platform/win/window_win.h"
 #include "settings/keep_versions.h"
 
 namespace tv {
 
 namespace {
+
+// Long enough to spare thousands of label updates, short enough that the label keeps up.
+constexpr std::chrono::milliseconds kLabelEvery{50};
 
 std::vector<PassTarget> ListedFolders(const SettingsRecord& settings) {
   size_t count =
@@ -33,38 +37,16 @@ KeepVersions KeepVersionsOf(const SettingsRecord& /*settings*/) { return kDefaul
 
 bool ShouldTendVersions(const PassReport& report, KeepVersions keep) {
   if (keep == KeepVersions::Off || report.stopped) return false;
-  return std::none_of(report.failures.begin(), report.failures.end(), [](const PassFailure& f) {
-    return f.kind == FailureKind::BackupFolderMissing;
-  });
+  return std::none_of(report.failures.begin(), report.failures.end(),
+                      [](const PassFailure& f) { return IsBackupFolderFailure(f.kind); });
 }
 
-// The upkeep of the versions tree after a pass, on a thread of its own while the progress window
-// goes on handling its messages; on this thread alone when the system refuses one.
-std::vector<std::string> TendVersionsBeside(ProgressSink& window, const std::string& backUpPath,
-                                            KeepVersions keep) {
-  auto tend = [backUpPath, keep] {
-    WinVersionShelf shelf;
-    return UpkeepLogLines(TendVersions(shelf, backUpPath, keep, SystemTicks));
-  };
-  try {
-    std::future<std::vector<std::string>> upkeep = std::async(std::launch::async, tend);
-    while (upkeep.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-      window.HandlePendingEvents();
-    return upkeep.get();
-  } catch (const std::system_error&) {
-    return tend();
-  }
-}
-
-}  // namespace
-
-void BackupRunner::RunOnePass(const std::vector<PassTarget>& targets) {
-  std::string backUpPath = settings_.backUpPath;
-  int64_t started = std::time(nullptr);
-  BackUp window(windows_, stop_);
-  WaitCursor hourglass;
+// One backup pass, on the worker: a file system, a copy pool and a listing prefetch of its own;
+// then the upkeep of the versions tree, whose lines the log gets with the pass's.
+PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string& backUpPath,
+                      KeepVersions keep, ProgressSink& progress) {
   WinFileSystem files;
-  // A system short of memory may refuse the threads: the pass then runs on this thread alone.
+  // A system short of memory may refuse the threads: the pass then runs on the worker alone.
   std::optional<CopyPool> copies;
   std::optional<ListingPrefetch> listings;
   try {
@@ -72,31 +54,135 @@ void BackupRunner::RunOnePass(const std::vector<PassTarget>& targets) {
     listings.emplace(files, CopyPool::DefaultThreads());
   } catch (const std::system_error&) {
   }
-  KeepVersions keep = KeepVersionsOf(settings_);
-  BackupWalk walk(files, window, copies ? &*copies : nullptr, listings ? &*listings : nullptr);
+  BackupWalk walk(files, progress, copies ? &*copies : nullptr, listings ? &*listings : nullptr);
   walk.KeepVersions(keep != KeepVersions::Off);
-  lastReport_ = walk.RunTargets(targets, backUpPath);
-  if (ShouldTendVersions(lastReport_, keep))
-    upkeepLines_ = TendVersionsBeside(window, backUpPath, keep);
-  lastReport_.started = started;
-  lastReport_.finished = std::time(nullptr);
+  PassReport report = walk.RunTargets(targets, backUpPath);
+  if (ShouldTendVersions(report, keep)) {
+    WinVersionShelf shelf;
+    std::vector<std::string> lines =
+        UpkeepLogLines(TendVersions(shelf, backUpPath, keep, SystemTicks));
+    report.notes.insert(report.notes.end(), lines.begin(), lines.end());
+  }
+  return report;
 }
 
-// After the progress window has gone: the log, then whoever shows the outcome.
-void BackupRunner::RunRequest(const PassRequest& request) {
-  RunOnePass(request.full ? ListedFolders(settings_) : request.targets);
-  LogPass(lastReport_);
-  if (!upkeepLines_.empty()) win::AppendLogLines(upkeepLines_);
-  upkeepLines_.clear();
-  if (passFinished_) passFinished_(lastReport_);
+}  // namespace
+
+struct BackupRunner::Worker {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+};
+
+BackupRunner::BackupRunner(const SettingsRecord& settings, win::AppWindows& windows)
+    : settings_(settings), windows_(windows) {}
+
+BackupRunner::~BackupRunner() {
+  if (StopAndWait())
+    JoinWorker();
+  else if (thread_.joinable())
+    thread_.detach();  // what it still posts goes to a window that is gone
 }
 
-void BackupRunner::RunBackup() {
-  gate_.Run(PassRequest::Full(), [this](const PassRequest& r) { RunRequest(r); });
-}
+void BackupRunner::RunBackup() { Request(PassRequest::Full()); }
 
 void BackupRunner::RunBackupOf(const std::vector<PassTarget>& targets) {
-  gate_.Run(PassRequest::Of(targets), [this](const PassRequest& r) { RunRequest(r); });
+  Request(PassRequest::Of(targets));
+}
+
+void BackupRunner::Request(const PassRequest& request) {
+  if (std::optional<PassRequest> now = gate_.Request(request)) StartPass(*now);
+}
+
+void BackupRunner::RunJob(RunnerJob job) {
+  if (gate_.TryEnter())
+    Start(std::move(job));
+  else
+    jobs_.push_back(std::move(job));
+}
+
+// The settings are read here, on the window thread, as the pass starts.
+void BackupRunner::StartPass(const PassRequest& request) {
+  std::vector<PassTarget> targets = request.full ? ListedFolders(settings_) : request.targets;
+  std::string backUpPath = settings_.backUpPath;
+  KeepVersions keep = KeepVersionsOf(settings_);
+  Start([targets = std::move(targets), backUpPath = std::move(backUpPath),
+         keep](ProgressSink& progress) { return MirrorPass(targets, backUpPath, keep, progress); });
+}
+
+void BackupRunner::Start(RunnerJob job) {
+  windows_.Opened();  // until Finished: the loop runs while the work does
+  window_ = std::make_unique<BackUp>(windows_, *stop_, [this] { StopAndWait(); });
+  worker_ = std::make_shared<Worker>();
+  win::UiTasks::Poster poster = tasks_.poster();
+  // The worker reaches the runner only through posted tasks, which run on the window thread while
+  // the runner (which owns their window) exists.
+  thread_ = std::thread([this, job = std::move(job), worker = worker_, stop = stop_, poster] {
+    PostedProgress progress(
+        [this, poster](std::string label) {
+          poster.Post([this, label = std::move(label)] {
+            if (window_) window_->SetLabel(label);
+          });
+        },
+        *stop, kLabelEvery);
+    PassReport report;
+    report.started = std::time(nullptr);
+    try {
+      report = job(progress);
+    } catch (const std::exception&) {
+      // Only a system out of memory or threads gets here: told, never taken for a clean pass.
+      report.failures.push_back({FailureKind::CopyFailed, "", ERROR_NOT_ENOUGH_MEMORY});
+    }
+    if (!report.started) report.started = std::time(nullptr);
+    report.finished = std::time(nullptr);
+    {
+      std::lock_guard lock(worker->mutex);
+      worker->done = true;
+    }
+    worker->ended.notify_all();
+    poster.Post([this, report = std::move(report)]() mutable { Finished(std::move(report)); });
+  });
+}
+
+// On the window thread, once the worker has ended: the progress window goes, then the log; the
+// work that waited starts, then whoever shows the outcome is told.
+void BackupRunner::Finished(PassReport report) {
+  JoinWorker();
+  window_.reset();
+  lastReport_ = std::move(report);
+  LogPass(lastReport_);
+  if (stop_->Requested()) {
+    gate_.DropPending();
+    jobs_.clear();
+  }
+  // The next work starts before the outcome is told, so the handler sees whether more runs.
+  if (std::optional<PassRequest> next = gate_.Finished()) {
+    StartPass(*next);
+  } else if (!jobs_.empty() && gate_.TryEnter()) {
+    RunnerJob job = std::move(jobs_.front());
+    jobs_.pop_front();
+    Start(std::move(job));
+  }
+  if (passFinished_) passFinished_(lastReport_);
+  windows_.Closed();  // last: it may end the loop
+}
+
+void BackupRunner::JoinWorker() {
+  if (thread_.joinable()) thread_.join();
+  worker_.reset();
+}
+
+void BackupRunner::RequestStop() {
+  stop_->Request();
+  gate_.DropPending();
+  jobs_.clear();
+}
+
+bool BackupRunner::StopAndWait(std::chrono::milliseconds bound) {
+  RequestStop();
+  if (!worker_) return true;
+  std::unique_lock lock(worker_->mutex);
+  return worker_->ended.wait_for(lock, bound, [&] { return worker_->done; });
 }
 
 }  // namespace tv

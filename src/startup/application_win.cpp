@@ -47,9 +47,12 @@ void Application::Start(std::string_view arguments) {
       SaveFolderList(store_, settings_);
       break;
     case StartAction::RunQuickPass:
+      // The process ends with the pass, at once (no registration, no shortcut), after telling
+      // what was not backed up; meanwhile the loop runs for the progress window.
+      runner_.SetPassFinishedHandler(
+          [this](const PassReport& report) { EndProcess(EndQuickPass(report, identity_.title)); });
       runner_.RunBackup();
-      // An immediate end (no registration, no shortcut), after telling what was not backed up.
-      EndProcess(EndQuickPass(runner_.LastPassReport(), identity_.title));
+      return;
     case StartAction::LeavePassToMonitor:
       PostToMonitor(kRunPassMessage);
       EndProcess(0);
@@ -68,13 +71,15 @@ void Application::Start(std::string_view arguments) {
 int Application::Run() { return windows_.Count() > 0 ? win::RunMessageLoop() : 0; }
 
 void Application::EndProcess(int code) {
+  // A running pass ends at its next file first, so no copy is left half written.
+  runner_.StopAndWait();
   monitor_.RemoveIcon();
   ExitProcess(static_cast<UINT>(code));
 }
 
 void Application::FolderListSaved() {
   NotifySettingsSaved();
-  if (scheduleCounter_ == 0) EndProcess(0);
+  if (!monitor_.IsOpen()) EndProcess(0);
 }
 
 void Application::NotifySettingsSaved() {

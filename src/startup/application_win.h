@@ -32,14 +32,14 @@ class Application {
 
  private:
   // Close in the folder list saved the settings: the monitor takes them, and the program ends
-  // unless the monitor's timers run.
+  // unless the monitor is open.
   void FolderListSaved();
   // The running monitor, in this process or another one of the session, takes saved settings.
   void NotifySettingsSaved();
 
   const ProgramIdentity& identity_;
   SettingsRecord settings_;
-  // Ticks of the schedule timer; non-zero also tells that the tray monitor's timers run.
+  // Ticks of the schedule timer.
   int32_t scheduleCounter_ = 0;
   RegistryStore store_;
   win::AppWindows windows_;  // the loop runs while one of them is open

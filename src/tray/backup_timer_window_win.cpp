@@ -37,8 +37,6 @@ namespace {
 constexpr UINT kTrayCallbackMessage = WM_MOUSEMOVE;
 constexpr UINT kTrayIconMessage = WM_APP + 0x40;
 constexpr wchar_t kPictureClass[] = L"TessvaleTrayPicture";
-// The shell's notifications reach the dialog procedure under a dialog message's number.
-static_assert(WM_SHNOTIFY == DM_SETDEFID);
 
 constexpr int kClientWidth = 3495, kClientHeight = 2175;
 constexpr std::array<win::TwipsRect, 7> kLayout{{
@@ -108,6 +106,7 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   void SetWindowVisible(bool visible) override;
   void RunBackup() override;
   void RunBackupOf(const std::vector<PassTarget>& targets) override;
+  bool PassRunning() const override { return runner_.Busy(); }
 
  private:
   friend class win::DialogWindow<BackUpTimerWindow>;
@@ -125,6 +124,7 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   void ReloadSettings();
   void ExitRequested();
   void SessionEnding();
+  void PassFinished(const PassReport& report);
   void Picture1MouseMove(LPARAM trayMessage);
   void ShowPopUpMnu();
   void FolderChanged();
@@ -159,7 +159,9 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   ShellNotify shellNotify_;
   TrayOutcome outcome_;  // the icon's tip and balloons
   bool watching_ = false;
-  bool trayBusy_ = false;
+  // The menu's own message loop hands on the icon's messages: a right click meanwhile would open
+  // a second menu inside the first.
+  bool menuOpen_ = false;
 };
 
 void BackUpTimerWindow::Open() {
@@ -196,16 +198,12 @@ void BackUpTimerWindow::FormLoad() {
                     [this] { IconLost(); });
   // The tip tells the last pass's outcome, also on an icon added again after a shell restart.
   iconShell_.SetTip([this] { return outcome_.Tip(); });
-  runner_.SetPassFinishedHandler([this](const PassReport& report) {
-    if (!hwnd_) return;
-    outcome_.PassFinished(iconShell_.Data(), report);
-    WaitForBackupFolder(report);
-  });
+  runner_.SetPassFinishedHandler([this](const PassReport& report) { PassFinished(report); });
   AllowMonitorMessages(hwnd_);
   AllowTaskbarCreated(hwnd_);
 
   monitor_.Load();
-  if (settings_.backUpType == kImmediately) StartWatching();
+  if (BackupModeOf(settings_.backUpType) == BackupMode::Immediately) StartWatching();
   AddToTray();
 }
 
@@ -228,8 +226,10 @@ void BackUpTimerWindow::StopWatching() {
   watching_ = false;
 }
 
+// Exit: the pass running stops at its next file; the process goes on once it has ended (or the
+// wait's bound has passed), and ends with its last window.
 void BackUpTimerWindow::FormUnload() {
-  if (!hwnd_) return;
+  runner_.StopAndWait();
   RemoveFromTray();
   runner_.SetPassFinishedHandler(nullptr);
   StopWatching();
@@ -243,9 +243,8 @@ void BackUpTimerWindow::FormUnload() {
 // Saved settings, from this process or reloaded after another one saved them: the mode's timer,
 // the backup folder, the list and the watches all follow at once.
 void BackUpTimerWindow::SettingsSaved() {
-  if (!hwnd_) return;
   monitor_.ApplySettings();
-  if (settings_.backUpType == kImmediately)
+  if (BackupModeOf(settings_.backUpType) == BackupMode::Immediately)
     StartWatching();
   else
     StopWatching();
@@ -262,7 +261,7 @@ bool BackUpTimerWindow::OnRegisteredMessage(UINT message) {
   if (message == taskbarCreatedMessage_)
     icon_.ShellRestarted();
   else if (message == runPassMessage_)
-    Command3Click();
+    monitor_.BackUpChanges(PassRequest::Full());  // a logon start's pass: held while paused
   else if (message == settingsChangedMessage_)
     ReloadSettings();
   else if (message == exitMessage_)
@@ -273,19 +272,23 @@ bool BackUpTimerWindow::OnRegisteredMessage(UINT message) {
 }
 
 // Another process (the uninstaller) ends the monitor: a running pass stops at its next file and
-// the name stays held until the process is gone.
+// is waited for, and the name stays held until the process is gone.
 void BackUpTimerWindow::ExitRequested() {
-  runner_.RequestStop();
   keepNameUntilExit_ = true;
   FormUnload();
 }
 
-// The session ends: a running pass stops at its next file (a file being copied is whole or not
-// there at all), the icon and the change registration go, and the process ends once the pass has
-// returned.
+// The session ends: a running pass stops at its next file and is waited for (a file being copied
+// is whole or not there at all), the icon and the change registration go, and the loop ends.
 void BackUpTimerWindow::SessionEnding() {
   ExitRequested();
   PostQuitMessage(0);
+}
+
+void BackUpTimerWindow::PassFinished(const PassReport& report) {
+  outcome_.PassFinished(iconShell_.Data(), report);
+  monitor_.PassFinished();
+  WaitForBackupFolder(report);
 }
 
 void BackUpTimerWindow::AddToTray() {
@@ -307,9 +310,6 @@ void BackUpTimerWindow::IconLost() {
 }
 
 void BackUpTimerWindow::Picture1MouseMove(LPARAM trayMessage) {
-  // Drops the icon's messages while its menu is open or the command chosen from it runs.
-  if (trayBusy_) return;
-  trayBusy_ = true;
   switch (trayMessage) {
     case WM_LBUTTONDBLCLK:
       ShowWindow(hwnd_, SW_SHOW);
@@ -323,17 +323,19 @@ void BackUpTimerWindow::Picture1MouseMove(LPARAM trayMessage) {
       OpenLog();
       break;
   }
-  trayBusy_ = false;
 }
 
 void BackUpTimerWindow::ShowPopUpMnu() {
+  if (menuOpen_) return;
   POINT cursor;
   GetCursorPos(&cursor);
   // The menu closes on a click elsewhere only when its owner is the foreground window.
   SetForegroundWindow(hwnd_);
+  menuOpen_ = true;
   UINT chosen =
       TrackPopupMenu(GetSubMenu(menu_.get(), 0), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
                      cursor.x, cursor.y, 0, hwnd_, nullptr);
+  menuOpen_ = false;
   PostMessageW(hwnd_, WM_NULL, 0, 0);
   if (chosen) OnCommand(static_cast<int>(chosen));
 }
@@ -350,8 +352,8 @@ void BackUpTimerWindow::FolderChanged() {
   for (const std::string& note : watcher_.TakeNotes()) win::AppendLogLine(note);
   std::vector<FolderChange> changes = watcher_.TakeChanges();
   if (changes.empty()) return;
-  // One pass over the folders where the changes were; inside a running pass it is merged into
-  // the one that follows.
+  // One pass over the folders where the changes were; asked for while a pass runs, it is merged
+  // into the one that follows.
   ChangeReceipt(monitor_, PlanChangePass(changes, settings_.folderList, settings_.backUpPath));
 }
 
@@ -369,6 +371,7 @@ void BackUpTimerWindow::WaitForBackupFolder(const PassReport& report) {
 }
 
 void BackUpTimerWindow::BackupFolderCheck() {
+  if (monitor_.Paused()) return;  // no pass starts by itself while paused
   FolderIdentity folder = IdentifyFolder(settings_.backUpPath);
   if (!folder.found || !folder.isFolder) return;
   KillTimer(hwnd_, kBackupFolderTimer);
@@ -404,10 +407,8 @@ void BackUpTimerWindow::OnCommand(int id) {
   }
 }
 
-// TrayMonitorView. A pass may end after the window was closed from inside it: then the
-// calls that follow the pass find no window and do nothing.
+// TrayMonitorView.
 void BackUpTimerWindow::SetTimer(int index, bool enabled) {
-  if (!hwnd_) return;
   if (enabled) {
     ::SetTimer(hwnd_, index, index == kScheduleTimer ? kScheduleIntervalMs : kWatchIntervalMs,
                nullptr);
@@ -417,11 +418,10 @@ void BackUpTimerWindow::SetTimer(int index, bool enabled) {
 }
 
 void BackUpTimerWindow::SetLabel(const std::string& text) {
-  if (hwnd_) win::SetText(GetDlgItem(hwnd_, IDC_TRAY_LABEL1), text);
+  win::SetText(GetDlgItem(hwnd_, IDC_TRAY_LABEL1), text);
 }
 
 void BackUpTimerWindow::SetPauseCaption(const std::string& caption) {
-  if (!hwnd_) return;
   win::SetText(GetDlgItem(hwnd_, IDC_TRAY_COMMAND1), caption);
   std::wstring text = win::Widen(caption);
   ModifyMenuW(menu_.get(), IDM_POPUP_PAUSERESUME, MF_BYCOMMAND | MF_STRING, IDM_POPUP_PAUSERESUME,
@@ -429,7 +429,7 @@ void BackUpTimerWindow::SetPauseCaption(const std::string& caption) {
 }
 
 void BackUpTimerWindow::SetWindowVisible(bool visible) {
-  if (hwnd_) ShowWindow(hwnd_, visible ? SW_SHOWNOACTIVATE : SW_HIDE);
+  ShowWindow(hwnd_, visible ? SW_SHOWNOACTIVATE : SW_HIDE);
 }
 
 void BackUpTimerWindow::RunBackup() { runner_.RunBackup(); }
@@ -466,15 +466,6 @@ INT_PTR BackUpTimerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPa
     case WM_FOLDER_CHANGED:
       FolderChanged();
       return TRUE;
-    case DM_SETDEFID:
-      // Also the number of WM_SHNOTIFY, which the replacement procedure has handled and passes
-      // on: its wParam is the item record's address, not a button, and must not cost the window
-      // its default button.
-      if (!GetDlgItem(hwnd_, static_cast<int>(wParam))) {
-        SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, 0);
-        return TRUE;
-      }
-      return FALSE;
     case WM_CLOSE:
       FormUnload();
       return TRUE;

@@ -11,8 +11,6 @@ namespace tv {
 
 namespace {
 
-constexpr UINT kQuickIconId = 1;
-
 template <size_t N>
 void CopyText(wchar_t (&field)[N], const std::string& utf8) {
   lstrcpynW(field, win::Widen(utf8).c_str(), static_cast<int>(N));
@@ -30,8 +28,9 @@ void AddBalloon(NOTIFYICONDATAW& data, const std::string& title, const PassRepor
   CopyText(data.szInfo, BalloonText(report));
 }
 
-// The hidden window behind Quick mode's icon; it ends when the balloon goes or is clicked. At
-// logon the notification area may not be there yet: the icon is tried again until it is.
+// The hidden window behind Quick mode's icon; it ends when the balloon goes or is clicked. The icon
+// is the monitor's kind (NotificationIcon kept by a TrayIconKeeper): at logon the notification
+// area may not be there yet, and it is tried again until it is, or until the notice's time is up.
 class QuickNotice {
  public:
   QuickNotice(const PassReport& report, const std::string& title) {
@@ -42,21 +41,17 @@ class QuickNotice {
     RegisterClassW(&wc);  // fails harmlessly when already registered
     window_.reset(CreateWindowExW(0, kQuickNoticeClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                   wc.hInstance, this));
-    data_.cbSize = sizeof(data_);
-    data_.hWnd = window_.get();
-    data_.uID = kQuickIconId;
-    data_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    data_.uCallbackMessage = kQuickIconMessage;
-    data_.hIcon = win::ProgramIcon(false);
-    CopyText(data_.szTip, OutcomeTip(title, &report));
-    AddBalloon(data_, title, report);
+    icon_.Attach(window_.get(), window_.get(), kQuickIconMessage, [this] { window_.reset(); });
+    icon_.SetTip([tip = win::Widen(OutcomeTip(title, &report))] { return tip; });
+    icon_.SetAddedExtras(
+        [title, report](NOTIFYICONDATAW& data) { AddBalloon(data, title, report); });
   }
 
   // Returns when the notice is over.
   void Run() {
     if (!window_) return;
     SetTimer(window_.get(), kEndTimer, kQuickNoticeMs, nullptr);
-    AddIcon();
+    Show();
     MSG msg;
     while (window_) {  // let go of when the window is destroyed
       BOOL got = GetMessageW(&msg, nullptr, 0, 0);
@@ -70,8 +65,7 @@ class QuickNotice {
   }
 
  private:
-  static constexpr UINT_PTR kEndTimer = 1, kRetryTimer = 2;
-  static constexpr UINT kRetryMs = 500;
+  static constexpr UINT_PTR kEndTimer = 1;
 
   static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE)
@@ -84,8 +78,10 @@ class QuickNotice {
   }
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND window = window_.get();
     if (message == taskbarCreated_) {
-      AddIcon();
+      keeper_.ShellRestarted();
+      RestartEndTimerIfAdded(false);
       return 0;
     }
     switch (message) {
@@ -93,17 +89,32 @@ class QuickNotice {
         OnIconMessage(lParam);
         return 0;
       case WM_TIMER:
-        if (wParam == kRetryTimer) AddIcon();
+        if (wParam == kTrayRetryTimer) {
+          bool before = keeper_.Present();
+          keeper_.RetryTick();
+          RestartEndTimerIfAdded(before);
+        }
         if (wParam == kEndTimer) window_.reset();
         return 0;
       case WM_DESTROY:
-        if (added_) Shell_NotifyIconW(NIM_DELETE, &data_);
+        keeper_.Hide();
         return 0;
       case WM_NCDESTROY:
         window_.release();  // gone already: nothing left to destroy
         break;
     }
-    return DefWindowProcW(data_.hWnd, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+
+  void Show() {
+    keeper_.Show();
+    RestartEndTimerIfAdded(false);
+  }
+
+  // The balloon gets its whole time from the moment the icon is there.
+  void RestartEndTimerIfAdded(bool wasPresent) {
+    if (window_ && keeper_.Present() && !wasPresent)
+      SetTimer(window_.get(), kEndTimer, kQuickNoticeMs, nullptr);
   }
 
   void OnIconMessage(LPARAM trayMessage) {
@@ -120,19 +131,8 @@ class QuickNotice {
     }
   }
 
-  void AddIcon() {
-    if (added_) return;
-    added_ = Shell_NotifyIconW(NIM_ADD, &data_);
-    if (!added_) {
-      SetTimer(window_.get(), kRetryTimer, kRetryMs, nullptr);
-      return;
-    }
-    KillTimer(window_.get(), kRetryTimer);
-    SetTimer(window_.get(), kEndTimer, kQuickNoticeMs, nullptr);  // the balloon gets its whole time
-  }
-
-  NOTIFYICONDATAW data_{};
-  bool added_ = false;
+  NotificationIcon icon_;
+  TrayIconKeeper keeper_{icon_};
   UINT taskbarCreated_ = TaskbarCreatedMessage();
   // Last, so it goes first: its window destroyed with this still whole. The window mostly ends
   // itself when the notice is over.
@@ -170,7 +170,8 @@ void TrayOutcome::PassFinished(const NOTIFYICONDATAW& icon, const PassReport& re
 }
 
 int EndQuickPass(const PassReport& report, const std::string& title) {
-  if (!BalloonText(report).empty()) QuickNotice(report, title).Run();
+  // A pass stopped by the session's end is told in the log only: the session is going.
+  if (!BalloonText(report).empty() && !report.stopped) QuickNotice(report, title).Run();
   return PassExitCode(report);
 }
 

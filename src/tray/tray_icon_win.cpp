@@ -36,6 +36,7 @@ bool NotificationIcon::AddIcon() {
   data.hIcon = image_.Get();
   std::wstring tip = tip_ ? tip_() : std::wstring();
   lstrcpynW(data.szTip, tip.c_str(), static_cast<int>(std::size(data.szTip)));
+  if (extras_) extras_(data);
   if (Shell_NotifyIconW(NIM_ADD, &data)) return true;
   // A busy shell can time out on an add it then carries out: the icon is there if it can be
   // modified.

@@ -31,6 +31,8 @@ class NotificationIcon : public TrayIconShell {
   void IconLost() override;
   // The tip an added icon gets; none when none is set.
   void SetTip(std::function<std::wstring()> tip) { tip_ = std::move(tip); }
+  // What else an added icon gets (a balloon shown as it appears); nothing when none is set.
+  void SetAddedExtras(std::function<void(NOTIFYICONDATAW&)> extras) { extras_ = std::move(extras); }
   // cbSize, hWnd and uID of this icon, for further calls about it.
   NOTIFYICONDATAW Data() const;
 
@@ -40,6 +42,7 @@ class NotificationIcon : public TrayIconShell {
   UINT callbackMessage_ = 0;
   std::function<void()> lost_;
   std::function<std::wstring()> tip_;
+  std::function<void(NOTIFYICONDATAW&)> extras_;
   win::TrayIconImage image_;
 };
 

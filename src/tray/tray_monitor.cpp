@@ -1,6 +1,7 @@
 #include "tray/tray_monitor.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace tv {
 
@@ -16,6 +17,18 @@ std::string CountdownText(int64_t secondsRemaining) {
   return text;
 }
 
+int TimerOf(BackupMode mode) {
+  switch (mode) {
+    case BackupMode::Schedule:
+      return kScheduleTimer;
+    case BackupMode::Immediately:
+      return kWatchTimer;
+    case BackupMode::Quick:
+      break;
+  }
+  return 0;
+}
+
 TrayMonitor::TrayMonitor(TrayMonitorView& view, const SettingsRecord& settings,
                          int32_t& scheduleCounter)
     : view_(view), settings_(settings), counter_(scheduleCounter) {}
@@ -23,48 +36,60 @@ TrayMonitor::TrayMonitor(TrayMonitorView& view, const SettingsRecord& settings,
 void TrayMonitor::Load() {
   EnableTimer(kScheduleTimer, false);
   EnableTimer(kWatchTimer, false);
-  EnableTimer(settings_.backUpType, true);
+  EnableTimer(TimerOf(Mode()), true);
 }
 
 void TrayMonitor::Tick(int index) {
+  // A tick already queued when Pause switched the timers off.
+  if (paused_) return;
   if (index == kScheduleTimer) ScheduleTick();
   if (index == kWatchTimer) WatchTick();
 }
 
 void TrayMonitor::ScheduleTick() {
-  // A tick delivered while the pass it started yields would find the counter still at the
-  // period and start another pass; the counter restarts when that pass ends.
-  if (scheduledPassRunning_) return;
+  if (waitingForScheduledPass_) return;
   int64_t period = int64_t{settings_.backUpFreq} * 60;
   int32_t count = counter_;
   if (count != period) {
-    SetStatusLabel(CountdownText(period - count));
+    ShowLabel(CountdownText(period - count));
     counter_ = count + 1;
     return;
   }
   view_.SetWindowVisible(false);
-  scheduledPassRunning_ = true;
-  view_.RunBackup();
-  scheduledPassRunning_ = false;
+  waitingForScheduledPass_ = true;
   counter_ = 0;
-  view_.SetWindowVisible(true);
+  view_.RunBackup();
 }
 
 void TrayMonitor::WatchTick() {
   counter_ = 1;
-  SetStatusLabel(kWatchingText);
+  ShowLabel(kWatchingText);
 }
 
 void TrayMonitor::PauseResume() {
-  bool pausing = pauseCaption_ == kPauseCaption;
-  EnableTimer(settings_.backUpType, !pausing);
-  if (pausing) SetStatusLabel(kPausedText);  // resuming leaves the label to the next tick
-  pauseCaption_ = pausing ? kResumeCaption : kPauseCaption;
+  paused_ = !paused_;
+  pauseCaption_ = paused_ ? kResumeCaption : kPauseCaption;
   view_.SetPauseCaption(pauseCaption_);
+  if (paused_) {
+    EnableTimer(kScheduleTimer, false);
+    EnableTimer(kWatchTimer, false);
+    watchAfterPass_ = false;
+    ShowLabel(kPausedText);
+    return;
+  }
+  // Resuming leaves the label to the next tick, or to the pass of what changed meanwhile.
+  Load();
+  if (changesWhilePaused_.Empty()) return;
+  PassRequest changes = std::exchange(changesWhilePaused_, {});
+  SetWatchTimer(false);
+  std::string label = std::exchange(changeLabelWhilePaused_, {});
+  if (!label.empty()) ShowLabel(label);
+  BackUpChanges(changes);
+  SetWatchTimer(true);
 }
 
 void TrayMonitor::ApplySettings() {
-  if (!Paused()) {
+  if (!paused_) {
     Load();
     return;
   }
@@ -72,25 +97,58 @@ void TrayMonitor::ApplySettings() {
   EnableTimer(kWatchTimer, false);
 }
 
-void TrayMonitor::BackUpNow() {
-  counter_ = 0;
-  view_.RunBackup();
+void TrayMonitor::BackUpNow() { Run(PassRequest::Full()); }
+
+void TrayMonitor::PassFinished() {
+  if (view_.PassRunning()) return;
+  if (waitingForScheduledPass_) {
+    waitingForScheduledPass_ = false;
+    counter_ = 0;
+    view_.SetWindowVisible(true);
+  }
+  if (std::exchange(watchAfterPass_, false) && !paused_) EnableTimer(kWatchTimer, true);
 }
 
-void TrayMonitor::BackUpFolders(const std::vector<PassTarget>& targets) {
-  counter_ = 0;
-  view_.RunBackupOf(targets);
+void TrayMonitor::SetWatchTimer(bool enabled) {
+  if (paused_) return;
+  if (enabled && view_.PassRunning()) {
+    watchAfterPass_ = true;
+    return;
+  }
+  EnableTimer(kWatchTimer, enabled);
 }
-
-void TrayMonitor::SetWatchTimer(bool enabled) { EnableTimer(kWatchTimer, enabled); }
 
 void TrayMonitor::SetStatusLabel(const std::string& text) {
+  if (paused_) {
+    changeLabelWhilePaused_ = text;  // shown when Resume backs up what changed
+    return;
+  }
+  ShowLabel(text);
+}
+
+void TrayMonitor::BackUpChanges(const PassRequest& request) {
+  if (paused_) {
+    MergeRequest(changesWhilePaused_, request);
+    return;
+  }
+  Run(request);
+}
+
+void TrayMonitor::Run(const PassRequest& request) {
+  if (request.Empty()) return;
+  counter_ = 0;
+  if (request.full)
+    view_.RunBackup();
+  else
+    view_.RunBackupOf(request.targets);
+}
+
+void TrayMonitor::ShowLabel(const std::string& text) {
   // The watch timer ticks hundreds of times a second: repaint only on a real change.
   if (text == label_) return;
   label_ = text;
   view_.SetLabel(text);
 }
-
 bool TrayMonitor::TimerEnabled(int index) const {
   if (index == kScheduleTimer) return scheduleEnabled_;
   if (index == kWatchTimer) return watchEnabled_;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "backup/pass_gate.h"
+#include "settings/backup_mode.h"
 #include "settings/settings.h"
 #include "watch/notification.h"
 
@@ -25,6 +27,9 @@ inline constexpr char kResumeCaption[] = "&Resume";
 // lowered below the seconds already counted) give negative minutes.
 std::string CountdownText(int64_t secondsRemaining);
 
+// The timer a mode runs by (kScheduleTimer, kWatchTimer), or 0 for a mode without one.
+int TimerOf(BackupMode mode);
+
 // What the logic needs of the window. SetTimer is the clock: the window calls
 // TrayMonitor::Tick(index) for every tick of an enabled timer.
 class TrayMonitorView {
@@ -34,10 +39,15 @@ class TrayMonitorView {
   virtual void SetLabel(const std::string& text) = 0;
   virtual void SetPauseCaption(const std::string& caption) = 0;
   virtual void SetWindowVisible(bool visible) = 0;
+  // Ask for a pass and return at once; the window calls TrayMonitor::PassFinished after each one.
   virtual void RunBackup() = 0;
   virtual void RunBackupOf(const std::vector<PassTarget>& targets) = 0;
+  // Whether a pass runs or waits to.
+  virtual bool PassRunning() const = 0;
 };
 
+// While paused, no pass starts by itself: the timers are off, and the passes that changes ask
+// for are remembered, with their folders, for Resume to run as one. Back up now still runs one.
 class TrayMonitor : public NotificationTarget {
  public:
   // Reads the settings at every tick, pause and resume, so unsaved edits apply at once.
@@ -50,29 +60,44 @@ class TrayMonitor : public NotificationTarget {
   // Saved settings (from this process or another): the timer of the mode now stored runs; while
   // paused none does, and Resume starts that one.
   void ApplySettings();
-  bool Paused() const { return pauseCaption_ == kResumeCaption; }
+  bool Paused() const { return paused_; }
+  // Back up now: Command3 and the BackUpNow item; also while paused, which it leaves as it is.
+  void BackUpNow();
+  // A pass has ended (another may have started after it).
+  void PassFinished();
 
-  // NotificationTarget: Back up now is also the handler of Command3 and the BackUpNow item.
-  void BackUpNow() override;
-  void BackUpFolders(const std::vector<PassTarget>& targets) override;
+  // NotificationTarget. BackUpChanges also takes a logon start's request for a pass.
   void SetWatchTimer(bool enabled) override;
   void SetStatusLabel(const std::string& text) override;
+  void BackUpChanges(const PassRequest& request) override;
 
   bool TimerEnabled(int index) const;
   const std::string& Label() const { return label_; }
   const std::string& PauseCaption() const { return pauseCaption_; }
+  // What changed while paused, for Resume to back up.
+  const PassRequest& ChangesWhilePaused() const { return changesWhilePaused_; }
 
  private:
+  BackupMode Mode() const { return BackupModeOf(settings_.backUpType); }
   void EnableTimer(int index, bool enabled);
   void ScheduleTick();
   void WatchTick();
+  void ShowLabel(const std::string& text);
+  void Run(const PassRequest& request);
 
   TrayMonitorView& view_;
   const SettingsRecord& settings_;
   int32_t& counter_;
   bool scheduleEnabled_ = false;
   bool watchEnabled_ = false;
-  bool scheduledPassRunning_ = false;
+  bool paused_ = false;
+  // The schedule's pass runs with the window hidden; the countdown starts again once it ends.
+  bool waitingForScheduledPass_ = false;
+  // A change's pass asked for the watch timer back; it comes back once the passes have ended,
+  // so the watching text does not cover the change's label meanwhile.
+  bool watchAfterPass_ = false;
+  PassRequest changesWhilePaused_;
+  std::string changeLabelWhilePaused_;  // the label of the last of them
   std::string label_;
   std::string pauseCaption_ = kPauseCaption;
 };

@@ -101,7 +101,7 @@ void NotificationReceipt(NotificationTarget& target, const std::vector<std::stri
     // Off while the passes run, so the watch tick does not overwrite the label meanwhile.
     target.SetWatchTimer(false);
     target.SetStatusLabel(label);
-    target.BackUpNow();
+    target.BackUpChanges(PassRequest::Full());
   }
   target.SetWatchTimer(true);
 }
@@ -110,7 +110,7 @@ void ChangeReceipt(NotificationTarget& target, const ChangePass& pass) {
   if (!pass.targets.empty()) {
     target.SetWatchTimer(false);
     target.SetStatusLabel(pass.label);
-    target.BackUpFolders(pass.targets);
+    target.BackUpChanges(PassRequest::Of(pass.targets));
   }
   target.SetWatchTimer(true);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backup/backup_walk.h"
+#include "backup/pass_gate.h"
 
 namespace tv {
 
@@ -62,13 +63,13 @@ class NotificationTarget {
   virtual ~NotificationTarget() = default;
   virtual void SetWatchTimer(bool enabled) = 0;
   virtual void SetStatusLabel(const std::string& text) = 0;
-  // Sets ScheduleCounter to 0 and runs one backup pass (RunBackup's no-nesting rule applies).
-  virtual void BackUpNow() = 0;
-  // The same, for a pass over the given folders only.
-  virtual void BackUpFolders(const std::vector<PassTarget>& targets) = 0;
+  // The pass a change asks for (full, or over some folders): ScheduleCounter set to 0 and the pass
+  // asked of the runner, or remembered while the monitor is paused.
+  virtual void BackUpChanges(const PassRequest& request) = 0;
 };
 
-// For each label: watch timer off, label set, counter 0 and a pass; then the watch timer on.
+// For each label: watch timer off, label set, counter 0 and a full pass asked for; then the watch
+// timer on (once the passes have ended).
 void NotificationReceipt(NotificationTarget& target, const std::vector<std::string>& labels);
 
 // The same for the folder watcher's batch: one targeted pass at most, then the watch timer on.

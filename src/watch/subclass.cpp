@@ -55,20 +55,4 @@ const SettingsRecord* TargetDirectory::Watched(WindowId window) const {
   return found == targets_.end() ? nullptr : found->second.watched;
 }
 
-void GuardedTarget::SetWatchTimer(bool enabled) {
-  if (NotificationTarget* target = directory_.Find(window_)) target->SetWatchTimer(enabled);
-}
-
-void GuardedTarget::SetStatusLabel(const std::string& text) {
-  if (NotificationTarget* target = directory_.Find(window_)) target->SetStatusLabel(text);
-}
-
-void GuardedTarget::BackUpNow() {
-  if (NotificationTarget* target = directory_.Find(window_)) target->BackUpNow();
-}
-
-void GuardedTarget::BackUpFolders(const std::vector<PassTarget>& targets) {
-  if (NotificationTarget* target = directory_.Find(window_)) target->BackUpFolders(targets);
-}
-
 }  // namespace tv

@@ -60,21 +60,4 @@ class TargetDirectory {
   std::map<WindowId, Entry> targets_;
 };
 
-// Forwards to the window's target only while it is in the directory. A notification runs whole
-// backup passes, during which the user may close the window; its target is then removed and
-// the rest of that notification's calls go nowhere instead of to a destroyed object.
-class GuardedTarget : public NotificationTarget {
- public:
-  GuardedTarget(const TargetDirectory& directory, WindowId window)
-      : directory_(directory), window_(window) {}
-  void SetWatchTimer(bool enabled) override;
-  void SetStatusLabel(const std::string& text) override;
-  void BackUpNow() override;
-  void BackUpFolders(const std::vector<PassTarget>& targets) override;
-
- private:
-  const TargetDirectory& directory_;
-  WindowId window_;
-};
-
 }  // namespace tv

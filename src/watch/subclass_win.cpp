@@ -70,16 +70,12 @@ void SetNotificationTarget(HWND window, TargetDirectory& directory, Notification
 LRESULT CALLBACK SubclassWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto previous = reinterpret_cast<WNDPROC>(GetPropW(window, kOldWndProc));
   if (message == WM_SHNOTIFY) {
-    // Without a target the notification goes nowhere.
+    // Without a target the notification goes nowhere. The target only asks for passes, which run
+    // on the backup runner's thread: the window is still there when this returns.
     TargetDirectory* directory = DirectoryOf(window);
+    NotificationTarget* target = directory ? directory->Find(ToId(window)) : nullptr;
     const SettingsRecord* watched = directory ? directory->Watched(ToId(window)) : nullptr;
-    if (watched) {
-      GuardedTarget target(*directory, ToId(window));
-      HandleShellNotify(target, *watched, wParam, lParam);
-    }
-    // The user may have closed the window during the passes this notification ran: its
-    // previous procedure must not see a message for a window that is gone.
-    if (!IsWindow(window)) return 0;
+    if (target && watched) HandleShellNotify(*target, *watched, wParam, lParam);
   } else if (message == WM_NCDESTROY) {
     ForgetTarget(window);
     Unsubclass(window);

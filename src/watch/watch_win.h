@@ -19,7 +19,10 @@
 
 namespace tv {
 
-inline constexpr UINT WM_SHNOTIFY = WM_USER + 1;
+// The shell's change notifications. The number is the program's choice, given to the shell at
+// registration: a WM_APP number, because WM_USER + 1 is also the dialog message DM_SETDEFID and
+// would cost the tray window its default button.
+inline constexpr UINT WM_SHNOTIFY = WM_APP + 2;
 // Posted to the watching window by the folder watcher; the window then calls
 // FolderWatcher::TakeChanges() and TakeNotes().
 inline constexpr UINT WM_FOLDER_CHANGED = WM_APP + 1;
@@ -33,8 +36,7 @@ bool Unsubclass(HWND window);
 // message on to the previous procedure and returns its result.
 LRESULT CALLBACK SubclassWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The tray monitor tells the replacement procedure whom to hand WM_SHNOTIFY to; nullptr (or
-// the window's destruction) removes the target, and a notification still running for the
-// window then makes no further calls to it.
+// the window's destruction) removes the target.
 // directory: where the target is kept, owned by the caller and outliving the subclass; watched:
 // the folder list and backup folder the notifications are matched against.
 void SetNotificationTarget(HWND window, TargetDirectory& directory, NotificationTarget* target,

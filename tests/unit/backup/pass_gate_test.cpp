@@ -1,5 +1,6 @@
 #include "backup/pass_gate.h"
 
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,45 +17,84 @@ std::vector<std::string> Described(const std::vector<PassTarget>& targets) {
   return out;
 }
 
+// Drives the gate as the runner does: a request either starts now or waits; each finished piece
+// of work hands back what to run next. `during` runs while a pass is running.
+struct Driver {
+  PassGate gate;
+  std::vector<PassRequest> runs;
+  std::function<void(size_t pass)> during;
+  size_t finished = 0;
+
+  void Ask(const PassRequest& request) {
+    if (auto now = gate.Request(request)) runs.push_back(*now);
+  }
+  // Lets every started pass run to its end, asking for more while it runs.
+  void RunAll() {
+    for (; finished < runs.size(); ++finished) {
+      EXPECT_TRUE(gate.busy());
+      if (during) during(finished);
+      if (auto next = gate.Finished()) runs.push_back(*next);
+    }
+    EXPECT_FALSE(gate.busy());
+  }
+};
+
 TEST(PassGate, RequestsDuringAPassGiveExactlyOneMorePass) {
   struct Case {
     int requestsInFirstPass;
-    int expectedPasses;
+    size_t expectedPasses;
   } cases[] = {{0, 1}, {1, 2}, {2, 2}, {25, 2}};
   for (const auto& c : cases) {
-    PassGate gate;
-    int passes = 0, depth = 0, deepest = 0;
-    gate.Run(PassRequest::Full(), [&](const PassRequest&) {
-      ++passes;
-      deepest = std::max(deepest, ++depth);
-      if (passes == 1)
-        for (int i = 0; i < c.requestsInFirstPass; ++i)
-          gate.Run(PassRequest::Full(), [&](const PassRequest&) { ADD_FAILURE() << "nested"; });
-      --depth;
-    });
-    EXPECT_EQ(passes, c.expectedPasses) << c.requestsInFirstPass;
-    EXPECT_EQ(deepest, 1);
-    EXPECT_FALSE(gate.running());
+    Driver driver;
+    driver.during = [&](size_t pass) {
+      if (pass == 0)
+        for (int i = 0; i < c.requestsInFirstPass; ++i) driver.Ask(PassRequest::Full());
+    };
+    driver.Ask(PassRequest::Full());
+    EXPECT_EQ(driver.runs.size(), 1u);  // the others wait for it
+    driver.RunAll();
+    EXPECT_EQ(driver.runs.size(), c.expectedPasses) << c.requestsInFirstPass;
   }
 }
 
 TEST(PassGate, ARequestDuringTheExtraPassGivesAnotherOne) {
-  PassGate gate;
-  int passes = 0;
-  gate.Run(PassRequest::Full(), [&](const PassRequest&) {
-    if (++passes < 4) gate.Run(PassRequest::Full(), [](const PassRequest&) {});
-  });
-  EXPECT_EQ(passes, 4);
+  Driver driver;
+  driver.during = [&](size_t pass) {
+    if (pass < 3) driver.Ask(PassRequest::Full());
+  };
+  driver.Ask(PassRequest::Full());
+  driver.RunAll();
+  EXPECT_EQ(driver.runs.size(), 4u);
 }
 
-TEST(PassGate, OpensAgainAfterAPass) {
+TEST(PassGate, OpensAgainAfterAPassAndAnEmptyRequestRunsNothing) {
+  Driver driver;
+  driver.Ask(PassRequest::Full());
+  driver.RunAll();
+  driver.Ask(PassRequest::Of({{"C:\\Docs", false}}));
+  driver.RunAll();
+  driver.Ask(PassRequest::Of({}));  // nothing asked, nothing run
+  EXPECT_FALSE(driver.gate.busy());
+  EXPECT_EQ(driver.runs.size(), 2u);
+}
+
+// Other work (a restore) takes the gate like a pass: requests made meanwhile wait for it, and it
+// waits for the pass running.
+TEST(PassGate, OtherWorkTakesTheGateInTurn) {
   PassGate gate;
-  int passes = 0;
-  auto count = [&](const PassRequest&) { ++passes; };
-  gate.Run(PassRequest::Full(), count);
-  gate.Run(PassRequest::Of({{"C:\\Docs", false}}), count);
-  gate.Run(PassRequest::Of({}), count);  // nothing asked, nothing run
-  EXPECT_EQ(passes, 2);
+  EXPECT_TRUE(gate.TryEnter());
+  EXPECT_FALSE(gate.TryEnter());
+  EXPECT_FALSE(gate.Request(PassRequest::Full()));
+  auto next = gate.Finished();
+  ASSERT_TRUE(next);
+  EXPECT_TRUE(next->full);
+  EXPECT_FALSE(gate.TryEnter());  // the merged pass runs now
+  EXPECT_FALSE(gate.Finished());
+  EXPECT_TRUE(gate.TryEnter());
+  gate.Request(PassRequest::Full());
+  gate.DropPending();  // the process is ending
+  EXPECT_FALSE(gate.Finished());
+  EXPECT_FALSE(gate.busy());
 }
 
 // What the requests made during a first pass give as the one pass after it.
@@ -96,16 +136,17 @@ TEST(PassGate, RequestsDuringAPassAreMergedIntoTheNextOne) {
        {musicFiles}},
   };
   for (const auto& c : cases) {
-    PassGate gate;
-    std::vector<PassRequest> runs;
-    gate.Run(c.first, [&](const PassRequest& request) {
-      runs.push_back(request);
-      if (runs.size() == 1)
-        for (const auto& more : c.during) gate.Run(more, [](const PassRequest&) {});
-    });
-    ASSERT_EQ(runs.size(), 2u) << c.name;
-    EXPECT_EQ(runs[1].full, c.nextFull) << c.name;
-    EXPECT_THAT(Described(runs[1].targets), UnorderedElementsAreArray(Described(c.nextTargets)))
+    Driver driver;
+    driver.during = [&](size_t pass) {
+      if (pass == 0)
+        for (const auto& more : c.during) driver.Ask(more);
+    };
+    driver.Ask(c.first);
+    driver.RunAll();
+    ASSERT_EQ(driver.runs.size(), 2u) << c.name;
+    EXPECT_EQ(driver.runs[1].full, c.nextFull) << c.name;
+    EXPECT_THAT(Described(driver.runs[1].targets),
+                UnorderedElementsAreArray(Described(c.nextTargets)))
         << c.name;
   }
 }

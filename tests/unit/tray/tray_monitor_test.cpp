@@ -29,6 +29,8 @@ TEST(CountdownText, WritesMinutesAndSecondsToTheLetter) {
   for (const auto& c : cases) EXPECT_EQ(CountdownText(c.remaining), c.text) << c.remaining;
 }
 
+// Records each pass asked for ("full", or its folders); a pass asked for runs until the test lets
+// it finish.
 class FakeView : public TrayMonitorView {
  public:
   void SetTimer(int index, bool enabled) override { timers[index] = enabled; }
@@ -37,19 +39,33 @@ class FakeView : public TrayMonitorView {
   void SetWindowVisible(bool visible) override { visibility.push_back(visible); }
   void RunBackup() override {
     ++passes;
-    if (duringPass) duringPass();
+    runs.push_back("full");
+    Asked();
   }
   void RunBackupOf(const std::vector<PassTarget>& targets) override {
-    for (const auto& t : targets) targetedFolders.push_back(t.folder);
-    if (duringPass) duringPass();
+    std::string run;
+    for (const auto& t : targets) {
+      targetedFolders.push_back(t.folder);
+      run += (run.empty() ? "" : " + ") + t.folder;
+    }
+    runs.push_back(run);
+    Asked();
   }
+  bool PassRunning() const override { return running; }
 
   std::map<int, bool> timers;
-  std::vector<std::string> targetedFolders;
+  std::vector<std::string> targetedFolders, runs;
   std::vector<std::string> labels, captions;
   std::vector<bool> visibility;
   int passes = 0;
-  std::function<void()> duringPass;
+  bool running = false;
+  std::function<void()> duringPass;  // called as a pass is asked for
+
+ private:
+  void Asked() {
+    running = true;
+    if (duringPass) duringPass();
+  }
 };
 
 class TrayMonitorTest : public ::testing::Test {
@@ -63,6 +79,11 @@ class TrayMonitorTest : public ::testing::Test {
   }
   void Ticks(int n, int index = kScheduleTimer) {
     for (int i = 0; i < n; ++i) monitor.Tick(index);
+  }
+  // The runner has run everything asked of it.
+  void PassesEnd() {
+    view.running = false;
+    monitor.PassFinished();
   }
 
   FakeView view;
@@ -88,7 +109,7 @@ TEST_F(TrayMonitorTest, LoadEnablesOnlyTheTimerOfTheMode) {
   }
 }
 
-TEST_F(TrayMonitorTest, BacksUpOnTickPeriodPlusOneAndRestartsTheCountdown) {
+TEST_F(TrayMonitorTest, BacksUpOnTickPeriodPlusOneAndRestartsTheCountdownAfterThePass) {
   Start(kSchedule, 1);
   Ticks(60);
   EXPECT_EQ(view.passes, 0);
@@ -98,26 +119,42 @@ TEST_F(TrayMonitorTest, BacksUpOnTickPeriodPlusOneAndRestartsTheCountdown) {
   view.duringPass = [&] { EXPECT_EQ(view.visibility, std::vector<bool>{false}); };
   Ticks(1);
   EXPECT_EQ(view.passes, 1);
+  EXPECT_EQ(view.visibility, std::vector<bool>{false});  // hidden while the pass runs
+  // Ticks while the pass runs wait for it: no second pass, no countdown.
+  size_t labelsBefore = view.labels.size();
+  Ticks(120);
+  EXPECT_EQ(view.passes, 1);
+  EXPECT_EQ(view.labels.size(), labelsBefore);
+  PassesEnd();
   EXPECT_EQ(counter, 0);
-  EXPECT_EQ(view.visibility, (std::vector<bool>{false, true}));  // hidden during the pass
+  EXPECT_EQ(view.visibility, (std::vector<bool>{false, true}));
   view.duringPass = nullptr;
   Ticks(61);
   EXPECT_EQ(view.passes, 2);
 }
 
-TEST_F(TrayMonitorTest, PeriodZeroBacksUpOnEveryTick) {
+TEST_F(TrayMonitorTest, PeriodZeroBacksUpOnEveryTickOnceThePassHasEnded) {
   Start(kSchedule, 0);
-  Ticks(3);
+  for (int i = 0; i < 3; ++i) {
+    Ticks(1);
+    PassesEnd();
+  }
   EXPECT_EQ(view.passes, 3);
   EXPECT_TRUE(view.labels.empty());
 }
 
-TEST_F(TrayMonitorTest, ScheduleTickDuringItsOwnPassDoesNotNest) {
+// Another pass (Back up now) still running when the scheduled one ends keeps the window hidden
+// and the countdown waiting until the last one has ended.
+TEST_F(TrayMonitorTest, TheCountdownWaitsForEveryPassToEnd) {
   Start(kSchedule, 0);
-  view.duringPass = [&] { Ticks(5); };
   Ticks(1);
-  EXPECT_EQ(view.passes, 1);
-  EXPECT_EQ(counter, 0);
+  monitor.BackUpNow();
+  monitor.PassFinished();  // the first pass; the second one runs now
+  EXPECT_EQ(view.visibility, std::vector<bool>{false});
+  Ticks(3);
+  EXPECT_EQ(view.passes, 2);
+  PassesEnd();
+  EXPECT_EQ(view.visibility, (std::vector<bool>{false, true}));
 }
 
 TEST_F(TrayMonitorTest, LoweredPeriodShowsNegativeMinutesAndNeverBacksUp) {
@@ -129,6 +166,7 @@ TEST_F(TrayMonitorTest, LoweredPeriodShowsNegativeMinutesAndNeverBacksUp) {
   EXPECT_EQ(view.labels.back(), CountdownText(60 - 319));
   monitor.BackUpNow();  // the one way back to a countdown
   EXPECT_EQ(view.passes, 1);
+  PassesEnd();
   Ticks(61);
   EXPECT_EQ(view.passes, 2);
 }
@@ -166,39 +204,109 @@ TEST_F(TrayMonitorTest, PauseFreezesTheCountdownAndResumeContinuesIt) {
   EXPECT_EQ(view.captions, (std::vector<std::string>{kResumeCaption, kPauseCaption}));
 }
 
-TEST_F(TrayMonitorTest, PauseAndResumeActOnTheTimerOfTheCurrentMode) {
-  Start(kImmediately, 1);
-  settings.backUpType = kSchedule;  // changed in the settings dialog while running
-  monitor.PauseResume();
-  EXPECT_FALSE(monitor.TimerEnabled(kScheduleTimer));
-  EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));  // still rewriting the label
-  monitor.PauseResume();
-  EXPECT_TRUE(monitor.TimerEnabled(kScheduleTimer));
-  EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));
-
-  settings.backUpType = kQuick;  // no timer of that mode: only texts change
-  monitor.PauseResume();
-  EXPECT_TRUE(monitor.TimerEnabled(kScheduleTimer));
-  EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));
-  EXPECT_EQ(monitor.Label(), kPausedText);
-  EXPECT_EQ(monitor.PauseCaption(), kResumeCaption);
+// Pause stops every timer, whatever the mode; Resume starts the one of the mode now set (changed
+// in the settings dialog meanwhile, or not).
+TEST_F(TrayMonitorTest, PauseStopsEveryTimerAndResumeStartsTheCurrentModes) {
+  const struct {
+    int16_t loaded, atResume;
+    bool schedule, watch;
+  } cases[] = {{kImmediately, kSchedule, true, false},
+               {kSchedule, kImmediately, false, true},
+               {kImmediately, kQuick, false, false}};
+  for (const auto& c : cases) {
+    Start(c.loaded, 1);
+    monitor.PauseResume();
+    EXPECT_FALSE(monitor.TimerEnabled(kScheduleTimer));
+    EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer));
+    settings.backUpType = c.atResume;
+    monitor.PauseResume();
+    EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule) << c.loaded << "->" << c.atResume;
+    EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch) << c.loaded << "->" << c.atResume;
+  }
 }
 
-TEST_F(TrayMonitorTest, NotificationWhilePausedSwitchesTheWatchTimerBackOn) {
-  Start(kImmediately, 1);
-  monitor.PauseResume();
-  EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer));
-  view.duringPass = [&] { EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer)); };
-  counter = 1;
-  NotificationReceipt(monitor, {"Content of C:\\Docs has changed. Backing up. Please wait..."});
-  EXPECT_EQ(view.passes, 1);
-  EXPECT_EQ(counter, 0);
-  EXPECT_EQ(view.labels.back(), "Content of C:\\Docs has changed. Backing up. Please wait...");
-  EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));
-  EXPECT_EQ(monitor.PauseCaption(), kResumeCaption);
+// What runs, for each mode, when an event arrives while paused, and then at Resume. Nothing
+// starts by itself while paused; Back up now runs and leaves Pause on; what changed meanwhile is
+// backed up by one pass at Resume.
+TEST_F(TrayMonitorTest, WhilePausedOnlyBackUpNowRunsAndResumeBacksUpWhatChanged) {
+  enum class Event { Ticks, FolderChange, TwoFolderChanges, ShellChange, BackUpNow };
+  const std::string changed = "Content of C:\\Docs has changed. Backing up. Please wait...";
+  const struct {
+    int16_t mode;
+    Event event;
+    std::vector<std::string> whilePaused, atResume;
+  } cases[] = {
+      {kSchedule, Event::Ticks, {}, {}},
+      {kImmediately, Event::Ticks, {}, {}},
+      {kQuick, Event::Ticks, {}, {}},
+      {kImmediately, Event::FolderChange, {}, {"C:\\Docs"}},
+      {kImmediately, Event::TwoFolderChanges, {}, {"C:\\Docs + C:\\Music"}},
+      {kImmediately, Event::ShellChange, {}, {"full"}},
+      // Changes told just before the watching stopped (the mode left meanwhile) still count.
+      {kSchedule, Event::FolderChange, {}, {"C:\\Docs"}},
+      {kSchedule, Event::BackUpNow, {"full"}, {}},
+      {kImmediately, Event::BackUpNow, {"full"}, {}},
+      {kQuick, Event::BackUpNow, {"full"}, {}},
+  };
+  for (const auto& c : cases) {
+    FakeView v;
+    int32_t count = 5;
+    SettingsRecord s;
+    s.backUpType = c.mode;
+    s.backUpFreq = 0;  // a schedule that would back up at every tick
+    TrayMonitor m(v, s, count);
+    m.Load();
+    m.PauseResume();
+    switch (c.event) {
+      case Event::Ticks:
+        for (int i = 0; i < 100; ++i) {
+          m.Tick(kScheduleTimer);
+          m.Tick(kWatchTimer);
+        }
+        break;
+      case Event::FolderChange:
+        ChangeReceipt(m, {changed, {{"C:\\Docs", false}}});
+        break;
+      case Event::TwoFolderChanges:
+        ChangeReceipt(m, {changed, {{"C:\\Docs", false}}});
+        ChangeReceipt(m, {"Content of C:\\Music has changed.", {{"C:\\Music", false}}});
+        ChangeReceipt(m, {changed, {{"C:\\Docs", false}}});
+        break;
+      case Event::ShellChange:
+        NotificationReceipt(m, {changed});
+        break;
+      case Event::BackUpNow:
+        m.BackUpNow();
+        v.running = false;
+        m.PassFinished();
+        break;
+    }
+    std::string name = std::to_string(c.mode) + "/" + std::to_string(static_cast<int>(c.event));
+    EXPECT_EQ(v.runs, c.whilePaused) << name;
+    EXPECT_EQ(m.Label(), kPausedText) << name;
+    EXPECT_EQ(m.PauseCaption(), kResumeCaption) << name;
+    EXPECT_FALSE(m.TimerEnabled(kScheduleTimer)) << name;
+    EXPECT_FALSE(m.TimerEnabled(kWatchTimer)) << name;
+
+    v.runs.clear();
+    m.PauseResume();
+    EXPECT_EQ(v.runs, c.atResume) << name;
+    EXPECT_EQ(m.PauseCaption(), kPauseCaption) << name;
+    if (!c.atResume.empty()) {
+      EXPECT_EQ(count, 0) << name;
+      if (c.mode == kImmediately) {
+        EXPECT_NE(m.Label(), kPausedText) << name;  // the change's label while its pass runs
+        EXPECT_FALSE(m.TimerEnabled(kWatchTimer)) << name;
+        v.running = false;
+        m.PassFinished();
+        EXPECT_TRUE(m.TimerEnabled(kWatchTimer)) << name;
+      }
+    }
+    EXPECT_TRUE(m.ChangesWhilePaused().Empty()) << name;
+  }
 }
 
-TEST_F(TrayMonitorTest, FolderChangeRunsOneTargetedPassWithTheTimerOff) {
+TEST_F(TrayMonitorTest, FolderChangeRunsOneTargetedPassWithTheTimerOffUntilItEnds) {
   Start(kImmediately, 1);
   counter = 1;
   view.duringPass = [&] {
@@ -210,6 +318,9 @@ TEST_F(TrayMonitorTest, FolderChangeRunsOneTargetedPassWithTheTimerOff) {
   EXPECT_EQ(view.passes, 0);  // no full pass
   EXPECT_EQ(view.targetedFolders, (std::vector<std::string>{"C:\\Docs", "C:\\Docs\\New"}));
   EXPECT_EQ(view.labels.back(), "Content of C:\\Docs has changed. Backing up. Please wait...");
+  // The watching text would cover the change's label while the pass runs.
+  EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer));
+  PassesEnd();
   EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));
 }
 

@@ -194,9 +194,8 @@ class RecordingTarget : public NotificationTarget {
   std::vector<std::string> calls;
   void SetWatchTimer(bool enabled) override { calls.push_back(enabled ? "timer on" : "timer off"); }
   void SetStatusLabel(const std::string& text) override { calls.push_back("label " + text); }
-  void BackUpNow() override { calls.push_back("pass"); }
-  void BackUpFolders(const std::vector<PassTarget>& targets) override {
-    calls.push_back("pass of " + std::to_string(targets.size()));
+  void BackUpChanges(const PassRequest& request) override {
+    calls.push_back(request.full ? "pass" : "pass of " + std::to_string(request.targets.size()));
   }
 };
 

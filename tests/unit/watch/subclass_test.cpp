@@ -108,33 +108,6 @@ TEST(Subclass, BoxTextsEndInUpperCaseHex) {
   EXPECT_EQ(UnsubclassedText(300), "Unubclassed &H12C");
 }
 
-class CountingTarget : public NotificationTarget {
- public:
-  std::function<void()> onPass;
-  int passes = 0, timerCalls = 0, labels = 0;
-  void SetWatchTimer(bool) override { ++timerCalls; }
-  void SetStatusLabel(const std::string&) override { ++labels; }
-  void BackUpNow() override {
-    ++passes;
-    if (onPass) onPass();
-  }
-  void BackUpFolders(const std::vector<PassTarget>&) override { BackUpNow(); }
-};
-
-TEST(GuardedTarget, ATargetRemovedDuringAPassGetsNoMoreCalls) {
-  TargetDirectory directory;
-  CountingTarget target;
-  directory.Set(kWindow, &target);
-  // The user closes the window during the first pass.
-  target.onPass = [&] { directory.Set(kWindow, nullptr); };
-  GuardedTarget guarded(directory, kWindow);
-  NotificationReceipt(guarded, {"one", "two"});
-  EXPECT_EQ(target.passes, 1);
-  EXPECT_EQ(target.labels, 1);
-  EXPECT_EQ(target.timerCalls, 1);
-  EXPECT_EQ(directory.Find(kWindow), nullptr);
-}
-
 // The shell's registration calls in memory, with switches to make each fail.
 class FakeShell : public ShellNotifyLayer {
  public:

@@ -1,43 +1,38 @@
-// The progress window's label and yields, on a clock the test moves.
+// The progress window on its own: its label, and the requests to end that reach it.
 #include <gtest/gtest.h>
 
 #include "backup/backup_ids.h"
+#include "backup/backup_walk.h"
 #include "backup/backup_window_win.h"
+#include "common/instance_names.h"
 #include "platform/win/text_win.h"
-#include "posted_task.h"
 
 namespace tv {
 namespace {
 
-using namespace std::chrono_literals;
-
-TEST(ProgressWindow, LabelAndYieldsAtMostEvery50Milliseconds) {
-  std::chrono::steady_clock::time_point now{1h};
+TEST(ProgressWindow, ShowsTheLabelItIsGivenAndPassesOnTheEndRequests) {
   win::AppWindows windows;
   PassStop stop;
-  BackUp window(windows, stop, [&] { return now; });
-  HWND label = GetDlgItem(window.hwnd(), IDC_LABEL1);
-  // Counts the posted messages handled: what timers and tray messages need from a pass's yields.
-  testing::PostedTask mail;
-  struct Step {
-    const char* folder;
-    std::chrono::milliseconds later;
-    const char* shown;  // the label's text after the folder's yield
-    int handled;        // posted messages handled by then
-  } steps[] = {
-      {"C:\\A", 0ms, "C:\\A", 1},      // the first folder shows and yields at once
-      {"C:\\A\\1", 10ms, "C:\\A", 1},  // then folders in quick succession neither repaint nor yield
-      {"C:\\A\\2", 20ms, "C:\\A", 1},
-      {"C:\\A\\3", 20ms, "C:\\A\\3", 4},  // 50 ms on: the current folder, and every message
-      {"C:\\B & C", 70ms, "C:\\B & C", 5},
-  };
-  for (const auto& step : steps) {
-    now += step.later;
-    mail.Post();
-    window.SetLabel(ProgressText(step.folder));
-    window.HandlePendingEvents();
-    EXPECT_EQ(win::GetText(label), ProgressText(step.shown)) << step.folder;
-    EXPECT_EQ(mail.runs, step.handled) << step.folder;
+  int sessionEnds = 0;
+  {
+    BackUp window(windows, stop, [&] { ++sessionEnds; });
+    EXPECT_EQ(windows.Count(), 1);
+    HWND label = GetDlgItem(window.hwnd(), IDC_LABEL1);
+    for (const char* folder : {"C:\\A", "C:\\B & C"}) {
+      window.SetLabel(ProgressText(folder));
+      EXPECT_EQ(win::GetText(label), ProgressText(folder));
+    }
+    // The uninstaller's request asks the work to stop; the session's end waits for it.
+    SendMessageW(window.hwnd(), RegisterWindowMessageW(kExitMessage), 0, 0);
+    EXPECT_TRUE(stop.Requested());
+    SendMessageW(window.hwnd(), WM_ENDSESSION, FALSE, 0);
+    EXPECT_EQ(sessionEnds, 0);  // the session goes on
+    SendMessageW(window.hwnd(), WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(sessionEnds, 1);
+  }
+  EXPECT_EQ(windows.Count(), 0);
+  MSG quit;
+  while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
   }
 }
 

@@ -236,14 +236,55 @@ TEST_F(BackUpTimerWindowTest, ImmediatelyModeBacksUpOnAShellNotificationAndUndoe
 
   SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW | SHCNF_FLUSH, file.c_str(), nullptr);
   EXPECT_TRUE(PumpUntil([&] { return fs::exists(Copy("a.txt")); }));
-  // The notification's number is also a dialog message that names the default button: Enter
-  // still means Back up now after it.
+  // Enter still means Back up now after a notification.
   EXPECT_EQ(SendMessageW(window_, DM_GETDEFID, 0, 0), MAKELRESULT(IDC_TRAY_COMMAND3, DC_HASDEFID));
   EXPECT_TRUE(GetWindowLongW(GetDlgItem(window_, IDC_TRAY_COMMAND3), GWL_STYLE) & BS_DEFPUSHBUTTON);
 
   SendMessageW(window_, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(window_));
   EXPECT_FALSE(monitor_.ShellNotifyRegistered());  // ended with the window
+}
+
+// While paused nothing is copied by itself; Back up now still copies and leaves Pause on; Resume
+// backs up what changed meanwhile.
+TEST_F(BackUpTimerWindowTest, ImmediatelyModePausedRemembersChangesForResume) {
+  Open(kImmediately);
+  ASSERT_TRUE(PumpUntil([&] {
+    return Text(IDC_TRAY_LABEL1) ==
+           "Watching folders and backing up as soon as their content changes.";
+  }));
+  Command(IDC_TRAY_COMMAND1);
+  auto write = [&](const char* name) {
+    fs::path file = root_ / "Docs" / name;
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW | SHCNF_FLUSH, file.c_str(), nullptr);
+  };
+  auto stillPaused = [&] {
+    EXPECT_EQ(Text(IDC_TRAY_LABEL1), "Backup paused.");
+    EXPECT_EQ(Text(IDC_TRAY_COMMAND1), "&Resume");
+  };
+  write("a.txt");
+  // The folder watcher's report comes through the queue too: a full pass of Back up now, once
+  // ended, shows that nothing else ran meanwhile.
+  win::PumpPendingMessages();
+  EXPECT_FALSE(fs::exists(Copy("a.txt")));
+  stillPaused();
+
+  Command(IDC_TRAY_COMMAND3);
+  EXPECT_TRUE(PumpUntil([&] { return fs::exists(Copy("a.txt")) && !runner_.Busy(); }));
+  stillPaused();
+
+  write("b.txt");
+  win::PumpPendingMessages();
+  EXPECT_FALSE(fs::exists(Copy("b.txt")));
+  EXPECT_FALSE(runner_.Busy());
+  stillPaused();
+
+  Command(IDC_TRAY_COMMAND1);
+  EXPECT_EQ(Text(IDC_TRAY_COMMAND1), "&Pause");
+  EXPECT_TRUE(PumpUntil([&] { return fs::exists(Copy("b.txt")); }));
 }
 
 TEST_F(BackUpTimerWindowTest, SavedFolderListIsWatchedAtOnce) {

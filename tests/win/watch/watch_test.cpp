@@ -80,14 +80,9 @@ class RecordingTarget : public NotificationTarget {
   std::vector<std::string> labels;
   std::vector<bool> timerStates;
   int passes = 0;
-  std::function<void()> duringPass;
   void SetWatchTimer(bool enabled) override { timerStates.push_back(enabled); }
   void SetStatusLabel(const std::string& text) override { labels.push_back(text); }
-  void BackUpNow() override {
-    ++passes;
-    if (duringPass) duringPass();
-  }
-  void BackUpFolders(const std::vector<PassTarget>&) override { BackUpNow(); }
+  void BackUpChanges(const PassRequest&) override { ++passes; }
 };
 
 class ShellWatchTest : public ::testing::Test {
@@ -171,23 +166,19 @@ TEST_F(ShellWatchTest, DecidesFromTheItemsPathAndName) {
   EXPECT_EQ(shellMessagesSeen, 5);
 }
 
-TEST_F(ShellWatchTest, WindowClosedDuringItsOwnNotification) {
+// A notification only asks for passes (the runner runs them on its own thread): the window is
+// still there afterwards and gets the message too, once per notification.
+TEST_F(ShellWatchTest, ANotificationAsksForItsPassesAndReturns) {
   settings_.folderList = {Utf8(docs_.path()), Utf8(docs_.path())};
   ASSERT_TRUE(Subclass(window_, "Tessvale"));
   SetNotificationTarget(window_, targets_, &target_, &settings_);
-  target_.duringPass = [&] {
-    // What the tray monitor's unload does when the user exits during the pass.
-    Unsubclass(window_);
-    DestroyWindow(window_);
-  };
   fs::path file = docs_.path() / "report";
   Touch(file);
-  EXPECT_EQ(SendShellNotify(SHCNE_UPDATEITEM, file), 0);
-  // The second match's pass and the timer are for a window that is gone.
-  EXPECT_EQ(target_.passes, 1);
-  EXPECT_EQ(target_.timerStates, (std::vector<bool>{false}));
-  EXPECT_EQ(shellMessagesSeen, 0);
-  EXPECT_FALSE(IsWindow(window_));
+  EXPECT_EQ(SendShellNotify(SHCNE_UPDATEITEM, file), 7);
+  EXPECT_EQ(target_.passes, 2);  // one per matching entry; the runner merges them
+  EXPECT_EQ(target_.timerStates, (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(shellMessagesSeen, 1);
+  EXPECT_TRUE(IsWindow(window_));
 }
 
 // A message-only window that collects what the folder watcher reports.
