@@ -136,38 +136,37 @@ class Media(contextlib.ExitStack):
         self.callback(lambda: link.unlink(missing_ok=True))
         return f"{letter.upper()}:"
 
-    def fat32(self, letter="F"):
-        """A fresh FAT32 stick as drive letter; returns (linux folder, "F:")."""
-        image, folder = self._image("fat32")
-        _run("mkfs.vfat", "-F", "32", "-C", image, IMAGE_MB * 1024)
-        _run("fusefat", "-o", "rw+", image, folder)
+    def _mount(self, what, folder, letter, *command):
+        _run(*command)
         self._unmount_later(folder)
-        _wait(lambda: _mounted(folder), "the FAT32 mount")
+        _wait(lambda: _mounted(folder), f"the {what} mount")
         return folder, self._drive(letter, folder)
 
-    def exfat(self, letter="G"):
-        image, folder = self._image("exfat")
+    def _blank(self, name):
+        image, folder = self._image(name)
         with open(image, "wb") as f:
             f.truncate(IMAGE_MB << 20)
+        return image, folder
+
+    def fat32(self, letter="F"):
+        """A fresh FAT32 stick as a drive letter; returns (linux folder, "F:")."""
+        image, folder = self._image("fat32")
+        _run("mkfs.vfat", "-F", "32", "-C", image, IMAGE_MB * 1024)
+        return self._mount("FAT32", folder, letter, "fusefat", "-o", "rw+", image, folder)
+
+    def exfat(self, letter="G"):
+        image, folder = self._blank("exfat")
         _run("mkfs.exfat", image)
         # exfat-fuse wants a block device, not an image.
         device = subprocess.run(["losetup", "-f", "--show", str(image)], check=True,
                                 capture_output=True, text=True).stdout.strip()
         self.callback(lambda: subprocess.run(["losetup", "-d", device]))
-        _run("mount.exfat-fuse", device, folder)
-        self._unmount_later(folder)
-        _wait(lambda: _mounted(folder), "the exFAT mount")
-        return folder, self._drive(letter, folder)
+        return self._mount("exFAT", folder, letter, "mount.exfat-fuse", device, folder)
 
     def ntfs(self, letter="H"):
-        image, folder = self._image("ntfs")
-        with open(image, "wb") as f:
-            f.truncate(IMAGE_MB << 20)
+        image, folder = self._blank("ntfs")
         _run("mkntfs", "-F", "-f", "-q", image)
-        _run("ntfs-3g", image, folder)
-        self._unmount_later(folder)
-        _wait(lambda: _mounted(folder), "the NTFS mount")
-        return folder, self._drive(letter, folder)
+        return self._mount("NTFS", folder, letter, "ntfs-3g", image, folder)
 
     def share(self, server="nas", name="backup"):
         """A Samba share mounted through smbnetfs and mapped as \\\\server\\name; returns

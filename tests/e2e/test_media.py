@@ -6,19 +6,18 @@ away in the middle of a pass ends that pass soon, told, and the next pass comple
 
 Skipped, with the reason, where FUSE or the drivers are missing (scripts/install-deps.sh
 installs them; CI has /dev/fuse). Uses port 445: ctest runs it alone on that port."""
-import os
 import re
 import subprocess
 import sys
 import time
-from pathlib import Path
 
 from media import Media, fuse_missing
+from test_report import log_lines, mirror, write
 from tvlib import EXE, Session, main
 
 SECOND = 10**9  # st_mtime_ns per second
 
-# medium, how finely it keeps times (ns), the backup folder on it ("" for the medium's root)
+# medium, how finely it keeps times (ns)
 MEDIA = [
     ("fat32", 2 * SECOND),
     ("exfat", SECOND),
@@ -35,25 +34,8 @@ TREE = {
 }
 
 
-def write(path, text, mtime):
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text(text, encoding="utf-8")
-    os.utime(path, (mtime, mtime))
-
-
-def mirror(backup, source):
-    return backup / "Z" / Path(source).resolve().relative_to("/")
-
-
 def files(folder):
     return {str(p.relative_to(folder)): p for p in sorted(folder.rglob("*")) if p.is_file()}
-
-
-def log_lines(s):
-    logs = list(s.prefix.glob("drive_c/users/*/AppData/Local/Marrowick/Tessvale/Tessvale.log"))
-    if not logs:
-        return []
-    return [line[20:] for line in logs[0].read_bytes().decode("utf-8-sig").split("\r\n")[:-1]]
 
 
 def last_pass(s):
