@@ -63,8 +63,8 @@ class MediumWays {
 };
 
 struct Placement {
-  uint32_t error = 0;      // the copy could not be put in place; the target is as it was
-  bool timeKept = true;    // false: the copy is in place but the medium would not keep its time
+  uint32_t error = 0;    // the copy could not be put in place; the target is as it was
+  bool timeKept = true;  // false: the copy is in place but the medium would not keep its time
 };
 
 // Finishes a complete temporary copy and puts it in the target's place, taking the next way

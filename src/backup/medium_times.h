@@ -13,8 +13,8 @@ inline constexpr int64_t kTicksPerHour = 60 * kTicksPerMinute;
 inline constexpr int64_t kTicksPerDay = 24 * kTicksPerHour;
 
 struct MediumTimes {
-  int64_t resolution = 1;   // how finely times are kept, in ticks: 1 on NTFS, 2 s on FAT
-  bool keepsTimes = true;   // false: the medium sets its own time on every file
+  int64_t resolution = 1;  // how finely times are kept, in ticks: 1 on NTFS, 2 s on FAT
+  bool keepsTimes = true;  // false: the medium sets its own time on every file
   // FAT: times kept to 2 s in local time (shifted by an hour when daylight saving time begins or
   // ends), files up to 4 GB.
   bool fat = false;
@@ -22,7 +22,8 @@ struct MediumTimes {
 
 // The time the probe file is given: odd seconds and 100 ns ticks, so that every coarser medium
 // shows what it drops.
-inline constexpr int64_t kProbeTime = (1'592'224'497LL + 11'644'473'600LL) * kTicksPerSecond + 1'234'567;
+inline constexpr int64_t kProbeTime =
+    (1'592'224'497LL + 11'644'473'600LL) * kTicksPerSecond + 1'234'567;
 
 // The medium's rules from the probe's time as read back after it was set; none when the probe
 // could not be written or read (the coarsest is then assumed, so sizes count too).

@@ -58,59 +58,37 @@ TEST(CopyIsOutdated, TimesAsFineAsTheBackupKeepsThemSizeWithinItsResolution) {
     const char* name;
     FileStamp source, copy;
     MediumTimes medium;
-    bool outdated;
+    bool outdated;  // copied over its copy
+    bool differs;   // copied while replaced copies are kept: either way
   } cases[] = {
-      {"equal", {t, 10}, {t, 10}, ntfs, false},
-      {"newer by 100 ns", {t + 1, 10}, {t, 10}, ntfs, true},
-      {"saved again within the second", {t + kSecond / 2, 10}, {t, 10}, ntfs, true},
-      {"older", {t - 1, 10}, {t, 10}, ntfs, false},
-      {"equal time, other size", {t, 11}, {t, 10}, ntfs, false},  // times alone decide
-      {"coarser backup, same size", {t + kSecond, 10}, {t, 10}, fat, false},
-      {"coarser backup, other size", {t + kSecond, 11}, {t, 10}, fat, true},
-      {"coarser backup rounded the copy up", {t - kSecond, 11}, {t, 10}, fat, true},
-      {"coarser backup, newer beyond its resolution", {t + 2 * kSecond, 10}, {t, 10}, fat, true},
-      {"coarser backup, older beyond its resolution", {t - 2 * kSecond, 11}, {t, 10}, fat, false},
-      {"1 s medium, within its second", {t + kSecond / 2, 10}, {t, 10}, exfat, false},
-      {"1 s medium, the next second", {t + kSecond, 10}, {t, 10}, exfat, true},
+      {"equal", {t, 10}, {t, 10}, ntfs, false, false},
+      {"newer by 100 ns", {t + 1, 10}, {t, 10}, ntfs, true, true},
+      {"saved again within the second", {t + kSecond / 2, 10}, {t, 10}, ntfs, true, true},
+      {"older", {t - 1, 10}, {t, 10}, ntfs, false, true},
+      {"equal time, other size", {t, 11}, {t, 10}, ntfs, false, false},  // times alone decide
+      {"coarser backup, same size", {t + kSecond, 10}, {t, 10}, fat, false, false},
+      {"coarser backup, other size", {t + kSecond, 11}, {t, 10}, fat, true, true},
+      {"coarser backup rounded the copy up", {t - kSecond, 11}, {t, 10}, fat, true, true},
+      {"coarser backup, newer beyond its resolution", {t + 2 * kSecond, 10}, {t, 10}, fat, true, true},
+      {"coarser backup, older beyond its resolution", {t - 2 * kSecond, 11}, {t, 10}, fat, false, true},
+      {"1 s medium, within its second", {t + kSecond / 2, 10}, {t, 10}, exfat, false, false},
+      {"1 s medium, the next second", {t + kSecond, 10}, {t, 10}, exfat, true, true},
       // FAT keeps local time: after a change of daylight saving time every copy reads an hour
       // off, and is still the same version.
-      {"FAT, an hour later after summer time began", {t + kHour, 10}, {t, 10}, fat, false},
-      {"FAT, an hour earlier after it ended", {t - kHour, 10}, {t, 10}, fat, false},
-      {"FAT, an hour and its rounding", {t + kHour + kSecond, 10}, {t, 10}, fat, false},
-      {"FAT, an hour off and another size", {t + kHour, 11}, {t, 10}, fat, true},
-      {"FAT, an hour and 2 s later", {t + kHour + 2 * kSecond, 10}, {t, 10}, fat, true},
-      {"FAT, two hours later", {t + 2 * kHour, 10}, {t, 10}, fat, true},
-      {"NTFS keeps UTC: an hour later is later", {t + kHour, 10}, {t, 10}, ntfs, true},
-      {"no times kept, same size", {t + kHour, 10}, {t - 5 * kHour, 10}, noTimes, false},
-      {"no times kept, other size", {t - kHour, 11}, {t, 10}, noTimes, true},
+      {"FAT, an hour later after summer time began", {t + kHour, 10}, {t, 10}, fat, false, false},
+      {"FAT, an hour earlier after it ended", {t - kHour, 10}, {t, 10}, fat, false, false},
+      {"FAT, an hour and its rounding", {t + kHour + kSecond, 10}, {t, 10}, fat, false, false},
+      {"FAT, an hour off and another size", {t + kHour, 11}, {t, 10}, fat, true, true},
+      {"FAT, an hour and 2 s later", {t + kHour + 2 * kSecond, 10}, {t, 10}, fat, true, true},
+      {"FAT, two hours later", {t + 2 * kHour, 10}, {t, 10}, fat, true, true},
+      {"NTFS keeps UTC: an hour later is later", {t + kHour, 10}, {t, 10}, ntfs, true, true},
+      {"no times kept, same size", {t + kHour, 10}, {t - 5 * kHour, 10}, noTimes, false, false},
+      {"no times kept, other size", {t - kHour, 11}, {t, 10}, noTimes, true, true},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(CopyIsOutdated(c.source, c.copy, c.medium), c.outdated) << c.name;
-}
-
-TEST(CopyDiffers, EitherWayAsFineAsTheBackupKeepsTimes) {
-  constexpr int64_t kSecond = kTicksPerSecond, t = 13'300'000'000 * kSecond;
-  const MediumTimes ntfs{1, true, false}, fat{2 * kSecond, true, true},
-      noTimes{2 * kSecond, false, false};
-  struct Case {
-    const char* name;
-    FileStamp source, copy;
-    MediumTimes medium;
-    bool differs;
-  } cases[] = {
-      {"equal", {t, 10}, {t, 10}, ntfs, false},
-      {"newer", {t + 1, 10}, {t, 10}, ntfs, true},
-      {"older: restored from an archive", {t - 1, 10}, {t, 10}, ntfs, true},
-      {"FAT, within its 2 s, same size", {t - kSecond, 10}, {t, 10}, fat, false},
-      {"FAT, within its 2 s, other size", {t - kSecond, 11}, {t, 10}, fat, true},
-      {"FAT, older beyond its 2 s", {t - 2 * kSecond, 10}, {t, 10}, fat, true},
-      {"FAT, an hour off after a change of summer time", {t - kTicksPerHour, 10}, {t, 10}, fat,
-       false},
-      {"no times kept, same size", {t - 5 * kSecond, 10}, {t, 10}, noTimes, false},
-      {"no times kept, other size", {t, 11}, {t, 10}, noTimes, true},
-  };
-  for (const auto& c : cases)
     EXPECT_EQ(CopyDiffers(c.source, c.copy, c.medium), c.differs) << c.name;
+  }
 }
 
 TEST_F(BackupWalkTest, CopiesMissingAndOlderCopiesOnly) {

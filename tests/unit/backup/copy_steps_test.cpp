@@ -1,7 +1,6 @@
 #include "backup/copy_steps.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 #include <vector>
@@ -107,32 +106,33 @@ TEST(PlaceCopy, EachRefusedStepGivesWayToTheNextAndIsRememberedForTheNextCopy) {
       {"no rename of an open file",
        {"RenameOpen"},
        false,
-       {"SetTimeAndAttributes", "KeepReplaced", "RenameOpen", "Close", "RenameOverTarget", "TargetTimeIsRight"},
+       {"SetTimeAndAttributes", "KeepReplaced", "RenameOpen", "Close", "RenameOverTarget",
+        "TargetTimeIsRight"},
        MediumWays::kRenameOpen,
        {"SetTimeAndAttributes", "KeepReplaced", "Close", "RenameOverTarget", "TargetTimeIsRight"}},
       {"no rename over an existing file",
        {"RenameOpen", "RenameOverTarget"},
        false,
-       {"SetTimeAndAttributes", "KeepReplaced", "RenameOpen", "Close", "RenameOverTarget", "MoveTargetAside",
-        "RenameIntoTarget", "DropMovedAside", "TargetTimeIsRight"},
+       {"SetTimeAndAttributes", "KeepReplaced", "RenameOpen", "Close", "RenameOverTarget",
+        "MoveTargetAside", "RenameIntoTarget", "DropMovedAside", "TargetTimeIsRight"},
        MediumWays::kRenameOpen | MediumWays::kReplaceByRename,
-       {"SetTimeAndAttributes", "KeepReplaced", "Close", "MoveTargetAside", "RenameIntoTarget", "DropMovedAside",
-        "TargetTimeIsRight"}},
+       {"SetTimeAndAttributes", "KeepReplaced", "Close", "MoveTargetAside", "RenameIntoTarget",
+        "DropMovedAside", "TargetTimeIsRight"}},
       {"no rename of any file (a share under Wine)",
        {"RenameOpen", "RenameOverTarget", "MoveTargetAside", "RenameIntoTarget"},
        false,
-       {"SetTimeAndAttributes", "KeepReplaced", "RenameOpen", "Close", "RenameOverTarget", "MoveTargetAside",
-        "WriteInPlace", "TargetTimeIsRight"},
+       {"SetTimeAndAttributes", "KeepReplaced", "RenameOpen", "Close", "RenameOverTarget",
+        "MoveTargetAside", "WriteInPlace", "TargetTimeIsRight"},
        MediumWays::kRenameOpen | MediumWays::kRenameFiles,
        {"SetTimeAndAttributes", "KeepReplaced", "Close", "WriteInPlace", "TargetTimeIsRight"}},
       {"time lost when the copy is closed",
        {},
        true,
-       {"SetTimeAndAttributes", "KeepReplaced", "RenameOpen", "Close", "TargetTimeIsRight", "SetTimeOfTarget",
-        "TargetTimeIsRight"},
+       {"SetTimeAndAttributes", "KeepReplaced", "RenameOpen", "Close", "TargetTimeIsRight",
+        "SetTimeOfTarget", "TargetTimeIsRight"},
        0,
-       {"SetTimeAndAttributes", "KeepReplaced", "RenameOpen", "Close", "TargetTimeIsRight", "SetTimeOfTarget",
-        "TargetTimeIsRight"}},
+       {"SetTimeAndAttributes", "KeepReplaced", "RenameOpen", "Close", "TargetTimeIsRight",
+        "SetTimeOfTarget", "TargetTimeIsRight"}},
       {"no time through the handle at all",
        {"SetTimeAndAttributes", "SetTime"},
        false,
@@ -179,9 +179,9 @@ TEST(PlaceCopy, ACopyThatCannotBePlacedPutsTheOldOneBackAndBlamesNoWay) {
   Placement placed = PlaceCopy(medium, ways);
   EXPECT_EQ(placed.error, kRefused);
   EXPECT_FALSE(medium.inPlace);
-  EXPECT_EQ(medium.steps, (Steps{"SetTimeAndAttributes", "KeepReplaced", "RenameOpen", "Close", "RenameOverTarget",
-                                 "MoveTargetAside", "RenameIntoTarget", "PutBackMovedAside",
-                                 "WriteInPlace"}));
+  EXPECT_EQ(medium.steps, (Steps{"SetTimeAndAttributes", "KeepReplaced", "RenameOpen", "Close",
+                                 "RenameOverTarget", "MoveTargetAside", "RenameIntoTarget",
+                                 "PutBackMovedAside", "WriteInPlace"}));
   EXPECT_EQ(ways.Refused(), 0u);  // a target that takes no copy at all says nothing of the medium
 }
 
