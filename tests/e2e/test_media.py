@@ -185,6 +185,30 @@ def test_a_share_gone_in_the_middle_of_a_pass_ends_it_and_the_next_pass_complete
         assert leftovers(shared) == []
 
 
+def test_a_stick_pulled_out_in_the_middle_of_a_pass_is_told_and_not_written_around():
+    with Session() as s, Media(s.root / "media", s.prefix) as media:
+        docs, docs_win = s.folder("Docs")
+        for i in range(600):
+            write(docs / f"d{i // 50:02}" / f"f{i:03}.txt", "x" * 2000, 1_600_000_000 + i)
+        backup, backup_win, _ = mount(media, "fat32")
+        s.set_settings(backup_path=backup_win, folders=[docs_win])
+        proc = subprocess.Popen(["wine", str(EXE), "/b"], env=s.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        end = time.time() + 120
+        while len(files(backup)) < 20 and proc.poll() is None and time.time() < end:
+            time.sleep(0.05)
+        assert proc.poll() is None, "the pass ended before the stick could be pulled out"
+        subprocess.run(["fusermount", "-u", "-z", str(backup.parent)], check=True)
+        try:
+            code = proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            raise AssertionError("the pass went on trying the stick for more than 30 s")
+        assert code == 2
+        assert any(line.startswith("Backup folder unreachable") for line in last_pass(s))
+        assert not any(backup.parent.iterdir())  # nothing written into the empty mount point
+
+
 if __name__ == "__main__":
     reason = fuse_missing()
     if reason:
@@ -193,4 +217,5 @@ if __name__ == "__main__":
     main([test_each_medium_mirrors_keeps_times_and_leaves_no_temporary_copy,
           test_a_name_a_medium_cannot_hold_is_told_with_that_reason,
           test_a_file_over_4_gb_on_fat32_is_told_and_the_pass_goes_on,
-          test_a_share_gone_in_the_middle_of_a_pass_ends_it_and_the_next_pass_completes])
+          test_a_share_gone_in_the_middle_of_a_pass_ends_it_and_the_next_pass_completes,
+          test_a_stick_pulled_out_in_the_middle_of_a_pass_is_told_and_not_written_around])
