@@ -542,7 +542,11 @@ MediumTimes WinFileSystem::LearnTimes(const std::string& backupFolder) {
     if (kept && std::llabs(*kept - kProbeTime) >= 2 * kTicksPerSecond &&
         SetTimeByName(probe, written) == 0)
       kept = TimeByName(probe);
-    DeleteFileW(probe.c_str());
+    // A share refuses that until the server has seen the close: then it goes with the copies'.
+    if (!DeleteFileW(probe.c_str())) {
+      std::lock_guard lock(restampMutex_);
+      restamps_.push_back({L"", probe, written, GetTickCount64()});
+    }
   }
   medium_ = TimesFromProbe(kept);
   return medium_;
@@ -566,6 +570,7 @@ void WinFileSystem::Restamp(bool all) {
       restamps_.pop_front();
     }
     DeleteFileW(next.temp.c_str());  // refused while the server still held it open
+    if (next.target.empty()) continue;
     auto kept = TimeByName(next.target);
     if (medium_.keepsTimes && kept &&
         std::llabs(*kept - Ticks(next.modified)) >= medium_.resolution)
