@@ -530,6 +530,15 @@ FolderIdentity IdentifyFolder(const std::string& path) {
 MediumTimes WinFileSystem::LearnTimes(const std::string& backupFolder) {
   std::wstring folder = win::ExtendedPath(backupFolder);
   if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+  // The probe of a pass cut short (a share gone before it could be removed) stays here, where
+  // no pass walks: it goes now.
+  WIN32_FIND_DATAW found;
+  win::UniqueFind leftovers(FindFirstFileExW((folder + L"~tv*.tmp").c_str(), FindExInfoBasic,
+                                             &found, FindExSearchNameMatch, nullptr, 0));
+  if (leftovers) do {
+      if (auto writer = TemporaryFileWriter(win::Narrow(found.cFileName)); writer && writer->machine)
+        RemoveAbandonedTemporary(win::Narrow(folder + found.cFileName), *writer);
+    } while (FindNextFileW(leftovers.get(), &found));
   std::wstring probe = TemporaryName(folder);
   const FILETIME written = FileTime(kProbeTime);
   std::optional<int64_t> kept;
