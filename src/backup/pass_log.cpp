@@ -97,6 +97,7 @@ std::vector<std::string> PassLogLines(const PassReport& report, const ClockTime&
   std::vector<std::string> lines{PassLine(report, started)};
   lines.insert(lines.end(), report.notes.begin(), report.notes.end());
   if (report.massChange) lines.push_back(MassChangeText(*report.massChange));
+  lines.insert(lines.end(), report.notes.begin(), report.notes.end());
   size_t shown = std::min(report.failures.size(), kMaxFailureLines);
   for (size_t i = 0; i < shown; ++i) {
     const PassFailure& failure = report.failures[i];

@@ -40,7 +40,7 @@ using ErrorTextFunction = std::function<std::string(uint32_t error)>;
 // must not push everything else out of a log that is kept small.
 inline constexpr size_t kMaxFailureLines = 1000;
 
-// The pass line, the mass change when there was one, then the failure lines.
+// The pass line, the mass change when there was one, the notes, then the failure lines.
 std::vector<std::string> PassLogLines(const PassReport& report, const ClockTime& started,
                                       const ErrorTextFunction& errorText);
 

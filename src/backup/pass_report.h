@@ -57,10 +57,11 @@ struct PassReport {
   int folders = 0;       // folders mirrored
   int filesSeen = 0;
   int filesCopied = 0;
-  bool stopped = false;              // ended early on request (the session is ending)
-  std::vector<std::string> notes;    // what the user should know that is no failure
-  std::vector<TargetTally> targets;  // in the order the pass took them
+  bool stopped = false;                  // ended early on request (the session is ending)
+  std::vector<TargetTally> targets;      // in the order the pass took them
   std::optional<MassChange> massChange;  // set only while replaced copies are kept as versions
+  std::vector<std::string> notes;        // more lines for the log: a drive that keeps no times,
+                                         // what the upkeep removed
   std::vector<PassFailure> failures;
 
   bool Clean() const { return failures.empty(); }

@@ -42,7 +42,7 @@ bool ShouldTendVersions(const PassReport& report, KeepVersions keep) {
 }
 
 // One backup pass, on the worker: a file system, a copy pool and a listing prefetch of its own;
-// then the upkeep of the versions tree, whose lines the log gets with the pass's.
+// then the upkeep of the versions tree, its lines for the log in the report.
 PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string& backUpPath,
                       KeepVersions keep, ProgressSink& progress) {
   WinFileSystem files;
@@ -60,7 +60,8 @@ PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string&
   if (ShouldTendVersions(report, keep)) {
     WinVersionShelf shelf;
     std::vector<std::string> lines =
-        UpkeepLogLines(TendVersions(shelf, backUpPath, keep, SystemTicks));
+        UpkeepLogLines(TendVersions(shelf, backUpPath, keep, SystemTicks,
+                                    [&progress] { return progress.StopRequested(); }));
     report.notes.insert(report.notes.end(), lines.begin(), lines.end());
   }
   return report;

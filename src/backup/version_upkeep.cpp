@@ -76,12 +76,14 @@ std::optional<UpkeepRecord> ReadRecord(std::optional<std::string> text) {
 class TreeTending {
  public:
   TreeTending(VersionShelf& shelf, std::string backup, KeepVersions keep, int64_t now,
-              const std::function<int64_t()>& clock, bool thin, Components resumeAfter)
+              const std::function<int64_t()>& clock, const std::function<bool()>& stop, bool thin,
+              Components resumeAfter)
       : shelf_(shelf),
         backup_(std::move(backup)),
         keep_(keep),
         now_(now),
         clock_(clock),
+        stop_(stop),
         thin_(thin),
         resumeAfter_(std::move(resumeAfter)) {}
 
@@ -94,7 +96,7 @@ class TreeTending {
     if (!doneBefore) {
       Tend(folder, entries);
       // Checked after a folder below the root, so that every run gets at least one done.
-      if (!at.empty() && clock_() - now_ > kUpkeepTimeLimit) {
+      if (!at.empty() && (clock_() - now_ > kUpkeepTimeLimit || (stop_ && stop_()))) {
         stoppedAfter = at;
         return false;
       }
@@ -186,6 +188,7 @@ class TreeTending {
   KeepVersions keep_;
   int64_t now_;
   const std::function<int64_t()>& clock_;
+  const std::function<bool()>& stop_;
   bool thin_;
   Components resumeAfter_;
 };
@@ -266,7 +269,8 @@ std::optional<MassChange> FindMassChange(const PassReport& report) {
 }
 
 UpkeepReport TendVersions(VersionShelf& shelf, const std::string& backUpPath, KeepVersions keep,
-                          const std::function<int64_t()>& clock) {
+                          const std::function<int64_t()>& clock,
+                          const std::function<bool()>& stop) {
   UpkeepReport report;
   if (keep == KeepVersions::Off) return report;
   std::string backup = NormalPath(backUpPath);
@@ -282,7 +286,7 @@ UpkeepReport TendVersions(VersionShelf& shelf, const std::string& backUpPath, Ke
   if (!due && !shortOfRoom) return report;
 
   Components resume = due && record ? record->stoppedAfter : Components{};
-  TreeTending tending(shelf, backup, keep, now, clock, due, resume);
+  TreeTending tending(shelf, backup, keep, now, clock, stop, due, resume);
   Components at;
   bool complete = tending.Walk(root, at);
   if (due) {

@@ -85,9 +85,10 @@ inline constexpr int64_t kUpkeepTimeLimit = 10 * kTicksPerSecond;
 
 // Thins the versions tree of backUpPath when the last complete thinning is an hour old (or was
 // cut short), and makes room when the drive is short of it. clock gives the time now in ticks;
-// the upkeep stops when kUpkeepTimeLimit has passed on it.
+// the upkeep stops when kUpkeepTimeLimit has passed on it, or once stop says so.
 UpkeepReport TendVersions(VersionShelf& shelf, const std::string& backUpPath, KeepVersions keep,
-                          const std::function<int64_t()>& clock);
+                          const std::function<int64_t()>& clock,
+                          const std::function<bool()>& stop = {});
 
 // "Removed 312 older versions, 1.2 GB": the log lines of an upkeep that removed something.
 std::vector<std::string> UpkeepLogLines(const UpkeepReport& report);

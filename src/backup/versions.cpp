@@ -112,10 +112,11 @@ std::string VersionFileName(std::string_view name, int64_t modified, unsigned co
   int n = snprintf(stamp, sizeof stamp, " (%04d-%02d-%02d %02d%02d%02d UTC", t.year, t.month, t.day,
                    t.hour, t.minute, t.second);
   std::string inserted(stamp, static_cast<size_t>(n));
-  if (counter > 1) inserted += " " + std::to_string(counter);
+  if (counter > 1) inserted.append(" ").append(std::to_string(counter));
   inserted += ")";
   size_t place = StampPlace(name);
-  return std::string(name.substr(0, place)) + inserted + std::string(name.substr(place));
+  std::string out(name.substr(0, place));
+  return out.append(inserted).append(name.substr(place));
 }
 
 std::optional<VersionName> ParseVersionFileName(std::string_view fileName) {
@@ -129,7 +130,8 @@ std::optional<VersionName> ParseVersionFileName(std::string_view fileName) {
     size_t at = open + 1;
     auto version = ReadStamp(fileName, at);
     if (!version || at != end) continue;
-    version->original = std::string(fileName.substr(0, open)) + std::string(fileName.substr(end));
+    version->original = std::string(fileName.substr(0, open));
+    version->original.append(fileName.substr(end));
     if (VersionFileName(version->original, version->stamp, version->counter) == fileName)
       return version;
   }

@@ -26,9 +26,13 @@ TEST(PassLog, OneLineForThePassWithItsCounts) {
                 "Could not copy: C:\\a (error 5: Access is denied.)"}));
   report.failures.clear();
   report.massChange = MassChange{"C:\\Docs", 412};
-  EXPECT_EQ(PassLogLines(report, kStarted, FakeErrorText)[1],
+  report.notes = {"Removed 3 older versions, 1.0 KB"};
+  std::vector<std::string> lines = PassLogLines(report, kStarted, FakeErrorText);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1],
             "412 files in C:\\Docs changed at once. Their previous versions are kept: Restore "
             "files gets them back.");
+  EXPECT_EQ(lines[2], report.notes[0]);
   report = {};
   report.folders = 1;
   report.filesSeen = 1;
