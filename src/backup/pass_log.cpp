@@ -95,7 +95,6 @@ std::string MassChangeText(const MassChange& change) {
 std::vector<std::string> PassLogLines(const PassReport& report, const ClockTime& started,
                                       const ErrorTextFunction& errorText) {
   std::vector<std::string> lines{PassLine(report, started)};
-  lines.insert(lines.end(), report.notes.begin(), report.notes.end());
   if (report.massChange) lines.push_back(MassChangeText(*report.massChange));
   lines.insert(lines.end(), report.notes.begin(), report.notes.end());
   size_t shown = std::min(report.failures.size(), kMaxFailureLines);
