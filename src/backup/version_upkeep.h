@@ -14,10 +14,6 @@
 
 namespace tv {
 
-inline constexpr int64_t kTicksPerMinute = 60 * kTicksPerSecond;
-inline constexpr int64_t kTicksPerHour = 60 * kTicksPerMinute;
-inline constexpr int64_t kTicksPerDay = 24 * kTicksPerHour;
-
 // How old a version may grow under a choice: 30 days, 365 days, without end; none for Off.
 int64_t KeptAge(KeepVersions keep);
 
@@ -69,7 +65,7 @@ class VersionShelf {
   virtual std::optional<std::string> ReadText(const std::string& path) = 0;
   virtual bool WriteText(const std::string& path, const std::string& text) = 0;
   // Removes a temporary copy (a version being copied) when its writer is no longer running.
-  virtual void RemoveAbandonedTemporary(const std::string& path, uint32_t writerProcessId) = 0;
+  virtual void RemoveAbandonedTemporary(const std::string& path, const TemporaryWriter& writer) = 0;
 };
 
 struct UpkeepReport {

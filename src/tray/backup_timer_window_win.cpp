@@ -2,11 +2,13 @@
 // delivers its timers' ticks to TrayMonitor and, in Immediately mode, watches the folders.
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "backup/file_system_win.h"
 #include "backup/run_backup.h"
 #include "common/instance_names.h"
 #include "platform/win/center_form_win.h"
@@ -127,6 +129,8 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   void ExitRequested();
   void SessionEnding();
   void PassFinished(const PassReport& report);
+  void WaitForBackupFolder(const PassReport& report);
+  void BackupFolderCheck();
 
   // Each command with the ids that reach it: its button, its menu item, Enter or Esc.
   void AddCommands();
@@ -204,6 +208,7 @@ void BackUpTimerWindow::FormUnload() {
   runner_.SetPassFinishedHandler(nullptr);
   watch_.Stop();
   timers_.StopAll();
+  KillTimer(hwnd_, kBackupFolderTimer);
   if (!keepNameUntilExit_) name_.ReleaseMonitorName();  // another /b may start a monitor now
   DestroyWindow(hwnd_);
 }
@@ -251,6 +256,7 @@ void BackUpTimerWindow::SessionEnding() {
 void BackUpTimerWindow::PassFinished(const PassReport& report) {
   icon_.PassFinished(report);
   monitor_.PassFinished();
+  WaitForBackupFolder(report);
 }
 
 void BackUpTimerWindow::AddToTray() {
@@ -283,6 +289,26 @@ void BackUpTimerWindow::RestoreClick() {
   SetFocus(hwnd_);
 }
 
+// A backup drive unplugged or a share switched off: the pass that missed it is run again as soon
+// as it is back, not at the next change or scheduled time.
+void BackUpTimerWindow::WaitForBackupFolder(const PassReport& report) {
+  bool missed = std::any_of(report.failures.begin(), report.failures.end(), [](const auto& f) {
+    return f.kind == FailureKind::BackupFolderMissing ||
+           f.kind == FailureKind::BackupFolderUnreachable;
+  });
+  if (missed)
+    ::SetTimer(hwnd_, kBackupFolderTimer, kBackupFolderCheckMs, nullptr);
+  else
+    KillTimer(hwnd_, kBackupFolderTimer);
+}
+
+void BackUpTimerWindow::BackupFolderCheck() {
+  FolderIdentity folder = IdentifyFolder(settings_.backUpPath);
+  if (!folder.found || !folder.isFolder) return;
+  KillTimer(hwnd_, kBackupFolderTimer);
+  monitor_.BackUpChanges(PassRequest::Full());  // held while paused, run at Resume
+}
+
 // TrayMonitorView.
 void BackUpTimerWindow::SetLabel(const std::string& text) {
   win::SetText(GetDlgItem(hwnd_, IDC_TRAY_LABEL1), text);
@@ -304,7 +330,10 @@ INT_PTR BackUpTimerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPa
     case WM_INITDIALOG:
       return FALSE;  // the load steps run once the dialog exists
     case WM_TIMER:
-      monitor_.Tick(static_cast<int>(wParam));
+      if (wParam == kBackupFolderTimer)
+        BackupFolderCheck();
+      else
+        monitor_.Tick(static_cast<int>(wParam));
       return TRUE;
     case WM_QUERYENDSESSION:
       SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, TRUE);  // nothing here holds the session up

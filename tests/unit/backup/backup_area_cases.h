@@ -39,7 +39,7 @@ inline constexpr BackupAreaCase kBackupAreaCases[] = {
     {"D:\\Docs", "D:\\", false},
     {"D:\\", "D:\\", false},
     {"D:\\D", "D:\\", true},
-    {"D:\\D\\Docs", "d:", true},
+    {"D:\\D\\Docs", "d:\\", true},
     {"D:/D/Docs", "D:/", true},
     {"\\\\srv\\share\\bk", "\\\\SRV\\share\\bk", true},
     {"\\\\srv\\share\\..\\bk", "\\\\srv\\share\\bk", true},  // the share stays

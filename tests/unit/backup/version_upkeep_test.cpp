@@ -169,7 +169,7 @@ class FakeShelf : public VersionShelf {
     texts[path] = text;
     return true;
   }
-  void RemoveAbandonedTemporary(const std::string& path, uint32_t) override {
+  void RemoveAbandonedTemporary(const std::string& path, const TemporaryWriter&) override {
     removed.push_back(path);
   }
 

@@ -236,7 +236,7 @@ TEST_F(VersionsTest, KilledAtAnyStepTheOldOrTheNewCopyIsUnderTheName) {
 // test (TV_FAT_DRIVE, "F:"); where there is none, a folder here that is said to keep 2 s.
 class TwoSecondFileSystem : public WinFileSystem {
  public:
-  int64_t TimeResolution(const std::string&) override { return 2 * kTicksPerSecond; }
+  MediumTimes LearnTimes(const std::string&) override { return {2 * kTicksPerSecond, true, true}; }
 };
 
 TEST_F(VersionsTest, OnADriveKeepingTwoSecondsOnlyRealChangesMakeVersions) {
