@@ -210,12 +210,13 @@ void BackupWalk::MirrorFolder(size_t index) {
   // One listing of the copies, looked up in memory, instead of one query per file.
   std::vector<FolderEntry> copyList;
   std::unordered_map<std::string, const FolderEntry*> copies;
+  std::unordered_set<std::string> cutShort;  // copies written in place and never finished
   if (stored) {
     if (walkedBefore)
       fs_.List(destination, copyList);
     else
       List(destination, copyList);
-    RemoveAbandonedTemporaries(destination, copyList, entries);
+    cutShort = RemoveAbandonedTemporaries(destination, copyList, entries);
     // A plain folder in this listing is there for the subfolder that goes into it, so it need not
     // be made again; a link in its place is not taken, and is refused when that subfolder comes.
     for (const auto& copy : copyList)
@@ -253,8 +254,13 @@ void BackupWalk::MirrorFolder(size_t index) {
     }
     if (!stored || !storing_) continue;
     auto copy = copies.find(folded);
-    if (BackUpFile(path, JoinPath(destination, entry.name), entry,
-                   copy == copies.end() ? nullptr : copy->second, versionFolder))
+    std::string target = JoinPath(destination, entry.name);
+    // A copy cut short while written in place is replaced whatever its time says, and is no
+    // version worth keeping.
+    if (cutShort.count(folded))
+      Copy(path, target);
+    else if (BackUpFile(path, target, entry, copy == copies.end() ? nullptr : copy->second,
+                        versionFolder))
       ++report_.targets[work_[index].root].filesReplaced;
   }
 }
@@ -307,10 +313,12 @@ bool BackupWalk::MakeDestination(const std::string& source, std::string& destina
 // for good. Media that keep no hidden attribute show them like any file, so a leftover is told by
 // its name alone, unless the source folder holds a file of that very name (the copy of a user's
 // own file).
-void BackupWalk::RemoveAbandonedTemporaries(const std::string& destination,
-                                            const std::vector<FolderEntry>& copies,
-                                            const std::vector<FolderEntry>& sources) {
-  std::unordered_set<std::string> sourceNames;
+// Gives the names (folded) of the copies that such leftovers tell were cut short while written in
+// place.
+std::unordered_set<std::string> BackupWalk::RemoveAbandonedTemporaries(
+    const std::string& destination, const std::vector<FolderEntry>& copies,
+    const std::vector<FolderEntry>& sources) {
+  std::unordered_set<std::string> sourceNames, cutShort;
   for (const auto& copy : copies) {
     if (copy.isFolder) continue;
     auto writer = TemporaryFileWriter(copy.name);
@@ -319,8 +327,10 @@ void BackupWalk::RemoveAbandonedTemporaries(const std::string& destination,
     if (sourceNames.empty())
       for (const auto& source : sources) sourceNames.insert(FoldCase(source.name));
     if (sourceNames.count(FoldCase(copy.name))) continue;
-    fs_.RemoveAbandonedTemporary(JoinPath(destination, copy.name), *writer);
+    if (auto target = fs_.RemoveAbandonedTemporary(JoinPath(destination, copy.name), *writer))
+      cutShort.insert(FoldCase(*target));
   }
+  return cutShort;
 }
 
 bool BackupWalk::BackUpFile(const std::string& path, const std::string& target,

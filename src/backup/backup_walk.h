@@ -89,8 +89,11 @@ class BackupFileSystem {
   // Called once the pass's copies are done: what the medium settles only later is seen to.
   virtual void FinishCopies() {}
   // Removes a temporary copy left by an earlier copy when it cannot be another live pass's
-  // (TemporaryIsAbandoned).
-  virtual void RemoveAbandonedTemporary(const std::string& path, const TemporaryWriter& writer) = 0;
+  // (TemporaryIsAbandoned). Where that leftover tells of a copy written over its target in place
+  // and cut short, the target is marked as older than any source and its name (in the same
+  // folder) returned: it must be copied again, and is no version worth keeping.
+  virtual std::optional<std::string> RemoveAbandonedTemporary(const std::string& path,
+                                                              const TemporaryWriter& writer) = 0;
 };
 
 class ProgressSink {
@@ -150,9 +153,9 @@ class BackupWalk {
   void MirrorFolder(size_t index);
   void AddSubfolder(size_t parent, const FolderEntry& entry, const std::string& path);
   bool MakeDestination(const std::string& source, std::string& destination);
-  void RemoveAbandonedTemporaries(const std::string& destination,
-                                  const std::vector<FolderEntry>& copies,
-                                  const std::vector<FolderEntry>& sources);
+  std::unordered_set<std::string> RemoveAbandonedTemporaries(
+      const std::string& destination, const std::vector<FolderEntry>& copies,
+      const std::vector<FolderEntry>& sources);
   // True when it replaces an existing copy.
   bool BackUpFile(const std::string& path, const std::string& target, const FolderEntry& entry,
                   const FolderEntry* copy, const std::string& versionFolder);

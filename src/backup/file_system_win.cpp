@@ -146,6 +146,41 @@ uint32_t SetTimeByName(const std::wstring& path, const FILETIME& modified) {
   return 0;
 }
 
+// A copy written over its target in place is not atomic. A note beside it names the target until
+// the write is done, so that a write cut short (the process killed, the share gone) is found by a
+// later pass and the copy made again: its time, set by the server when the write ended, would
+// otherwise pass it for complete. The note has a temporary copy's name, so everything that
+// leaves those alone leaves it alone too.
+constexpr std::string_view kInPlaceNote = "Tessvale: a copy is written in place over\n";
+// Older than any source, so a copy marked with it is copied again: 2 January 1980, the oldest
+// day every medium holds in any time zone.
+constexpr int64_t kCutShortTicks = 138'427LL * 86'400 * kTicksPerSecond;
+
+bool WriteInPlaceNote(const std::wstring& note, const std::wstring& target) {
+  std::string text(kInPlaceNote);
+  text += win::Narrow(std::wstring_view(target).substr(target.rfind(L'\\') + 1));
+  win::UniqueFile file(CreateFileW(note.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  return file && WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written,
+                           nullptr) &&
+         written == text.size() && FlushFileBuffers(file.get());
+}
+
+// The target's name a note gives; none for a temporary copy.
+std::optional<std::string> ReadInPlaceNote(const std::wstring& path) {
+  win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                   0, nullptr));
+  char buffer[1024];
+  DWORD read = 0;
+  if (!file || !ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) return std::nullopt;
+  std::string_view text(buffer, read);
+  if (!text.starts_with(kInPlaceNote)) return std::nullopt;
+  std::string_view name = text.substr(kInPlaceNote.size());
+  if (name.empty() || name.find_first_of("\\/") != std::string_view::npos) return std::nullopt;
+  return std::string(name);
+}
+
 // Whether the medium takes a file of this name at all, tried where a copy could not be put
 // under it: a name it refuses is told as such, not as a general failure.
 bool NameRefused(const std::wstring& path) {
@@ -164,14 +199,15 @@ class Placing : public CopyPlacement {
  public:
   Placing(win::UniqueFile& copy, const std::wstring& temp, const std::wstring& target,
           const FILETIME& modified, const MediumTimes& medium, std::wstring aside,
-          std::function<uint32_t()> keepReplaced)
+          std::function<uint32_t()> keepReplaced, std::function<void(bool)> noteInPlace)
       : copy_(copy),
         temp_(temp),
         target_(target),
         modified_(modified),
         medium_(medium),
         aside_(std::move(aside)),
-        keepReplaced_(std::move(keepReplaced)) {}
+        keepReplaced_(std::move(keepReplaced)),
+        noteInPlace_(std::move(noteInPlace)) {}
 
   uint32_t SetTimeAndAttributes() override { return SetBasicInfo(true); }
   uint32_t SetTime() override { return LastError(SetWriteTime(copy_.get(), modified_)); }
@@ -195,8 +231,19 @@ class Placing : public CopyPlacement {
   }
   void PutBackMovedAside() override { MoveFileExW(aside_.c_str(), target_.c_str(), 0); }
   uint32_t WriteInPlace() override {
-    if (!CopyFileW(temp_.c_str(), target_.c_str(), FALSE)) return GetLastError();
+    // The note goes where the aside name would have: that name is free, and beside the target.
+    if (!WriteInPlaceNote(aside_, target_)) return GetLastError();
+    noteInPlace_(true);
+    if (!CopyFileW(temp_.c_str(), target_.c_str(), FALSE)) {
+      DWORD error = GetLastError();
+      // What is under the name may be part of the new copy: it must not pass for complete. Where
+      // it cannot be marked now (the share went away), the note stays for a later pass.
+      if (SetTimeByName(target_, FileTime(kCutShortTicks)) == 0 && DeleteFileW(aside_.c_str()))
+        noteInPlace_(false);
+      return error;
+    }
     DeleteFileW(temp_.c_str());
+    if (DeleteFileW(aside_.c_str())) noteInPlace_(false);
     return 0;
   }
   uint32_t SetAttributesOfTarget() override {
@@ -229,6 +276,7 @@ class Placing : public CopyPlacement {
   const MediumTimes& medium_;
   std::wstring aside_;
   std::function<uint32_t()> keepReplaced_;
+  std::function<void(bool)> noteInPlace_;  // the note is there (true) or gone (false)
 };
 
 // Renames the open copy over target; the handle needs delete access.
@@ -478,8 +526,10 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   // kept as a version before it is replaced: whenever this stops, the old copy or the new one is
   // under the file's name.
   std::wstring kept;
+  bool inPlace = false;  // the target was written over: what is there may be part of this copy
   if (result.ok()) {
-    Placing placing(copy, temp, to, modified, medium_, TemporaryName(FolderOf(to)),
+    const std::wstring placingNote = TemporaryName(FolderOf(to));
+    Placing placing(copy, temp, to, modified, medium_, placingNote,
                     [&]() -> uint32_t {
                       OnCopyStep(CopyStep::Written);
                       if (versionFolder.empty()) return 0;
@@ -487,6 +537,14 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
                       if (!result.ok()) return result.error ? result.error : ERROR_ACCESS_DENIED;
                       OnCopyStep(CopyStep::VersionKept);
                       return 0;
+                    },
+                    [&](bool noted) {
+                      inPlace = true;
+                      std::lock_guard lock(notesMutex_);
+                      if (noted)
+                        notesInProgress_.insert(placingNote);
+                      else
+                        notesInProgress_.erase(placingNote);
                     });
     uint32_t error = PlaceCopy(placing, ways_).error;
     if (error && result.ok())
@@ -501,8 +559,9 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   if (!result.ok()) {
     copy.reset();
     DeleteFileW(temp.c_str());
-    // The previous copy is still in place, so a version of it would be a second one.
-    if (!kept.empty()) DeleteFileW(kept.c_str());
+    // The previous copy is still in place, so a version of it would be a second one; unless
+    // it was being written over, when the version is all that is left of it.
+    if (!kept.empty() && !inPlace) DeleteFileW(kept.c_str());
     return result;
   }
   OnCopyStep(CopyStep::Placed);
@@ -612,13 +671,29 @@ void WinFileSystem::Restamp(bool all) {
 
 void WinFileSystem::FinishCopies() { Restamp(true); }
 
-void WinFileSystem::RemoveAbandonedTemporary(const std::string& path,
-                                             const TemporaryWriter& writer) {
-  // Another computer's process ids mean nothing here.
+std::optional<std::string> WinFileSystem::RemoveAbandonedTemporary(
+    const std::string& path, const TemporaryWriter& writer) {
+  std::wstring wide = win::ExtendedPath(path);
+  // Another computer's process ids mean nothing here. This process's own note of a write in
+  // place that no copy of this pass is making was left by an earlier pass that failed.
   bool elsewhere = writer.machine != 0 && writer.machine != machine_;
-  bool mayRun = elsewhere || WriterMayBeRunning(writer);
-  if (TemporaryIsAbandoned(writer, machine_, mayRun, SecondsSince1970()))
-    DeleteFileW(win::ExtendedPath(path).c_str());
+  bool ownEarlier = !elsewhere && writer.process == GetCurrentProcessId() &&
+                    !NoteInProgress(wide) && ReadInPlaceNote(wide);
+  bool mayRun = elsewhere || (!ownEarlier && WriterMayBeRunning(writer));
+  if (!TemporaryIsAbandoned(writer, machine_, mayRun, SecondsSince1970())) return std::nullopt;
+  std::optional<std::string> cutShort = ReadInPlaceNote(wide);
+  // The note goes only once its copy is marked, or the next pass would take that for complete.
+  if (cutShort) {
+    uint32_t error = SetTimeByName(FolderOf(wide) + win::Widen(*cutShort), FileTime(kCutShortTicks));
+    if (error != 0 && !IsMissing(error)) return std::nullopt;
+  }
+  DeleteFileW(wide.c_str());
+  return cutShort;
+}
+
+bool WinFileSystem::NoteInProgress(const std::wstring& path) {
+  std::lock_guard lock(notesMutex_);
+  return notesInProgress_.count(path) > 0;
 }
 
 }  // namespace tv

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <deque>
+#include <set>
 #include <mutex>
 #include <optional>
 
@@ -34,7 +35,8 @@ class WinFileSystem : public BackupFileSystem {
                          std::string* kept = nullptr);
   FolderIdentity Identify(const std::string& path) override;
   MediumTimes LearnTimes(const std::string& backupFolder) override;
-  void RemoveAbandonedTemporary(const std::string& path, const TemporaryWriter& writer) override;
+  std::optional<std::string> RemoveAbandonedTemporary(const std::string& path,
+                                                      const TemporaryWriter& writer) override;
   void FinishCopies() override;
 
  protected:
@@ -67,6 +69,9 @@ class WinFileSystem : public BackupFileSystem {
   MediumTimes medium_;                // learned before the first copy
   std::mutex restampMutex_;
   std::deque<struct Restamp> restamps_;  // in the order placed
+  bool NoteInProgress(const std::wstring& path);
+  std::mutex notesMutex_;
+  std::set<std::wstring> notesInProgress_;  // notes of writes in place this pass is making
 };
 
 // This Windows installation's number in the names of temporary copies.

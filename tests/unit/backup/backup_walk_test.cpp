@@ -690,6 +690,36 @@ TEST_F(BackupWalkTest, LeftoverTemporaryCopiesOfEndedWritersAreRemovedWhereThePa
   EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\" + usersOwn)->content, "a user's own file");
 }
 
+// A copy written over its target in place and cut short carries the time its write ended, newer
+// than its source; only the note left beside it tells. Such a copy is made again, and the part
+// of a copy under the name is no version worth keeping.
+TEST_F(BackupWalkTest, ACopyCutShortWhileWrittenInPlaceIsCopiedAgainAndNotKeptAsAVersion) {
+  const std::string note = TemporaryFileName({5, 0x10, 100}, 7);
+  const std::string stillWriting = TemporaryFileName({5, 0x20, 100}, 8);
+  fs.AddFolder("C:\\Docs");
+  fs.AddFile("C:\\Docs\\report.docx", 100, "all of it");
+  fs.AddFile("C:\\Docs\\plan.txt", 100, "all of the plan");
+  fs.AddFolder("B:\\bk\\C");
+  fs.AddFolder("B:\\bk\\C\\Docs");
+  fs.AddFile("B:\\bk\\C\\Docs\\report.docx", 200, "all o");
+  fs.AddFile("B:\\bk\\C\\Docs\\plan.txt", 100, "all of the plan");
+  fs.AddFile("B:\\bk\\C\\Docs\\" + note, 150, "note");
+  fs.AddFile("B:\\bk\\C\\Docs\\" + stillWriting, 150, "note");
+  fs.cutShortInPlace = {{"B:\\bk\\C\\Docs\\" + note, "REPORT.docx"},
+                        {"B:\\bk\\C\\Docs\\" + stillWriting, "plan.txt"}};
+  fs.deadWriters = {0x10};  // the second note's writer is still at it
+  RecordingProgress seen;
+  BackupWalk walk(fs, seen);
+  walk.KeepVersions(true);
+  PassReport report = walk.RunTargets(WholeTrees({"C:\\Docs"}), kBackup);
+  EXPECT_TRUE(report.Clean());
+  EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\report.docx")->content, "all of it");
+  EXPECT_THAT(fs.versions, ::testing::IsEmpty());
+  // A write in place another pass is still making is left to it.
+  EXPECT_THAT(fs.copied, ElementsAre("C:\\Docs\\report.docx"));
+  EXPECT_NE(fs.Find("B:\\bk\\C\\Docs\\" + stillWriting), nullptr);
+}
+
 TEST_F(BackupWalkTest, AStopRequestEndsThePassBetweenFiles) {
   fs.AddFolder("C:\\Docs");
   fs.AddFolder("C:\\Docs\\Sub");

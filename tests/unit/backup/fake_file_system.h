@@ -67,6 +67,8 @@ class FakeFileSystem : public BackupFileSystem {
   std::vector<std::string> removed;   // temporary files removed
   std::vector<std::string> versions;  // versions kept, in the order they were made
   std::set<uint32_t> deadWriters;     // process ids no longer running
+  // Leftovers that tell of a copy written in place and cut short: the target's name they give.
+  std::map<std::string, std::string> cutShortInPlace;
   MediumTimes medium;
   int listings = 0;
   int folderCreations = 0;  // CreateFolder calls
@@ -139,10 +141,14 @@ class FakeFileSystem : public BackupFileSystem {
     return identity;
   }
   MediumTimes LearnTimes(const std::string&) override { return medium; }
-  void RemoveAbandonedTemporary(const std::string& path, const TemporaryWriter& writer) override {
-    if (!deadWriters.count(writer.process)) return;
+  std::optional<std::string> RemoveAbandonedTemporary(const std::string& path,
+                                                      const TemporaryWriter& writer) override {
+    if (!deadWriters.count(writer.process)) return std::nullopt;
     removed.push_back(path);
     Remove(path);
+    auto cut = cutShortInPlace.find(path);
+    if (cut == cutShortInPlace.end()) return std::nullopt;
+    return cut->second;
   }
 
   // Keeps node as a version in folder, made with the folders above it when missing.
@@ -253,9 +259,10 @@ class LockedFileSystem : public BackupFileSystem {
     std::lock_guard lock(mutex_);
     return fs_.LearnTimes(folder);
   }
-  void RemoveAbandonedTemporary(const std::string& path, const TemporaryWriter& writer) override {
+  std::optional<std::string> RemoveAbandonedTemporary(const std::string& path,
+                                                      const TemporaryWriter& writer) override {
     std::lock_guard lock(mutex_);
-    fs_.RemoveAbandonedTemporary(path, writer);
+    return fs_.RemoveAbandonedTemporary(path, writer);
   }
 
  private:

@@ -172,6 +172,26 @@ TEST_F(FaultTest, NamesDifferingOnlyInCaseKeepOneCopyAndTellTheOther) {
   EXPECT_EQ(ReadText(CopyOf("Report.txt")), upperFirst ? "upper" : "lower");
 }
 
+// Where no file can be renamed, a copy is written over its target in place, with a note beside
+// it until the write is done. A note left by a writer that was killed makes the copy it names
+// be made again, though the part written carries a time newer than its source.
+TEST_F(FaultTest, ACopyCutShortWhileWrittenInPlaceIsMadeAgain) {
+  Put("report.docx", "all of it");
+  EXPECT_EQ(Pass().filesCopied, 1);
+  std::string mirror = DestinationFolder(backup, source);
+  WriteText(CopyOf("report.docx"), "all o");  // now: newer than the source
+  const int64_t now = time(nullptr);
+  std::string note = TemporaryFileName({ThisMachineNumber(), 0xFFFFFFF0, now}, 9);
+  WriteText(mirror + "\\" + note, "Tessvale: a copy is written in place over\nreport.docx");
+  PassReport report = Pass();
+  EXPECT_TRUE(report.Clean());
+  EXPECT_EQ(report.filesCopied, 1);
+  EXPECT_EQ(ReadText(CopyOf("report.docx")), "all of it");
+  EXPECT_EQ(ModifiedTicks(CopyOf("report.docx")), kTime);
+  EXPECT_FALSE(Exists(mirror + "\\" + note));
+  EXPECT_EQ(Pass().filesCopied, 0);
+}
+
 TEST_F(FaultTest, LeftoverTemporaryCopiesAreRemovedOnlyWhenNoLivePassCanOwnThem) {
   const uint32_t here = ThisMachineNumber(), there = here ^ 0x5a5a5a5a;
   const int64_t now = time(nullptr), old = now - kTemporaryCopyLifetime - 60;
