@@ -194,6 +194,10 @@ bool NameRefused(const std::wstring& path) {
 
 uint32_t LastError(BOOL ok) { return ok ? 0 : GetLastError(); }
 
+bool IsMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 // The Win32 calls behind each step of putting a finished temporary copy in place.
 class Placing : public CopyPlacement {
  public:
@@ -238,8 +242,9 @@ class Placing : public CopyPlacement {
       DWORD error = GetLastError();
       // What is under the name may be part of the new copy: it must not pass for complete. Where
       // it cannot be marked now (the share went away), the note stays for a later pass.
-      if (SetTimeByName(target_, FileTime(kCutShortTicks)) == 0 && DeleteFileW(aside_.c_str()))
-        noteInPlace_(false);
+      // Nothing there (a name the medium cannot hold) was not written over.
+      uint32_t marked = SetTimeByName(target_, FileTime(kCutShortTicks));
+      if ((marked == 0 || IsMissing(marked)) && DeleteFileW(aside_.c_str())) noteInPlace_(false);
       return error;
     }
     DeleteFileW(temp_.c_str());
@@ -292,10 +297,6 @@ uint32_t Placing::RenameOpen() {
   std::copy(name.begin(), name.end(), info->FileName);
   return LastError(SetFileInformationByHandle(copy_.get(), FileRenameInfo, info,
                                               static_cast<DWORD>(buffer.size())));
-}
-
-bool IsMissing(DWORD error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }

@@ -31,7 +31,8 @@ std::vector<int64_t> RetiredTimes(std::span<const int64_t> stamps, std::optional
 // newest version stays until it is that old.
 std::vector<bool> VersionsToKeep(std::span<const int64_t> retired, int64_t now, KeepVersions keep);
 
-// How much free space the backup drive should keep: the larger of 1 GB and 5% of it.
+// How much free space the backup drive should keep: the larger of 1 GB and 5% of it, but never
+// more than a tenth of it (a 512 MB stick wants 51 MB, not twice its size).
 uint64_t RoomWanted(uint64_t driveSize);
 
 // Versions younger than this are never removed to make room: a mass change can then never push
