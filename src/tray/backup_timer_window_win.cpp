@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "backup/run_backup.h"
+#include "backup/backup_runner_win.h"
 #include "common/instance_names.h"
 #include "platform/win/center_form_win.h"
 #include "platform/win/dialog_window_win.h"

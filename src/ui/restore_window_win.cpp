@@ -15,13 +15,13 @@
 #include <utility>
 
 #include "backup/backup_paths.h"
+#include "backup/backup_runner_win.h"
 #include "backup/file_system_win.h"
 #include "backup/pass_log.h"
 #include "backup/pass_log_win.h"
 #include "backup/progress_throttle.h"
 #include "backup/restore_index.h"
 #include "backup/restore_run.h"
-#include "backup/run_backup.h"
 #include "backup/version_upkeep.h"
 #include "common/text.h"
 #include "platform/win/center_form_win.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "backup/backup_paths.h"
-#include "backup/run_backup.h"
+#include "backup/backup_runner_win.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"

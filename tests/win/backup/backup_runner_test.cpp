@@ -1,7 +1,5 @@
 // The backup runner as the program uses it: the pass on a worker thread behind the progress window,
 // the requests queued meanwhile, other jobs run the same way, and the stop when the process ends.
-#include "backup/run_backup.h"
-
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -10,6 +8,7 @@
 
 #include "backup/backup_ids.h"
 #include "backup/backup_paths.h"
+#include "backup/backup_runner_win.h"
 #include "platform/win/log_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
