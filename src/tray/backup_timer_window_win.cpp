@@ -1,5 +1,5 @@
 // The tray monitor window BackUpTimer: a modeless dialog that lives as a notification-area icon,
-// delivers its timers' ticks to TrayMonitor and, in Immediately mode, watches the folders.
+// delivers its timers' ticks to MonitorLogic and, in Immediately mode, watches the folders.
 #include <windows.h>
 
 #include <array>
@@ -23,7 +23,7 @@
 #include "tray/monitor_icon_win.h"
 #include "tray/schedule_timers_win.h"
 #include "tray/tray_ids.h"
-#include "tray/tray_monitor.h"
+#include "tray/monitor_logic.h"
 #include "watch/watch_win.h"
 
 namespace tv {
@@ -74,8 +74,8 @@ void RegisterPictureClass() {
 
 // The window itself: its load and unload, the messages of other processes, and its commands. The
 // icon (MonitorIcon), the change watching (ChangeWatch) and the timers (ScheduleTimers) are parts
-// of it; the monitor's behaviour is TrayMonitor's.
-class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackUpTimerWindow> {
+// of it; the monitor's behaviour is MonitorLogic's.
+class BackUpTimerWindow : public MonitorView, public win::DialogWindow<BackUpTimerWindow> {
  public:
   BackUpTimerWindow(const std::string& title, MonitorName& name, SettingsRecord& settings,
                     int32_t& scheduleCounter, SettingsStore& store, BackupRunner& runner,
@@ -102,7 +102,7 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   void RemoveIcon() { RemoveFromTray(); }
   bool ShellNotifyRegistered() const { return watch_.ShellNotifyRegistered(); }
 
-  // TrayMonitorView
+  // MonitorView
   void SetTimer(int index, bool enabled) override { timers_.Set(index, enabled); }
   void SetLabel(const std::string& text) override;
   void SetPauseCaption(const std::string& caption) override;
@@ -146,7 +146,7 @@ class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackU
   std::function<void()> onConfigure_;
   std::function<void()> onRestoreFiles_;
   win::UniqueWindow owner_;  // hidden: an owned window stays out of the taskbar
-  TrayMonitor monitor_;
+  MonitorLogic monitor_;
   MonitorIcon icon_;
   ChangeWatch watch_;
   ScheduleTimers timers_;
@@ -283,7 +283,7 @@ void BackUpTimerWindow::RestoreClick() {
   SetFocus(hwnd_);
 }
 
-// TrayMonitorView.
+// MonitorView.
 void BackUpTimerWindow::SetLabel(const std::string& text) {
   win::SetText(GetDlgItem(hwnd_, IDC_TRAY_LABEL1), text);
 }
