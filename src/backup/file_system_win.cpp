@@ -85,12 +85,12 @@ FsResult SourceFailure(DWORD error) {
 // its writer still runs; CREATE_NEW makes a clash with another file harmless. It is hidden until
 // it is complete, which also tells it from a user's file of the same name, and opened for delete
 // access too, so that it can be renamed through its own handle.
-win::UniqueFile CreateTemporaryFile(const std::wstring& folder, std::atomic<uint32_t>& serial,
-                                    std::wstring& name) {
+win::UniqueHandle CreateTemporaryFile(const std::wstring& folder, std::atomic<uint32_t>& serial,
+                                      std::wstring& name) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     name = folder + win::Widen(TemporaryFileName(GetCurrentProcessId(), ++serial));
-    win::UniqueFile file(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    win::UniqueHandle file(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (file || GetLastError() != ERROR_FILE_EXISTS) return file;
   }
   return {};
@@ -121,7 +121,7 @@ bool RenameOpenFile(HANDLE file, const std::wstring& target) {
 
 // Puts the finished copy in target's place. Renaming it through its own handle saves opening it
 // again (a lookup of the whole path); where the file system refuses that, it is closed and moved.
-FsResult MoveOver(win::UniqueFile copy, const std::wstring& temp, const std::wstring& target) {
+FsResult MoveOver(win::UniqueHandle copy, const std::wstring& temp, const std::wstring& target) {
   if (RenameOpenFile(copy.get(), target)) return {};
   copy.reset();
   if (!MoveFileExW(temp.c_str(), target.c_str(),
@@ -182,12 +182,12 @@ std::wstring ImageName(HANDLE process) {
 // another program.
 bool WriterMayBeRunning(uint32_t processId) {
   if (processId == GetCurrentProcessId()) return true;
-  win::UniqueFile process(
+  win::UniqueHandle process(
       OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
   if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;  // denied: it is there
   if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return false;
   std::wstring writer = ImageName(process.get());
-  win::UniqueFile self(
+  win::UniqueHandle self(
       OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, GetCurrentProcessId()));
   std::wstring own = self ? ImageName(self.get()) : std::wstring();
   return writer.empty() || own.empty() || EqualsIgnoringCase(win::Narrow(writer), win::Narrow(own));
@@ -271,15 +271,15 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   std::wstring to = win::ExtendedPath(target);
   // Other programs may go on writing, renaming and deleting the source meanwhile: a copy must
   // never make a user's save fail. The stamps read before and after catch a change.
-  win::UniqueFile from(CreateFileW(win::ExtendedPath(source).c_str(), GENERIC_READ, kShareAll,
-                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  win::UniqueHandle from(CreateFileW(win::ExtendedPath(source).c_str(), GENERIC_READ, kShareAll,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!from) return SourceFailure(GetLastError());
   FileStamp before, after;
   FILETIME modified;
   if (!ReadStamp(from.get(), before, modified)) return SourceFailure(GetLastError());
 
   std::wstring temp;
-  win::UniqueFile copy = CreateTemporaryFile(to.substr(0, to.rfind(L'\\') + 1), serial_, temp);
+  win::UniqueHandle copy = CreateTemporaryFile(to.substr(0, to.rfind(L'\\') + 1), serial_, temp);
   if (!copy) return Failure(GetLastError());
   // Each call has its own block, so copies can run on several threads at once.
   std::vector<char> block(static_cast<size_t>(std::clamp<uint64_t>(before.size, 4096, kMaxBlock)));
@@ -336,9 +336,9 @@ FolderIdentity IdentifyFolder(const std::string& path) {
   FolderIdentity identity;
   // "D:" alone would open the volume, not its root folder.
   std::string folder = IsDriveRoot(path) ? NormalPath(path) + "\\" : path;
-  win::UniqueFile handle(CreateFileW(win::ExtendedPath(folder).c_str(), FILE_READ_ATTRIBUTES,
-                                     kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                     nullptr));
+  win::UniqueHandle handle(CreateFileW(win::ExtendedPath(folder).c_str(), FILE_READ_ATTRIBUTES,
+                                       kShareAll, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
   if (!handle || !GetFileInformationByHandle(handle.get(), &info)) {
     identity.error = GetLastError();

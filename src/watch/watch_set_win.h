@@ -65,7 +65,7 @@ class WatchSet {
 
   bool recursive_;
   size_t maxWatches_;
-  win::UniqueFile port_;
+  win::UniqueHandle port_;
   std::map<Watch*, std::unique_ptr<Watch>> watches_;  // also those closing, until their read ends
   std::map<std::string, Watch*> byPath_;              // case-folded path -> live watch
 };

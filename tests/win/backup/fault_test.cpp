@@ -41,9 +41,9 @@ std::vector<Failure> Failures(const PassReport& report) {
   return out;
 }
 
-win::UniqueFile OpenForWriting(const std::string& path, DWORD share) {
-  return win::UniqueFile(CreateFileW(win::ExtendedPath(path).c_str(), GENERIC_WRITE, share, nullptr,
-                                     OPEN_EXISTING, 0, nullptr));
+win::UniqueHandle OpenForWriting(const std::string& path, DWORD share) {
+  return win::UniqueHandle(CreateFileW(win::ExtendedPath(path).c_str(), GENERIC_WRITE, share,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
 // A save that keeps the size: only the time tells it.
@@ -104,7 +104,7 @@ TEST_F(FaultTest, ASourceSavedDuringItsCopy) {
     Put("doc.txt", "old", kTime);
     Pass();
     Put("doc.txt", "v1", kTime + kTicksPerSecond);
-    win::UniqueFile writer =
+    win::UniqueHandle writer =
         OpenForWriting(source + "\\doc.txt", FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_TRUE(writer) << c.name;
     int saves = c.saves;
@@ -314,9 +314,9 @@ TEST_F(FaultTest, CopiesOnSeveralThreadsAtOnce) {
     });
   for (auto& thread : threads) thread.join();
   for (int i = 0; i < 8; ++i) {
-    win::UniqueFile copy(CreateFileW(win::ExtendedPath(mirror + "\\f" + std::to_string(i)).c_str(),
-                                     GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                     nullptr));
+    win::UniqueHandle copy(
+        CreateFileW(win::ExtendedPath(mirror + "\\f" + std::to_string(i)).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     std::string text(texts[i].size() + 1, '\0');
     DWORD read = 0;
     ReadFile(copy.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr);

@@ -27,8 +27,8 @@ constexpr size_t kBig = 700'000;  // more than one block of the copy
 
 // The whole file, or "<missing>".
 std::string ReadAll(const std::string& path) {
-  win::UniqueFile file(CreateFileW(win::ExtendedPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                   nullptr, OPEN_EXISTING, 0, nullptr));
+  win::UniqueHandle file(CreateFileW(win::ExtendedPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                     nullptr, OPEN_EXISTING, 0, nullptr));
   if (!file) return "<missing>";
   std::string text(kBig * 2, '\0');
   DWORD read = 0, total = 0;
@@ -186,7 +186,7 @@ DWORD RunChild(int step, const std::string& source, const std::string& target,
   if (!CreateProcessW(exe, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                       nullptr, &startup, &process))
     return static_cast<DWORD>(-1);
-  win::UniqueFile child(process.hProcess), thread(process.hThread);
+  win::UniqueHandle child(process.hProcess), thread(process.hThread);
   WaitForSingleObject(child.get(), 60'000);
   DWORD code = static_cast<DWORD>(-1);
   GetExitCodeProcess(child.get(), &code);
