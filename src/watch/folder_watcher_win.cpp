@@ -1,4 +1,3 @@
-#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -31,18 +30,6 @@ class WinWatchFileSystem : public WatchFileSystem {
 
  private:
   WinFileSystem files_;
-};
-
-class WinFolderWatches : public FolderWatches {
- public:
-  explicit WinFolderWatches(WatchSet& watches) : watches_(watches) {}
-  bool Add(const std::string& folder) override { return watches_.Add(folder); }
-  bool Has(const std::string& folder) const override { return watches_.Has(folder); }
-  void DropTree(const std::string& folder) override { watches_.DropTree(folder); }
-  size_t size() const override { return watches_.size(); }
-
- private:
-  WatchSet& watches_;
 };
 
 ItemAction ActionOf(DWORD action) {
@@ -82,8 +69,7 @@ struct FolderWatcher::Impl : CoverageSink {
   // The watcher thread's own (Start's until the thread runs).
   WatchSet watches{recursive, options.maxFolderWatches};
   WinWatchFileSystem files;
-  WinFolderWatches folderWatches{watches};
-  FolderCoverage coverage{files, folderWatches, *this, options.clock, options.periods, recursive};
+  FolderCoverage coverage{files, watches, *this, options.clock, options.periods, recursive};
 
   void Run();
   void OnCompletion(const WatchSet::Completion& done);
