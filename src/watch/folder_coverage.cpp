@@ -181,8 +181,10 @@ void FolderCoverage::CheckListedFolders() {
       case ListedFolderAction::Watch:
       case ListedFolderAction::Rewatch:
         DropTree(folder.path);
-        AddTree(folder.path);
         folder.identity = now;
+        // Made again as a link into the backup: judged as at the start, by what it is now.
+        if (InBackupArea(folder.path, now)) break;
+        AddTree(folder.path);
         // One that cannot be listed yet is tried again at the next check.
         if (!Covered(folder.path)) break;
         if (!folder.noted) sink_.Note(FolderBackNote(folder.path));

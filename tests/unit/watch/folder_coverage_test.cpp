@@ -256,6 +256,7 @@ TEST_F(FolderCoverageTest, FoldersBeyondTheWatchesAreListedAgain) {
 }
 
 TEST_F(FolderCoverageTest, AListedFolderIsWatchedWheneverItExists) {
+  fs.AddFolder("B:\\bk");
   Coverage(false).Start({"C:\\Docs"}, "B:\\bk");
   EXPECT_THAT(sink.TakeNotes(), ElementsAre(MissingFolderNote("C:\\Docs")));
   EXPECT_EQ(coverage_->WatchedCount(), 0u);
@@ -290,6 +291,15 @@ TEST_F(FolderCoverageTest, AListedFolderIsWatchedWheneverItExists) {
   EXPECT_THAT(sink.notes, IsEmpty());
   EXPECT_THAT(sink.TakeChanges(), ElementsAre(FolderChange{"C:\\Docs", ChangeKind::NewFolder}));
   EXPECT_EQ(coverage_->WatchedCount(), 1u);
+
+  // Made again as a link to the backup folder: never watched, whatever was said of its name.
+  fs.Remove("C:\\Docs");
+  fs.AddLink("C:\\Docs", "B:\\bk");
+  NextCheck();
+  NextCheck();
+  EXPECT_EQ(coverage_->WatchedCount(), 0u);
+  EXPECT_THAT(sink.changes, IsEmpty());
+  EXPECT_THAT(sink.notes, IsEmpty());
 }
 
 // What a pass leaves out (a pattern, a link) gets no watch, is not listed again and asks for
