@@ -213,7 +213,8 @@ TEST_F(FaultTest, TheBackupFolderIsRecognisedHoweverItIsSpelled) {
                                    forward,        upper,
                                    backup + "\\",  win::Narrow(shortName),
                                    root + "\\link"};
-  BackupArea area;  // one, as the watcher has: its remembered names must not mislead
+  WinAreaProbes probes;
+  BackupAreaCheck area(probes);  // one, as the watcher has: its remembered names must not mislead
   for (const auto& spelling : spellings) {
     EXPECT_TRUE(area.Contains(backup + "\\T\\x.txt", spelling)) << spelling;
     EXPECT_TRUE(area.Contains(root + "\\link\\T", spelling)) << spelling;
@@ -233,7 +234,8 @@ TEST_F(FaultTest, TheBackupFolderIsRecognisedHoweverItIsSpelled) {
 }
 
 TEST_F(FaultTest, AWholeDriveAsBackupFolderIsOneRuleForThePassAndTheWatcher) {
-  BackupArea area;
+  WinAreaProbes probes;
+  BackupAreaCheck area(probes);
   EXPECT_FALSE(area.Contains(source, "C:\\"));
   EXPECT_FALSE(area.Contains("C:\\", "C:\\"));
   EXPECT_TRUE(area.Contains("C:\\C\\Docs", "C:\\"));

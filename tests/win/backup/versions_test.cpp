@@ -104,7 +104,8 @@ TEST_F(VersionsTest, TheVersionsTreeIsNeverBackedUpNorWatched) {
   PassReport report = Pass(files, {versions, tree.root()}, backup);
   EXPECT_EQ(report.filesCopied, 0);
   EXPECT_EQ(Names(backup).size(), 2u);  // the mirror and the versions tree, nothing more
-  BackupArea area;
+  WinAreaProbes probes;
+  BackupAreaCheck area(probes);
   EXPECT_TRUE(area.Contains(VersionsOf() + "\\" + VersionFileName("a.txt", kTime), backup));
   EXPECT_TRUE(area.Contains(versions, backup));
 }
