@@ -15,39 +15,17 @@
 # CPU time and peak working set are measured for Tessvale and the floor only: Wine's xcopy runs in
 # a process of its own that the script does not see. Needs /usr/bin/time.
 set -euo pipefail
-source "$(dirname "$0")/../scripts/wine-env.sh"
-BUILD=$TESSVALE_ROOT/build/win
-RUNS=3
-while getopts "b:r:" opt; do
-  case $opt in
-    b) BUILD=$OPTARG ;;
-    r) RUNS=$OPTARG ;;
-    *) sed -n '2,16p' "$0" >&2; exit 2 ;;
-  esac
-done
-shift $((OPTIND - 1))
-TREES=("$@")
+source "$(dirname "$0")/bench-env.sh"
+bench_options 2,16 "$@"
+TREES=("${ARGS[@]}")
 [ ${#TREES[@]} -eq 0 ] && TREES=(20000/2000)
 [ "${TREES[0]}" = all ] && TREES=(20000/2000 200000/20000 20000/1)
 EXE="$BUILD/Tessvale.exe"
 FLOOR="$BUILD/tvfloor.exe"
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
-for f in "$EXE" "$FLOOR"; do
-  [ -f "$f" ] || { echo "no $f: build first (scripts/build.sh)" >&2; exit 1; }
-done
+bench_need "$EXE" "$FLOOR"
 
-WORK=$(mktemp -d /tmp/tessvale-bench.XXXXXX)
-export WINEPREFIX="$WORK/prefix"
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  rm -rf "$WORK"
-  [ -n "${TESSVALE_XVFB_PID:-}" ] && kill "$TESSVALE_XVFB_PID" 2>/dev/null
-  true
-}
-trap cleanup EXIT
-tessvale_ensure_display
-tessvale_new_prefix "$WINEPREFIX"
-wineserver -p  # one server for every run, so each run pays only the process start
+bench_prefix tessvale-bench
 # A window stays open meanwhile, as the shell's windows do on a Windows desktop. Without one, Wine
 # starts its desktop process (explorer.exe) with every window-showing program and ends it after,
 # which would add about 0.1 s to each of Tessvale's runs and to none of the console programs'.
@@ -58,7 +36,6 @@ done
 [ -n "${SERVER_PID:-}" ] || { echo "no wineserver found for $WINEPREFIX" >&2; exit 1; }
 
 SRC="$WORK/src"
-win() { echo "Z:${1//\//\\}"; }
 KEY='HKCU\Software\Marrowick\Tessvale'
 wine reg add "$KEY\\StartUp" /v BackUpType /t REG_SZ /d 1 /f >/dev/null
 wine reg add "$KEY\\StartUp" /v Folders /t REG_SZ /d 1 /f >/dev/null
@@ -96,7 +73,6 @@ timed() {
   SECONDS_TAKEN=$(echo "$end - $start" | bc)
   CPU_TAKEN=$(echo "$user + $sys + $(server_cpu) - $server0" | bc)
 }
-median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
 touch_one_percent() { find "$SRC" -type f | awk 'NR % 100 == 0' | xargs touch; }
 
 # Each one is wine itself, so the background job's process is the program (see timed).

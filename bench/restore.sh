@@ -10,39 +10,16 @@
 #                 the copies lie in groups of 20 folders under <backup>\C\Data, the versions in the
 #                 versions tree beside them, one for each of the first VERSIONS copies
 set -euo pipefail
-source "$(dirname "$0")/../scripts/wine-env.sh"
-BUILD=$TESSVALE_ROOT/build/win
-RUNS=3
-while getopts "b:r:" opt; do
-  case $opt in
-    b) BUILD=$OPTARG ;;
-    r) RUNS=$OPTARG ;;
-    *) sed -n '2,12p' "$0" >&2; exit 2 ;;
-  esac
-done
-shift $((OPTIND - 1))
-IFS=/ read -r FILES FOLDERS VERSIONS <<<"${1:-200000/20000/100000}"
+source "$(dirname "$0")/bench-env.sh"
+bench_options 2,11 "$@"
+IFS=/ read -r FILES FOLDERS VERSIONS <<<"${ARGS[0]:-200000/20000/100000}"
 BENCH="$BUILD/tvrestorebench.exe"
 FLOOR="$BUILD/tvfloor.exe"
-for f in "$BENCH" "$FLOOR"; do
-  [ -f "$f" ] || { echo "no $f: build first (scripts/build.sh)" >&2; exit 1; }
-done
+bench_need "$BENCH" "$FLOOR"
 
-WORK=$(mktemp -d /tmp/tessvale-restore-bench.XXXXXX)
-export WINEPREFIX="$WORK/prefix"
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  rm -rf "$WORK"
-  [ -n "${TESSVALE_XVFB_PID:-}" ] && kill "$TESSVALE_XVFB_PID" 2>/dev/null
-  true
-}
-trap cleanup EXIT
-tessvale_ensure_display
-tessvale_new_prefix "$WINEPREFIX"
-wineserver -p
+bench_prefix tessvale-restore-bench
 
 BACKUP="$WORK/backup"
-win() { echo "Z:${1//\//\\}"; }
 python3 - "$BACKUP" "$FILES" "$FOLDERS" "$VERSIONS" <<'PY'
 import os, sys
 backup, files, folders, versions = sys.argv[1], *map(int, sys.argv[2:])
@@ -67,7 +44,6 @@ print(f"backup: {files} copies in {folders} folders, {made} older versions")
 PY
 EMPTY="$WORK/empty"
 mkdir -p "$EMPTY"
-median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
 wall() {  # runs a command, prints its wall time in seconds
   local start end
   start=$(date +%s.%N)

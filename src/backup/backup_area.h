@@ -1,11 +1,14 @@
 #pragma once
 // The one rule for what belongs to the backup: a pass never walks it as a source, and the watcher
 // neither watches it nor reports its changes (the copies a pass makes would start the next pass).
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "backup/versions.h"
@@ -67,6 +70,43 @@ class BackupAreaRule {
   std::string backUpPath_;  // normal form; empty when there is none
   FolderIdentity backup_;
   std::vector<std::string> protected_;
+};
+
+// What deciding on a path asks the system.
+class AreaProbes {
+ public:
+  virtual ~AreaProbes() = default;
+  // What the folder at path is, links followed; not found for anything but a folder.
+  virtual FolderIdentity Identify(const std::string& path) = 0;
+  // Whether the item at path is a link (or junction), which the system names by where it leads.
+  virtual bool IsLink(const std::string& path) = 0;
+};
+
+// The rule for any path, with what the system says of it, as a pass sees it: the backup folder
+// identified, and the path named as the system names it (links and short names on the way
+// resolved), or by the folder's identity where the caller knows it. What the system says is kept
+// for a few seconds, so that asking for every changed path stays cheap. One thread at a time.
+class BackupAreaCheck {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  explicit BackupAreaCheck(
+      AreaProbes& probes, Clock clock = [] { return std::chrono::steady_clock::now(); });
+
+  // A path that no longer exists is judged by its folder.
+  bool Contains(const std::string& path, const std::string& backUpPath,
+                const std::optional<FolderIdentity>& identity = std::nullopt);
+
+ private:
+  const BackupAreaRule& Rule(const std::string& backUpPath);
+  std::string Resolved(const std::string& full);
+  void Expire();
+
+  AreaProbes& probes_;
+  Clock clock_;
+  std::chrono::steady_clock::time_point since_;
+  std::string backupPath_;
+  std::optional<BackupAreaRule> rule_;
+  std::unordered_map<std::string, std::string> names_;  // case-folded path -> system's name
 };
 
 }  // namespace tv

@@ -140,7 +140,7 @@ BOOL SetWriteTime(HANDLE file, const FILETIME& modified) {
 }
 
 uint32_t SetTimeByName(const std::wstring& path, const FILETIME& modified) {
-  win::UniqueFile file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
+  win::UniqueHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file || !SetWriteTime(file.get(), modified)) return GetLastError();
   return 0;
@@ -159,7 +159,7 @@ constexpr int64_t kCutShortTicks = 138'427LL * 86'400 * kTicksPerSecond;
 bool WriteInPlaceNote(const std::wstring& note, const std::wstring& target) {
   std::string text(kInPlaceNote);
   text += win::Narrow(std::wstring_view(target).substr(target.rfind(L'\\') + 1));
-  win::UniqueFile file(CreateFileW(note.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  win::UniqueHandle file(CreateFileW(note.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
   return file && WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written,
@@ -169,7 +169,7 @@ bool WriteInPlaceNote(const std::wstring& note, const std::wstring& target) {
 
 // The target's name a note gives; none for a temporary copy.
 std::optional<std::string> ReadInPlaceNote(const std::wstring& path) {
-  win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+  win::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                    0, nullptr));
   char buffer[1024];
   DWORD read = 0;
@@ -185,7 +185,7 @@ std::optional<std::string> ReadInPlaceNote(const std::wstring& path) {
 // under it: a name it refuses is told as such, not as a general failure.
 bool NameRefused(const std::wstring& path) {
   if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;  // it holds it
-  win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  win::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                    FILE_FLAG_DELETE_ON_CLOSE, nullptr));
   if (file) return false;
   DWORD error = GetLastError();
@@ -201,7 +201,7 @@ bool IsMissing(DWORD error) {
 // The Win32 calls behind each step of putting a finished temporary copy in place.
 class Placing : public CopyPlacement {
  public:
-  Placing(win::UniqueFile& copy, const std::wstring& temp, const std::wstring& target,
+  Placing(win::UniqueHandle& copy, const std::wstring& temp, const std::wstring& target,
           const FILETIME& modified, const MediumTimes& medium, std::wstring aside,
           std::function<uint32_t()> keepReplaced, std::function<void(bool)> noteInPlace)
       : copy_(copy),
@@ -274,7 +274,7 @@ class Placing : public CopyPlacement {
     return LastError(SetFileInformationByHandle(copy_.get(), FileBasicInfo, &info, sizeof info));
   }
 
-  win::UniqueFile& copy_;
+  win::UniqueHandle& copy_;
   const std::wstring& temp_;
   const std::wstring& target_;
   FILETIME modified_;
@@ -354,7 +354,7 @@ int64_t StartedAt(HANDLE process) {
 // another program or to a process started after the name was made (Wine hands ids out again
 // at once).
 bool WriterMayBeRunning(const TemporaryWriter& writer) {
-  win::UniqueFile process(
+  win::UniqueHandle process(
       OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, writer.process));
   if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;  // denied: it is there
   if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return false;
@@ -362,7 +362,7 @@ bool WriterMayBeRunning(const TemporaryWriter& writer) {
   if (writer.named != 0 && started != 0 && started > writer.named + 1) return false;
   if (writer.process == GetCurrentProcessId()) return true;
   std::wstring name = ImageName(process.get());
-  win::UniqueFile self(
+  win::UniqueHandle self(
       OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, GetCurrentProcessId()));
   std::wstring own = self ? ImageName(self.get()) : std::wstring();
   return name.empty() || own.empty() || EqualsIgnoringCase(win::Narrow(name), win::Narrow(own));
@@ -381,16 +381,16 @@ std::wstring WinFileSystem::TemporaryName(const std::wstring& folder) {
 // A fresh file beside the copy; CREATE_NEW makes a clash with another file harmless. It is hidden
 // while it is written where the medium allows, and opened for delete access too, so that it can
 // be renamed through its own handle.
-win::UniqueFile WinFileSystem::CreateTemporaryFile(const std::wstring& folder, std::wstring& name) {
+win::UniqueHandle WinFileSystem::CreateTemporaryFile(const std::wstring& folder, std::wstring& name) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     name = TemporaryName(folder);
     auto create = [&](DWORD attributes) {
-      return win::UniqueFile(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+      return win::UniqueHandle(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
                                          CREATE_NEW, attributes | FILE_FLAG_SEQUENTIAL_SCAN,
                                          nullptr));
     };
     bool hide = ways_.MayTry(MediumWays::kHiddenWhileWriting);
-    win::UniqueFile file = create(hide ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL);
+    win::UniqueHandle file = create(hide ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL);
     if (!file && hide && GetLastError() != ERROR_FILE_EXISTS) {
       file = create(FILE_ATTRIBUTE_NORMAL);
       if (file) ways_.Refuse(MediumWays::kHiddenWhileWriting);
@@ -483,7 +483,7 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   std::wstring to = win::ExtendedPath(target);
   // Other programs may go on writing, renaming and deleting the source meanwhile: a copy must
   // never make a user's save fail. The stamps read before and after catch a change.
-  win::UniqueFile from(CreateFileW(win::ExtendedPath(source).c_str(), GENERIC_READ, kShareAll,
+  win::UniqueHandle from(CreateFileW(win::ExtendedPath(source).c_str(), GENERIC_READ, kShareAll,
                                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!from) return SourceFailure(GetLastError());
   FileStamp before, after;
@@ -493,7 +493,7 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   if (medium_.fat && before.size > kFatLargestFile) return {FsOutcome::TooLarge, 0};
 
   std::wstring temp;
-  win::UniqueFile copy = CreateTemporaryFile(FolderOf(to), temp);
+  win::UniqueHandle copy = CreateTemporaryFile(FolderOf(to), temp);
   if (!copy) return Failure(GetLastError());
   // Each call has its own block, so copies can run on several threads at once.
   std::vector<char> block(static_cast<size_t>(std::clamp<uint64_t>(before.size, 4096, kMaxBlock)));
@@ -575,7 +575,7 @@ FolderIdentity IdentifyFolder(const std::string& path) {
   FolderIdentity identity;
   // "D:" alone would open the volume, not its root folder.
   std::string folder = IsDriveRoot(path) ? NormalPath(path) + "\\" : path;
-  win::UniqueFile handle(CreateFileW(win::ExtendedPath(folder).c_str(), FILE_READ_ATTRIBUTES,
+  win::UniqueHandle handle(CreateFileW(win::ExtendedPath(folder).c_str(), FILE_READ_ATTRIBUTES,
                                      kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                      nullptr));
   BY_HANDLE_FILE_INFORMATION info;
@@ -625,7 +625,7 @@ MediumTimes WinFileSystem::LearnTimes(const std::string& backupFolder) {
   std::wstring probe = TemporaryName(folder);
   const FILETIME written = FileTime(kProbeTime);
   std::optional<int64_t> kept;
-  win::UniqueFile file(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  win::UniqueHandle file(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file) {
     SetWriteTime(file.get(), written);

@@ -61,7 +61,7 @@ class WinFileSystem : public BackupFileSystem {
   FsResult KeepAsVersion(const std::wstring& path, const std::string& versionFolder,
                          std::wstring& kept);
   std::wstring TemporaryName(const std::wstring& folder);
-  win::UniqueFile CreateTemporaryFile(const std::wstring& folder, std::wstring& name);
+  win::UniqueHandle CreateTemporaryFile(const std::wstring& folder, std::wstring& name);
 
   const uint32_t machine_;            // this installation's number in temporary names
   std::atomic<uint32_t> serial_ = 0;  // numbers this process's temporary names

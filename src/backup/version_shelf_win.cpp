@@ -16,9 +16,10 @@ int64_t Ticks(const LARGE_INTEGER& time) { return static_cast<int64_t>(time.Quad
 // With each entry's change time, which tells when a version got its name; the plain listing
 // where the file system cannot give it.
 uint32_t WinVersionShelf::List(const std::string& folder, std::vector<FolderEntry>& entries) {
-  win::UniqueFile handle(CreateFileW(win::ExtendedPath(folder).c_str(), FILE_LIST_DIRECTORY,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  win::UniqueHandle handle(CreateFileW(win::ExtendedPath(folder).c_str(), FILE_LIST_DIRECTORY,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                       nullptr));
   if (!handle) return files_.List(folder, entries);
   std::vector<char> buffer(64 * 1024);
   std::vector<FolderEntry> listed;
@@ -72,8 +73,8 @@ bool WinVersionShelf::Space(const std::string& folder, uint64_t& freeBytes, uint
 }
 
 std::optional<std::string> WinVersionShelf::ReadText(const std::string& path) {
-  win::UniqueFile file(CreateFileW(win::ExtendedPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                   nullptr, OPEN_EXISTING, 0, nullptr));
+  win::UniqueHandle file(CreateFileW(win::ExtendedPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                     nullptr, OPEN_EXISTING, 0, nullptr));
   if (!file) return std::nullopt;
   std::string text(4096, '\0');  // the record is a line or two
   DWORD read = 0;
@@ -86,8 +87,8 @@ std::optional<std::string> WinVersionShelf::ReadText(const std::string& path) {
 bool WinVersionShelf::WriteText(const std::string& path, const std::string& text) {
   std::wstring target = win::ExtendedPath(path), temp = target + L".new";
   {
-    win::UniqueFile file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    win::UniqueHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     if (!file ||
         !WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||

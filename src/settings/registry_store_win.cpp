@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/win/handles_win.h"
-#include "platform/win/shell_path_win.h"
+#include "platform/win/registry_value_win.h"
 #include "platform/win/text_win.h"
 
 namespace tv {

@@ -10,7 +10,7 @@
 #include "platform/win/window_win.h"
 #include "startup/command_line.h"
 #include "startup/registration.h"
-#include "startup/single_instance.h"
+#include "startup/start_plan.h"
 #include "tray/tray_balloon_win.h"
 #include "ui/folder_list.h"
 #include "web/web_links.h"

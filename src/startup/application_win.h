@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "backup/run_backup.h"
+#include "backup/backup_runner_win.h"
 #include "common/identity.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/window_win.h"
 #include "settings/registry_store_win.h"
 #include "settings/settings.h"
-#include "tray/backup_timer_window.h"
+#include "tray/monitor_host.h"
 #include "ui/folder_list_window.h"
 #include "ui/restore_window.h"
 
@@ -46,7 +46,7 @@ class Application {
   win::AppWindows windows_;  // the loop runs while one of them is open
   BackupRunner runner_{settings_, windows_};
   MonitorName monitorName_;  // held by the tray monitor, or by a logon start that may become one
-  TrayMonitorWindow monitor_;
+  MonitorHost monitor_;
   FolderListWindow folderList_;
   RestoreWindow restore_;
 };

@@ -3,7 +3,7 @@
 #include "common/identity.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/log_win.h"
-#include "platform/win/shell_path_win.h"
+#include "platform/win/registry_value_win.h"
 #include "platform/win/text_win.h"
 #include "startup/registration.h"
 

@@ -1,6 +1,6 @@
 #include "tray/schedule_timers_win.h"
 
-#include "tray/tray_monitor.h"
+#include "tray/monitor_logic.h"
 
 namespace tv {
 

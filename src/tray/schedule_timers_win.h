@@ -1,7 +1,7 @@
 #pragma once
 // Timer1 index 2 (the schedule's countdown, every second) and index 3 (the watch's, as often as the
 // system allows) of the tray monitor window. The monitor's logic switches them through its view
-// (TrayMonitorView::SetTimer); the window hands their ticks back to TrayMonitor::Tick.
+// (MonitorView::SetTimer); the window hands their ticks back to MonitorLogic::Tick.
 #include <windows.h>
 
 namespace tv {

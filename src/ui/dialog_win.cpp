@@ -129,6 +129,20 @@ BOOL CALLBACK DisableOne(HWND window, LPARAM list) {
 }
 }  // namespace
 
+bool OpenModeless(int templateId, DLGPROC proc, void* window) {
+  HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), nullptr,
+                                   proc, reinterpret_cast<LPARAM>(window));
+  if (!dialog) return false;
+  ShowWindow(dialog, SW_SHOW);
+  SetForegroundWindow(dialog);
+  return true;
+}
+
+void BringToFront(HWND window) {
+  if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+  SetForegroundWindow(window);
+}
+
 std::vector<HWND> DisableThreadWindows() {
   std::vector<HWND> disabled;
   EnumThreadWindows(GetCurrentThreadId(), DisableOne, reinterpret_cast<LPARAM>(&disabled));

@@ -26,6 +26,13 @@ void FitHeightToText(HWND dialog, int id);
 // Grows the dialog's client area by (dw, dh) pixels; its frame keeps its size.
 void GrowClient(HWND dialog, int dw, int dh);
 
+// Makes a modeless dialog from the template templateId, bound to window through proc, shows it and
+// brings it to the front. False when no dialog could be made (window is then the caller's to
+// delete); once made, the window object goes with its dialog.
+bool OpenModeless(int templateId, DLGPROC proc, void* window);
+// Brings an open window to the front, restored when it is minimised.
+void BringToFront(HWND window);
+
 // Disables every enabled top-level window of this thread, for an application-modal dialog;
 // returns them so they can be enabled again.
 std::vector<HWND> DisableThreadWindows();

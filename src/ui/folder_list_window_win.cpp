@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "common/identity.h"
 #include "platform/win/center_form_win.h"
@@ -258,23 +259,13 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
 
 void FolderListWindow::Show() {
   if (open_) {
-    HWND hwnd = open_->Window();
-    if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
-    SetForegroundWindow(hwnd);
+    ui::BringToFront(open_->Window());
     return;
   }
-  auto* window = new TessvaleMain(
+  auto window = std::make_unique<TessvaleMain>(
       identity_, settings_, store_, windows_, onSaved_, [this] { open_ = nullptr; }, onRestore_);
-  HWND hwnd =
-      CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_TESSVALEMAIN), nullptr,
-                         TessvaleMain::DialogProc, reinterpret_cast<LPARAM>(window));
-  if (!hwnd) {
-    delete window;
-    return;
-  }
-  open_ = window;
-  ShowWindow(hwnd, SW_SHOW);
-  SetForegroundWindow(hwnd);
+  if (ui::OpenModeless(IDD_TESSVALEMAIN, TessvaleMain::DialogProc, window.get()))
+    open_ = window.release();
 }
 
 }  // namespace tv

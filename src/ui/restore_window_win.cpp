@@ -15,13 +15,13 @@
 #include <utility>
 
 #include "backup/backup_paths.h"
+#include "backup/backup_runner_win.h"
 #include "backup/file_system_win.h"
 #include "backup/pass_log.h"
 #include "backup/pass_log_win.h"
 #include "backup/progress_throttle.h"
 #include "backup/restore_index.h"
 #include "backup/restore_run.h"
-#include "backup/run_backup.h"
 #include "backup/version_upkeep.h"
 #include "common/text.h"
 #include "platform/win/center_form_win.h"
@@ -774,25 +774,16 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles> {
 
 void RestoreWindow::Show(const std::string& path) {
   if (open_) {
-    HWND hwnd = open_->Window();
-    if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
-    SetForegroundWindow(hwnd);
+    ui::BringToFront(open_->Window());
     open_->OpenAt(path);
     return;
   }
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_DATE_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
-  auto* window =
-      new RestoreFiles(title_, settings_, windows_, runner_, path, [this] { open_ = nullptr; });
-  HWND hwnd = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_RESTORE), nullptr,
-                                 RestoreFiles::DialogProc, reinterpret_cast<LPARAM>(window));
-  if (!hwnd) {
-    delete window;
-    return;
-  }
-  open_ = window;
-  ShowWindow(hwnd, SW_SHOW);
-  SetForegroundWindow(hwnd);
+  auto window = std::make_unique<RestoreFiles>(title_, settings_, windows_, runner_, path,
+                                               [this] { open_ = nullptr; });
+  if (ui::OpenModeless(IDD_RESTORE, RestoreFiles::DialogProc, window.get()))
+    open_ = window.release();
 }
 
 }  // namespace tv

@@ -44,6 +44,7 @@ enum class ChangeKind {
 struct FolderChange {
   std::string folder;  // full path
   ChangeKind kind = ChangeKind::InFolder;
+  bool operator==(const FolderChange&) const = default;
 };
 
 // The one targeted pass for a batch of folder watcher changes, and the label shown before it:

@@ -20,7 +20,7 @@ constexpr DWORD kCancelDrainMs = 2000;
 
 struct WatchSet::Watch {
   OVERLAPPED overlapped = {};
-  win::UniqueFile folder;
+  win::UniqueHandle folder;
   std::string path;           // UTF-8, no trailing separator except at a drive root
   std::vector<DWORD> buffer;  // DWORD-aligned, as the change records need
   bool closing = false;

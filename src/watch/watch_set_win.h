@@ -10,15 +10,16 @@
 #include <vector>
 
 #include "platform/win/handles_win.h"
+#include "watch/folder_coverage.h"
 
 namespace tv {
 
-class WatchSet {
+class WatchSet : public FolderWatches {
  public:
   // recursive: each read asks for the folder's whole tree (what Windows reports below it, Wine
   // does not). maxWatches: past this many, Add refuses.
   WatchSet(bool recursive, size_t maxWatches);
-  ~WatchSet();
+  ~WatchSet() override;
   WatchSet(const WatchSet&) = delete;
   WatchSet& operator=(const WatchSet&) = delete;
 
@@ -30,11 +31,11 @@ class WatchSet {
   void PostQuit();
 
   // Watches one folder; false past the limit or when it cannot be watched.
-  bool Add(const std::string& path);
-  bool Has(const std::string& path) const;
+  bool Add(const std::string& path) override;
+  bool Has(const std::string& path) const override;
   // Stops watching a folder and every folder inside it.
-  void DropTree(const std::string& path);
-  size_t size() const { return byPath_.size(); }
+  void DropTree(const std::string& path) override;
+  size_t size() const override { return byPath_.size(); }
 
   // One change a watch reported: the item's name below the watched folder ("sub\\a.txt" from a
   // tree's watch) and the system's action.
@@ -65,7 +66,7 @@ class WatchSet {
 
   bool recursive_;
   size_t maxWatches_;
-  win::UniqueFile port_;
+  win::UniqueHandle port_;
   std::map<Watch*, std::unique_ptr<Watch>> watches_;  // also those closing, until their read ends
   std::map<std::string, Watch*> byPath_;              // case-folded path -> live watch
 };

@@ -39,9 +39,11 @@ class Unique {
   Handle handle_ = Traits::Invalid();
 };
 
-// Handles that are invalid as INVALID_HANDLE_VALUE (and, to be safe, as null).
+// Handles that are invalid as INVALID_HANDLE_VALUE or as null: the functions that open a
+// CloseHandle handle answer a failure with one or the other (CreateFileW the first, CreateMutexW,
+// OpenProcess or CreateIoCompletionPort the second), so one owner takes both as "none".
 template <typename H, auto CloseFunction>
-struct FileLikeTraits {
+struct InvalidOrNullTraits {
   using Handle = H;
   static Handle Invalid() { return INVALID_HANDLE_VALUE; }
   static bool Valid(Handle h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
@@ -56,8 +58,9 @@ struct NullableTraits {
   static void Close(Handle h) { CloseFunction(h); }
 };
 
-using UniqueFile = Unique<FileLikeTraits<HANDLE, CloseHandle>>;  // also events, threads, folders
-using UniqueFind = Unique<FileLikeTraits<HANDLE, FindClose>>;
+// Any handle closed by CloseHandle: files, folders, mutexes, events, processes, threads, ports.
+using UniqueHandle = Unique<InvalidOrNullTraits<HANDLE, CloseHandle>>;
+using UniqueFind = Unique<InvalidOrNullTraits<HANDLE, FindClose>>;
 using UniqueKey = Unique<NullableTraits<HKEY, RegCloseKey>>;
 using UniquePidl = Unique<NullableTraits<LPITEMIDLIST, CoTaskMemFree>>;
 using UniqueTaskText = Unique<NullableTraits<PWSTR, CoTaskMemFree>>;  // text the shell allocated

@@ -35,19 +35,19 @@ class LogLock {
   bool Held() const { return held_; }
 
  private:
-  UniqueFile mutex_;
+  UniqueHandle mutex_;
   bool held_ = false;
 };
 
 // Append-only access writes every block at the end of the file, whoever else appends; delete
 // sharing lets another process rotate the log while this one has it open.
-UniqueFile OpenForAppend(const std::wstring& path) {
-  return UniqueFile(CreateFileW(path.c_str(), FILE_APPEND_DATA,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+UniqueHandle OpenForAppend(const std::wstring& path) {
+  return UniqueHandle(CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-long long SizeOf(const UniqueFile& file) {
+long long SizeOf(const UniqueHandle& file) {
   LARGE_INTEGER size{};
   return GetFileSizeEx(file.get(), &size) ? size.QuadPart : 0;
 }
@@ -90,7 +90,7 @@ void AppendLogLines(std::span<const std::string> utf8Lines) {
   std::string text = Stamped(utf8Lines);
 
   LogLock lock;
-  UniqueFile file = OpenForAppend(path);
+  UniqueHandle file = OpenForAppend(path);
   if (!file) return;
   long long size = SizeOf(file);
   // Without the lock another process may be rotating: better a log past its size than a

@@ -11,7 +11,7 @@ namespace tv {
 
 bool MonitorName::ClaimMonitorName() {
   if (mutex_) return true;
-  win::UniqueFile mutex(CreateMutexW(nullptr, FALSE, kMonitorMutexName));
+  win::UniqueHandle mutex(CreateMutexW(nullptr, FALSE, kMonitorMutexName));
   DWORD error = GetLastError();
   // A monitor started with other rights (elevated) holds a name this process may not open.
   if (!mutex) return error != ERROR_ACCESS_DENIED;
@@ -21,7 +21,7 @@ bool MonitorName::ClaimMonitorName() {
 }
 
 bool MonitorRunning() {
-  win::UniqueFile mutex(OpenMutexW(SYNCHRONIZE, FALSE, kMonitorMutexName));
+  win::UniqueHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, kMonitorMutexName));
   return mutex || GetLastError() == ERROR_ACCESS_DENIED;
 }
 

@@ -16,7 +16,7 @@ class MonitorName {
   void ReleaseMonitorName() { mutex_.reset(); }
 
  private:
-  win::UniqueFile mutex_;
+  win::UniqueHandle mutex_;
 };
 
 // A process of this session (this one included) holds the name.

@@ -16,7 +16,8 @@ struct BackupAreaCase {
 inline void MakeBackupAreaTree(FakeFileSystem& fs) {
   for (const char* folder :
        {"B:\\bk", "B:\\bk\\C", "B:\\bk\\C\\Docs", "B:\\bk2", "B:\\x", "C:\\Docs",
-        "C:\\Docs\\BackUp", "D:\\Docs", "D:\\D", "D:\\D\\Docs", "\\\\srv\\share\\bk"})
+        "C:\\Docs\\BackUp", "D:\\Docs", "D:\\D", "D:\\D\\Docs", "D:\\.Tessvale versions",
+        "D:\\.Tessvale versions\\C", "\\\\srv\\share\\bk"})
     fs.AddFolder(folder);
   fs.AddLink("E:\\lnk", "B:\\bk");
   fs.AddLink("E:\\lnkC", "B:\\bk\\C");
@@ -41,6 +42,9 @@ inline constexpr BackupAreaCase kBackupAreaCases[] = {
     {"D:\\D", "D:\\", true},
     {"D:\\D\\Docs", "d:\\", true},
     {"D:/D/Docs", "D:/", true},
+    // The versions tree belongs to the backup too, even on a whole drive.
+    {"D:\\.Tessvale versions\\C", "D:\\", true},
+    {"d:\\.TESSVALE VERSIONS", "D:\\", true},
     {"\\\\srv\\share\\bk", "\\\\SRV\\share\\bk", true},
     {"\\\\srv\\share\\..\\bk", "\\\\srv\\share\\bk", true},  // the share stays
     // Links that lead into the backup, and one that leads elsewhere.

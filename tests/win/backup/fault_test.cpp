@@ -43,9 +43,9 @@ std::vector<Failure> Failures(const PassReport& report) {
   return out;
 }
 
-win::UniqueFile OpenForWriting(const std::string& path, DWORD share) {
-  return win::UniqueFile(CreateFileW(win::ExtendedPath(path).c_str(), GENERIC_WRITE, share, nullptr,
-                                     OPEN_EXISTING, 0, nullptr));
+win::UniqueHandle OpenForWriting(const std::string& path, DWORD share) {
+  return win::UniqueHandle(CreateFileW(win::ExtendedPath(path).c_str(), GENERIC_WRITE, share,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
 // A save that keeps the size: only the time tells it.
@@ -106,7 +106,7 @@ TEST_F(FaultTest, ASourceSavedDuringItsCopy) {
     Put("doc.txt", "old", kTime);
     Pass();
     Put("doc.txt", "v1", kTime + kTicksPerSecond);
-    win::UniqueFile writer =
+    win::UniqueHandle writer =
         OpenForWriting(source + "\\doc.txt", FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_TRUE(writer) << c.name;
     int saves = c.saves;
@@ -252,7 +252,8 @@ TEST_F(FaultTest, TheBackupFolderIsRecognisedHoweverItIsSpelled) {
                                    forward,        upper,
                                    backup + "\\",  win::Narrow(shortName),
                                    root + "\\link"};
-  BackupArea area;  // one, as the watcher has: its remembered names must not mislead
+  WinAreaProbes probes;
+  BackupAreaCheck area(probes);  // one, as the watcher has: its remembered names must not mislead
   for (const auto& spelling : spellings) {
     EXPECT_TRUE(area.Contains(backup + "\\T\\x.txt", spelling)) << spelling;
     EXPECT_TRUE(area.Contains(root + "\\link\\T", spelling)) << spelling;
@@ -272,7 +273,8 @@ TEST_F(FaultTest, TheBackupFolderIsRecognisedHoweverItIsSpelled) {
 }
 
 TEST_F(FaultTest, AWholeDriveAsBackupFolderIsOneRuleForThePassAndTheWatcher) {
-  BackupArea area;
+  WinAreaProbes probes;
+  BackupAreaCheck area(probes);
   EXPECT_FALSE(area.Contains(source, "C:\\"));
   EXPECT_FALSE(area.Contains("C:\\", "C:\\"));
   EXPECT_TRUE(area.Contains("C:\\C\\Docs", "C:\\"));
@@ -353,9 +355,9 @@ TEST_F(FaultTest, CopiesOnSeveralThreadsAtOnce) {
     });
   for (auto& thread : threads) thread.join();
   for (int i = 0; i < 8; ++i) {
-    win::UniqueFile copy(CreateFileW(win::ExtendedPath(mirror + "\\f" + std::to_string(i)).c_str(),
-                                     GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                     nullptr));
+    win::UniqueHandle copy(
+        CreateFileW(win::ExtendedPath(mirror + "\\f" + std::to_string(i)).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     std::string text(texts[i].size() + 1, '\0');
     DWORD read = 0;
     ReadFile(copy.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr);

@@ -82,9 +82,9 @@ TEST_F(FileWalkTest, HiddenItemsBackedUpLeftOutItemsCountedNoneAFailure) {
   Put("report.docx", "the document");
   Put("~$report.docx", "owner");
   // Held open without sharing, as a word processor holds its owner file.
-  win::UniqueFile owner(CreateFileW(win::ExtendedPath(source + "\\~$report.docx").c_str(),
-                                    GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                                    nullptr));
+  win::UniqueHandle owner(CreateFileW(win::ExtendedPath(source + "\\~$report.docx").c_str(),
+                                      GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                                      nullptr));
   ASSERT_TRUE(owner);
 
   std::vector<std::string> patterns = DefaultLeaveOutPatterns();
@@ -179,8 +179,8 @@ TEST_F(FileWalkTest, LockedSourceKeepsTheOldCopyAndLeavesNoTemporaryFile) {
   Pass();
   Put("locked.txt", "new", kTime + 60);
   {
-    win::UniqueFile lock(CreateFileW(win::ExtendedPath(source + "\\locked.txt").c_str(),
-                                     GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    win::UniqueHandle lock(CreateFileW(win::ExtendedPath(source + "\\locked.txt").c_str(),
+                                       GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(lock);
     EXPECT_EQ(Pass().failures.size(), 1u);
     EXPECT_EQ(ReadText(CopyOf("locked.txt")), "old");

@@ -24,8 +24,8 @@ constexpr int64_t kTime = 13'300'000'000;  // a fixed moment, in seconds since 1
 
 // The bytes of a file, whatever they are (ReadText is for text).
 std::string ReadAll(const std::string& path) {
-  win::UniqueFile file(CreateFileW(win::ExtendedPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                   nullptr, OPEN_EXISTING, 0, nullptr));
+  win::UniqueHandle file(CreateFileW(win::ExtendedPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                     nullptr, OPEN_EXISTING, 0, nullptr));
   if (!file) return "<missing>";
   std::string content(GetFileSize(file.get(), nullptr), '\0');
   DWORD read = 0;
@@ -116,8 +116,8 @@ TEST_F(PooledCopyTest, AFailureInAWorkerIsReportedAndTheOthersAreCopied) {
   std::string locked = source + "\\f7.bin";
   PassReport report;
   {
-    win::UniqueFile lock(CreateFileW(win::ExtendedPath(locked).c_str(), GENERIC_READ, 0, nullptr,
-                                     OPEN_EXISTING, 0, nullptr));
+    win::UniqueHandle lock(CreateFileW(win::ExtendedPath(locked).c_str(), GENERIC_READ, 0, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(lock);
     report = Pass();
   }

@@ -59,16 +59,16 @@ void MakeFolders(const std::string& path) {
 }
 
 void WriteText(const std::string& path, const std::string& text) {
-  win::UniqueFile file(CreateFileW(win::ExtendedPath(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  win::UniqueHandle file(CreateFileW(win::ExtendedPath(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
   WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 std::string ReadText(const std::string& path) {
-  win::UniqueFile file(CreateFileW(win::ExtendedPath(path).c_str(), GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                   nullptr));
+  win::UniqueHandle file(CreateFileW(win::ExtendedPath(path).c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                     nullptr));
   if (!file) return "<missing>";
   std::string text(4096, '\0');
   DWORD read = 0;
@@ -101,9 +101,9 @@ int64_t ModifiedTicks(const std::string& path) {
 }
 
 void SetModifiedTicks(const std::string& path, int64_t ticks) {
-  win::UniqueFile file(CreateFileW(win::ExtendedPath(path).c_str(), FILE_WRITE_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  win::UniqueHandle file(CreateFileW(win::ExtendedPath(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   FILETIME time = ToFileTime(ticks);
   SetFileTime(file.get(), nullptr, nullptr, &time);
 }

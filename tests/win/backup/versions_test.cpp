@@ -27,8 +27,8 @@ constexpr size_t kBig = 700'000;  // more than one block of the copy
 
 // The whole file, or "<missing>".
 std::string ReadAll(const std::string& path) {
-  win::UniqueFile file(CreateFileW(win::ExtendedPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                   nullptr, OPEN_EXISTING, 0, nullptr));
+  win::UniqueHandle file(CreateFileW(win::ExtendedPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                     nullptr, OPEN_EXISTING, 0, nullptr));
   if (!file) return "<missing>";
   std::string text(kBig * 2, '\0');
   DWORD read = 0, total = 0;
@@ -104,7 +104,8 @@ TEST_F(VersionsTest, TheVersionsTreeIsNeverBackedUpNorWatched) {
   PassReport report = Pass(files, {versions, tree.root()}, backup);
   EXPECT_EQ(report.filesCopied, 0);
   EXPECT_EQ(Names(backup).size(), 2u);  // the mirror and the versions tree, nothing more
-  BackupArea area;
+  WinAreaProbes probes;
+  BackupAreaCheck area(probes);
   EXPECT_TRUE(area.Contains(VersionsOf() + "\\" + VersionFileName("a.txt", kTime), backup));
   EXPECT_TRUE(area.Contains(versions, backup));
 }
@@ -186,7 +187,7 @@ DWORD RunChild(int step, const std::string& source, const std::string& target,
   if (!CreateProcessW(exe, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                       nullptr, &startup, &process))
     return static_cast<DWORD>(-1);
-  win::UniqueFile child(process.hProcess), thread(process.hThread);
+  win::UniqueHandle child(process.hProcess), thread(process.hThread);
   WaitForSingleObject(child.get(), 60'000);
   DWORD code = static_cast<DWORD>(-1);
   GetExitCodeProcess(child.get(), &code);

@@ -1,4 +1,4 @@
-#include "tray/tray_monitor.h"
+#include "tray/monitor_logic.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ TEST(CountdownText, WritesMinutesAndSecondsToTheLetter) {
 
 // Records each pass asked for ("full", or its folders); a pass asked for runs until the test lets
 // it finish.
-class FakeView : public TrayMonitorView {
+class FakeView : public MonitorView {
  public:
   void SetTimer(int index, bool enabled) override { timers[index] = enabled; }
   void SetLabel(const std::string& text) override { labels.push_back(text); }
@@ -68,9 +68,9 @@ class FakeView : public TrayMonitorView {
   }
 };
 
-class TrayMonitorTest : public ::testing::Test {
+class MonitorLogicTest : public ::testing::Test {
  protected:
-  TrayMonitorTest() : monitor(view, settings, counter) {}
+  MonitorLogicTest() : monitor(view, settings, counter) {}
 
   void Start(BackupMode mode, int32_t minutes) {
     settings.backUpType = mode;
@@ -89,10 +89,10 @@ class TrayMonitorTest : public ::testing::Test {
   FakeView view;
   SettingsRecord settings;
   int32_t counter = 0;
-  TrayMonitor monitor;
+  MonitorLogic monitor;
 };
 
-TEST_F(TrayMonitorTest, LoadEnablesOnlyTheTimerOfTheMode) {
+TEST_F(MonitorLogicTest, LoadEnablesOnlyTheTimerOfTheMode) {
   const struct {
     BackupMode mode;
     bool schedule, watch;
@@ -108,7 +108,7 @@ TEST_F(TrayMonitorTest, LoadEnablesOnlyTheTimerOfTheMode) {
   }
 }
 
-TEST_F(TrayMonitorTest, BacksUpOnTickPeriodPlusOneAndRestartsTheCountdownAfterThePass) {
+TEST_F(MonitorLogicTest, BacksUpOnTickPeriodPlusOneAndRestartsTheCountdownAfterThePass) {
   Start(BackupMode::Schedule, 1);
   Ticks(60);
   EXPECT_EQ(view.passes, 0);
@@ -132,7 +132,7 @@ TEST_F(TrayMonitorTest, BacksUpOnTickPeriodPlusOneAndRestartsTheCountdownAfterTh
   EXPECT_EQ(view.passes, 2);
 }
 
-TEST_F(TrayMonitorTest, PeriodZeroBacksUpOnEveryTickOnceThePassHasEnded) {
+TEST_F(MonitorLogicTest, PeriodZeroBacksUpOnEveryTickOnceThePassHasEnded) {
   Start(BackupMode::Schedule, 0);
   for (int i = 0; i < 3; ++i) {
     Ticks(1);
@@ -144,7 +144,7 @@ TEST_F(TrayMonitorTest, PeriodZeroBacksUpOnEveryTickOnceThePassHasEnded) {
 
 // Another pass (Back up now) still running when the scheduled one ends keeps the window hidden
 // and the countdown waiting until the last one has ended.
-TEST_F(TrayMonitorTest, TheCountdownWaitsForEveryPassToEnd) {
+TEST_F(MonitorLogicTest, TheCountdownWaitsForEveryPassToEnd) {
   Start(BackupMode::Schedule, 0);
   Ticks(1);
   monitor.BackUpNow();
@@ -156,7 +156,7 @@ TEST_F(TrayMonitorTest, TheCountdownWaitsForEveryPassToEnd) {
   EXPECT_EQ(view.visibility, (std::vector<bool>{false, true}));
 }
 
-TEST_F(TrayMonitorTest, LoweredPeriodShowsNegativeMinutesAndNeverBacksUp) {
+TEST_F(MonitorLogicTest, LoweredPeriodShowsNegativeMinutesAndNeverBacksUp) {
   Start(BackupMode::Schedule, 60);
   Ticks(120);
   settings.backUpFreq = 1;
@@ -170,7 +170,7 @@ TEST_F(TrayMonitorTest, LoweredPeriodShowsNegativeMinutesAndNeverBacksUp) {
   EXPECT_EQ(view.passes, 2);
 }
 
-TEST_F(TrayMonitorTest, BackUpNowRestartsTheCountdownFromTheFullPeriod) {
+TEST_F(MonitorLogicTest, BackUpNowRestartsTheCountdownFromTheFullPeriod) {
   Start(BackupMode::Schedule, 1);
   Ticks(30);
   view.duringPass = [&] { EXPECT_EQ(counter, 0); };  // reset before the pass, not after it
@@ -180,7 +180,7 @@ TEST_F(TrayMonitorTest, BackUpNowRestartsTheCountdownFromTheFullPeriod) {
   EXPECT_EQ(view.labels.back(), "Next backup in 1 minute and 0 seconds.");
 }
 
-TEST_F(TrayMonitorTest, WatchTickKeepsCounterAtOneAndWritesTheLabelOnce) {
+TEST_F(MonitorLogicTest, WatchTickKeepsCounterAtOneAndWritesTheLabelOnce) {
   Start(BackupMode::Immediately, 60);
   counter = 0;
   Ticks(1000, kWatchTimer);
@@ -188,7 +188,7 @@ TEST_F(TrayMonitorTest, WatchTickKeepsCounterAtOneAndWritesTheLabelOnce) {
   EXPECT_EQ(view.labels, std::vector<std::string>{kWatchingText});
 }
 
-TEST_F(TrayMonitorTest, PauseFreezesTheCountdownAndResumeContinuesIt) {
+TEST_F(MonitorLogicTest, PauseFreezesTheCountdownAndResumeContinuesIt) {
   Start(BackupMode::Schedule, 1);
   Ticks(10);
   monitor.PauseResume();
@@ -205,7 +205,7 @@ TEST_F(TrayMonitorTest, PauseFreezesTheCountdownAndResumeContinuesIt) {
 
 // Pause stops every timer, whatever the mode; Resume starts the one of the mode now set (changed
 // in the settings dialog meanwhile, or not).
-TEST_F(TrayMonitorTest, PauseStopsEveryTimerAndResumeStartsTheCurrentModes) {
+TEST_F(MonitorLogicTest, PauseStopsEveryTimerAndResumeStartsTheCurrentModes) {
   const struct {
     BackupMode loaded, atResume;
     bool schedule, watch;
@@ -229,7 +229,7 @@ TEST_F(TrayMonitorTest, PauseStopsEveryTimerAndResumeStartsTheCurrentModes) {
 // What runs, for each mode, when an event arrives while paused, and then at Resume. Nothing
 // starts by itself while paused; Back up now runs and leaves Pause on; what changed meanwhile is
 // backed up by one pass at Resume.
-TEST_F(TrayMonitorTest, WhilePausedOnlyBackUpNowRunsAndResumeBacksUpWhatChanged) {
+TEST_F(MonitorLogicTest, WhilePausedOnlyBackUpNowRunsAndResumeBacksUpWhatChanged) {
   enum class Event { Ticks, FolderChange, TwoFolderChanges, ShellChange, BackUpNow };
   const std::string changed = "Content of C:\\Docs has changed. Backing up. Please wait...";
   const struct {
@@ -255,7 +255,7 @@ TEST_F(TrayMonitorTest, WhilePausedOnlyBackUpNowRunsAndResumeBacksUpWhatChanged)
     SettingsRecord s;
     s.backUpType = c.mode;
     s.backUpFreq = 0;  // a schedule that would back up at every tick
-    TrayMonitor m(v, s, count);
+    MonitorLogic m(v, s, count);
     m.Load();
     m.PauseResume();
     switch (c.event) {
@@ -282,7 +282,8 @@ TEST_F(TrayMonitorTest, WhilePausedOnlyBackUpNowRunsAndResumeBacksUpWhatChanged)
         m.PassFinished();
         break;
     }
-    std::string name = std::to_string(static_cast<int>(c.mode)) + "/" + std::to_string(static_cast<int>(c.event));
+    std::string name =
+        std::to_string(static_cast<int>(c.mode)) + "/" + std::to_string(static_cast<int>(c.event));
     EXPECT_EQ(v.runs, c.whilePaused) << name;
     EXPECT_EQ(m.Label(), kPausedText) << name;
     EXPECT_EQ(m.PauseCaption(), kResumeCaption) << name;
@@ -307,7 +308,7 @@ TEST_F(TrayMonitorTest, WhilePausedOnlyBackUpNowRunsAndResumeBacksUpWhatChanged)
   }
 }
 
-TEST_F(TrayMonitorTest, FolderChangeRunsOneTargetedPassWithTheTimerOffUntilItEnds) {
+TEST_F(MonitorLogicTest, FolderChangeRunsOneTargetedPassWithTheTimerOffUntilItEnds) {
   Start(BackupMode::Immediately, 1);
   counter = 1;
   view.duringPass = [&] {
@@ -325,7 +326,7 @@ TEST_F(TrayMonitorTest, FolderChangeRunsOneTargetedPassWithTheTimerOffUntilItEnd
   EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));
 }
 
-TEST_F(TrayMonitorTest, SavedSettingsSwitchToTheTimerOfTheStoredMode) {
+TEST_F(MonitorLogicTest, SavedSettingsSwitchToTheTimerOfTheStoredMode) {
   const struct {
     BackupMode from, to;
     bool paused;

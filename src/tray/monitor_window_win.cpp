@@ -1,5 +1,5 @@
-// The tray monitor window BackUpTimer: a modeless dialog that lives as a notification-area icon,
-// delivers its timers' ticks to TrayMonitor and, in Immediately mode, watches the folders.
+#include "tray/monitor_window_win.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -9,23 +9,14 @@
 #include <vector>
 
 #include "backup/file_system_win.h"
-#include "backup/run_backup.h"
 #include "common/instance_names.h"
 #include "platform/win/center_form_win.h"
-#include "platform/win/dialog_window_win.h"
-#include "platform/win/handles_win.h"
 #include "platform/win/log_win.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
 #include "settings/settings.h"
-#include "tray/backup_timer_window.h"
-#include "tray/change_watch_win.h"
-#include "tray/monitor_commands.h"
-#include "tray/monitor_icon_win.h"
-#include "tray/schedule_timers_win.h"
 #include "tray/tray_ids.h"
-#include "tray/tray_monitor.h"
 #include "watch/watch_win.h"
 
 namespace tv {
@@ -74,92 +65,7 @@ void RegisterPictureClass() {
 
 }  // namespace
 
-// The window itself: its load and unload, the messages of other processes, and its commands. The
-// icon (MonitorIcon), the change watching (ChangeWatch) and the timers (ScheduleTimers) are parts
-// of it; the monitor's behaviour is TrayMonitor's.
-class BackUpTimerWindow : public TrayMonitorView, public win::DialogWindow<BackUpTimerWindow> {
- public:
-  BackUpTimerWindow(const std::string& title, MonitorName& name, SettingsRecord& settings,
-                    int32_t& scheduleCounter, SettingsStore& store, BackupRunner& runner,
-                    win::AppWindows& windows, std::function<void()> onConfigure)
-      : title_(title),
-        name_(name),
-        settings_(settings),
-        store_(store),
-        runner_(runner),
-        windows_(windows),
-        onConfigure_(std::move(onConfigure)),
-        monitor_(*this, settings, scheduleCounter),
-        icon_(title),
-        watch_(monitor_, settings, title) {
-    AddCommands();
-  }
-
-  bool IsOpen() const { return hwnd_ != nullptr; }
-  void SetRestoreFilesHandler(std::function<void()> handler) {
-    onRestoreFiles_ = std::move(handler);
-  }
-  void Open();
-  void SettingsSaved();
-  void RemoveIcon() { RemoveFromTray(); }
-  bool ShellNotifyRegistered() const { return watch_.ShellNotifyRegistered(); }
-
-  // TrayMonitorView
-  void SetTimer(int index, bool enabled) override { timers_.Set(index, enabled); }
-  void SetLabel(const std::string& text) override;
-  void SetPauseCaption(const std::string& caption) override;
-  void SetWindowVisible(bool visible) override;
-  void RunBackup() override { runner_.RunBackup(); }
-  void RunBackupOf(const std::vector<PassTarget>& targets) override {
-    runner_.RunBackupOf(targets);
-  }
-  bool PassRunning() const override { return runner_.Busy(); }
-
- private:
-  friend class win::DialogWindow<BackUpTimerWindow>;
-  INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-
-  void FormLoad();
-  void FormUnload();
-  void AddToTray();
-  void RemoveFromTray() { icon_.Hide(); }
-  // Messages from other processes, by their registered numbers.
-  bool OnRegisteredMessage(UINT message);
-  void ReloadSettings();
-  void ExitRequested();
-  void SessionEnding();
-  void PassFinished(const PassReport& report);
-  void WaitForBackupFolder(const PassReport& report);
-  void BackupFolderCheck();
-
-  // Each command with the ids that reach it: its button, its menu item, Enter or Esc.
-  void AddCommands();
-  void Command1Click() { monitor_.PauseResume(); }  // Pause / Resume
-  void Command2Click() { FormUnload(); }            // Exit
-  void Command3Click() { monitor_.BackUpNow(); }    // Back up now
-  void Command4Click() { onConfigure_(); }          // Configure
-  void Command5Click() { AddToTray(); }             // Back to tray
-  void RestoreClick();
-
-  std::string title_;
-  MonitorName& name_;
-  SettingsRecord& settings_;
-  SettingsStore& store_;
-  BackupRunner& runner_;
-  win::AppWindows& windows_;
-  std::function<void()> onConfigure_;
-  std::function<void()> onRestoreFiles_;
-  win::UniqueWindow owner_;  // hidden: an owned window stays out of the taskbar
-  TrayMonitor monitor_;
-  MonitorIcon icon_;
-  ChangeWatch watch_;
-  ScheduleTimers timers_;
-  MonitorCommands commands_;
-  UINT runPassMessage_ = 0, settingsChangedMessage_ = 0, exitMessage_ = 0;
-  bool keepNameUntilExit_ = false;  // the uninstaller waits for the name to go with the process
-};
-
-void BackUpTimerWindow::Open() {
+void MonitorWindow::Open() {
   name_.ClaimMonitorName();  // normally taken already by the /b start that decided to open it
   runPassMessage_ = MonitorMessage(kRunPassMessage);
   settingsChangedMessage_ = MonitorMessage(kSettingsChangedMessage);
@@ -179,7 +85,7 @@ void BackUpTimerWindow::Open() {
   if (hwnd_) ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
 }
 
-void BackUpTimerWindow::FormLoad() {
+void MonitorWindow::FormLoad() {
   win::SetText(hwnd_, title_);
   SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(win::ProgramIcon(true)));
   SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(win::ProgramIcon(false)));
@@ -202,7 +108,7 @@ void BackUpTimerWindow::FormLoad() {
 
 // Exit: the pass running stops at its next file; the process goes on once it has ended (or the
 // wait's bound has passed), and ends with its last window.
-void BackUpTimerWindow::FormUnload() {
+void MonitorWindow::FormUnload() {
   runner_.StopAndWait();
   RemoveFromTray();
   runner_.SetPassFinishedHandler(nullptr);
@@ -215,18 +121,18 @@ void BackUpTimerWindow::FormUnload() {
 
 // Saved settings, from this process or reloaded after another one saved them: the mode's timer,
 // the backup folder, the list and the watches all follow at once.
-void BackUpTimerWindow::SettingsSaved() {
+void MonitorWindow::SettingsSaved() {
   monitor_.ApplySettings();
   watch_.FollowSettings();
 }
 
-void BackUpTimerWindow::ReloadSettings() {
+void MonitorWindow::ReloadSettings() {
   win::AppendLogLines(LoadStartUpSettings(store_, settings_));
   LoadFolderList(store_, settings_);
   SettingsSaved();
 }
 
-bool BackUpTimerWindow::OnRegisteredMessage(UINT message) {
+bool MonitorWindow::OnRegisteredMessage(UINT message) {
   if (message < 0xC000) return false;  // registered numbers start there
   if (message == runPassMessage_)
     monitor_.BackUpChanges(PassRequest::Full());  // a logon start's pass: held while paused
@@ -241,25 +147,25 @@ bool BackUpTimerWindow::OnRegisteredMessage(UINT message) {
 
 // Another process (the uninstaller) ends the monitor: a running pass stops at its next file and
 // is waited for, and the name stays held until the process is gone.
-void BackUpTimerWindow::ExitRequested() {
+void MonitorWindow::ExitRequested() {
   keepNameUntilExit_ = true;
   FormUnload();
 }
 
 // The session ends: a running pass stops at its next file and is waited for (a file being copied
 // is whole or not there at all), the icon and the change registration go, and the loop ends.
-void BackUpTimerWindow::SessionEnding() {
+void MonitorWindow::SessionEnding() {
   ExitRequested();
   PostQuitMessage(0);
 }
 
-void BackUpTimerWindow::PassFinished(const PassReport& report) {
+void MonitorWindow::PassFinished(const PassReport& report) {
   icon_.PassFinished(report);
   monitor_.PassFinished();
   WaitForBackupFolder(report);
 }
 
-void BackUpTimerWindow::AddToTray() {
+void MonitorWindow::AddToTray() {
   icon_.Show();
 
   LONG exStyle = GetWindowLongW(hwnd_, GWL_EXSTYLE);
@@ -269,7 +175,7 @@ void BackUpTimerWindow::AddToTray() {
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void BackUpTimerWindow::AddCommands() {
+void MonitorWindow::AddCommands() {
   commands_.Add({IDC_TRAY_COMMAND1, IDCANCEL, IDM_POPUP_PAUSERESUME}, [this] { Command1Click(); });
   commands_.Add({IDC_TRAY_COMMAND2, IDM_POPUP_EXIT}, [this] { Command2Click(); });
   commands_.Add({IDC_TRAY_COMMAND3, IDOK, IDM_POPUP_BACKUPNOW}, [this] { Command3Click(); });
@@ -281,7 +187,7 @@ void BackUpTimerWindow::AddCommands() {
   });
 }
 
-void BackUpTimerWindow::RestoreClick() {
+void MonitorWindow::RestoreClick() {
   ShowWindow(hwnd_, SW_RESTORE);
   CenterForm(hwnd_);
   RemoveFromTray();
@@ -291,7 +197,7 @@ void BackUpTimerWindow::RestoreClick() {
 
 // A backup drive unplugged or a share switched off: the pass that missed it is run again as soon
 // as it is back, not at the next change or scheduled time.
-void BackUpTimerWindow::WaitForBackupFolder(const PassReport& report) {
+void MonitorWindow::WaitForBackupFolder(const PassReport& report) {
   bool missed = std::any_of(report.failures.begin(), report.failures.end(), [](const auto& f) {
     return f.kind == FailureKind::BackupFolderMissing ||
            f.kind == FailureKind::BackupFolderUnreachable;
@@ -302,28 +208,28 @@ void BackUpTimerWindow::WaitForBackupFolder(const PassReport& report) {
     KillTimer(hwnd_, kBackupFolderTimer);
 }
 
-void BackUpTimerWindow::BackupFolderCheck() {
+void MonitorWindow::BackupFolderCheck() {
   FolderIdentity folder = IdentifyFolder(settings_.backUpPath);
   if (!folder.found || !folder.isFolder) return;
   KillTimer(hwnd_, kBackupFolderTimer);
   monitor_.BackUpChanges(PassRequest::Full());  // held while paused, run at Resume
 }
 
-// TrayMonitorView.
-void BackUpTimerWindow::SetLabel(const std::string& text) {
+// MonitorView.
+void MonitorWindow::SetLabel(const std::string& text) {
   win::SetText(GetDlgItem(hwnd_, IDC_TRAY_LABEL1), text);
 }
 
-void BackUpTimerWindow::SetPauseCaption(const std::string& caption) {
+void MonitorWindow::SetPauseCaption(const std::string& caption) {
   win::SetText(GetDlgItem(hwnd_, IDC_TRAY_COMMAND1), caption);
   icon_.SetPauseCaption(caption);
 }
 
-void BackUpTimerWindow::SetWindowVisible(bool visible) {
+void MonitorWindow::SetWindowVisible(bool visible) {
   ShowWindow(hwnd_, visible ? SW_SHOWNOACTIVATE : SW_HIDE);
 }
 
-INT_PTR BackUpTimerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR MonitorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (icon_.OnMessage(message, wParam)) return TRUE;  // its retry timer, the shell's restart
   if (OnRegisteredMessage(message)) return TRUE;
   switch (message) {
@@ -364,44 +270,6 @@ INT_PTR BackUpTimerWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPa
       return FALSE;
   }
   return FALSE;
-}
-
-TrayMonitorWindow::TrayMonitorWindow(std::string title, MonitorName& name, SettingsRecord& settings,
-                                     int32_t& scheduleCounter, SettingsStore& store,
-                                     BackupRunner& runner, win::AppWindows& windows,
-                                     std::function<void()> onConfigure)
-    : title_(std::move(title)),
-      name_(name),
-      settings_(settings),
-      scheduleCounter_(scheduleCounter),
-      store_(store),
-      runner_(runner),
-      windows_(windows),
-      onConfigure_(std::move(onConfigure)) {}
-
-TrayMonitorWindow::~TrayMonitorWindow() = default;
-
-// ShowBackUpTimer: a closed window is replaced by a fresh one.
-void TrayMonitorWindow::Show() {
-  if (IsOpen()) return;
-  window_ = std::make_unique<BackUpTimerWindow>(title_, name_, settings_, scheduleCounter_, store_,
-                                                runner_, windows_, onConfigure_);
-  window_->SetRestoreFilesHandler(onRestoreFiles_);
-  window_->Open();
-}
-
-bool TrayMonitorWindow::IsOpen() const { return window_ && window_->IsOpen(); }
-
-bool TrayMonitorWindow::ShellNotifyRegistered() const {
-  return window_ && window_->ShellNotifyRegistered();
-}
-
-void TrayMonitorWindow::SettingsSaved() {
-  if (IsOpen()) window_->SettingsSaved();
-}
-
-void TrayMonitorWindow::RemoveIcon() {
-  if (IsOpen()) window_->RemoveIcon();
 }
 
 }  // namespace tv

@@ -1,3 +1,5 @@
+#include "backup/backup_runner_win.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "backup/listing_prefetch.h"
 #include "backup/pass_log_win.h"
 #include "backup/progress_throttle.h"
-#include "backup/run_backup.h"
 #include "backup/version_shelf_win.h"
 #include "platform/win/window_win.h"
 #include "settings/keep_versions.h"

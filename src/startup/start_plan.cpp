@@ -1,4 +1,4 @@
-#include "startup/single_instance.h"
+#include "startup/start_plan.h"
 
 #include "settings/settings.h"
 

@@ -1,4 +1,4 @@
-#include "tray/tray_monitor.h"
+#include "tray/monitor_logic.h"
 
 #include <cstdlib>
 #include <utility>
@@ -29,24 +29,24 @@ int TimerOf(BackupMode mode) {
   return 0;
 }
 
-TrayMonitor::TrayMonitor(TrayMonitorView& view, const SettingsRecord& settings,
-                         int32_t& scheduleCounter)
+MonitorLogic::MonitorLogic(MonitorView& view, const SettingsRecord& settings,
+                           int32_t& scheduleCounter)
     : view_(view), settings_(settings), counter_(scheduleCounter) {}
 
-void TrayMonitor::Load() {
+void MonitorLogic::Load() {
   EnableTimer(kScheduleTimer, false);
   EnableTimer(kWatchTimer, false);
   EnableTimer(TimerOf(Mode()), true);
 }
 
-void TrayMonitor::Tick(int index) {
+void MonitorLogic::Tick(int index) {
   // A tick already queued when Pause switched the timers off.
   if (paused_) return;
   if (index == kScheduleTimer) ScheduleTick();
   if (index == kWatchTimer) WatchTick();
 }
 
-void TrayMonitor::ScheduleTick() {
+void MonitorLogic::ScheduleTick() {
   if (waitingForScheduledPass_) return;
   int64_t period = int64_t{settings_.backUpFreq} * 60;
   int32_t count = counter_;
@@ -61,12 +61,12 @@ void TrayMonitor::ScheduleTick() {
   view_.RunBackup();
 }
 
-void TrayMonitor::WatchTick() {
+void MonitorLogic::WatchTick() {
   counter_ = 1;
   ShowLabel(kWatchingText);
 }
 
-void TrayMonitor::PauseResume() {
+void MonitorLogic::PauseResume() {
   paused_ = !paused_;
   pauseCaption_ = paused_ ? kResumeCaption : kPauseCaption;
   view_.SetPauseCaption(pauseCaption_);
@@ -88,7 +88,7 @@ void TrayMonitor::PauseResume() {
   SetWatchTimer(true);
 }
 
-void TrayMonitor::ApplySettings() {
+void MonitorLogic::ApplySettings() {
   if (!paused_) {
     Load();
     return;
@@ -97,9 +97,9 @@ void TrayMonitor::ApplySettings() {
   EnableTimer(kWatchTimer, false);
 }
 
-void TrayMonitor::BackUpNow() { Run(PassRequest::Full()); }
+void MonitorLogic::BackUpNow() { Run(PassRequest::Full()); }
 
-void TrayMonitor::PassFinished() {
+void MonitorLogic::PassFinished() {
   if (view_.PassRunning()) return;
   if (waitingForScheduledPass_) {
     waitingForScheduledPass_ = false;
@@ -109,7 +109,7 @@ void TrayMonitor::PassFinished() {
   if (std::exchange(watchAfterPass_, false) && !paused_) EnableTimer(kWatchTimer, true);
 }
 
-void TrayMonitor::SetWatchTimer(bool enabled) {
+void MonitorLogic::SetWatchTimer(bool enabled) {
   if (paused_) return;
   if (enabled && view_.PassRunning()) {
     watchAfterPass_ = true;
@@ -118,7 +118,7 @@ void TrayMonitor::SetWatchTimer(bool enabled) {
   EnableTimer(kWatchTimer, enabled);
 }
 
-void TrayMonitor::SetStatusLabel(const std::string& text) {
+void MonitorLogic::SetStatusLabel(const std::string& text) {
   if (paused_) {
     changeLabelWhilePaused_ = text;  // shown when Resume backs up what changed
     return;
@@ -126,7 +126,7 @@ void TrayMonitor::SetStatusLabel(const std::string& text) {
   ShowLabel(text);
 }
 
-void TrayMonitor::BackUpChanges(const PassRequest& request) {
+void MonitorLogic::BackUpChanges(const PassRequest& request) {
   if (paused_) {
     MergeRequest(changesWhilePaused_, request);
     return;
@@ -134,7 +134,7 @@ void TrayMonitor::BackUpChanges(const PassRequest& request) {
   Run(request);
 }
 
-void TrayMonitor::Run(const PassRequest& request) {
+void MonitorLogic::Run(const PassRequest& request) {
   if (request.Empty()) return;
   counter_ = 0;
   if (request.full)
@@ -143,19 +143,19 @@ void TrayMonitor::Run(const PassRequest& request) {
     view_.RunBackupOf(request.targets);
 }
 
-void TrayMonitor::ShowLabel(const std::string& text) {
+void MonitorLogic::ShowLabel(const std::string& text) {
   // The watch timer ticks hundreds of times a second: repaint only on a real change.
   if (text == label_) return;
   label_ = text;
   view_.SetLabel(text);
 }
-bool TrayMonitor::TimerEnabled(int index) const {
+bool MonitorLogic::TimerEnabled(int index) const {
   if (index == kScheduleTimer) return scheduleEnabled_;
   if (index == kWatchTimer) return watchEnabled_;
   return false;
 }
 
-void TrayMonitor::EnableTimer(int index, bool enabled) {
+void MonitorLogic::EnableTimer(int index, bool enabled) {
   bool* state = index == kScheduleTimer ? &scheduleEnabled_
                 : index == kWatchTimer  ? &watchEnabled_
                                         : nullptr;

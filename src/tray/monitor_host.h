@@ -12,21 +12,22 @@ namespace tv {
 
 class BackupRunner;
 class MonitorName;
-class BackUpTimerWindow;
+class MonitorWindow;
 class SettingsStore;
 struct SettingsRecord;
 
-// The tray monitor: the window BackUpTimer with its notification-area icon, its timers and, in
-// Immediately mode, change watching. The window is loaded once per opening; this object outlives
-// it, so that a pass that runs while the window is closed returns into a live object.
-class TrayMonitorWindow {
+// The tray monitor as the program holds it: opens the window BackUpTimer (MonitorWindow), with its
+// notification-area icon, its timers and, in Immediately mode, change watching. The window is
+// loaded once per opening; this object outlives it, so that a pass that runs while the window is
+// closed returns into a live object.
+class MonitorHost {
  public:
   // title: the program's; windows: where the open window counts itself; onConfigure opens the
   // folder list (the window's Configure button and menu item).
-  TrayMonitorWindow(std::string title, MonitorName& name, SettingsRecord& settings,
-                    int32_t& scheduleCounter, SettingsStore& store, BackupRunner& runner,
-                    win::AppWindows& windows, std::function<void()> onConfigure);
-  ~TrayMonitorWindow();
+  MonitorHost(std::string title, MonitorName& name, SettingsRecord& settings,
+              int32_t& scheduleCounter, SettingsStore& store, BackupRunner& runner,
+              win::AppWindows& windows, std::function<void()> onConfigure);
+  ~MonitorHost();
 
   // Shows the window, modeless, unless it is open already.
   void Show();
@@ -52,7 +53,7 @@ class TrayMonitorWindow {
   win::AppWindows& windows_;
   std::function<void()> onConfigure_;
   std::function<void()> onRestoreFiles_;
-  std::unique_ptr<BackUpTimerWindow> window_;
+  std::unique_ptr<MonitorWindow> window_;
 };
 
 }  // namespace tv

@@ -1,7 +1,5 @@
 // The backup runner as the program uses it: the pass on a worker thread behind the progress window,
 // the requests queued meanwhile, other jobs run the same way, and the stop when the process ends.
-#include "backup/run_backup.h"
-
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -10,6 +8,7 @@
 
 #include "backup/backup_ids.h"
 #include "backup/backup_paths.h"
+#include "backup/backup_runner_win.h"
 #include "platform/win/log_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
@@ -69,7 +68,7 @@ struct HeldJob {
   }
 };
 
-class RunBackupTest : public ::testing::Test {
+class BackupRunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     first = tree.Path("Tom & Jerry");
@@ -99,7 +98,7 @@ class RunBackupTest : public ::testing::Test {
   BackupRunner runner{settings, windows};
 };
 
-TEST_F(RunBackupTest, ReturnsAtOnceAndCopiesBehindItsProgressWindow) {
+TEST_F(BackupRunnerTest, ReturnsAtOnceAndCopiesBehindItsProgressWindow) {
   DialogCreations dialogs;
   int windowsBefore = windows.Count();
   runner.RunBackup();
@@ -115,7 +114,7 @@ TEST_F(RunBackupTest, ReturnsAtOnceAndCopiesBehindItsProgressWindow) {
 
 // The window thread stays free while the work runs: its messages are handled, and the label
 // follows what the worker posts.
-TEST_F(RunBackupTest, ProgressWindowWhileTheWorkRuns) {
+TEST_F(BackupRunnerTest, ProgressWindowWhileTheWorkRuns) {
   DialogCreations dialogs;
   HeldJob held;
   held.label = ProgressText(first);
@@ -153,7 +152,7 @@ TEST_F(RunBackupTest, ProgressWindowWhileTheWorkRuns) {
   EXPECT_FALSE(IsWindow(window));
 }
 
-TEST_F(RunBackupTest, RequestsDuringAPassReturnAtOnceAndGiveOneMorePass) {
+TEST_F(BackupRunnerTest, RequestsDuringAPassReturnAtOnceAndGiveOneMorePass) {
   DialogCreations dialogs;
   runner.RunBackup();
   for (int i = 0; i < 3; ++i) runner.RunBackup();
@@ -167,7 +166,7 @@ TEST_F(RunBackupTest, RequestsDuringAPassReturnAtOnceAndGiveOneMorePass) {
 
 // A pass over chosen folders: what is asked for during it is gathered into one more pass, and a
 // request for a full pass makes that next pass a full one.
-TEST_F(RunBackupTest, RequestsDuringATargetedPassAreMergedIntoOneMore) {
+TEST_F(BackupRunnerTest, RequestsDuringATargetedPassAreMergedIntoOneMore) {
   struct Case {
     const char* name;
     bool fullRequest;
@@ -197,7 +196,7 @@ TEST_F(RunBackupTest, RequestsDuringATargetedPassAreMergedIntoOneMore) {
 
 // Other work (a restore) runs the same way: in turn with the passes, behind its own progress
 // window, its report handed on like a pass's.
-TEST_F(RunBackupTest, JobsRunInTurnWithThePasses) {
+TEST_F(BackupRunnerTest, JobsRunInTurnWithThePasses) {
   DialogCreations dialogs;
   std::vector<std::string> order;
   runner.SetPassFinishedHandler(
@@ -216,7 +215,7 @@ TEST_F(RunBackupTest, JobsRunInTurnWithThePasses) {
   EXPECT_EQ(runner.LastPassReport().filesSeen, 42);
 }
 
-TEST_F(RunBackupTest, EmptyListOpensAndClosesTheWindow) {
+TEST_F(BackupRunnerTest, EmptyListOpensAndClosesTheWindow) {
   settings.folderList.clear();
   DialogCreations dialogs;
   runner.RunBackup();
@@ -228,7 +227,7 @@ TEST_F(RunBackupTest, EmptyListOpensAndClosesTheWindow) {
 
 // Every pass, whoever starts it, is written to the log and handed to the outcome handler (the
 // tray icon) once its progress window has gone.
-TEST_F(RunBackupTest, EveryPassIsLoggedAndToldAfterItsWindowHasGone) {
+TEST_F(BackupRunnerTest, EveryPassIsLoggedAndToldAfterItsWindowHasGone) {
   std::wstring log = win::LogFilePath();
   DeleteFileW(log.c_str());
   std::string copy = DestinationFolder(backup, first) + "\\a.txt";
@@ -272,7 +271,7 @@ TEST_F(RunBackupTest, EveryPassIsLoggedAndToldAfterItsWindowHasGone) {
 
 // The process is ending: the work stops at its next file and is waited for; what was queued
 // never runs, and neither does anything asked for later.
-TEST_F(RunBackupTest, StopAndWaitEndsTheWorkAndWhatWaited) {
+TEST_F(BackupRunnerTest, StopAndWaitEndsTheWorkAndWhatWaited) {
   DialogCreations dialogs;
   HeldJob held;
   int told = 0;
@@ -294,7 +293,7 @@ TEST_F(RunBackupTest, StopAndWaitEndsTheWorkAndWhatWaited) {
 
 // A pass stopped among many copies: each copy is whole or not there, and no temporary file is
 // left in the backup.
-TEST_F(RunBackupTest, AStoppedPassLeavesNoTemporaryFile) {
+TEST_F(BackupRunnerTest, AStoppedPassLeavesNoTemporaryFile) {
   constexpr size_t kFiles = 1000;
   std::string content(16 * 1024, 'x');
   for (size_t i = 0; i < kFiles; ++i)

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "backup/backup_paths.h"
-#include "backup/run_backup.h"
+#include "backup/backup_runner_win.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
 #include "pump_until_win.h"
 #include "settings/memory_store.h"
-#include "tray/backup_timer_window.h"
+#include "tray/monitor_host.h"
 #include "tray/tray_ids.h"
 #include "watch/watch_win.h"
 
@@ -88,7 +88,7 @@ std::vector<std::string> PopUpCaptions(HWND picture) {
   return g_captions;
 }
 
-class BackUpTimerWindowTest : public ::testing::Test {
+class MonitorWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     wchar_t temp[MAX_PATH];
@@ -136,11 +136,11 @@ class BackUpTimerWindowTest : public ::testing::Test {
   BackupRunner runner_{settings_, windows_};
   int configureClicks_ = 0;
   MonitorName name_;
-  TrayMonitorWindow monitor_{"Tessvale", name_,   settings_, scheduleCounter_,
-                             store_,     runner_, windows_,  [this] { ++configureClicks_; }};
+  MonitorHost monitor_{"Tessvale", name_,   settings_, scheduleCounter_,
+                       store_,     runner_, windows_,  [this] { ++configureClicks_; }};
 };
 
-TEST_F(BackUpTimerWindowTest, LoadsOutOfSightWithItsControlsAndCountsDown) {
+TEST_F(MonitorWindowTest, LoadsOutOfSightWithItsControlsAndCountsDown) {
   int before = windows_.Count();
   Open(BackupMode::Schedule);
   EXPECT_EQ(windows_.Count(), before + 1);
@@ -177,7 +177,7 @@ TEST_F(BackUpTimerWindowTest, LoadsOutOfSightWithItsControlsAndCountsDown) {
   EXPECT_EQ(windows_.Count(), before);
 }
 
-TEST_F(BackUpTimerWindowTest, PauseAndResumeFromButtonAndMenu) {
+TEST_F(MonitorWindowTest, PauseAndResumeFromButtonAndMenu) {
   Open(BackupMode::Schedule);
   SendMessageW(GetDlgItem(window_, IDC_TRAY_COMMAND1), BM_CLICK, 0, 0);
   EXPECT_EQ(Text(IDC_TRAY_COMMAND1), "&Resume");
@@ -195,7 +195,7 @@ TEST_F(BackUpTimerWindowTest, PauseAndResumeFromButtonAndMenu) {
                                       "&Pause", "E&xit"}));
 }
 
-TEST_F(BackUpTimerWindowTest, RestoreCentresAndBackToTrayMovesOutOfSight) {
+TEST_F(MonitorWindowTest, RestoreCentresAndBackToTrayMovesOutOfSight) {
   Open(BackupMode::Schedule);
   Command(IDM_POPUP_RESTORE);
   RECT frame;
@@ -209,7 +209,7 @@ TEST_F(BackUpTimerWindowTest, RestoreCentresAndBackToTrayMovesOutOfSight) {
 }
 
 // While the icon's menu is open, a second right click on the icon is dropped.
-TEST_F(BackUpTimerWindowTest, RightClickWhileTheMenuIsOpenOpensNoSecondMenu) {
+TEST_F(MonitorWindowTest, RightClickWhileTheMenuIsOpenOpensNoSecondMenu) {
   Open(BackupMode::Schedule);
   g_picture = GetDlgItem(window_, IDC_TRAY_PICTURE1);
   g_menusSeen.clear();
@@ -220,7 +220,7 @@ TEST_F(BackUpTimerWindowTest, RightClickWhileTheMenuIsOpenOpensNoSecondMenu) {
   EXPECT_EQ(VisibleMenus(), 0);
 }
 
-TEST_F(BackUpTimerWindowTest, ImmediatelyModeBacksUpOnAShellNotificationAndUndoesOnClose) {
+TEST_F(MonitorWindowTest, ImmediatelyModeBacksUpOnAShellNotificationAndUndoesOnClose) {
   // Written before the monitor starts, so only the shell's notification can announce it.
   fs::path file = root_ / "Docs" / "a.txt";
   HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -248,7 +248,7 @@ TEST_F(BackUpTimerWindowTest, ImmediatelyModeBacksUpOnAShellNotificationAndUndoe
 
 // While paused nothing is copied by itself; Back up now still copies and leaves Pause on; Resume
 // backs up what changed meanwhile.
-TEST_F(BackUpTimerWindowTest, ImmediatelyModePausedRemembersChangesForResume) {
+TEST_F(MonitorWindowTest, ImmediatelyModePausedRemembersChangesForResume) {
   Open(BackupMode::Immediately);
   ASSERT_TRUE(PumpUntil([&] {
     return Text(IDC_TRAY_LABEL1) ==
@@ -288,7 +288,7 @@ TEST_F(BackUpTimerWindowTest, ImmediatelyModePausedRemembersChangesForResume) {
   EXPECT_TRUE(PumpUntil([&] { return fs::exists(Copy("b.txt")); }));
 }
 
-TEST_F(BackUpTimerWindowTest, SavedFolderListIsWatchedAtOnce) {
+TEST_F(MonitorWindowTest, SavedFolderListIsWatchedAtOnce) {
   Open(BackupMode::Immediately);
   fs::create_directories(root_ / "Work");
   settings_.folderList = {win::Narrow((root_ / "Work").wstring())};
@@ -302,7 +302,7 @@ TEST_F(BackUpTimerWindowTest, SavedFolderListIsWatchedAtOnce) {
 
 // A restarted shell has none of the old icons: the monitor adds its icon again, unless the window
 // was restored, which took the icon away.
-TEST_F(BackUpTimerWindowTest, ARestartedShellGetsTheIconAgainWhileItIsWanted) {
+TEST_F(MonitorWindowTest, ARestartedShellGetsTheIconAgainWhileItIsWanted) {
   Open(BackupMode::Schedule);
   NOTIFYICONDATAW icon{};
   icon.cbSize = sizeof(icon);
@@ -323,7 +323,7 @@ TEST_F(BackUpTimerWindowTest, ARestartedShellGetsTheIconAgainWhileItIsWanted) {
 }
 
 // Configure, from the button or the icon's menu, goes to whoever opens the folder list.
-TEST_F(BackUpTimerWindowTest, ConfigureGoesToItsHandler) {
+TEST_F(MonitorWindowTest, ConfigureGoesToItsHandler) {
   Open(BackupMode::Schedule);
   Command(IDC_TRAY_COMMAND4);
   Command(IDM_POPUP_CONFIGURE);

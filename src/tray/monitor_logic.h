@@ -31,15 +31,15 @@ std::string CountdownText(int64_t secondsRemaining);
 int TimerOf(BackupMode mode);
 
 // What the logic needs of the window. SetTimer is the clock: the window calls
-// TrayMonitor::Tick(index) for every tick of an enabled timer.
-class TrayMonitorView {
+// MonitorLogic::Tick(index) for every tick of an enabled timer.
+class MonitorView {
  public:
-  virtual ~TrayMonitorView() = default;
+  virtual ~MonitorView() = default;
   virtual void SetTimer(int index, bool enabled) = 0;
   virtual void SetLabel(const std::string& text) = 0;
   virtual void SetPauseCaption(const std::string& caption) = 0;
   virtual void SetWindowVisible(bool visible) = 0;
-  // Ask for a pass and return at once; the window calls TrayMonitor::PassFinished after each one.
+  // Ask for a pass and return at once; the window calls MonitorLogic::PassFinished after each one.
   virtual void RunBackup() = 0;
   virtual void RunBackupOf(const std::vector<PassTarget>& targets) = 0;
   // Whether a pass runs or waits to.
@@ -48,10 +48,10 @@ class TrayMonitorView {
 
 // While paused, no pass starts by itself: the timers are off, and the passes that changes ask
 // for are remembered, with their folders, for Resume to run as one. Back up now still runs one.
-class TrayMonitor : public NotificationTarget {
+class MonitorLogic : public NotificationTarget {
  public:
   // Reads the settings at every tick, pause and resume, so unsaved edits apply at once.
-  TrayMonitor(TrayMonitorView& view, const SettingsRecord& settings, int32_t& scheduleCounter);
+  MonitorLogic(MonitorView& view, const SettingsRecord& settings, int32_t& scheduleCounter);
 
   // Enables only the timer of the current mode (none for a mode without one).
   void Load();
@@ -85,7 +85,7 @@ class TrayMonitor : public NotificationTarget {
   void ShowLabel(const std::string& text);
   void Run(const PassRequest& request);
 
-  TrayMonitorView& view_;
+  MonitorView& view_;
   const SettingsRecord& settings_;
   int32_t& counter_;
   bool scheduleEnabled_ = false;

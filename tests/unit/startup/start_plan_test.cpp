@@ -1,5 +1,5 @@
 // What each start does with or without a tray monitor already running in the session.
-#include "startup/single_instance.h"
+#include "startup/start_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,115 @@
+#pragma once
+// The tray monitor window BackUpTimer: a modeless dialog that lives as a notification-area icon,
+// delivers its timers' ticks to MonitorLogic and, in Immediately mode, watches the folders.
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "backup/backup_runner_win.h"
+#include "platform/win/dialog_window_win.h"
+#include "platform/win/handles_win.h"
+#include "tray/change_watch_win.h"
+#include "tray/monitor_commands.h"
+#include "tray/monitor_icon_win.h"
+#include "tray/monitor_logic.h"
+#include "tray/schedule_timers_win.h"
+
+namespace tv::win {
+class AppWindows;
+}
+
+namespace tv {
+
+class MonitorName;
+class SettingsStore;
+
+// The window itself: its load and unload, the messages of other processes, and its commands. The
+// icon (MonitorIcon), the change watching (ChangeWatch) and the timers (ScheduleTimers) are parts
+// of it; the monitor's behaviour is MonitorLogic's.
+class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow> {
+ public:
+  MonitorWindow(const std::string& title, MonitorName& name, SettingsRecord& settings,
+                int32_t& scheduleCounter, SettingsStore& store, BackupRunner& runner,
+                win::AppWindows& windows, std::function<void()> onConfigure)
+      : title_(title),
+        name_(name),
+        settings_(settings),
+        store_(store),
+        runner_(runner),
+        windows_(windows),
+        onConfigure_(std::move(onConfigure)),
+        monitor_(*this, settings, scheduleCounter),
+        icon_(title),
+        watch_(monitor_, settings, title) {
+    AddCommands();
+  }
+
+  bool IsOpen() const { return hwnd_ != nullptr; }
+  void SetRestoreFilesHandler(std::function<void()> handler) {
+    onRestoreFiles_ = std::move(handler);
+  }
+  void Open();
+  void SettingsSaved();
+  void RemoveIcon() { RemoveFromTray(); }
+  bool ShellNotifyRegistered() const { return watch_.ShellNotifyRegistered(); }
+
+  // MonitorView
+  void SetTimer(int index, bool enabled) override { timers_.Set(index, enabled); }
+  void SetLabel(const std::string& text) override;
+  void SetPauseCaption(const std::string& caption) override;
+  void SetWindowVisible(bool visible) override;
+  void RunBackup() override { runner_.RunBackup(); }
+  void RunBackupOf(const std::vector<PassTarget>& targets) override {
+    runner_.RunBackupOf(targets);
+  }
+  bool PassRunning() const override { return runner_.Busy(); }
+
+ private:
+  friend class win::DialogWindow<MonitorWindow>;
+  INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  void FormLoad();
+  void FormUnload();
+  void AddToTray();
+  void RemoveFromTray() { icon_.Hide(); }
+  // Messages from other processes, by their registered numbers.
+  bool OnRegisteredMessage(UINT message);
+  void ReloadSettings();
+  void ExitRequested();
+  void SessionEnding();
+  void PassFinished(const PassReport& report);
+  // A backup folder a pass missed is looked for until it is back.
+  void WaitForBackupFolder(const PassReport& report);
+  void BackupFolderCheck();
+
+  // Each command with the ids that reach it: its button, its menu item, Enter or Esc.
+  void AddCommands();
+  void Command1Click() { monitor_.PauseResume(); }  // Pause / Resume
+  void Command2Click() { FormUnload(); }            // Exit
+  void Command3Click() { monitor_.BackUpNow(); }    // Back up now
+  void Command4Click() { onConfigure_(); }          // Configure
+  void Command5Click() { AddToTray(); }             // Back to tray
+  void RestoreClick();
+
+  std::string title_;
+  MonitorName& name_;
+  SettingsRecord& settings_;
+  SettingsStore& store_;
+  BackupRunner& runner_;
+  win::AppWindows& windows_;
+  std::function<void()> onConfigure_;
+  std::function<void()> onRestoreFiles_;
+  win::UniqueWindow owner_;  // hidden: an owned window stays out of the taskbar
+  MonitorLogic monitor_;
+  MonitorIcon icon_;
+  ChangeWatch watch_;
+  ScheduleTimers timers_;
+  MonitorCommands commands_;
+  UINT runPassMessage_ = 0, settingsChangedMessage_ = 0, exitMessage_ = 0;
+  bool keepNameUntilExit_ = false;  // the uninstaller waits for the name to go with the process
+};
+
+}  // namespace tv
