@@ -182,6 +182,38 @@ def test_a_share_gone_in_the_middle_of_a_pass_ends_it_and_the_next_pass_complete
         assert leftovers(shared) == []
 
 
+def test_passes_killed_onto_a_share_that_renames_nothing_leave_every_copy_whole_in_the_end():
+    """Onto a share that renames no file, copies are written over their targets in place. A
+    process killed in the middle of that leaves part of a copy under its name, newer than its
+    source: the note beside it must make a later pass copy it again, with no versions kept."""
+    with Session() as s, Media(s.root / "media", s.prefix) as media:
+        docs, docs_win = s.folder("Docs")
+        backup, backup_win, share = mount(media, "share")
+        s.set_settings(backup_path=backup_win, folders=[docs_win])
+        s.reg_set(r"HKCU\Software\Marrowick\Tessvale\StartUp", "KeepVersions", "0")
+        names = [f"d{i // 20:02}/f{i:03}.bin" for i in range(120)]
+        for n, name in enumerate(names):
+            write(docs / name, "0" * 300_000, 1_600_000_000 + n)
+        assert s.run("/b", timeout=300) == 0, last_pass(s)
+        killed = 0
+        for round in range(1, 4):
+            # Every file saved again: each copy is written over in place.
+            for n, name in enumerate(names):
+                write(docs / name, str(round) * 300_000, 1_600_000_000 + 1000 * round + n)
+            proc = subprocess.Popen(["wine", str(EXE), "/b"], env=s.env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(1.5 + round)
+            if proc.poll() is None:
+                proc.kill()
+                killed += 1
+            proc.wait()
+            time.sleep(1)  # the server closes what the killed process held
+        print(f"{killed} passes killed", flush=True)
+        assert s.run("/b", timeout=300) == 0, last_pass(s)
+        assert_mirrored(docs, mirror(backup, docs), SECOND)
+        assert leftovers(share.folder) == [], leftovers(share.folder)
+
+
 def test_a_stick_pulled_out_in_the_middle_of_a_pass_is_told_and_not_written_around():
     with Session() as s, Media(s.root / "media", s.prefix) as media:
         docs, docs_win = s.folder("Docs")
@@ -215,4 +247,5 @@ if __name__ == "__main__":
           test_a_name_a_medium_cannot_hold_is_told_with_that_reason,
           test_a_file_over_4_gb_on_fat32_is_told_and_the_pass_goes_on,
           test_a_share_gone_in_the_middle_of_a_pass_ends_it_and_the_next_pass_completes,
+          test_passes_killed_onto_a_share_that_renames_nothing_leave_every_copy_whole_in_the_end,
           test_a_stick_pulled_out_in_the_middle_of_a_pass_is_told_and_not_written_around])
