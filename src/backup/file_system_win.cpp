@@ -247,8 +247,10 @@ class Placing : public CopyPlacement {
       if ((marked == 0 || IsMissing(marked)) && DeleteFileW(aside_.c_str())) noteInPlace_(false);
       return error;
     }
+    // The note stays until the copy's time is seen to be right: the server sets a time of its
+    // own when the close reaches it, and a copy left with that time would pass for newer than
+    // later edits of its source.
     DeleteFileW(temp_.c_str());
-    if (DeleteFileW(aside_.c_str())) noteInPlace_(false);
     return 0;
   }
   uint32_t SetAttributesOfTarget() override {
@@ -553,7 +555,7 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
     if (result.outcome == FsOutcome::SourceInUse) result.outcome = FsOutcome::Failed;
     if (result.ok() && !ways_.MayTry(MediumWays::kRenameFiles)) {
       std::lock_guard lock(restampMutex_);
-      restamps_.push_back({to, temp, modified, GetTickCount64()});
+      restamps_.push_back({to, temp, modified, GetTickCount64(), inPlace ? placingNote : L""});
     }
     Restamp(false);
   }
@@ -637,7 +639,7 @@ MediumTimes WinFileSystem::LearnTimes(const std::string& backupFolder) {
     // A share refuses that until the server has seen the close: then it goes with the copies'.
     if (!DeleteFileW(probe.c_str())) {
       std::lock_guard lock(restampMutex_);
-      restamps_.push_back({L"", probe, written, GetTickCount64()});
+      restamps_.push_back({L"", probe, written, GetTickCount64(), L""});
     }
   }
   medium_ = TimesFromProbe(kept);
@@ -667,6 +669,11 @@ void WinFileSystem::Restamp(bool all) {
     if (medium_.keepsTimes && kept &&
         std::llabs(*kept - Ticks(next.modified)) >= medium_.resolution)
       SetTimeByName(next.target, next.modified);
+    // Only now is the copy written in place complete, time and all.
+    if (!next.note.empty() && (DeleteFileW(next.note.c_str()) || IsMissing(GetLastError()))) {
+      std::lock_guard lock(notesMutex_);
+      notesInProgress_.erase(next.note);
+    }
   }
 }
 

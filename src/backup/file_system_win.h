@@ -54,7 +54,8 @@ class WinFileSystem : public BackupFileSystem {
     std::wstring target;
     std::wstring temp;
     FILETIME modified;
-    ULONGLONG placed;  // GetTickCount64
+    ULONGLONG placed;   // GetTickCount64
+    std::wstring note;  // beside a copy written in place: removed once its time is right
   };
   void Restamp(bool all);
 

@@ -74,6 +74,28 @@ def mount(media, kind):
     return folder / "Backup", drive + "\\Backup", None
 
 
+def pass_under_way(s, docs, written):
+    """Six hundred files to back up, and a Quick pass started that has written 20 of them into
+    the folder written (as the medium's own side sees it)."""
+    for i in range(600):
+        write(docs / f"d{i // 50:02}" / f"f{i:03}.txt", "x" * 2000, 1_600_000_000 + i)
+    proc = subprocess.Popen(["wine", str(EXE), "/b"], env=s.env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    end = time.time() + 120
+    while len(files(written)) < 20 and proc.poll() is None and time.time() < end:
+        time.sleep(0.05)
+    assert proc.poll() is None, "the pass ended before the medium could be taken away"
+    return proc
+
+
+def pass_end_code(proc, medium):
+    try:
+        return proc.wait(timeout=30)  # the bound the program promises, not a speed measure
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        raise AssertionError(f"the pass went on trying the {medium} for more than 30 s")
+
+
 def test_each_medium_mirrors_keeps_times_and_leaves_no_temporary_copy():
     with Session() as s, Media(s.root / "media", s.prefix) as media:
         docs, docs_win = s.folder("Docs")
@@ -148,38 +170,25 @@ def test_a_file_over_4_gb_on_fat32_is_told_and_the_pass_goes_on():
 def test_a_share_gone_in_the_middle_of_a_pass_ends_it_and_the_next_pass_completes():
     with Session() as s, Media(s.root / "media", s.prefix) as media:
         docs, docs_win = s.folder("Docs")
-        for i in range(600):
-            write(docs / f"d{i // 50:02}" / f"f{i:03}.txt", "x" * 2000, 1_600_000_000 + i)
         backup, backup_win, share = mount(media, "share")
         s.set_settings(backup_path=backup_win, folders=[docs_win])
-        shared = share.folder / "bk"  # the server's side of the backup folder
-
-        proc = subprocess.Popen(["wine", str(EXE), "/b"], env=s.env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-        end = time.time() + 120
-        while len(files(shared)) < 20 and proc.poll() is None and time.time() < end:
-            time.sleep(0.05)
-        assert proc.poll() is None, "the pass ended before the share could be stopped"
+        proc = pass_under_way(s, docs, share.folder / "bk")  # the server's side of the backup
         share.stop()
         stopped = time.time()
-        try:
-            code = proc.wait(timeout=30)  # the bound the program promises, not a speed measure
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            raise AssertionError("the pass went on trying the share for more than 30 s")
+        code = pass_end_code(proc, "share")
         print(f"the pass ended {time.time() - stopped:.1f} s after the share stopped", flush=True)
         assert code == 2
         lines = last_pass(s)
         assert any(line.startswith("Backup folder unreachable") for line in lines), lines
         # Copies written in place on a share that renames no file are not atomic: one cut off
-        # there is whole again after the next pass (below), which finds it differs.
+        # there leaves a note, and is whole again after the next pass.
         share.start()
         end = time.time() + 60
         while not backup.is_dir() and time.time() < end:
             time.sleep(0.5)
         assert s.run("/b", timeout=300) == 0, last_pass(s)
         assert_mirrored(docs, mirror(backup, docs), SECOND)
-        assert leftovers(shared) == []
+        assert leftovers(share.folder) == []
 
 
 def test_passes_killed_onto_a_share_that_renames_nothing_leave_every_copy_whole_in_the_end():
@@ -217,22 +226,11 @@ def test_passes_killed_onto_a_share_that_renames_nothing_leave_every_copy_whole_
 def test_a_stick_pulled_out_in_the_middle_of_a_pass_is_told_and_not_written_around():
     with Session() as s, Media(s.root / "media", s.prefix) as media:
         docs, docs_win = s.folder("Docs")
-        for i in range(600):
-            write(docs / f"d{i // 50:02}" / f"f{i:03}.txt", "x" * 2000, 1_600_000_000 + i)
         backup, backup_win, _ = mount(media, "fat32")
         s.set_settings(backup_path=backup_win, folders=[docs_win])
-        proc = subprocess.Popen(["wine", str(EXE), "/b"], env=s.env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-        end = time.time() + 120
-        while len(files(backup)) < 20 and proc.poll() is None and time.time() < end:
-            time.sleep(0.05)
-        assert proc.poll() is None, "the pass ended before the stick could be pulled out"
+        proc = pass_under_way(s, docs, backup)
         subprocess.run(["fusermount", "-u", "-z", str(backup.parent)], check=True)
-        try:
-            code = proc.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            raise AssertionError("the pass went on trying the stick for more than 30 s")
+        code = pass_end_code(proc, "stick")
         assert code == 2
         assert any(line.startswith("Backup folder unreachable") for line in last_pass(s))
         assert not any(backup.parent.iterdir())  # nothing written into the empty mount point
