@@ -26,6 +26,8 @@ constexpr int64_t kUnixEpoch = 11'644'473'600LL;     // 1970 in seconds since 16
 // How long after a copy written in place its time is checked again: by then its close has
 // reached the server, which applies a write time of its own then.
 constexpr ULONGLONG kSettleMs = 2500;
+// How often a file that would not go is tried again, kSettleMs apart.
+constexpr int kRemoveTries = 4;
 
 int64_t Ticks(const FILETIME& time) {
   ULARGE_INTEGER ticks;
@@ -196,6 +198,15 @@ uint32_t LastError(BOOL ok) { return ok ? 0 : GetLastError(); }
 
 bool IsMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Removes a file and sees that it went: through a FUSE mount (a share reached by Wine) the
+// removal is done as the handle closes, and may be refused then without a word, while the file
+// system still finishes the last close of that file.
+bool Remove(const std::wstring& path) {
+  if (path.empty()) return true;
+  DeleteFileW(path.c_str());
+  return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && IsMissing(GetLastError());
 }
 
 // The Win32 calls behind each step of putting a finished temporary copy in place.
@@ -555,7 +566,7 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
     if (result.outcome == FsOutcome::SourceInUse) result.outcome = FsOutcome::Failed;
     if (result.ok() && !ways_.MayTry(MediumWays::kRenameFiles)) {
       std::lock_guard lock(restampMutex_);
-      restamps_.push_back({to, temp, modified, GetTickCount64(), inPlace ? placingNote : L""});
+      restamps_.push_back({to, temp, modified, GetTickCount64(), inPlace ? placingNote : L"", 0});
     }
     Restamp(false);
   }
@@ -639,7 +650,7 @@ MediumTimes WinFileSystem::LearnTimes(const std::string& backupFolder) {
     // A share refuses that until the server has seen the close: then it goes with the copies'.
     if (!DeleteFileW(probe.c_str())) {
       std::lock_guard lock(restampMutex_);
-      restamps_.push_back({L"", probe, written, GetTickCount64(), L""});
+      restamps_.push_back({L"", probe, written, GetTickCount64(), L"", 0});
     }
   }
   medium_ = TimesFromProbe(kept);
@@ -663,16 +674,24 @@ void WinFileSystem::Restamp(bool all) {
       next = std::move(restamps_.front());
       restamps_.pop_front();
     }
-    DeleteFileW(next.temp.c_str());  // refused while the server still held it open
-    if (next.target.empty()) continue;
-    auto kept = TimeByName(next.target);
-    if (medium_.keepsTimes && kept &&
-        std::llabs(*kept - Ticks(next.modified)) >= medium_.resolution)
-      SetTimeByName(next.target, next.modified);
+    if (!next.target.empty()) {
+      auto kept = TimeByName(next.target);
+      if (medium_.keepsTimes && kept &&
+          std::llabs(*kept - Ticks(next.modified)) >= medium_.resolution)
+        SetTimeByName(next.target, next.modified);
+    }
     // Only now is the copy written in place complete, time and all.
-    if (!next.note.empty() && (DeleteFileW(next.note.c_str()) || IsMissing(GetLastError()))) {
+    bool tempGone = Remove(next.temp);
+    if (!next.note.empty() && Remove(next.note)) {
       std::lock_guard lock(notesMutex_);
       notesInProgress_.erase(next.note);
+      next.note.clear();
+    }
+    if ((!tempGone || !next.note.empty()) && ++next.tries < kRemoveTries) {
+      next.target.clear();
+      next.placed = GetTickCount64();
+      std::lock_guard lock(restampMutex_);
+      restamps_.push_back(std::move(next));
     }
   }
 }
@@ -695,7 +714,7 @@ std::optional<std::string> WinFileSystem::RemoveAbandonedTemporary(
     uint32_t error = SetTimeByName(FolderOf(wide) + win::Widen(*cutShort), FileTime(kCutShortTicks));
     if (error != 0 && !IsMissing(error)) return std::nullopt;
   }
-  DeleteFileW(wide.c_str());
+  Remove(wide);
   return cutShort;
 }
 

@@ -56,6 +56,7 @@ class WinFileSystem : public BackupFileSystem {
     FILETIME modified;
     ULONGLONG placed;   // GetTickCount64
     std::wstring note;  // beside a copy written in place: removed once its time is right
+    int tries = 0;      // to remove what would not go
   };
   void Restamp(bool all);
 

@@ -6,15 +6,16 @@ when it closes, also when the test failed. Each medium is a fresh image (fusefat
 an image mounted a second time). Needs root and /dev/fuse: fuse_missing() says why not.
 """
 import contextlib
+import itertools
 import os
 import shutil
-import socket
 import subprocess
+import sys
 import time
 from pathlib import Path
 
 TOOLS = {"fat32": ["mkfs.vfat", "fusefat"], "exfat": ["mkfs.exfat", "mount.exfat-fuse", "losetup"],
-         "ntfs": ["mkntfs", "ntfs-3g"], "share": ["smbd", "smbnetfs"]}
+         "ntfs": ["mkntfs", "ntfs-3g"], "share": ["smbd", "smbnetfs", "ip", "nsenter"]}
 IMAGE_MB = 100
 SHARE_PORT = 445
 
@@ -49,12 +50,33 @@ def _mounted(folder):
     return os.path.ismount(folder)
 
 
-class Share:
-    """A Samba server on 127.0.0.1:445 with one guest share, "backup"; stop() and start() take
-    it away and bring it back, as a NAS that is switched off and on."""
+class NetworkOfItsOwn:
+    """A network namespace with only a loopback: a Samba server there has port 445 to itself,
+    so shares of tests, benchmarks and people on one machine never meet. Mounts stay shared:
+    only the network is entered (nsenter --net), so what smbnetfs mounts, Wine sees."""
 
-    def __init__(self, root):
+    def __init__(self):
+        self.name = f"tessvale-{os.getpid()}-{next(_namespaces)}"
+        _run("ip", "netns", "add", self.name)
+        _run("ip", "netns", "exec", self.name, "ip", "link", "set", "lo", "up")
+
+    def command(self, *args):
+        return ["nsenter", f"--net=/run/netns/{self.name}", *map(str, args)]
+
+    def close(self):
+        subprocess.run(["ip", "netns", "delete", self.name], stderr=subprocess.DEVNULL)
+
+
+_namespaces = itertools.count()
+
+
+class Share:
+    """A Samba server on 127.0.0.1:445, in a network of its own, with one guest share, "backup";
+    stop() and start() take it away and bring it back, as a NAS that is switched off and on."""
+
+    def __init__(self, root, network):
         self.root = root
+        self.network = network
         self.folder = root / "share"  # what the share holds, on the Linux side
         for d in ("pid", "lock", "state", "cache", "private", "share"):
             (root / d).mkdir(parents=True, exist_ok=True)
@@ -83,7 +105,7 @@ force user = root
         if self.proc:
             return
         # smbd makes a session of its own (and ends its whole process group when it stops).
-        self.proc = subprocess.Popen(["smbd", "--foreground", "-s", str(self.conf)],
+        self.proc = subprocess.Popen(self.network.command("smbd", "--foreground", "-s", self.conf),
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         _wait(self._answers, "smbd to listen on port 445")
@@ -102,9 +124,9 @@ force user = root
     def _answers(self):
         if self.proc.poll() is not None:
             raise RuntimeError(f"smbd ended at once (port {SHARE_PORT} taken?); see {self.root}/log")
-        with contextlib.closing(socket.socket()) as s:
-            s.settimeout(0.5)
-            return s.connect_ex(("127.0.0.1", SHARE_PORT)) == 0
+        probe = f"import socket; socket.create_connection(('127.0.0.1', {SHARE_PORT}), 0.5)"
+        return subprocess.run(self.network.command(sys.executable, "-c", probe),
+                              stderr=subprocess.DEVNULL).returncode == 0
 
 
 class Media(contextlib.ExitStack):
@@ -171,7 +193,9 @@ class Media(contextlib.ExitStack):
     def share(self, server="nas", name="backup"):
         """A Samba share mounted through smbnetfs and mapped as \\\\server\\name; returns
         (linux folder as the program reaches it, "\\\\nas\\backup", Share)."""
-        share = Share(self.root / "samba")
+        network = NetworkOfItsOwn()
+        self.callback(network.close)
+        share = Share(self.root / "samba", network)
         self.callback(share.stop)
         share.start()
         # smbnetfs reads its settings from $HOME/.smb; a home of its own keeps the user's apart.
@@ -182,7 +206,7 @@ class Media(contextlib.ExitStack):
         conf.chmod(0o600)  # smbnetfs ignores an auth line others can read
         mount = self.root / "smbnetfs"
         mount.mkdir(exist_ok=True)
-        _run("smbnetfs", mount, env=dict(os.environ, HOME=str(home)))
+        _run(*network.command("smbnetfs", mount), env=dict(os.environ, HOME=str(home)))
         self._unmount_later(mount)
         folder = mount / "127.0.0.1" / name
         _wait(lambda: folder.is_dir(), "the share through smbnetfs")
