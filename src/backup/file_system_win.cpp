@@ -714,7 +714,10 @@ std::optional<std::string> WinFileSystem::RemoveAbandonedTemporary(
     uint32_t error = SetTimeByName(FolderOf(wide) + win::Widen(*cutShort), FileTime(kCutShortTicks));
     if (error != 0 && !IsMissing(error)) return std::nullopt;
   }
-  Remove(wide);
+  if (!Remove(wide)) {  // tried again while the pass goes on
+    std::lock_guard lock(restampMutex_);
+    restamps_.push_back({L"", wide, FILETIME{}, GetTickCount64(), L"", 0});
+  }
   return cutShort;
 }
 
