@@ -370,8 +370,8 @@ void BackupWalk::Count(std::optional<PassFailure> failure) {
     return;
   }
   // A backup drive unplugged or a share gone in the middle of a pass is one failure, told once.
-  bool backupSide = failure->kind != FailureKind::SourceInUse &&
-                    failure->kind != FailureKind::SourceChanged;
+  bool backupSide =
+      failure->kind != FailureKind::SourceInUse && failure->kind != FailureKind::SourceChanged;
   if (backupSide && (!storing_ || BackupFolderGone(failure->error))) return;
   report_.failures.push_back(std::move(*failure));
 }

@@ -28,6 +28,9 @@ constexpr int64_t kUnixEpoch = 11'644'473'600LL;     // 1970 in seconds since 16
 constexpr ULONGLONG kSettleMs = 2500;
 // How often a file that would not go is tried again, kSettleMs apart.
 constexpr int kRemoveTries = 4;
+// The longest the end of a pass waits for that: a medium gone meanwhile answers nothing, and
+// what is left is the next pass's to remove.
+constexpr ULONGLONG kFinishBoundMs = 10'000;
 
 int64_t Ticks(const FILETIME& time) {
   ULARGE_INTEGER ticks;
@@ -105,7 +108,8 @@ uint32_t ThisMachineNumber() {
                     KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
     DWORD size = sizeof text - sizeof(wchar_t), type = 0;
     if (RegQueryValueExW(key, L"MachineGuid", nullptr, &type, reinterpret_cast<BYTE*>(text),
-                         &size) != ERROR_SUCCESS || type != REG_SZ)
+                         &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
       text[0] = 0;
     RegCloseKey(key);
   }
@@ -143,7 +147,7 @@ BOOL SetWriteTime(HANDLE file, const FILETIME& modified) {
 
 uint32_t SetTimeByName(const std::wstring& path, const FILETIME& modified) {
   win::UniqueHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file || !SetWriteTime(file.get(), modified)) return GetLastError();
   return 0;
 }
@@ -162,17 +166,17 @@ bool WriteInPlaceNote(const std::wstring& note, const std::wstring& target) {
   std::string text(kInPlaceNote);
   text += win::Narrow(std::wstring_view(target).substr(target.rfind(L'\\') + 1));
   win::UniqueHandle file(CreateFileW(note.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
-  return file && WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written,
-                           nullptr) &&
+  return file &&
+         WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
          written == text.size() && FlushFileBuffers(file.get());
 }
 
 // The target's name a note gives; none for a temporary copy.
 std::optional<std::string> ReadInPlaceNote(const std::wstring& path) {
-  win::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                   0, nullptr));
+  win::UniqueHandle file(
+      CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
   char buffer[1024];
   DWORD read = 0;
   if (!file || !ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) return std::nullopt;
@@ -188,7 +192,7 @@ std::optional<std::string> ReadInPlaceNote(const std::wstring& path) {
 bool NameRefused(const std::wstring& path) {
   if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;  // it holds it
   win::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                   FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+                                     FILE_FLAG_DELETE_ON_CLOSE, nullptr));
   if (file) return false;
   DWORD error = GetLastError();
   return error != ERROR_FILE_EXISTS && error != ERROR_DISK_FULL && error != ERROR_PATH_NOT_FOUND;
@@ -203,10 +207,12 @@ bool IsMissing(DWORD error) {
 // Removes a file and sees that it went: through a FUSE mount (a share reached by Wine) the
 // removal is done as the handle closes, and may be refused then without a word, while the file
 // system still finishes the last close of that file.
-bool Remove(const std::wstring& path) {
-  if (path.empty()) return true;
+enum class Removal { Gone, StillThere, Unreachable };
+Removal Remove(const std::wstring& path) {
+  if (path.empty()) return Removal::Gone;
   DeleteFileW(path.c_str());
-  return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && IsMissing(GetLastError());
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return Removal::StillThere;
+  return IsMissing(GetLastError()) ? Removal::Gone : Removal::Unreachable;
 }
 
 // The Win32 calls behind each step of putting a finished temporary copy in place.
@@ -394,13 +400,14 @@ std::wstring WinFileSystem::TemporaryName(const std::wstring& folder) {
 // A fresh file beside the copy; CREATE_NEW makes a clash with another file harmless. It is hidden
 // while it is written where the medium allows, and opened for delete access too, so that it can
 // be renamed through its own handle.
-win::UniqueHandle WinFileSystem::CreateTemporaryFile(const std::wstring& folder, std::wstring& name) {
+win::UniqueHandle WinFileSystem::CreateTemporaryFile(const std::wstring& folder,
+                                                     std::wstring& name) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     name = TemporaryName(folder);
     auto create = [&](DWORD attributes) {
       return win::UniqueHandle(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                                         CREATE_NEW, attributes | FILE_FLAG_SEQUENTIAL_SCAN,
-                                         nullptr));
+                                           CREATE_NEW, attributes | FILE_FLAG_SEQUENTIAL_SCAN,
+                                           nullptr));
     };
     bool hide = ways_.MayTry(MediumWays::kHiddenWhileWriting);
     win::UniqueHandle file = create(hide ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL);
@@ -497,7 +504,7 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   // Other programs may go on writing, renaming and deleting the source meanwhile: a copy must
   // never make a user's save fail. The stamps read before and after catch a change.
   win::UniqueHandle from(CreateFileW(win::ExtendedPath(source).c_str(), GENERIC_READ, kShareAll,
-                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!from) return SourceFailure(GetLastError());
   FileStamp before, after;
   FILETIME modified;
@@ -543,23 +550,24 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   bool inPlace = false;  // the target was written over: what is there may be part of this copy
   if (result.ok()) {
     const std::wstring placingNote = TemporaryName(FolderOf(to));
-    Placing placing(copy, temp, to, modified, medium_, placingNote,
-                    [&]() -> uint32_t {
-                      OnCopyStep(CopyStep::Written);
-                      if (versionFolder.empty()) return 0;
-                      result = KeepAsVersion(to, versionFolder, kept);
-                      if (!result.ok()) return result.error ? result.error : ERROR_ACCESS_DENIED;
-                      OnCopyStep(CopyStep::VersionKept);
-                      return 0;
-                    },
-                    [&](bool noted) {
-                      inPlace = true;
-                      std::lock_guard lock(notesMutex_);
-                      if (noted)
-                        notesInProgress_.insert(placingNote);
-                      else
-                        notesInProgress_.erase(placingNote);
-                    });
+    Placing placing(
+        copy, temp, to, modified, medium_, placingNote,
+        [&]() -> uint32_t {
+          OnCopyStep(CopyStep::Written);
+          if (versionFolder.empty()) return 0;
+          result = KeepAsVersion(to, versionFolder, kept);
+          if (!result.ok()) return result.error ? result.error : ERROR_ACCESS_DENIED;
+          OnCopyStep(CopyStep::VersionKept);
+          return 0;
+        },
+        [&](bool noted) {
+          inPlace = true;
+          std::lock_guard lock(notesMutex_);
+          if (noted)
+            notesInProgress_.insert(placingNote);
+          else
+            notesInProgress_.erase(placingNote);
+        });
     uint32_t error = PlaceCopy(placing, ways_).error;
     if (error && result.ok())
       result = NameRefused(to) ? FsResult{FsOutcome::NameNotHeld, error} : Failure(error);
@@ -589,8 +597,8 @@ FolderIdentity IdentifyFolder(const std::string& path) {
   // "D:" alone would open the volume, not its root folder.
   std::string folder = IsDriveRoot(path) ? NormalPath(path) + "\\" : path;
   win::UniqueHandle handle(CreateFileW(win::ExtendedPath(folder).c_str(), FILE_READ_ATTRIBUTES,
-                                     kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                     nullptr));
+                                       kShareAll, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
   if (!handle || !GetFileInformationByHandle(handle.get(), &info)) {
     identity.error = GetLastError();
@@ -632,14 +640,15 @@ MediumTimes WinFileSystem::LearnTimes(const std::string& backupFolder) {
   win::UniqueFind leftovers(FindFirstFileExW((folder + L"~tv*.tmp").c_str(), FindExInfoBasic,
                                              &found, FindExSearchNameMatch, nullptr, 0));
   if (leftovers) do {
-      if (auto writer = TemporaryFileWriter(win::Narrow(found.cFileName)); writer && writer->machine)
+      if (auto writer = TemporaryFileWriter(win::Narrow(found.cFileName));
+          writer && writer->machine)
         RemoveAbandonedTemporary(win::Narrow(folder + found.cFileName), *writer);
     } while (FindNextFileW(leftovers.get(), &found));
   std::wstring probe = TemporaryName(folder);
   const FILETIME written = FileTime(kProbeTime);
   std::optional<int64_t> kept;
   win::UniqueHandle file(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file) {
     SetWriteTime(file.get(), written);
     file.reset();
@@ -661,10 +670,12 @@ MediumTimes WinFileSystem::LearnTimes(const std::string& backupFolder) {
 // once the last has settled) where the medium overwrote it, and removes their temporary copies
 // where that was refused at first.
 void WinFileSystem::Restamp(bool all) {
+  const ULONGLONG deadline = GetTickCount64() + kFinishBoundMs;
   for (;;) {
     struct Restamp next;
     {
       std::lock_guard lock(restampMutex_);
+      if (all && GetTickCount64() > deadline) restamps_.clear();
       if (restamps_.empty()) return;
       ULONGLONG age = GetTickCount64() - restamps_.front().placed;
       if (age < kSettleMs) {
@@ -681,13 +692,15 @@ void WinFileSystem::Restamp(bool all) {
         SetTimeByName(next.target, next.modified);
     }
     // Only now is the copy written in place complete, time and all.
-    bool tempGone = Remove(next.temp);
-    if (!next.note.empty() && Remove(next.note)) {
+    bool tempThere = Remove(next.temp) == Removal::StillThere;
+    if (!next.note.empty() && Remove(next.note) == Removal::Gone) {
       std::lock_guard lock(notesMutex_);
       notesInProgress_.erase(next.note);
       next.note.clear();
     }
-    if ((!tempGone || !next.note.empty()) && ++next.tries < kRemoveTries) {
+    bool noteThere =
+        !next.note.empty() && GetFileAttributesW(next.note.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if ((tempThere || noteThere) && ++next.tries < kRemoveTries) {
       next.target.clear();
       next.placed = GetTickCount64();
       std::lock_guard lock(restampMutex_);
@@ -698,8 +711,8 @@ void WinFileSystem::Restamp(bool all) {
 
 void WinFileSystem::FinishCopies() { Restamp(true); }
 
-std::optional<std::string> WinFileSystem::RemoveAbandonedTemporary(
-    const std::string& path, const TemporaryWriter& writer) {
+std::optional<std::string> WinFileSystem::RemoveAbandonedTemporary(const std::string& path,
+                                                                   const TemporaryWriter& writer) {
   std::wstring wide = win::ExtendedPath(path);
   // Another computer's process ids mean nothing here. This process's own note of a write in
   // place that no copy of this pass is making was left by an earlier pass that failed.
@@ -711,10 +724,11 @@ std::optional<std::string> WinFileSystem::RemoveAbandonedTemporary(
   std::optional<std::string> cutShort = ReadInPlaceNote(wide);
   // The note goes only once its copy is marked, or the next pass would take that for complete.
   if (cutShort) {
-    uint32_t error = SetTimeByName(FolderOf(wide) + win::Widen(*cutShort), FileTime(kCutShortTicks));
+    uint32_t error =
+        SetTimeByName(FolderOf(wide) + win::Widen(*cutShort), FileTime(kCutShortTicks));
     if (error != 0 && !IsMissing(error)) return std::nullopt;
   }
-  if (!Remove(wide)) {  // tried again while the pass goes on
+  if (Remove(wide) == Removal::StillThere) {  // tried again while the pass goes on
     std::lock_guard lock(restampMutex_);
     restamps_.push_back({L"", wide, FILETIME{}, GetTickCount64(), L"", 0});
   }

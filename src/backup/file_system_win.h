@@ -5,9 +5,9 @@
 
 #include <atomic>
 #include <deque>
-#include <set>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "backup/backup_walk.h"
 #include "backup/copy_steps.h"

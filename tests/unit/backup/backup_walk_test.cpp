@@ -53,8 +53,8 @@ TEST_F(BackupWalkTest, ListedFoldersFirstThenSubfoldersInTheOrderFound) {
 TEST(CopyIsOutdated, TimesAsFineAsTheBackupKeepsThemSizeWithinItsResolution) {
   constexpr int64_t kSecond = kTicksPerSecond, kHour = kTicksPerHour;
   constexpr int64_t t = 13'300'000'000 * kSecond;
-  const MediumTimes ntfs{1, true, false}, fat{2 * kSecond, true, true},
-      exfat{kSecond, true, false}, noTimes{2 * kSecond, false, false};
+  const MediumTimes ntfs{1, true, false}, fat{2 * kSecond, true, true}, exfat{kSecond, true, false},
+      noTimes{2 * kSecond, false, false};
   struct Case {
     const char* name;
     FileStamp source, copy;
@@ -70,8 +70,18 @@ TEST(CopyIsOutdated, TimesAsFineAsTheBackupKeepsThemSizeWithinItsResolution) {
       {"coarser backup, same size", {t + kSecond, 10}, {t, 10}, fat, false, false},
       {"coarser backup, other size", {t + kSecond, 11}, {t, 10}, fat, true, true},
       {"coarser backup rounded the copy up", {t - kSecond, 11}, {t, 10}, fat, true, true},
-      {"coarser backup, newer beyond its resolution", {t + 2 * kSecond, 10}, {t, 10}, fat, true, true},
-      {"coarser backup, older beyond its resolution", {t - 2 * kSecond, 11}, {t, 10}, fat, false, true},
+      {"coarser backup, newer beyond its resolution",
+       {t + 2 * kSecond, 10},
+       {t, 10},
+       fat,
+       true,
+       true},
+      {"coarser backup, older beyond its resolution",
+       {t - 2 * kSecond, 11},
+       {t, 10},
+       fat,
+       false,
+       true},
       {"1 s medium, within its second", {t + kSecond / 2, 10}, {t, 10}, exfat, false, false},
       {"1 s medium, the next second", {t + kSecond, 10}, {t, 10}, exfat, true, true},
       // FAT keeps local time: after a change of daylight saving time every copy reads an hour
@@ -673,7 +683,7 @@ TEST_F(BackupWalkTest, LeftoverTemporaryCopiesOfEndedWritersAreRemovedWhereThePa
   struct Leftover {
     std::string name;
     bool hidden;
-  } leftovers[] = {{ended, false}, {running, true}, {"~tv10-2.tmp", true},
+  } leftovers[] = {{ended, false},         {running, true},     {"~tv10-2.tmp", true},
                    {"~tv10-3.tmp", false}, {"~tvzz.tmp", true}, {"~tv10-2.tmp.txt", true}};
   for (const auto& l : leftovers) fs.AddFile("B:\\bk\\C\\Docs\\" + l.name, 100, "x", l.hidden);
   // Copies of the user's own files of such names stay, whatever their writer.

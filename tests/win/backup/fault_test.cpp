@@ -210,10 +210,10 @@ TEST_F(FaultTest, LeftoverTemporaryCopiesAreRemovedOnlyWhenNoLivePassCanOwnThem)
     bool hidden;  // media that keep no hidden attribute show leftovers like any file
     bool removed;
   } leftovers[] = {
-      {TemporaryFileName({here, 0xFFFFFFF0, now}, 1), false, true},   // its process is gone
-      {TemporaryFileName({here, self, now}, 0x7777), true, false},    // this very process
-      {TemporaryFileName({there, 0xFFFFFFF0, now}, 1), false, false}, // another computer's, fresh
-      {TemporaryFileName({there, self, old}, 1), false, true},        // another's, long gone
+      {TemporaryFileName({here, 0xFFFFFFF0, now}, 1), false, true},    // its process is gone
+      {TemporaryFileName({here, self, now}, 0x7777), true, false},     // this very process
+      {TemporaryFileName({there, 0xFFFFFFF0, now}, 1), false, false},  // another computer's, fresh
+      {TemporaryFileName({there, self, old}, 1), false, true},         // another's, long gone
       {"~tvfffffff0-1.tmp", true, true},    // the older form, hidden: its process is gone
       {"~tvfffffff0-2.tmp", false, false},  // the older form, visible: maybe a user's
       {"~tvnot-ours.tmp", true, false},
