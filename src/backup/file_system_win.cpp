@@ -261,7 +261,8 @@ class Placing : public CopyPlacement {
       // it cannot be marked now (the share went away), the note stays for a later pass.
       // Nothing there (a name the medium cannot hold) was not written over.
       uint32_t marked = SetTimeByName(target_, FileTime(kCutShortTicks));
-      if ((marked == 0 || IsMissing(marked)) && DeleteFileW(aside_.c_str())) noteInPlace_(false);
+      if ((marked == 0 || IsMissing(marked)) && Remove(aside_) == Removal::Gone)
+        noteInPlace_(false);
       return error;
     }
     // The note stays until the copy's time is seen to be right: the server sets a time of its
@@ -580,7 +581,10 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   }
   if (!result.ok()) {
     copy.reset();
-    DeleteFileW(temp.c_str());
+    if (Remove(temp) == Removal::StillThere) {  // tried again while the pass goes on
+      std::lock_guard lock(restampMutex_);
+      restamps_.push_back({L"", temp, FILETIME{}, GetTickCount64(), L"", 0});
+    }
     // The previous copy is still in place, so a version of it would be a second one; unless
     // it was being written over, when the version is all that is left of it.
     if (!kept.empty() && !inPlace) DeleteFileW(kept.c_str());
@@ -657,7 +661,7 @@ MediumTimes WinFileSystem::LearnTimes(const std::string& backupFolder) {
         SetTimeByName(probe, written) == 0)
       kept = TimeByName(probe);
     // A share refuses that until the server has seen the close: then it goes with the copies'.
-    if (!DeleteFileW(probe.c_str())) {
+    if (Remove(probe) == Removal::StillThere) {
       std::lock_guard lock(restampMutex_);
       restamps_.push_back({L"", probe, written, GetTickCount64(), L"", 0});
     }
