@@ -27,4 +27,5 @@ while getopts "b:r:m:" opt; do
   esac
 done
 shift $((OPTIND - 1))
-TESSVALE_SOURCE=$ROOT TESSVALE_BUILD=$BUILD exec python3 "$ROOT/bench/media_bench.py" "${ARGS[@]}" "$@"
+export TESSVALE_SOURCE=$ROOT TESSVALE_BUILD=$BUILD
+exec python3 "$ROOT/bench/media_bench.py" "${ARGS[@]}" "$@"
