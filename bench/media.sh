@@ -23,7 +23,7 @@ while getopts "b:r:m:" opt; do
     b) BUILD=$(cd "$OPTARG" && pwd) ;;
     r) ARGS+=(--runs "$OPTARG") ;;
     m) ARGS+=(--media "$OPTARG") ;;
-    *) sed -n '2,17p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,16p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))

@@ -15,6 +15,7 @@ import os
 import re
 import resource
 import shutil
+import signal
 import socket
 import statistics
 import subprocess
@@ -196,7 +197,10 @@ def main():
     parser.add_argument("-m", "--media", default="share,fat32")
     parser.add_argument("tree", nargs="?", default="20000/2000")
     args = parser.parse_args()
-    files, folders = map(int, args.tree.split("/"))
+    tree = re.fullmatch(r"([1-9]\d*)/([1-9]\d*)", args.tree)
+    if not tree or args.runs < 1:
+        parser.error("the tree is FILES/FOLDERS, both above 0, and runs at least 1")
+    files, folders = map(int, tree.groups())
     kinds = args.media.split(",")
     if any(k not in KINDS for k in kinds):
         sys.exit(f"media: {args.media}: each one of {', '.join(KINDS)}")
@@ -211,6 +215,8 @@ def main():
     # Room for one copy of the tree with its folders, whatever the cluster size comes to.
     media.IMAGE_MB = max(media.IMAGE_MB, math.ceil(files * FILE_KB * 2.5 / 1024) + 20)
 
+    # Stopped with a signal, the mounts, the share's server and Wine still go.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     with Session() as s:
         print(f"tree: {files} files of {FILE_KB} KB in {folders} folders; {args.runs} run(s);"
               f" build {BUILD}", flush=True)
