@@ -119,7 +119,7 @@ class Bench:
         """Tessvale's two passes and the floor onto one fresh medium, xcopy's onto another."""
         root = self.s.root / f"{kind}-{run}-tessvale"
         with Media(root, self.s.prefix) as m:
-            backup, backup_win, _ = mount(m, kind)
+            backup, backup_win, _ = mounted(m, kind)
             self.s.set_settings(backup_path=backup_win)
             copy_win = backup_win + "\\Z" + to_windows(self.source)[2:]
             for name in ("tv_first", "tv_same"):
@@ -136,7 +136,7 @@ class Bench:
 
         root = self.s.root / f"{kind}-{run}-xcopy"
         with Media(root, self.s.prefix) as m:
-            backup, backup_win, _ = mount(m, kind)
+            backup, backup_win, _ = mounted(m, kind)
             for name in ("xc_first", "xc_same"):
                 with Timer(self.s.prefix, root) as t:
                     r = self.s.wine("xcopy", to_windows(self.source), backup_win + "\\Docs",
@@ -183,6 +183,17 @@ class Bench:
             ratio = self.median("share", "tv_same") / listing
             print(f"goal share, nothing to copy at most {GOAL_SAME}x listing the source alone:"
                   f" {ratio:.2f}x, {'met' if ratio <= GOAL_SAME else 'NOT met'}")
+
+
+def mounted(m, kind):
+    """A fresh medium mounted as the media tests mount it. The share's folder must show up in
+    this server's own share: another server that took port 445 meanwhile would be measured
+    instead, or be written into."""
+    backup, backup_win, share = mount(m, kind)
+    if share and not (share.folder / backup.name).is_dir():
+        raise SystemExit(f"port {SHARE_PORT} is served by another server than this benchmark's"
+                         " (a media test or another benchmark started meanwhile?): stopped")
+    return backup, backup_win, share
 
 
 def port_taken():
