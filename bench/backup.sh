@@ -41,21 +41,7 @@ wine reg add "$KEY\\StartUp" /v BackUpType /t REG_SZ /d 1 /f >/dev/null
 wine reg add "$KEY\\StartUp" /v Folders /t REG_SZ /d 1 /f >/dev/null
 wine reg add "$KEY\\Folders" /v Folder1 /t REG_SZ /d "$(win "$SRC")" /f >/dev/null
 
-make_tree() {  # files folders
-  rm -rf "$SRC"
-  python3 - "$SRC" "$1" "$2" <<'PY'
-import os, sys
-src, files, folders = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-data = os.urandom(2048)
-for i in range(folders):
-    top, sub = divmod(i, 20)
-    folder = os.path.join(src, f"dir{top:04}", *([f"sub{sub:02}"] if sub else []))
-    os.makedirs(folder, exist_ok=True)
-    for f in range(files * i // folders, files * (i + 1) // folders):
-        with open(os.path.join(folder, f"file{f}.bin"), "wb") as out:
-            out.write(data)
-PY
-}
+make_tree() { python3 "$(dirname "$0")/tree.py" "$SRC" "$1" "$2"; }  # files folders
 
 # CPU seconds the prefix's wineserver has used: the file system work it does for the programs.
 server_cpu() { awk '{ printf "%.2f", ($14 + $15) / 100 }' "/proc/$SERVER_PID/stat"; }

@@ -22,6 +22,7 @@ struct FolderIdentity {
   uint64_t volume = 0;
   uint64_t index = 0;
   std::string finalPath;  // as the system names it: links, short names, "." and ".." resolved
+  bool isFolder = false;  // found as a folder, not a file
   bool SameAs(const FolderIdentity& other) const {
     return found && other.found && volume == other.volume && index == other.index;
   }

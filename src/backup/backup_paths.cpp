@@ -108,24 +108,39 @@ bool IsSameOrInside(std::string_view path, std::string_view folder) {
   return p == f || (p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '\\');
 }
 
-std::string TemporaryFileName(uint32_t processId, uint32_t serial) {
-  char name[40];
-  snprintf(name, sizeof name, "~tv%" PRIx32 "-%" PRIx32 ".tmp", processId, serial);
+std::string TemporaryFileName(const TemporaryWriter& writer, uint32_t serial) {
+  char name[64];
+  snprintf(name, sizeof name, "~tv%08" PRIx32 "-%" PRIx32 "-%" PRIx64 "-%" PRIx32 ".tmp",
+           writer.machine, writer.process, static_cast<uint64_t>(writer.named), serial);
   return name;
 }
 
-std::optional<uint32_t> TemporaryFileWriter(std::string_view name) {
-  auto hex = [](std::string_view digits) {
-    return !digits.empty() && digits.size() <= 8 &&
-           digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-  };
+std::optional<TemporaryWriter> TemporaryFileWriter(std::string_view name) {
   if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return std::nullopt;
-  std::string_view middle = name.substr(3, name.size() - 7);
-  size_t dash = middle.find('-');
-  if (dash == std::string_view::npos || !hex(middle.substr(0, dash)) ||
-      !hex(middle.substr(dash + 1)))
-    return std::nullopt;
-  return static_cast<uint32_t>(std::stoul(std::string(middle.substr(0, dash)), nullptr, 16));
+  std::vector<uint64_t> numbers;
+  std::string_view rest = name.substr(3, name.size() - 7);
+  for (;;) {
+    std::string_view digits = rest.substr(0, rest.find('-'));
+    if (digits.empty() || digits.size() > 8 ||
+        digits.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+      return std::nullopt;
+    numbers.push_back(std::stoull(std::string(digits), nullptr, 16));
+    if (digits.size() == rest.size()) break;
+    rest.remove_prefix(digits.size() + 1);
+  }
+  if (numbers.size() == 2) return TemporaryWriter{0, static_cast<uint32_t>(numbers[0]), 0};
+  if (numbers.size() != 4 || numbers[0] == 0) return std::nullopt;
+  return TemporaryWriter{static_cast<uint32_t>(numbers[0]), static_cast<uint32_t>(numbers[1]),
+                         static_cast<int64_t>(numbers[2])};
+}
+
+bool TemporaryIsAbandoned(const TemporaryWriter& writer, uint32_t thisMachine,
+                          bool writerMayBeRunning, int64_t now) {
+  // Older names carry no machine: they were this computer's (hidden ones only, the walk sees to
+  // that), as before.
+  bool ours = writer.machine == thisMachine || writer.machine == 0;
+  if (ours && !writerMayBeRunning) return true;
+  return writer.named != 0 && now - writer.named > kTemporaryCopyLifetime;
 }
 
 bool IsTemporaryFileName(std::string_view name) {

@@ -16,8 +16,10 @@ std::string WithBackslashes(std::string_view path);
 // drive-relative ones ("C:", "C:Docs"), and any with blanks or quotes before it are not.
 bool IsFullPath(std::string_view path);
 
-// True when copies can be placed below backUpPath: a drive path ("D:", "D:\Copies") or a network
-// path. An empty or relative one would depend on the current folder.
+// True when copies can be placed below backUpPath in its normal form (NormalPath): a drive path
+// ("D:" for the drive, "D:\Copies") or a network path. An empty or relative one would depend on
+// the current folder. A backup folder as the user gave it must be a full path (IsFullPath): "D:"
+// there is the current folder of drive D.
 bool IsUsableBackupFolder(std::string_view backUpPath);
 
 // backUpPath + "\" + first character of source + source from its first "\" on: "C:\Docs" with
@@ -43,10 +45,26 @@ bool IsSameOrInside(std::string_view path, std::string_view folder);
 // True for "D:", "D:\" and the like: a whole drive.
 bool IsDriveRoot(std::string_view path);
 
-// The name of a temporary copy that process processId is writing ("~tv1a2c-3f.tmp"), and the
-// writer's process id read back from such a name (none for any other name).
-std::string TemporaryFileName(uint32_t processId, uint32_t serial);
-std::optional<uint32_t> TemporaryFileWriter(std::string_view name);
+// Who wrote a temporary copy, as its name tells: several computers may share one backup folder
+// on a NAS, and their process ids mean nothing to each other.
+struct TemporaryWriter {
+  uint32_t machine = 0;  // a number for the writer's Windows installation; 0 in older names
+  uint32_t process = 0;
+  int64_t named = 0;     // when the name was made, in seconds since 1970 (UTC); 0 in older names
+  bool operator==(const TemporaryWriter&) const = default;
+};
+
+// The one place that says what a temporary copy's name looks like:
+// "~tv<machine>-<process>-<time>-<serial>.tmp", every number in lower-case hex. Names of the
+// older form "~tv<process>-<serial>.tmp" are still recognised, with machine and time 0.
+std::string TemporaryFileName(const TemporaryWriter& writer, uint32_t serial);
+std::optional<TemporaryWriter> TemporaryFileWriter(std::string_view name);
+
+// A temporary copy is abandoned when it cannot be another live pass's: this computer wrote it
+// and the process that did has ended, or it was named longer ago than any copy takes.
+inline constexpr int64_t kTemporaryCopyLifetime = 24 * 3600;  // seconds
+bool TemporaryIsAbandoned(const TemporaryWriter& writer, uint32_t thisMachine,
+                          bool writerMayBeRunning, int64_t now);
 
 // How every temporary copy's name starts and ends, whatever the name holds between: passes and
 // the watcher leave such files out by these alone.

@@ -30,9 +30,8 @@ KeepVersions KeepVersionsOf(const SettingsRecord& settings) { return settings.ke
 
 bool ShouldTendVersions(const PassReport& report, KeepVersions keep) {
   if (keep == KeepVersions::Off || report.stopped) return false;
-  return std::none_of(report.failures.begin(), report.failures.end(), [](const PassFailure& f) {
-    return f.kind == FailureKind::BackupFolderMissing;
-  });
+  return std::none_of(report.failures.begin(), report.failures.end(),
+                      [](const PassFailure& f) { return IsBackupFolderFailure(f.kind); });
 }
 
 // One backup pass, on the worker: a file system, a copy pool and a listing prefetch of its own;
@@ -54,8 +53,10 @@ PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string&
   PassReport report = walk.RunTargets(targets, backUpPath);
   if (ShouldTendVersions(report, keep)) {
     WinVersionShelf shelf;
-    report.notes = UpkeepLogLines(TendVersions(shelf, backUpPath, keep, SystemTicks,
-                                               [&progress] { return progress.StopRequested(); }));
+    std::vector<std::string> lines =
+        UpkeepLogLines(TendVersions(shelf, backUpPath, keep, SystemTicks,
+                                    [&progress] { return progress.StopRequested(); }));
+    report.notes.insert(report.notes.end(), lines.begin(), lines.end());
   }
   return report;
 }

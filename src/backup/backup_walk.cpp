@@ -39,6 +39,10 @@ std::optional<PassFailure> CopyOne(BackupFileSystem& fs, const std::string& sour
       return PassFailure{FailureKind::SourceInUse, source, copied.error};
     case FsOutcome::SourceChanged:
       return PassFailure{FailureKind::SourceChanged, source, copied.error};
+    case FsOutcome::TooLarge:
+      return PassFailure{FailureKind::TooLarge, source, copied.error};
+    case FsOutcome::NameNotHeld:
+      return PassFailure{FailureKind::NameNotHeld, source, copied.error};
     default:
       return PassFailure{FailureKind::CopyFailed, source, copied.error};
   }
@@ -49,14 +53,18 @@ std::string ProgressText(std::string_view folder) {
   return "Backing up " + std::string(folder) + ". Please wait...";
 }
 
-bool CopyIsOutdated(const FileStamp& source, const FileStamp& copy, int64_t resolution) {
-  if (resolution > 1 && std::llabs(source.modified - copy.modified) < resolution)
-    return source.size != copy.size;
+bool CopyIsOutdated(const FileStamp& source, const FileStamp& copy, const MediumTimes& medium) {
+  if (!medium.keepsTimes) return source.size != copy.size;
+  int64_t apart = std::llabs(source.modified - copy.modified);
+  if (medium.fat && source.size == copy.size &&
+      std::llabs(apart - kTicksPerHour) < medium.resolution)
+    return false;
+  if (medium.resolution > 1 && apart < medium.resolution) return source.size != copy.size;
   return source.modified > copy.modified;
 }
 
-bool CopyDiffers(const FileStamp& source, const FileStamp& copy, int64_t resolution) {
-  return CopyIsOutdated(source, copy, resolution) || CopyIsOutdated(copy, source, resolution);
+bool CopyDiffers(const FileStamp& source, const FileStamp& copy, const MediumTimes& medium) {
+  return CopyIsOutdated(source, copy, medium) || CopyIsOutdated(copy, source, medium);
 }
 
 std::vector<PassTarget> WholeTrees(const std::vector<std::string>& folders) {
@@ -68,6 +76,7 @@ std::vector<PassTarget> WholeTrees(const std::vector<std::string>& folders) {
 PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
                                   const std::string& backUpPath) {
   backUpPath_ = NormalPath(backUpPath);
+  fullBackUpPath_ = IsFullPath(backUpPath);  // as given: "C:" is drive C's current folder
   madeFolders_.clear();
   refusedFolders_.clear();
   copiedInto_.clear();
@@ -106,6 +115,7 @@ PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
     ++report_.folders;
   }
   if (copies_) WaitForCopies(0);
+  if (storing_) fs_.FinishCopies();
   if (listings_) listings_->Clear();
   work_.clear();
   // Told only while the replaced copies are kept: the warning says where they are.
@@ -153,18 +163,21 @@ void BackupWalk::OpenBackupFolder() {
   area_ = {};
   storing_ = false;
   // An empty or relative backup folder would scatter copies wherever the current folder is.
-  if (!IsUsableBackupFolder(backUpPath_)) {
-    Fail(FailureKind::BackupFolderMissing, backUpPath_, 0);
+  if (!fullBackUpPath_) {
+    Fail(FailureKind::BackupFolderNotFullPath, backUpPath_, 0);
     return;
   }
   backup_ = fs_.Identify(backUpPath_);
   area_ = BackupAreaRule(backUpPath_, backup_);
-  if (!backup_.found) {
-    Fail(FailureKind::BackupFolderMissing, backUpPath_, backup_.error);
+  if (!backup_.found || !backup_.isFolder) {
+    Fail(FailureKind::BackupFolderMissing, backUpPath_, backup_.found ? 0 : backup_.error);
+    backup_ = {};
     return;
   }
   storing_ = true;
-  resolution_ = fs_.TimeResolution(backUpPath_);
+  medium_ = fs_.LearnTimes(backUpPath_);
+  if (!medium_.keepsTimes)
+    report_.notes.push_back("The backup drive keeps no file times: copies are compared by size.");
 }
 
 bool BackupWalk::InBackupArea(const WorkItem& item) const {
@@ -197,12 +210,13 @@ void BackupWalk::MirrorFolder(size_t index) {
   // One listing of the copies, looked up in memory, instead of one query per file.
   std::vector<FolderEntry> copyList;
   std::unordered_map<std::string, const FolderEntry*> copies;
+  std::unordered_set<std::string> cutShort;  // copies written in place and never finished
   if (stored) {
     if (walkedBefore)
       fs_.List(destination, copyList);
     else
       List(destination, copyList);
-    RemoveAbandonedTemporaries(destination, copyList);
+    cutShort = RemoveAbandonedTemporaries(destination, copyList, entries);
     // A plain folder in this listing is there for the subfolder that goes into it, so it need not
     // be made again; a link in its place is not taken, and is refused when that subfolder comes.
     for (const auto& copy : copyList)
@@ -240,8 +254,13 @@ void BackupWalk::MirrorFolder(size_t index) {
     }
     if (!stored || !storing_) continue;
     auto copy = copies.find(folded);
-    if (BackUpFile(path, JoinPath(destination, entry.name), entry,
-                   copy == copies.end() ? nullptr : copy->second, versionFolder))
+    std::string target = JoinPath(destination, entry.name);
+    // A copy cut short while written in place is replaced whatever its time says, and is no
+    // version worth keeping.
+    if (cutShort.count(folded))
+      Copy(path, target);
+    else if (BackUpFile(path, target, entry, copy == copies.end() ? nullptr : copy->second,
+                        versionFolder))
       ++report_.targets[work_[index].root].filesReplaced;
   }
 }
@@ -290,15 +309,28 @@ bool BackupWalk::MakeDestination(const std::string& source, std::string& destina
   return true;
 }
 
-// Copies whose writer was killed (power lost, logoff) would otherwise stay for good.
-void BackupWalk::RemoveAbandonedTemporaries(const std::string& destination,
-                                            const std::vector<FolderEntry>& copies) {
+// Copies whose writer was killed (power lost, logoff, a drive pulled out) would otherwise stay
+// for good. Media that keep no hidden attribute show them like any file, so a leftover is told by
+// its name alone, unless the source folder holds a file of that very name (the copy of a user's
+// own file).
+// Gives the names (folded) of the copies that such leftovers tell were cut short while written in
+// place.
+std::unordered_set<std::string> BackupWalk::RemoveAbandonedTemporaries(
+    const std::string& destination, const std::vector<FolderEntry>& copies,
+    const std::vector<FolderEntry>& sources) {
+  std::unordered_set<std::string> sourceNames, cutShort;
   for (const auto& copy : copies) {
-    // A copy in progress is hidden; a visible file of that name is a copy of a user's file.
-    if (copy.isFolder || !copy.hidden) continue;
-    if (auto writer = TemporaryFileWriter(copy.name))
-      fs_.RemoveAbandonedTemporary(JoinPath(destination, copy.name), *writer);
+    if (copy.isFolder) continue;
+    auto writer = TemporaryFileWriter(copy.name);
+    // Names of the older form were hidden while written; a visible one may be a user's file.
+    if (!writer || (writer->machine == 0 && !copy.hidden)) continue;
+    if (sourceNames.empty())
+      for (const auto& source : sources) sourceNames.insert(FoldCase(source.name));
+    if (sourceNames.count(FoldCase(copy.name))) continue;
+    if (auto target = fs_.RemoveAbandonedTemporary(JoinPath(destination, copy.name), *writer))
+      cutShort.insert(FoldCase(*target));
   }
+  return cutShort;
 }
 
 bool BackupWalk::BackUpFile(const std::string& path, const std::string& target,
@@ -308,8 +340,8 @@ bool BackupWalk::BackUpFile(const std::string& path, const std::string& target,
     Copy(path, target);
     return false;
   }
-  bool replace = versionFolder.empty() ? CopyIsOutdated(entry.stamp, copy->stamp, resolution_)
-                                       : CopyDiffers(entry.stamp, copy->stamp, resolution_);
+  bool replace = versionFolder.empty() ? CopyIsOutdated(entry.stamp, copy->stamp, medium_)
+                                       : CopyDiffers(entry.stamp, copy->stamp, medium_);
   if (!replace) return false;
   // Someone made this copy read-only on purpose: it stays as it is.
   if (copy->readOnly) {
@@ -337,9 +369,10 @@ void BackupWalk::Count(std::optional<PassFailure> failure) {
     ++report_.filesCopied;
     return;
   }
-  // A backup drive unplugged in the middle of a pass is one failure, told once.
-  if (failure->kind == FailureKind::CopyFailed && (!storing_ || BackupFolderGone(failure->error)))
-    return;
+  // A backup drive unplugged or a share gone in the middle of a pass is one failure, told once.
+  bool backupSide =
+      failure->kind != FailureKind::SourceInUse && failure->kind != FailureKind::SourceChanged;
+  if (backupSide && (!storing_ || BackupFolderGone(failure->error))) return;
   report_.failures.push_back(std::move(*failure));
 }
 
@@ -354,12 +387,15 @@ void BackupWalk::WaitForCopies(size_t pending) {
   for (auto& failure : done.failures) Count(std::move(failure));
 }
 
-// A backup drive unplugged in the middle of a pass: one failure for the pass, not one per file.
+// A backup drive unplugged or a share gone in the middle of a pass: one failure for the pass,
+// not one per file, and no copy tried there any more. Another folder in its place (a mount point
+// left empty) is not the backup folder.
 bool BackupWalk::BackupFolderGone(uint32_t error) {
   FolderIdentity now = fs_.Identify(backUpPath_);
-  if (now.found) return false;
-  Fail(FailureKind::BackupFolderMissing, backUpPath_, now.error ? now.error : error);
+  if (now.SameAs(backup_)) return false;
+  Fail(FailureKind::BackupFolderUnreachable, backUpPath_, now.error ? now.error : error);
   storing_ = false;
+  if (copies_) copies_->Cancel();  // the copies queued would each fail in turn
   return true;
 }
 

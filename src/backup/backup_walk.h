@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "backup/backup_area.h"
+#include "backup/backup_paths.h"
 #include "backup/leave_out.h"
+#include "backup/medium_times.h"
 #include "backup/pass_report.h"
 
 namespace tv {
-
-// File times are counted in 100 ns ticks, as the system keeps them.
-inline constexpr int64_t kTicksPerSecond = 10'000'000;
 
 // What tells one version of a file from another without reading it.
 struct FileStamp {
@@ -42,19 +41,23 @@ struct FolderEntry {
 };
 
 // True when the source's version must be copied over an existing copy. Times are compared as
-// finely as the backup's file system keeps them (resolution, in ticks: 1 on NTFS, 2 s on FAT);
-// on a coarser one, times it cannot tell apart leave the size to decide. A source older than its
-// copy is left alone.
-bool CopyIsOutdated(const FileStamp& source, const FileStamp& copy, int64_t resolution);
+// finely as the backup's medium keeps them (1 tick on NTFS, 2 s on FAT); on a coarser one, times
+// it cannot tell apart leave the size to decide, and on one that keeps no times the size alone
+// decides. On FAT, which keeps local time, a copy exactly an hour off with the source's size is
+// the same version seen across a change of daylight saving time. A source older than its copy is
+// left alone.
+bool CopyIsOutdated(const FileStamp& source, const FileStamp& copy, const MediumTimes& medium);
 // The same in either direction: with the replaced copy kept as a version, a source whose time
 // went back (restored from an archive, or once dated in the future) is copied too.
-bool CopyDiffers(const FileStamp& source, const FileStamp& copy, int64_t resolution);
+bool CopyDiffers(const FileStamp& source, const FileStamp& copy, const MediumTimes& medium);
 
 enum class FsOutcome {
   Done,
   SourceInUse,    // another program holds the source locked
   SourceChanged,  // the source changed while it was read; nothing was written
   IsLink,         // the folder exists as a link or junction and was not used
+  TooLarge,       // larger than the backup medium holds (FAT32: 4 GB)
+  NameNotHeld,    // a name the backup medium cannot hold (a trailing dot, a ':')
   Failed,
 };
 
@@ -81,10 +84,16 @@ class BackupFileSystem {
   virtual FsResult CopyFileAtomically(const std::string& source, const std::string& target,
                                       const std::string& versionFolder) = 0;
   virtual FolderIdentity Identify(const std::string& path) = 0;
-  // How finely the file system holding folder keeps modification times, in ticks.
-  virtual int64_t TimeResolution(const std::string& folder) = 0;
-  // Removes a temporary copy left by an earlier copy when its writer is no longer running.
-  virtual void RemoveAbandonedTemporary(const std::string& path, uint32_t writerProcessId) = 0;
+  // What the medium holding the backup folder keeps of modification times, learned by trying.
+  virtual MediumTimes LearnTimes(const std::string& backupFolder) = 0;
+  // Called once the pass's copies are done: what the medium settles only later is seen to.
+  virtual void FinishCopies() {}
+  // Removes a temporary copy left by an earlier copy when it cannot be another live pass's
+  // (TemporaryIsAbandoned). Where that leftover tells of a copy written over its target in place
+  // and cut short, the target is marked as older than any source and its name (in the same
+  // folder) returned: it must be copied again, and is no version worth keeping.
+  virtual std::optional<std::string> RemoveAbandonedTemporary(const std::string& path,
+                                                              const TemporaryWriter& writer) = 0;
 };
 
 class ProgressSink {
@@ -144,8 +153,9 @@ class BackupWalk {
   void MirrorFolder(size_t index);
   void AddSubfolder(size_t parent, const FolderEntry& entry, const std::string& path);
   bool MakeDestination(const std::string& source, std::string& destination);
-  void RemoveAbandonedTemporaries(const std::string& destination,
-                                  const std::vector<FolderEntry>& copies);
+  std::unordered_set<std::string> RemoveAbandonedTemporaries(
+      const std::string& destination, const std::vector<FolderEntry>& copies,
+      const std::vector<FolderEntry>& sources);
   // True when it replaces an existing copy.
   bool BackUpFile(const std::string& path, const std::string& target, const FolderEntry& entry,
                   const FolderEntry* copy, const std::string& versionFolder);
@@ -165,10 +175,11 @@ class BackupWalk {
   size_t listingsRequested_ = 0;                // work items whose listings were asked for
   std::unordered_set<std::string> copiedInto_;  // destination folders already walked in this pass
   std::string backUpPath_;
+  bool fullBackUpPath_ = false;
   FolderIdentity backup_;
   BackupAreaRule area_;
   bool storing_ = false;  // the backup folder is there: copies can be made
-  int64_t resolution_ = 1;
+  MediumTimes medium_;
   bool keepVersions_ = false;
   std::vector<WorkItem> work_;
   std::unordered_set<std::string> madeFolders_;     // destination levels made in this pass

@@ -1,14 +1,24 @@
 #pragma once
-// The backup walk's file system on Win32: Unicode names, paths beyond MAX_PATH, atomic copies.
+// The backup walk's file system on Win32: Unicode names, paths beyond MAX_PATH, atomic copies
+// onto any medium (NTFS, FAT32, exFAT, a share), each step taken the way the medium allows.
+#include <windows.h>
+
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <set>
 
 #include "backup/backup_walk.h"
+#include "backup/copy_steps.h"
+#include "platform/win/handles_win.h"
 
 namespace tv {
 
+// One per pass: what it learns of the backup folder's medium holds for that pass.
 class WinFileSystem : public BackupFileSystem {
  public:
+  WinFileSystem();
   uint32_t List(const std::string& folder, std::vector<FolderEntry>& entries) override;
   FsResult CreateFolder(const std::string& path) override;
   // Reads the source through a handle that lets other programs write, rename and delete it
@@ -24,8 +34,10 @@ class WinFileSystem : public BackupFileSystem {
   FsResult KeepAsVersion(const std::string& path, const std::string& versionFolder,
                          std::string* kept = nullptr);
   FolderIdentity Identify(const std::string& path) override;
-  int64_t TimeResolution(const std::string& folder) override;
-  void RemoveAbandonedTemporary(const std::string& path, uint32_t writerProcessId) override;
+  MediumTimes LearnTimes(const std::string& backupFolder) override;
+  std::optional<std::string> RemoveAbandonedTemporary(const std::string& path,
+                                                      const TemporaryWriter& writer) override;
+  void FinishCopies() override;
 
  protected:
   // Called after each block of a source is read; lets tests change a source in mid-copy.
@@ -35,11 +47,37 @@ class WinFileSystem : public BackupFileSystem {
   virtual void OnCopyStep(CopyStep /*step*/) {}
 
  private:
+  // A copy written in place, whose time the medium may still overwrite: a share applies a write
+  // time of its own when the file's close reaches the server, after the copy was checked; until
+  // then it also refuses to remove the temporary copy read.
+  struct Restamp {
+    std::wstring target;
+    std::wstring temp;
+    FILETIME modified;
+    ULONGLONG placed;   // GetTickCount64
+    std::wstring note;  // beside a copy written in place: removed once its time is right
+    int tries = 0;      // to remove what would not go
+  };
+  void Restamp(bool all);
+
   FsResult KeepAsVersion(const std::wstring& path, const std::string& versionFolder,
                          std::wstring& kept);
+  std::wstring TemporaryName(const std::wstring& folder);
+  win::UniqueHandle CreateTemporaryFile(const std::wstring& folder, std::wstring& name);
 
-  std::atomic<uint32_t> serial_ = 0;  // numbers this process's temporary copies
+  const uint32_t machine_;            // this installation's number in temporary names
+  std::atomic<uint32_t> serial_ = 0;  // numbers this process's temporary names
+  MediumWays ways_;                   // the ways the medium refused, shared by the copy threads
+  MediumTimes medium_;                // learned before the first copy
+  std::mutex restampMutex_;
+  std::deque<struct Restamp> restamps_;  // in the order placed
+  bool NoteInProgress(const std::wstring& path);
+  std::mutex notesMutex_;
+  std::set<std::wstring> notesInProgress_;  // notes of writes in place this pass is making
 };
+
+// This Windows installation's number in the names of temporary copies.
+uint32_t ThisMachineNumber();
 
 // Identify on its own, for callers without a file system object. Only a folder (or a link to one)
 // is found.

@@ -56,6 +56,15 @@ std::string_view FailureKindText(FailureKind kind) {
       return "Could not make the folder in the backup";
     case FailureKind::NotFullPath:
       return "Not a full path";
+    case FailureKind::TooLarge:
+      return "Not copied, too large for the backup drive's file system (FAT32 holds files up to "
+             "4 GB)";
+    case FailureKind::NameNotHeld:
+      return "Not copied, the backup drive's file system cannot hold this name";
+    case FailureKind::BackupFolderUnreachable:
+      return "Backup folder unreachable, the rest was left for the next backup";
+    case FailureKind::BackupFolderNotFullPath:
+      return "Backup folder is not a full path (such as D:\\Backup), nothing was backed up";
   }
   return "Failed";
 }

@@ -18,7 +18,17 @@ enum class FailureKind {
   FolderNotListed,      // a source folder that could not be listed
   FolderNotMade,        // a backup folder level that could not be made
   NotFullPath,          // a listed folder that is not a full path ("Docs", "C:", "C:Docs")
+  TooLarge,             // larger than the backup drive's file system holds
+  NameNotHeld,          // a name the backup drive's file system cannot hold
+  BackupFolderUnreachable,  // the backup folder went away during the pass; the rest was left
+  BackupFolderNotFullPath,  // the backup folder is not a full path ("C:", "bk", "C:bk")
 };
+
+// The backup folder itself failed: missing, not a full path, or gone during the pass.
+inline bool IsBackupFolderFailure(FailureKind kind) {
+  return kind == FailureKind::BackupFolderMissing || kind == FailureKind::BackupFolderUnreachable ||
+         kind == FailureKind::BackupFolderNotFullPath;
+}
 
 struct PassFailure {
   FailureKind kind = FailureKind::CopyFailed;
@@ -52,7 +62,8 @@ struct PassReport {
   bool stopped = false;                  // ended early on request (the session is ending)
   std::vector<TargetTally> targets;      // in the order the pass took them
   std::optional<MassChange> massChange;  // set only while replaced copies are kept as versions
-  std::vector<std::string> notes;        // more lines for the log: what the upkeep removed
+  std::vector<std::string> notes;        // more lines for the log: a drive that keeps no times,
+                                         // what the upkeep removed
   std::vector<PassFailure> failures;
   // Work other than a backup pass (a restore) that wrote its own log lines: the runner adds none.
   bool loggedByJob = false;

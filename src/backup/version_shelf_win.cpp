@@ -101,8 +101,9 @@ bool WinVersionShelf::WriteText(const std::string& path, const std::string& text
   return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-void WinVersionShelf::RemoveAbandonedTemporary(const std::string& path, uint32_t writerProcessId) {
-  files_.RemoveAbandonedTemporary(path, writerProcessId);
+void WinVersionShelf::RemoveAbandonedTemporary(const std::string& path,
+                                               const TemporaryWriter& writer) {
+  files_.RemoveAbandonedTemporary(path, writer);
 }
 
 int64_t SystemTicks() {

@@ -15,7 +15,7 @@ class WinVersionShelf : public VersionShelf {
   std::optional<std::string> ReadText(const std::string& path) override;
   // Written beside path, then moved over it.
   bool WriteText(const std::string& path, const std::string& text) override;
-  void RemoveAbandonedTemporary(const std::string& path, uint32_t writerProcessId) override;
+  void RemoveAbandonedTemporary(const std::string& path, const TemporaryWriter& writer) override;
 
  private:
   WinFileSystem files_;

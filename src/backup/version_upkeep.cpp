@@ -243,7 +243,9 @@ std::vector<bool> VersionsToKeep(std::span<const int64_t> retired, int64_t now, 
   return kept;
 }
 
-uint64_t RoomWanted(uint64_t driveSize) { return std::max(kGigabyte, driveSize / 20); }
+uint64_t RoomWanted(uint64_t driveSize) {
+  return std::min(std::max(kGigabyte, driveSize / 20), driveSize / 10);
+}
 
 std::vector<size_t> ChooseForRoom(std::span<const KeptVersionFile> versions, uint64_t freeBytes,
                                   uint64_t driveSize, int64_t now) {

@@ -14,10 +14,6 @@
 
 namespace tv {
 
-inline constexpr int64_t kTicksPerMinute = 60 * kTicksPerSecond;
-inline constexpr int64_t kTicksPerHour = 60 * kTicksPerMinute;
-inline constexpr int64_t kTicksPerDay = 24 * kTicksPerHour;
-
 // How old a version may grow under a choice: 30 days, 365 days, without end; none for Off.
 int64_t KeptAge(KeepVersions keep);
 
@@ -35,7 +31,8 @@ std::vector<int64_t> RetiredTimes(std::span<const int64_t> stamps, std::optional
 // newest version stays until it is that old.
 std::vector<bool> VersionsToKeep(std::span<const int64_t> retired, int64_t now, KeepVersions keep);
 
-// How much free space the backup drive should keep: the larger of 1 GB and 5% of it.
+// How much free space the backup drive should keep: the larger of 1 GB and 5% of it, but never
+// more than a tenth of it (a 512 MB stick wants 51 MB, not twice its size).
 uint64_t RoomWanted(uint64_t driveSize);
 
 // Versions younger than this are never removed to make room: a mass change can then never push
@@ -69,7 +66,7 @@ class VersionShelf {
   virtual std::optional<std::string> ReadText(const std::string& path) = 0;
   virtual bool WriteText(const std::string& path, const std::string& text) = 0;
   // Removes a temporary copy (a version being copied) when its writer is no longer running.
-  virtual void RemoveAbandonedTemporary(const std::string& path, uint32_t writerProcessId) = 0;
+  virtual void RemoveAbandonedTemporary(const std::string& path, const TemporaryWriter& writer) = 0;
 };
 
 struct UpkeepReport {

@@ -2,11 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "backup/file_system_win.h"
 #include "common/instance_names.h"
 #include "platform/win/center_form_win.h"
 #include "platform/win/log_win.h"
@@ -112,6 +114,7 @@ void MonitorWindow::FormUnload() {
   runner_.SetPassFinishedHandler(nullptr);
   watch_.Stop();
   timers_.StopAll();
+  KillTimer(hwnd_, kBackupFolderTimer);
   if (!keepNameUntilExit_) name_.ReleaseMonitorName();  // another /b may start a monitor now
   DestroyWindow(hwnd_);
 }
@@ -159,6 +162,7 @@ void MonitorWindow::SessionEnding() {
 void MonitorWindow::PassFinished(const PassReport& report) {
   icon_.PassFinished(report);
   monitor_.PassFinished();
+  WaitForBackupFolder(report);
 }
 
 void MonitorWindow::AddToTray() {
@@ -191,6 +195,26 @@ void MonitorWindow::RestoreClick() {
   SetFocus(hwnd_);
 }
 
+// A backup drive unplugged or a share switched off: the pass that missed it is run again as soon
+// as it is back, not at the next change or scheduled time.
+void MonitorWindow::WaitForBackupFolder(const PassReport& report) {
+  bool missed = std::any_of(report.failures.begin(), report.failures.end(), [](const auto& f) {
+    return f.kind == FailureKind::BackupFolderMissing ||
+           f.kind == FailureKind::BackupFolderUnreachable;
+  });
+  if (missed)
+    ::SetTimer(hwnd_, kBackupFolderTimer, kBackupFolderCheckMs, nullptr);
+  else
+    KillTimer(hwnd_, kBackupFolderTimer);
+}
+
+void MonitorWindow::BackupFolderCheck() {
+  FolderIdentity folder = IdentifyFolder(settings_.backUpPath);
+  if (!folder.found || !folder.isFolder) return;
+  KillTimer(hwnd_, kBackupFolderTimer);
+  monitor_.BackUpChanges(PassRequest::Full());  // held while paused, run at Resume
+}
+
 // MonitorView.
 void MonitorWindow::SetLabel(const std::string& text) {
   win::SetText(GetDlgItem(hwnd_, IDC_TRAY_LABEL1), text);
@@ -212,7 +236,10 @@ INT_PTR MonitorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG:
       return FALSE;  // the load steps run once the dialog exists
     case WM_TIMER:
-      monitor_.Tick(static_cast<int>(wParam));
+      if (wParam == kBackupFolderTimer)
+        BackupFolderCheck();
+      else
+        monitor_.Tick(static_cast<int>(wParam));
       return TRUE;
     case WM_QUERYENDSESSION:
       SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, TRUE);  // nothing here holds the session up

@@ -81,6 +81,9 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   void ExitRequested();
   void SessionEnding();
   void PassFinished(const PassReport& report);
+  // A backup folder a pass missed is looked for until it is back.
+  void WaitForBackupFolder(const PassReport& report);
+  void BackupFolderCheck();
 
   // Each command with the ids that reach it: its button, its menu item, Enter or Esc.
   void AddCommands();

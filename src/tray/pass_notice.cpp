@@ -15,7 +15,7 @@ bool IsFolderKind(FailureKind kind) {
 
 const PassFailure* BackupFolderFailure(const PassReport& report) {
   for (const auto& failure : report.failures)
-    if (failure.kind == FailureKind::BackupFolderMissing) return &failure;
+    if (IsBackupFolderFailure(failure.kind)) return &failure;
   return nullptr;
 }
 
@@ -37,8 +37,10 @@ int PassExitCode(const PassReport& report) {
 
 std::string NotBackedUpText(const PassReport& report) {
   if (report.Clean()) return {};
-  if (BackupFolderFailure(report))
-    return "The backup folder is missing or cannot be reached: nothing was backed up.";
+  if (const PassFailure* folder = BackupFolderFailure(report))
+    return folder->kind == FailureKind::BackupFolderUnreachable
+               ? "The backup folder could no longer be reached: the backup is incomplete."
+               : "The backup folder is missing or cannot be reached: nothing was backed up.";
   size_t folders = std::count_if(report.failures.begin(), report.failures.end(),
                                  [](const PassFailure& f) { return IsFolderKind(f.kind); });
   size_t files = report.failures.size() - folders;

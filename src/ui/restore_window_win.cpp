@@ -406,7 +406,7 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles> {
 
   void ReadBackup() {
     const std::string backup = settings_.backUpPath;
-    if (!IsUsableBackupFolder(backup)) {
+    if (!IsFullPath(backup)) {
       SetStatus("No backup folder is chosen yet: choose one in Settings first.");
       EnableActions();
       return;

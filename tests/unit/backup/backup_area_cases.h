@@ -40,7 +40,7 @@ inline constexpr BackupAreaCase kBackupAreaCases[] = {
     {"D:\\Docs", "D:\\", false},
     {"D:\\", "D:\\", false},
     {"D:\\D", "D:\\", true},
-    {"D:\\D\\Docs", "d:", true},
+    {"D:\\D\\Docs", "d:\\", true},
     {"D:/D/Docs", "D:/", true},
     // The versions tree belongs to the backup too, even on a whole drive.
     {"D:\\.Tessvale versions\\C", "D:\\", true},

@@ -75,12 +75,45 @@ TEST(NormalPath, TheSystemsSpellingWithoutAskingIt) {
 }
 
 TEST(TemporaryFileWriter, OnlyNamesOfTheCopysOwnPattern) {
-  EXPECT_EQ(TemporaryFileWriter(TemporaryFileName(0x1a2c, 0x3f)), 0x1a2cu);
-  EXPECT_EQ(TemporaryFileWriter(TemporaryFileName(0xfffffff0, 1)), 0xfffffff0u);
+  const TemporaryWriter writers[] = {{0x9e3779b9, 0x1a2c, 1'800'000'000},
+                                     {1, 0xfffffff0, 0xffffffff}};
+  for (const auto& writer : writers) {
+    std::string name = TemporaryFileName(writer, 0x3f);
+    EXPECT_EQ(TemporaryFileWriter(name), writer) << name;
+    EXPECT_TRUE(IsTemporaryFileName(name));
+  }
+  EXPECT_EQ(TemporaryFileName({0x12, 0x1a2c, 0x6b49d200}, 0x3f), "~tv00000012-1a2c-6b49d200-3f.tmp");
+  // Names of the older form: process and serial only.
+  EXPECT_EQ(TemporaryFileWriter("~tv1a2c-3f.tmp"), (TemporaryWriter{0, 0x1a2c, 0}));
   for (const char* other :
        {"~tv1a2c.tmp", "~tv-1.tmp", "~tv1-.tmp", "~tv1-2.tmp.txt", "x~tv1-2.tmp", "~tv1g-2.tmp",
-        "~tv123456789-1.tmp", "~TV1-2.TMP", "report.tmp"})
-    EXPECT_EQ(TemporaryFileWriter(other), std::nullopt) << other;
+        "~tv123456789-1.tmp", "~TV1-2.TMP", "report.tmp", "~tv1-2-3.tmp", "~tv0-1-2-3.tmp",
+        "~tv1-2-3-4-5.tmp", "~tv1--3-4.tmp"})
+    EXPECT_FALSE(TemporaryFileWriter(other)) << other;
+}
+
+TEST(TemporaryIsAbandoned, OnlyWhenItCannotBeALivePassCopy) {
+  constexpr uint32_t kHere = 7, kThere = 9;
+  constexpr int64_t now = 1'800'000'000, day = kTemporaryCopyLifetime;
+  struct Case {
+    const char* name;
+    TemporaryWriter writer;
+    bool writerMayBeRunning;
+    bool abandoned;
+  } cases[] = {
+      {"ours, writer ended", {kHere, 0x40, now - 5}, false, true},
+      {"ours, writer running", {kHere, 0x40, now - 5}, true, false},
+      {"ours, running for longer than any copy takes", {kHere, 0x40, now - day - 1}, true, true},
+      // Another computer's process ids mean nothing here: only the age tells.
+      {"another computer's, fresh", {kThere, 0x40, now - 5}, false, false},
+      {"another computer's, a day old", {kThere, 0x40, now - day}, false, false},
+      {"another computer's, older than a day", {kThere, 0x40, now - day - 1}, false, true},
+      {"older name, writer ended", {0, 0x40, 0}, false, true},
+      {"older name, writer running", {0, 0x40, 0}, true, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TemporaryIsAbandoned(c.writer, kHere, c.writerMayBeRunning, now), c.abandoned)
+        << c.name;
 }
 
 TEST(IsFullPath, DriveOrNetworkPathsOnly) {
@@ -115,8 +148,9 @@ TEST(IsUsableBackupFolder, ADriveOrNetworkPathOnly) {
     const char* backUpPath;
     bool expected;
   } cases[] = {
-      {"c:\\BackUp", true}, {"D:", true},      {"D:\\", true},      {"\\\\srv\\share", true},
+      {"c:\\BackUp", true}, {"D:\\", true},     {"D:/x", true},      {"\\\\srv\\share", true},
       {"", false},          {"BackUp", false}, {"\\BackUp", false}, {"C:BackUp", false},
+      {"D:", true},  // the normal form of "D:\\"
   };
   for (const auto& c : cases)
     EXPECT_EQ(IsUsableBackupFolder(c.backUpPath), c.expected) << '"' << c.backUpPath << '"';

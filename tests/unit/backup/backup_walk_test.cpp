@@ -51,31 +51,54 @@ TEST_F(BackupWalkTest, ListedFoldersFirstThenSubfoldersInTheOrderFound) {
 }
 
 TEST(CopyIsOutdated, TimesAsFineAsTheBackupKeepsThemSizeWithinItsResolution) {
-  constexpr int64_t kFat = 2 * kTicksPerSecond, kNtfs = 1, t = 13'300'000'000 * kTicksPerSecond;
+  constexpr int64_t kSecond = kTicksPerSecond, kHour = kTicksPerHour;
+  constexpr int64_t t = 13'300'000'000 * kSecond;
+  const MediumTimes ntfs{1, true, false}, fat{2 * kSecond, true, true}, exfat{kSecond, true, false},
+      noTimes{2 * kSecond, false, false};
   struct Case {
     const char* name;
     FileStamp source, copy;
-    int64_t resolution;
-    bool outdated;
+    MediumTimes medium;
+    bool outdated;  // copied over its copy
+    bool differs;   // copied while replaced copies are kept: either way
   } cases[] = {
-      {"equal", {t, 10}, {t, 10}, kNtfs, false},
-      {"newer by 100 ns", {t + 1, 10}, {t, 10}, kNtfs, true},
-      {"saved again within the second", {t + kTicksPerSecond / 2, 10}, {t, 10}, kNtfs, true},
-      {"older", {t - 1, 10}, {t, 10}, kNtfs, false},
-      {"equal time, other size", {t, 11}, {t, 10}, kNtfs, false},  // times alone decide
-      {"coarser backup, same size", {t + kTicksPerSecond, 10}, {t, 10}, kFat, false},
-      {"coarser backup, other size", {t + kTicksPerSecond, 11}, {t, 10}, kFat, true},
-      {"coarser backup rounded the copy up", {t - kTicksPerSecond, 11}, {t, 10}, kFat, true},
-      {"coarser backup, newer beyond its resolution", {t + kFat, 10}, {t, 10}, kFat, true},
-      {"coarser backup, older beyond its resolution", {t - kFat, 11}, {t, 10}, kFat, false},
+      {"equal", {t, 10}, {t, 10}, ntfs, false, false},
+      {"newer by 100 ns", {t + 1, 10}, {t, 10}, ntfs, true, true},
+      {"saved again within the second", {t + kSecond / 2, 10}, {t, 10}, ntfs, true, true},
+      {"older", {t - 1, 10}, {t, 10}, ntfs, false, true},
+      {"equal time, other size", {t, 11}, {t, 10}, ntfs, false, false},  // times alone decide
+      {"coarser backup, same size", {t + kSecond, 10}, {t, 10}, fat, false, false},
+      {"coarser backup, other size", {t + kSecond, 11}, {t, 10}, fat, true, true},
+      {"coarser backup rounded the copy up", {t - kSecond, 11}, {t, 10}, fat, true, true},
+      {"coarser backup, newer beyond its resolution",
+       {t + 2 * kSecond, 10},
+       {t, 10},
+       fat,
+       true,
+       true},
+      {"coarser backup, older beyond its resolution",
+       {t - 2 * kSecond, 11},
+       {t, 10},
+       fat,
+       false,
+       true},
+      {"1 s medium, within its second", {t + kSecond / 2, 10}, {t, 10}, exfat, false, false},
+      {"1 s medium, the next second", {t + kSecond, 10}, {t, 10}, exfat, true, true},
+      // FAT keeps local time: after a change of daylight saving time every copy reads an hour
+      // off, and is still the same version.
+      {"FAT, an hour later after summer time began", {t + kHour, 10}, {t, 10}, fat, false, false},
+      {"FAT, an hour earlier after it ended", {t - kHour, 10}, {t, 10}, fat, false, false},
+      {"FAT, an hour and its rounding", {t + kHour + kSecond, 10}, {t, 10}, fat, false, false},
+      {"FAT, an hour off and another size", {t + kHour, 11}, {t, 10}, fat, true, true},
+      {"FAT, an hour and 2 s later", {t + kHour + 2 * kSecond, 10}, {t, 10}, fat, true, true},
+      {"FAT, two hours later", {t + 2 * kHour, 10}, {t, 10}, fat, true, true},
+      {"NTFS keeps UTC: an hour later is later", {t + kHour, 10}, {t, 10}, ntfs, true, true},
+      {"no times kept, same size", {t + kHour, 10}, {t - 5 * kHour, 10}, noTimes, false, false},
+      {"no times kept, other size", {t - kHour, 11}, {t, 10}, noTimes, true, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CopyIsOutdated(c.source, c.copy, c.resolution), c.outdated) << c.name;
-    // Either way: what a coarser backup cannot tell apart by time, the size decides.
-    bool differs = c.source.modified != c.copy.modified &&
-                   (c.resolution == 1 || std::llabs(c.source.modified - c.copy.modified) >= kFat ||
-                    c.source.size != c.copy.size);
-    EXPECT_EQ(CopyDiffers(c.source, c.copy, c.resolution), differs) << c.name;
+    EXPECT_EQ(CopyIsOutdated(c.source, c.copy, c.medium), c.outdated) << c.name;
+    EXPECT_EQ(CopyDiffers(c.source, c.copy, c.medium), c.differs) << c.name;
   }
 }
 
@@ -110,7 +133,7 @@ TEST_F(BackupWalkTest, CopiesMissingAndOlderCopiesOnly) {
 }
 
 TEST_F(BackupWalkTest, OnACoarserBackupASizeChangeWithinTheSecondIsCopied) {
-  fs.resolution = 2 * kTicksPerSecond;
+  fs.medium = {2 * kTicksPerSecond, true, true};
   fs.AddFolder("C:\\Docs");
   fs.AddFile("C:\\Docs\\a.txt", 100, "one");
   EXPECT_EQ(Pass({"C:\\Docs"}).filesCopied, 1);
@@ -498,9 +521,60 @@ TEST_F(BackupWalkTest, ABackupFolderGoneInMidPassIsToldOnceAndNothingMoreIsTried
     if (++tries == 2) fs.Remove(kBackup);  // the drive is unplugged
   };
   PassReport report = Pass({"C:\\Docs"});
-  EXPECT_THAT(Failures(report), ElementsAre(Failure{FailureKind::BackupFolderMissing, kBackup, 3}));
+  EXPECT_THAT(Failures(report),
+              ElementsAre(Failure{FailureKind::BackupFolderUnreachable, kBackup, 3}));
   EXPECT_EQ(tries, 2);
   EXPECT_EQ(report.filesSeen, 3);
+}
+
+TEST_F(BackupWalkTest, AnotherFolderInTheBackupFoldersPlaceIsNotWrittenTo) {
+  fs.AddFolder("C:\\Docs");
+  for (int i = 0; i < 3; ++i) fs.AddFile("C:\\Docs\\f" + std::to_string(i), 100);
+  int tries = 0;
+  fs.beforeCopy = [&] {
+    if (++tries != 1) return;
+    fs.Remove(kBackup);  // a stick pulled out leaves its mount point, an empty folder
+    fs.AddFolder(kBackup);
+  };
+  PassReport report = Pass({"C:\\Docs"});
+  EXPECT_THAT(Failures(report),
+              ElementsAre(Failure{FailureKind::BackupFolderUnreachable, kBackup, 3}));
+  EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\f1"), nullptr);
+}
+
+TEST_F(BackupWalkTest, ABackupFolderThatIsNoFullPathOrAFileStoresNothing) {
+  struct Case {
+    const char* backUpPath;
+    FailureKind kind;
+  } cases[] = {
+      {"B:", FailureKind::BackupFolderNotFullPath},  // the current folder of drive B
+      {"bk", FailureKind::BackupFolderNotFullPath},
+      {"B:bk", FailureKind::BackupFolderNotFullPath},
+      {"B:\\file", FailureKind::BackupFolderMissing},
+  };
+  fs.AddFolder("C:\\Docs");
+  fs.AddFile("C:\\Docs\\a.txt", 100);
+  fs.AddFile("B:\\file", 100);
+  for (const auto& c : cases) {
+    PassReport report = BackupWalk(fs, progress).RunTargets(WholeTrees({"C:\\Docs"}), c.backUpPath);
+    ASSERT_EQ(report.failures.size(), 1u) << c.backUpPath;
+    EXPECT_EQ(report.failures[0].kind, c.kind) << c.backUpPath;
+    EXPECT_EQ(report.filesCopied, 0) << c.backUpPath;
+    EXPECT_EQ(fs.folderCreations, 0) << c.backUpPath;
+  }
+}
+
+TEST_F(BackupWalkTest, AMediumThatKeepsNoTimesIsToldAndComparedBySize) {
+  fs.medium = {2 * kTicksPerSecond, false, false};
+  fs.AddFolder("C:\\Docs");
+  fs.AddFile("C:\\Docs\\a.txt", 100, "one");
+  PassReport first = Pass({"C:\\Docs"});
+  EXPECT_EQ(first.filesCopied, 1);
+  EXPECT_THAT(first.notes, ElementsAre(::testing::HasSubstr("keeps no file times")));
+  fs.AddFile("B:\\bk\\C\\Docs\\a.txt", 5, "one");  // the medium's own time on the copy
+  EXPECT_EQ(Pass({"C:\\Docs"}).filesCopied, 0);
+  fs.AddFile("C:\\Docs\\a.txt", 100, "one!");
+  EXPECT_EQ(Pass({"C:\\Docs"}).filesCopied, 1);
 }
 
 TEST_F(BackupWalkTest, NamesDifferingOnlyInCaseKeepTheFirstAndTellTheOther) {
@@ -596,20 +670,64 @@ TEST_F(BackupWalkTest, ForwardSlashesInListEntries) {
 }
 
 TEST_F(BackupWalkTest, LeftoverTemporaryCopiesOfEndedWritersAreRemovedWhereThePassWrites) {
+  const std::string ended = TemporaryFileName({5, 0x10, 100}, 2);
+  const std::string running = TemporaryFileName({5, 0x20, 100}, 3);
+  const std::string usersOwn = TemporaryFileName({5, 0x10, 100}, 1);
   fs.AddFolder("C:\\Docs");
   fs.AddFile("C:\\Docs\\~tv10-1.tmp", 100, "a user's own file");
+  fs.AddFile("C:\\Docs\\" + usersOwn, 100, "a user's own file");
   fs.AddFolder("B:\\bk\\C");
   fs.AddFolder("B:\\bk\\C\\Docs");
-  // Copies in progress are hidden; the visible one is the copy of the user's file above.
-  for (const char* name : {"~tv10-2.tmp", "~tv20-3.tmp", "~tvzz.tmp", "~tv10-2.tmp.txt"})
-    fs.AddFile(std::string("B:\\bk\\C\\Docs\\") + name, 100, "x", true);
-  fs.AddFile("B:\\bk\\C\\Docs\\~tv10-1.tmp", 100, "a user's own file");
+  // A leftover shows whether or not the medium kept the hidden attribute it was made with; a
+  // name of the older form counts only when hidden, as such copies were.
+  struct Leftover {
+    std::string name;
+    bool hidden;
+  } leftovers[] = {{ended, false},         {running, true},     {"~tv10-2.tmp", true},
+                   {"~tv10-3.tmp", false}, {"~tvzz.tmp", true}, {"~tv10-2.tmp.txt", true}};
+  for (const auto& l : leftovers) fs.AddFile("B:\\bk\\C\\Docs\\" + l.name, 100, "x", l.hidden);
+  // Copies of the user's own files of such names stay, whatever their writer.
+  fs.AddFile("B:\\bk\\C\\Docs\\~tv10-1.tmp", 100, "a user's own file", true);
+  fs.AddFile("B:\\bk\\C\\Docs\\" + usersOwn, 100, "a user's own file");
   fs.deadWriters = {0x10, 0x4};
   Pass({"C:\\Docs"});
-  EXPECT_THAT(fs.removed, ElementsAre("B:\\bk\\C\\Docs\\~tv10-2.tmp"));
-  EXPECT_NE(fs.Find("B:\\bk\\C\\Docs\\~tv20-3.tmp"), nullptr);  // its writer still runs
+  EXPECT_THAT(fs.removed, ::testing::UnorderedElementsAre("B:\\bk\\C\\Docs\\" + ended,
+                                                          "B:\\bk\\C\\Docs\\~tv10-2.tmp"));
+  EXPECT_NE(fs.Find("B:\\bk\\C\\Docs\\" + running), nullptr);  // its writer still runs
+  EXPECT_NE(fs.Find("B:\\bk\\C\\Docs\\~tv10-3.tmp"), nullptr);
   EXPECT_EQ(fs.Find("C:\\Docs\\~tv10-1.tmp")->content, "a user's own file");
   EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\~tv10-1.tmp")->content, "a user's own file");
+  EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\" + usersOwn)->content, "a user's own file");
+}
+
+// A copy written over its target in place and cut short carries the time its write ended, newer
+// than its source; only the note left beside it tells. Such a copy is made again, and the part
+// of a copy under the name is no version worth keeping.
+TEST_F(BackupWalkTest, ACopyCutShortWhileWrittenInPlaceIsCopiedAgainAndNotKeptAsAVersion) {
+  const std::string note = TemporaryFileName({5, 0x10, 100}, 7);
+  const std::string stillWriting = TemporaryFileName({5, 0x20, 100}, 8);
+  fs.AddFolder("C:\\Docs");
+  fs.AddFile("C:\\Docs\\report.docx", 100, "all of it");
+  fs.AddFile("C:\\Docs\\plan.txt", 100, "all of the plan");
+  fs.AddFolder("B:\\bk\\C");
+  fs.AddFolder("B:\\bk\\C\\Docs");
+  fs.AddFile("B:\\bk\\C\\Docs\\report.docx", 200, "all o");
+  fs.AddFile("B:\\bk\\C\\Docs\\plan.txt", 100, "all of the plan");
+  fs.AddFile("B:\\bk\\C\\Docs\\" + note, 150, "note");
+  fs.AddFile("B:\\bk\\C\\Docs\\" + stillWriting, 150, "note");
+  fs.cutShortInPlace = {{"B:\\bk\\C\\Docs\\" + note, "REPORT.docx"},
+                        {"B:\\bk\\C\\Docs\\" + stillWriting, "plan.txt"}};
+  fs.deadWriters = {0x10};  // the second note's writer is still at it
+  RecordingProgress seen;
+  BackupWalk walk(fs, seen);
+  walk.KeepVersions(true);
+  PassReport report = walk.RunTargets(WholeTrees({"C:\\Docs"}), kBackup);
+  EXPECT_TRUE(report.Clean());
+  EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\report.docx")->content, "all of it");
+  EXPECT_THAT(fs.versions, ::testing::IsEmpty());
+  // A write in place another pass is still making is left to it.
+  EXPECT_THAT(fs.copied, ElementsAre("C:\\Docs\\report.docx"));
+  EXPECT_NE(fs.Find("B:\\bk\\C\\Docs\\" + stillWriting), nullptr);
 }
 
 TEST_F(BackupWalkTest, AStopRequestEndsThePassBetweenFiles) {

@@ -67,7 +67,9 @@ class FakeFileSystem : public BackupFileSystem {
   std::vector<std::string> removed;   // temporary files removed
   std::vector<std::string> versions;  // versions kept, in the order they were made
   std::set<uint32_t> deadWriters;     // process ids no longer running
-  int64_t resolution = 1;
+  // Leftovers that tell of a copy written in place and cut short: the target's name they give.
+  std::map<std::string, std::string> cutShortInPlace;
+  MediumTimes medium;
   int listings = 0;
   int folderCreations = 0;  // CreateFolder calls
 
@@ -132,16 +134,21 @@ class FakeFileSystem : public BackupFileSystem {
       return identity;
     }
     identity.found = true;
+    identity.isFolder = IsRoot(key) || nodes_.at(key).isFolder;
     identity.volume = static_cast<unsigned char>(key[0]);
     identity.index = IsRoot(key) ? 1 : nodes_.at(key).index;
     identity.finalPath = IsRoot(key) ? key + "\\" : nodes_.at(key).path;
     return identity;
   }
-  int64_t TimeResolution(const std::string&) override { return resolution; }
-  void RemoveAbandonedTemporary(const std::string& path, uint32_t writer) override {
-    if (!deadWriters.count(writer)) return;
+  MediumTimes LearnTimes(const std::string&) override { return medium; }
+  std::optional<std::string> RemoveAbandonedTemporary(const std::string& path,
+                                                      const TemporaryWriter& writer) override {
+    if (!deadWriters.count(writer.process)) return std::nullopt;
     removed.push_back(path);
     Remove(path);
+    auto cut = cutShortInPlace.find(path);
+    if (cut == cutShortInPlace.end()) return std::nullopt;
+    return cut->second;
   }
 
   // Keeps node as a version in folder, made with the folders above it when missing.
@@ -248,13 +255,14 @@ class LockedFileSystem : public BackupFileSystem {
     std::lock_guard lock(mutex_);
     return fs_.Identify(path);
   }
-  int64_t TimeResolution(const std::string& folder) override {
+  MediumTimes LearnTimes(const std::string& folder) override {
     std::lock_guard lock(mutex_);
-    return fs_.TimeResolution(folder);
+    return fs_.LearnTimes(folder);
   }
-  void RemoveAbandonedTemporary(const std::string& path, uint32_t writer) override {
+  std::optional<std::string> RemoveAbandonedTemporary(const std::string& path,
+                                                      const TemporaryWriter& writer) override {
     std::lock_guard lock(mutex_);
-    fs_.RemoveAbandonedTemporary(path, writer);
+    return fs_.RemoveAbandonedTemporary(path, writer);
   }
 
  private:

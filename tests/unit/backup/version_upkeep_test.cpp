@@ -101,6 +101,8 @@ TEST(ChooseForRoom, OldestFirstNeverWithinSevenDays) {
       {0, 10 * kGB, {4, 1, 0, 3}},            // never c, 6 days old
       {90 * kGB, 2000 * kGB, {4, 1, 0, 3}},   // 5% of a big drive is 100 GB
       {101 * kGB, 2000 * kGB, {}},
+      {60'000'000, kGB / 2, {}},               // a small stick wants a tenth of it
+      {40'000'000, kGB / 2, {4}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ChooseForRoom(versions, c.freeBytes, c.driveSize, kNow), c.expected) << c.freeBytes;
@@ -169,7 +171,7 @@ class FakeShelf : public VersionShelf {
     texts[path] = text;
     return true;
   }
-  void RemoveAbandonedTemporary(const std::string& path, uint32_t) override {
+  void RemoveAbandonedTemporary(const std::string& path, const TemporaryWriter&) override {
     removed.push_back(path);
   }
 

@@ -1,5 +1,7 @@
 // The pass on real files when things go wrong underneath it: saves in mid-copy, names that differ
 // only in case, links, leftovers of killed copies, odd spellings of the backup folder.
+#include <algorithm>
+#include <ctime>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -170,25 +172,62 @@ TEST_F(FaultTest, NamesDifferingOnlyInCaseKeepOneCopyAndTellTheOther) {
   EXPECT_EQ(ReadText(CopyOf("Report.txt")), upperFirst ? "upper" : "lower");
 }
 
-TEST_F(FaultTest, LeftoverTemporaryCopiesOfEndedWritersAreRemoved) {
+// Where no file can be renamed, a copy is written over its target in place, with a note beside
+// it until the write is done. A note left by a writer that was killed makes the copy it names
+// be made again, though the part written carries a time newer than its source.
+TEST_F(FaultTest, ACopyCutShortWhileWrittenInPlaceIsMadeAgain) {
+  Put("report.docx", "all of it");
+  EXPECT_EQ(Pass().filesCopied, 1);
+  std::string mirror = DestinationFolder(backup, source);
+  WriteText(CopyOf("report.docx"), "all o");  // now: newer than the source
+  const int64_t now = time(nullptr);
+  std::string note = TemporaryFileName({ThisMachineNumber(), 0xFFFFFFF0, now}, 9);
+  WriteText(mirror + "\\" + note, "Tessvale: a copy is written in place over\nreport.docx");
+  PassReport report = Pass();
+  EXPECT_TRUE(report.Clean());
+  EXPECT_EQ(report.filesCopied, 1);
+  EXPECT_EQ(ReadText(CopyOf("report.docx")), "all of it");
+  EXPECT_EQ(ModifiedTicks(CopyOf("report.docx")), kTime);
+  EXPECT_FALSE(Exists(mirror + "\\" + note));
+  EXPECT_EQ(Pass().filesCopied, 0);
+}
+
+TEST_F(FaultTest, LeftoverTemporaryCopiesAreRemovedOnlyWhenNoLivePassCanOwnThem) {
+  const uint32_t here = ThisMachineNumber(), there = here ^ 0x5a5a5a5a;
+  const int64_t now = time(nullptr), old = now - kTemporaryCopyLifetime - 60;
+  const uint32_t self = GetCurrentProcessId();
   // A source file that happens to have such a name is left out like the copies themselves; a
-  // visible file of that name in the backup (a copy made before that) stays.
-  std::string usersOwn = TemporaryFileName(0xFFFFFFF0, 2);
+  // copy of it in the backup (made before that) stays while the source is there.
+  std::string usersOwn = TemporaryFileName({here, 0xFFFFFFF0, old}, 2);
   Put(usersOwn, "mine");
   Put("a.txt", "a");
   EXPECT_EQ(Pass().leftOut, 1);
   std::string mirror = DestinationFolder(backup, source);
   EXPECT_FALSE(Exists(mirror + "\\" + usersOwn));
   WriteText(mirror + "\\" + usersOwn, "mine");
-  std::string ended = TemporaryFileName(0xFFFFFFF0, 1);                    // no such process
-  std::string running = TemporaryFileName(GetCurrentProcessId(), 0x7777);  // this very process
-  for (const auto& name : {ended, running, std::string("~tvnot-ours.tmp")}) {
-    WriteText(mirror + "\\" + name, "partial");
-    SetFileAttributesW(win::ExtendedPath(mirror + "\\" + name).c_str(), FILE_ATTRIBUTE_HIDDEN);
+  struct Leftover {
+    std::string name;
+    bool hidden;  // media that keep no hidden attribute show leftovers like any file
+    bool removed;
+  } leftovers[] = {
+      {TemporaryFileName({here, 0xFFFFFFF0, now}, 1), false, true},    // its process is gone
+      {TemporaryFileName({here, self, now}, 0x7777), true, false},     // this very process
+      {TemporaryFileName({there, 0xFFFFFFF0, now}, 1), false, false},  // another computer's, fresh
+      {TemporaryFileName({there, self, old}, 1), false, true},         // another's, long gone
+      {"~tvfffffff0-1.tmp", true, true},    // the older form, hidden: its process is gone
+      {"~tvfffffff0-2.tmp", false, false},  // the older form, visible: maybe a user's
+      {"~tvnot-ours.tmp", true, false},
+  };
+  for (const auto& l : leftovers) {
+    WriteText(mirror + "\\" + l.name, "partial");
+    if (l.hidden)
+      SetFileAttributesW(win::ExtendedPath(mirror + "\\" + l.name).c_str(), FILE_ATTRIBUTE_HIDDEN);
   }
   Put("a.txt", "b", kTime + 1);
   EXPECT_TRUE(Pass().Clean());
-  EXPECT_THAT(Names(mirror), UnorderedElementsAre("a.txt", running, "~tvnot-ours.tmp", usersOwn));
+  std::vector<std::string> names = Names(mirror);
+  for (const auto& l : leftovers)
+    EXPECT_EQ(std::count(names.begin(), names.end(), l.name), l.removed ? 0 : 1) << l.name;
   EXPECT_EQ(ReadText(CopyOf(usersOwn)), "mine");
   // Finished copies show: none is left hidden.
   EXPECT_EQ(GetFileAttributesW(win::ExtendedPath(CopyOf("a.txt")).c_str()) & FILE_ATTRIBUTE_HIDDEN,

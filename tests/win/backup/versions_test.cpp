@@ -237,7 +237,7 @@ TEST_F(VersionsTest, KilledAtAnyStepTheOldOrTheNewCopyIsUnderTheName) {
 // test (TV_FAT_DRIVE, "F:"); where there is none, a folder here that is said to keep 2 s.
 class TwoSecondFileSystem : public WinFileSystem {
  public:
-  int64_t TimeResolution(const std::string&) override { return 2 * kTicksPerSecond; }
+  MediumTimes LearnTimes(const std::string&) override { return {2 * kTicksPerSecond, true, true}; }
 };
 
 TEST_F(VersionsTest, OnADriveKeepingTwoSecondsOnlyRealChangesMakeVersions) {
@@ -250,10 +250,7 @@ TEST_F(VersionsTest, OnADriveKeepingTwoSecondsOnlyRealChangesMakeVersions) {
   Put("odd.txt", "v1", kTime + 1 * kTicksPerSecond + 1234);  // odd seconds and ticks
   Put("even.txt", "v1", kTime);
   PassReport first = Pass(twoSeconds, {source}, backupFolder);
-  // The copy step's one call for times and attributes is refused by a FAT drive until the copy
-  // learns to take them apart; until then there is nothing to keep versions of.
-  if (!fat.empty() && !first.failures.empty() && first.failures[0].error == ERROR_GEN_FAILURE)
-    GTEST_SKIP() << "The FAT32 drive refuses the copy step (error 31): versions not tried on it.";
+  ASSERT_TRUE(first.Clean()) << (first.failures.empty() ? 0 : first.failures[0].error);
   ASSERT_EQ(first.filesCopied, 2);
   // The drive rounded the times: nothing differs by more than it can keep.
   EXPECT_EQ(Pass(twoSeconds, {source}, backupFolder).filesCopied, 0);

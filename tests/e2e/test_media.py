@@ -1,0 +1,249 @@
+"""Backup drives as people have them, end to end, through real file system drivers: a FAT32 and
+an exFAT stick, an NTFS disk and a Samba share reached as \\\\nas\\backup. On each, a first
+pass copies every file equal and with its time (as finely as the medium keeps times), a second
+copies nothing, a same-size edit is copied, and no temporary copy is left. A share that goes
+away in the middle of a pass ends that pass soon, told, and the next pass completes.
+
+Skipped, with the reason, where FUSE or the drivers are missing (scripts/install-deps.sh
+installs them; CI has /dev/fuse). Uses port 445: ctest runs it alone on that port."""
+import re
+import subprocess
+import sys
+import time
+
+from media import Media, fuse_missing
+from test_report import log_lines, mirror, write
+from tvlib import EXE, Session, main
+
+SECOND = 10**9  # st_mtime_ns per second
+
+# medium, how finely it keeps times (ns)
+MEDIA = [
+    ("fat32", 2 * SECOND),
+    ("exfat", SECOND),
+    ("ntfs", 100),
+    ("share", SECOND),
+]
+
+# A small tree: odd seconds and sub-second times, which coarse media cannot keep exactly.
+TREE = {
+    "a.txt": ("alpha", 1_600_000_001.123456789),
+    "Sub/b.txt": ("beta beta", 1_600_000_003.5),
+    "Sub/Deep/report 2.txt": ("two", 1_600_000_010.0),
+    "Sub/Deep/empty.txt": ("", 1_600_000_011.25),
+}
+
+
+def files(folder):
+    return {str(p.relative_to(folder)): p for p in sorted(folder.rglob("*")) if p.is_file()}
+
+
+def last_pass(s):
+    """The last pass's line and the lines after it."""
+    lines = log_lines(s)
+    start = max(i for i, line in enumerate(lines) if line.startswith("Backup started "))
+    return lines[start:]
+
+
+def copied(s):
+    return int(re.search(r"(\d+) files? copied", last_pass(s)[0]).group(1))
+
+
+def leftovers(folder):
+    return [p.name for p in folder.rglob("~tv*.tmp")]
+
+
+def assert_mirrored(source, copy, precision):
+    src, dst = files(source), files(copy)
+    missing, extra = sorted(set(src) - set(dst)), sorted(set(dst) - set(src))
+    assert not missing and not extra, (missing[:5], extra[:5])
+    for name, path in src.items():
+        assert dst[name].read_bytes() == path.read_bytes(), name
+        wanted, kept = path.stat().st_mtime_ns, dst[name].stat().st_mtime_ns
+        assert abs(wanted - kept) < precision, (name, wanted, kept, precision)
+
+
+def mount(media, kind):
+    """(linux folder of the backup folder, its Windows path, the share or None)."""
+    if kind == "share":
+        folder, unc, share = media.share()
+        (folder / "bk").mkdir()
+        return folder / "bk", unc + "\\bk", share
+    folder, drive = getattr(media, kind)()
+    (folder / "Backup").mkdir()
+    return folder / "Backup", drive + "\\Backup", None
+
+
+def pass_under_way(s, docs, written):
+    """Six hundred files to back up, and a Quick pass started that has written 20 of them into
+    the folder written (as the medium's own side sees it)."""
+    for i in range(600):
+        write(docs / f"d{i // 50:02}" / f"f{i:03}.txt", "x" * 2000, 1_600_000_000 + i)
+    proc = subprocess.Popen(["wine", str(EXE), "/b"], env=s.env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    end = time.time() + 120
+    while len(files(written)) < 20 and proc.poll() is None and time.time() < end:
+        time.sleep(0.05)
+    assert proc.poll() is None, "the pass ended before the medium could be taken away"
+    return proc
+
+
+def pass_end_code(proc, medium):
+    try:
+        return proc.wait(timeout=30)  # the bound the program promises, not a speed measure
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        raise AssertionError(f"the pass went on trying the {medium} for more than 30 s")
+
+
+def test_each_medium_mirrors_keeps_times_and_leaves_no_temporary_copy():
+    with Session() as s, Media(s.root / "media", s.prefix) as media:
+        docs, docs_win = s.folder("Docs")
+        for name, (text, mtime) in TREE.items():
+            write(docs / name, text, mtime)
+        s.set_settings(folders=[docs_win])
+        for kind, precision in MEDIA:
+            backup, backup_win, _ = mount(media, kind)
+            s.set_settings(backup_path=backup_win)
+            copy = mirror(backup, docs)
+            print(f"{kind}: {backup_win}", flush=True)
+
+            assert s.run("/b") == 0, (kind, last_pass(s))
+            assert copied(s) == len(TREE), (kind, last_pass(s))
+            assert_mirrored(docs, copy, precision)
+
+            assert s.run("/b") == 0, (kind, last_pass(s))
+            assert copied(s) == 0, (kind, last_pass(s))
+
+            # Saved again with the same size, a few seconds later: still a new version.
+            write(docs / "a.txt", "ALPHA", TREE["a.txt"][1] + 5)
+            assert s.run("/b") == 0, (kind, last_pass(s))
+            assert copied(s) == 1, (kind, last_pass(s))
+            assert (copy / "a.txt").read_text() == "ALPHA", kind
+            assert_mirrored(docs, copy, precision)
+            assert leftovers(backup) == [], (kind, leftovers(backup))
+            write(docs / "a.txt", *TREE["a.txt"])
+
+
+def test_a_name_a_medium_cannot_hold_is_told_with_that_reason():
+    """Names a Linux-side source allows: each is copied where the medium takes it, and told as a
+    name the backup drive cannot hold where it does not, never as a general failure."""
+    names = ["Отчёт 日本.txt", "trailing dot.", "trailing space "]
+    with Session() as s, Media(s.root / "media", s.prefix) as media:
+        docs, docs_win = s.folder("Docs")
+        for name in names:
+            write(docs / name, "x", 1_600_000_000)
+        s.set_settings(folders=[docs_win])
+        for kind in ("fat32", "share"):
+            backup, backup_win, _ = mount(media, kind)
+            s.set_settings(backup_path=backup_win)
+            s.run("/b")
+            lines = last_pass(s)
+            held = set(files(mirror(backup, docs)))
+            told = {m.group(1).rsplit("\\", 1)[1] for m in
+                    (re.match(r"Not copied, the backup drive's file system cannot hold this name: "
+                              r"(.*?)( \(error .*\))?$", line) for line in lines[1:]) if m}
+            print(kind, "held", sorted(held), "told", sorted(told), flush=True)
+            assert not [l for l in lines[1:] if l.startswith("Could not copy")], (kind, lines)
+            # Wine may show a Linux-side name in its short form (TIXEP6~1): counted, not matched.
+            assert len(held) + len(told) == len(names), (kind, lines)
+            assert leftovers(backup) == [], kind
+
+
+def test_a_file_over_4_gb_on_fat32_is_told_and_the_pass_goes_on():
+    with Session() as s, Media(s.root / "media", s.prefix) as media:
+        docs, docs_win = s.folder("Docs")
+        write(docs / "small.txt", "small", 1_600_000_000)
+        with open(docs / "huge.bin", "wb") as f:  # sparse: takes no room here
+            f.truncate((4 << 30) + 1)
+        backup, backup_win, _ = mount(media, "fat32")
+        s.set_settings(backup_path=backup_win, folders=[docs_win])
+        assert s.run("/b") == 1
+        assert (mirror(backup, docs) / "small.txt").read_text() == "small"
+        assert not (mirror(backup, docs) / "huge.bin").exists()
+        lines = last_pass(s)
+        assert any("too large for the backup drive's file system (FAT32 holds files up to 4 GB)"
+                   in line and line.endswith(docs_win + "\\huge.bin") for line in lines), lines
+        assert leftovers(backup) == []
+
+
+def test_a_share_gone_in_the_middle_of_a_pass_ends_it_and_the_next_pass_completes():
+    with Session() as s, Media(s.root / "media", s.prefix) as media:
+        docs, docs_win = s.folder("Docs")
+        backup, backup_win, share = mount(media, "share")
+        s.set_settings(backup_path=backup_win, folders=[docs_win])
+        proc = pass_under_way(s, docs, share.folder / "bk")  # the server's side of the backup
+        share.stop()
+        stopped = time.time()
+        code = pass_end_code(proc, "share")
+        print(f"the pass ended {time.time() - stopped:.1f} s after the share stopped", flush=True)
+        assert code == 2
+        lines = last_pass(s)
+        assert any(line.startswith("Backup folder unreachable") for line in lines), lines
+        # Copies written in place on a share that renames no file are not atomic: one cut off
+        # there leaves a note, and is whole again after the next pass.
+        share.start()
+        end = time.time() + 60
+        while not backup.is_dir() and time.time() < end:
+            time.sleep(0.5)
+        assert s.run("/b", timeout=300) == 0, last_pass(s)
+        assert_mirrored(docs, mirror(backup, docs), SECOND)
+        assert leftovers(share.folder) == []
+
+
+def test_passes_killed_onto_a_share_that_renames_nothing_leave_every_copy_whole_in_the_end():
+    """Onto a share that renames no file, copies are written over their targets in place. A
+    process killed in the middle of that leaves part of a copy under its name, newer than its
+    source: the note beside it must make a later pass copy it again, with no versions kept."""
+    with Session() as s, Media(s.root / "media", s.prefix) as media:
+        docs, docs_win = s.folder("Docs")
+        backup, backup_win, share = mount(media, "share")
+        s.set_settings(backup_path=backup_win, folders=[docs_win])
+        s.reg_set(r"HKCU\Software\Marrowick\Tessvale\StartUp", "KeepVersions", "0")
+        names = [f"d{i // 20:02}/f{i:03}.bin" for i in range(120)]
+        for n, name in enumerate(names):
+            write(docs / name, "0" * 300_000, 1_600_000_000 + n)
+        assert s.run("/b", timeout=300) == 0, last_pass(s)
+        killed = 0
+        for round in range(1, 4):
+            # Every file saved again: each copy is written over in place.
+            for n, name in enumerate(names):
+                write(docs / name, str(round) * 300_000, 1_600_000_000 + 1000 * round + n)
+            proc = subprocess.Popen(["wine", str(EXE), "/b"], env=s.env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(1.5 + round)
+            if proc.poll() is None:
+                proc.kill()
+                killed += 1
+            proc.wait()
+            time.sleep(1)  # the server closes what the killed process held
+        print(f"{killed} passes killed", flush=True)
+        assert s.run("/b", timeout=300) == 0, last_pass(s)
+        assert_mirrored(docs, mirror(backup, docs), SECOND)
+        assert leftovers(share.folder) == [], leftovers(share.folder)
+
+
+def test_a_stick_pulled_out_in_the_middle_of_a_pass_is_told_and_not_written_around():
+    with Session() as s, Media(s.root / "media", s.prefix) as media:
+        docs, docs_win = s.folder("Docs")
+        backup, backup_win, _ = mount(media, "fat32")
+        s.set_settings(backup_path=backup_win, folders=[docs_win])
+        proc = pass_under_way(s, docs, backup)
+        subprocess.run(["fusermount", "-u", "-z", str(backup.parent)], check=True)
+        code = pass_end_code(proc, "stick")
+        assert code == 2
+        assert any(line.startswith("Backup folder unreachable") for line in last_pass(s))
+        assert not any(backup.parent.iterdir())  # nothing written into the empty mount point
+
+
+if __name__ == "__main__":
+    reason = fuse_missing()
+    if reason:
+        print(f"SKIPPED: {reason}", flush=True)
+        sys.exit(77)
+    main([test_each_medium_mirrors_keeps_times_and_leaves_no_temporary_copy,
+          test_a_name_a_medium_cannot_hold_is_told_with_that_reason,
+          test_a_file_over_4_gb_on_fat32_is_told_and_the_pass_goes_on,
+          test_a_share_gone_in_the_middle_of_a_pass_ends_it_and_the_next_pass_completes,
+          test_passes_killed_onto_a_share_that_renames_nothing_leave_every_copy_whole_in_the_end,
+          test_a_stick_pulled_out_in_the_middle_of_a_pass_is_told_and_not_written_around])
