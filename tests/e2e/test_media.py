@@ -49,8 +49,12 @@ def copied(s):
     return int(re.search(r"(\d+) files? copied", last_pass(s)[0]).group(1))
 
 
+# The file a pass marks the backup folder with (the copy record's marker): not a temporary copy.
+PASS_MARKER = "~tv pass.tmp"
+
+
 def leftovers(folder):
-    return [p.name for p in folder.rglob("~tv*.tmp")]
+    return [p.name for p in folder.rglob("~tv*.tmp") if p.name != PASS_MARKER]
 
 
 def assert_mirrored(source, copy, precision):
@@ -90,8 +94,11 @@ def test_each_medium_mirrors_keeps_times_and_leaves_no_temporary_copy():
             assert copied(s) == len(TREE), (kind, last_pass(s))
             assert_mirrored(docs, copy, precision)
 
-            assert s.run("/b") == 0, (kind, last_pass(s))
-            assert copied(s) == 0, (kind, last_pass(s))
+            # The second pass looks at the copies once more; the third trusts the record of what
+            # they were made from, and the edit below must still be seen.
+            for _ in range(2):
+                assert s.run("/b") == 0, (kind, last_pass(s))
+                assert copied(s) == 0, (kind, last_pass(s))
 
             # Saved again with the same size, a few seconds later: still a new version.
             write(docs / "a.txt", "ALPHA", TREE["a.txt"][1] + 5)
