@@ -11,12 +11,6 @@ namespace {
 // The format's name and version: a record of another format is no record.
 constexpr std::string_view kMagic = "TVCOPYR1";
 
-uint64_t Checksum(std::string_view bytes) {
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
-  return hash;
-}
-
 class Writer {
  public:
   void Number(uint64_t value) {
@@ -27,7 +21,7 @@ class Writer {
     out_.append(text);
   }
   std::string Finish() {
-    Number(Checksum(out_));
+    Number(HashBytes(out_));
     return std::move(out_);
   }
   std::string out_;
@@ -68,6 +62,11 @@ class Reader {
 
 }  // namespace
 
+uint64_t HashBytes(std::string_view bytes, uint64_t hash) {
+  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
+}
+
 bool CopyRecordScope::operator==(const CopyRecordScope& other) const {
   return volume == other.volume && index == other.index && folder == other.folder &&
          keepVersions == other.keepVersions && medium.resolution == other.medium.resolution &&
@@ -104,7 +103,7 @@ std::optional<CopyRecord> ParseCopyRecord(std::string_view bytes) {
   if (bytes.size() < kMagic.size() + 8 || !bytes.starts_with(kMagic)) return std::nullopt;
   std::string_view body = bytes.substr(0, bytes.size() - 8);
   uint64_t sum;
-  if (!Reader(bytes.substr(body.size())).Number(sum) || sum != Checksum(body)) return std::nullopt;
+  if (!Reader(bytes.substr(body.size())).Number(sum) || sum != HashBytes(body)) return std::nullopt;
   Reader in(body.substr(kMagic.size()));
   CopyRecord record;
   CopyRecordScope& scope = record.scope;

@@ -55,6 +55,11 @@ struct CopyRecord {
   std::unordered_map<std::string, RecordedFolder> folders;
 };
 
+// A 64-bit FNV-1a hash of bytes, continued from `hash`: the record's checksum, and the name of the
+// file that holds it.
+inline constexpr uint64_t kHashStart = 14695981039346656037ull;
+uint64_t HashBytes(std::string_view bytes, uint64_t hash = kHashStart);
+
 // The record as stored: a versioned header, the entries and a checksum over them.
 std::string SerializeCopyRecord(const CopyRecord& record);
 // None for anything that is not a whole record: damaged, cut short, another format.

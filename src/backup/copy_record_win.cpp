@@ -66,15 +66,10 @@ std::wstring WinCopyRecordStore::CopyRecordFolder() {
 
 std::wstring WinCopyRecordStore::RecordPath(const CopyRecordScope& scope) const {
   if (folder_.empty()) return {};
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  auto add = [&hash](std::string_view bytes) {
-    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
-  };
   char identity[48];
   snprintf(identity, sizeof identity, "%llx:%llx:", static_cast<unsigned long long>(scope.volume),
            static_cast<unsigned long long>(scope.index));
-  add(identity);
-  add(scope.folder);
+  uint64_t hash = HashBytes(scope.folder, HashBytes(identity));
   wchar_t name[32];
   swprintf(name, 32, L"%016llx.dat", static_cast<unsigned long long>(hash));
   return folder_ + L"\\" + name;

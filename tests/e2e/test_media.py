@@ -13,7 +13,7 @@ import time
 
 from media import Media, fuse_missing
 from test_report import log_lines, mirror, write
-from tvlib import EXE, Session, main
+from tvlib import EXE, PASS_MARKER, Session, main
 
 SECOND = 10**9  # st_mtime_ns per second
 
@@ -47,10 +47,6 @@ def last_pass(s):
 
 def copied(s):
     return int(re.search(r"(\d+) files? copied", last_pass(s)[0]).group(1))
-
-
-# The file a pass marks the backup folder with (the copy record's marker): not a temporary copy.
-PASS_MARKER = "~tv pass.tmp"
 
 
 def leftovers(folder):
