@@ -6,8 +6,10 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <ctime>
 
 #include "backup/backup_paths.h"
+#include "backup/file_system_win.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
 
@@ -47,6 +49,21 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
     bytes.remove_prefix(written);
   }
   return true;
+}
+
+// A small file, hidden where the medium keeps that attribute and plain where it refuses it.
+bool WriteFileAs(const std::wstring& path, DWORD disposition, std::string_view bytes) {
+  win::UniqueFile file;
+  for (DWORD attributes : {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_NORMAL}) {
+    file.reset(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition, attributes, nullptr));
+    if (file || GetLastError() == ERROR_FILE_EXISTS) break;
+  }
+  return file && WriteAll(file.get(), bytes);
+}
+
+bool IsMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 std::wstring MarkerPath(const std::string& backupFolder) {
@@ -105,10 +122,7 @@ bool WinCopyRecordStore::Save(const CopyRecordScope& scope, std::string_view byt
 
 bool WinCopyRecordStore::Forget(const CopyRecordScope& scope) {
   std::wstring path = RecordPath(scope);
-  if (path.empty()) return true;
-  if (DeleteFileW(path.c_str())) return true;
-  DWORD error = GetLastError();
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  return path.empty() || DeleteFileW(path.c_str()) || IsMissing(GetLastError());
 }
 
 std::optional<std::string> WinCopyRecordStore::ReadMarker(const std::string& backupFolder) {
@@ -117,15 +131,18 @@ std::optional<std::string> WinCopyRecordStore::ReadMarker(const std::string& bac
 
 bool WinCopyRecordStore::WriteMarker(const std::string& backupFolder, std::string_view passId) {
   std::wstring path = MarkerPath(backupFolder);
-  // Hidden where the medium keeps it; an existing hidden marker can only be replaced as hidden,
-  // and a medium that refuses the attribute gets a plain file.
-  win::UniqueFile file;
-  for (DWORD attributes : {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_NORMAL}) {
-    file.reset(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr));
-    if (file) break;
-  }
-  return file && WriteAll(file.get(), passId);
+  // Written beside it and renamed over it, so that a link planted in its place is replaced, never
+  // written through (Wine shows a Linux link to a file as a plain file). The temporary name is a
+  // temporary copy's: one left by a killed process goes with the next pass's leftovers.
+  TemporaryWriter writer{ThisMachineNumber(), static_cast<uint32_t>(GetCurrentProcessId()),
+                         static_cast<int64_t>(std::time(nullptr))};
+  std::wstring temp = win::ExtendedPath(JoinPath(backupFolder, TemporaryFileName(writer, 0)));
+  if (WriteFileAs(temp, CREATE_NEW, passId) &&
+      MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+    return true;
+  DeleteFileW(temp.c_str());
+  // A medium that renames no file (a share under Wine) has it written over in place.
+  return WriteFileAs(path, CREATE_ALWAYS, passId);
 }
 
 std::string WinCopyRecordStore::NewPassId() {

@@ -20,7 +20,7 @@ class WinCopyRecordStore : public CopyRecordStore {
   bool Save(const CopyRecordScope& scope, std::string_view bytes) override;
   bool Forget(const CopyRecordScope& scope) override;
   std::optional<std::string> ReadMarker(const std::string& backupFolder) override;
-  // Written in place (a marker cut short only fails to match); hidden where the medium keeps it.
+  // Made anew (a marker cut short only fails to match); hidden where the medium keeps it.
   bool WriteMarker(const std::string& backupFolder, std::string_view passId) override;
   std::string NewPassId() override;
   int64_t Now() override;

@@ -75,6 +75,20 @@ TEST_F(CopyRecordStoreTest, TheMarkerIsAHiddenFileInTheBackupFolderWrittenOver) 
   EXPECT_FALSE(store.WriteMarker(tree.Path("gone"), "x"));
   EXPECT_FALSE(store.ReadMarker(tree.Path("gone")));
 
+  // A link planted in the marker's place is replaced, never written through; a folder there
+  // is no marker.
+  std::string elsewhere = tree.Path("elsewhere.txt");
+  WriteText(elsewhere, "keep me");
+  DeleteFileW(win::ExtendedPath(marker).c_str());
+  ASSERT_TRUE(RunShell("ln -s '" + UnixPath(elsewhere) + "' '" + UnixPath(marker) + "'"));
+  EXPECT_TRUE(store.WriteMarker(backup, "third"));
+  EXPECT_EQ(ReadText(elsewhere), "keep me");
+  EXPECT_EQ(store.ReadMarker(backup), "third");
+  DeleteFileW(win::ExtendedPath(marker).c_str());
+  MakeFolders(marker);
+  EXPECT_FALSE(store.WriteMarker(backup, "fourth"));
+  EXPECT_FALSE(store.ReadMarker(backup));
+
   EXPECT_NE(store.NewPassId(), store.NewPassId());
   EXPECT_EQ(store.NewPassId().size(), 32u);
 }
