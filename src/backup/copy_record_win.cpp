@@ -131,17 +131,20 @@ std::optional<std::string> WinCopyRecordStore::ReadMarker(const std::string& bac
 
 bool WinCopyRecordStore::WriteMarker(const std::string& backupFolder, std::string_view passId) {
   std::wstring path = MarkerPath(backupFolder);
-  // Written beside it and renamed over it, so that a link planted in its place is replaced, never
-  // written through (Wine shows a Linux link to a file as a plain file). The temporary name is a
-  // temporary copy's: one left by a killed process goes with the next pass's leftovers.
-  TemporaryWriter writer{ThisMachineNumber(), static_cast<uint32_t>(GetCurrentProcessId()),
-                         static_cast<int64_t>(std::time(nullptr))};
-  std::wstring temp = win::ExtendedPath(JoinPath(backupFolder, TemporaryFileName(writer, 0)));
-  if (WriteFileAs(temp, CREATE_NEW, passId) &&
-      MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
-    return true;
-  DeleteFileW(temp.c_str());
-  // A medium that renames no file (a share under Wine) has it written over in place.
+  // On a drive it is written beside itself and renamed over the last one, so that a link planted
+  // in its place is replaced, never written through (Wine shows a Linux link to a file as a plain
+  // file). The temporary name is a temporary copy's: one left by a killed process goes with the
+  // next pass's leftovers. A share is written over in place: Samba under Wine drops the file a
+  // rename would replace and then refuses the rename, and links there are the server's.
+  if (!backupFolder.starts_with("\\\\")) {
+    TemporaryWriter writer{ThisMachineNumber(), static_cast<uint32_t>(GetCurrentProcessId()),
+                           static_cast<int64_t>(std::time(nullptr))};
+    std::wstring temp = win::ExtendedPath(JoinPath(backupFolder, TemporaryFileName(writer, 0)));
+    if (WriteFileAs(temp, CREATE_NEW, passId) &&
+        MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+      return true;
+    DeleteFileW(temp.c_str());
+  }
   return WriteFileAs(path, CREATE_ALWAYS, passId);
 }
 
