@@ -148,6 +148,8 @@ RecordTrust JudgeRecord(const std::optional<CopyRecord>& record, const CopyRecor
 void PassRecord::Open(const CopyRecordScope& scope, const std::string& backupFolder) {
   std::lock_guard lock(mutex_);
   open_ = true;
+  changed_ = forgotten_ = false;
+  copiedInto_.clear();
   backupFolder_ = backupFolder;
   marker_ = store_.ReadMarker(backupFolder);
   std::optional<CopyRecord> stored;
