@@ -10,6 +10,7 @@
 
 #include "backup/backup_window_win.h"
 #include "backup/copy_pool.h"
+#include "backup/copy_record_win.h"
 #include "backup/file_system_win.h"
 #include "backup/listing_prefetch.h"
 #include "backup/pass_log_win.h"
@@ -34,11 +35,15 @@ bool ShouldTendVersions(const PassReport& report, KeepVersions keep) {
                       [](const PassFailure& f) { return IsBackupFolderFailure(f.kind); });
 }
 
-// One backup pass, on the worker: a file system, a copy pool and a listing prefetch of its own;
+// One backup pass, on the worker: a file system, a copy pool and a listing prefetch of its own,
+// and the record of what the copies were made from, on every medium (a trusted record spares the
+// listing of the backup side, which is what a pass with nothing to copy costs most on a share);
 // then the upkeep of the versions tree, its lines for the log in the report.
 PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string& backUpPath,
                       LeaveOut leaveOut, KeepVersions keep, ProgressSink& progress) {
   WinFileSystem files;
+  WinCopyRecordStore records;
+  PassRecord record(records);  // before the pool: its jobs add to it
   // A system short of memory may refuse the threads: the pass then runs on the worker alone.
   std::optional<CopyPool> copies;
   std::optional<ListingPrefetch> listings;
@@ -50,6 +55,7 @@ PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string&
   BackupWalk walk(files, progress, copies ? &*copies : nullptr, listings ? &*listings : nullptr);
   walk.SetLeaveOut(std::move(leaveOut));
   walk.KeepVersions(keep != KeepVersions::Off);
+  walk.UseRecord(&record);
   PassReport report = walk.RunTargets(targets, backUpPath);
   if (ShouldTendVersions(report, keep)) {
     WinVersionShelf shelf;

@@ -6,6 +6,7 @@
 
 #include "backup/backup_paths.h"
 #include "backup/copy_pool.h"
+#include "backup/copy_record.h"
 #include "backup/listing_prefetch.h"
 #include "backup/version_upkeep.h"
 #include "backup/versions.h"
@@ -116,6 +117,7 @@ PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
   }
   if (copies_) WaitForCopies(0);
   if (storing_) fs_.FinishCopies();
+  if (record_) record_->Close(storing_);
   if (listings_) listings_->Clear();
   work_.clear();
   // Told only while the replaced copies are kept: the warning says where they are.
@@ -133,7 +135,9 @@ void BackupWalk::RequestListings(size_t current) {
     const WorkItem& item = work_[listingsRequested_];
     if (InBackupArea(item)) continue;
     listings_->Request(item.target.folder);
-    if (storing_) listings_->Request(DestinationFolder(backUpPath_, item.target.folder));
+    // A copy folder the record knows is listed only if its sources turn out not to match.
+    std::string copies = DestinationFolder(backUpPath_, item.target.folder);
+    if (storing_ && !(record_ && record_->Knows(copies))) listings_->Request(copies);
   }
 }
 
@@ -178,6 +182,9 @@ void BackupWalk::OpenBackupFolder() {
   medium_ = fs_.LearnTimes(backUpPath_);
   if (!medium_.keepsTimes)
     report_.notes.push_back("The backup drive keeps no file times: copies are compared by size.");
+  if (record_)
+    record_->Open({backup_.volume, backup_.index, FoldCase(backUpPath_), keepVersions_, medium_},
+                  backUpPath_);
 }
 
 bool BackupWalk::InBackupArea(const WorkItem& item) const {
@@ -199,7 +206,9 @@ void BackupWalk::MirrorFolder(size_t index) {
   std::vector<FolderEntry> entries;
   if (uint32_t error = List(source, entries)) Fail(FailureKind::FolderNotListed, source, error);
   std::string destination;
-  bool stored = storing_ && MakeDestination(source, destination);
+  // Sources that all match a trusted record need no look at their copies.
+  bool covered = storing_ && RecordCovers(source, entries);
+  bool stored = storing_ && !covered && MakeDestination(source, destination);
   std::string versionFolder;
   if (stored && keepVersions_) versionFolder = VersionFolder(backUpPath_, destination).value_or("");
   // A folder walked twice (nested listed folders) must see the copies of its first walk, so its
@@ -216,6 +225,7 @@ void BackupWalk::MirrorFolder(size_t index) {
       fs_.List(destination, copyList);
     else
       List(destination, copyList);
+    if (record_) record_->Listed(destination);
     cutShort = RemoveAbandonedTemporaries(destination, copyList, entries);
     // A plain folder in this listing is there for the subfolder that goes into it, so it need not
     // be made again; a link in its place is not taken, and is refused when that subfolder comes.
@@ -254,15 +264,27 @@ void BackupWalk::MirrorFolder(size_t index) {
     }
     if (!stored || !storing_) continue;
     auto copy = copies.find(folded);
-    std::string target = JoinPath(destination, entry.name);
     // A copy cut short while written in place is replaced whatever its time says, and is no
     // version worth keeping.
     if (cutShort.count(folded))
-      Copy(path, target);
-    else if (BackUpFile(path, target, entry, copy == copies.end() ? nullptr : copy->second,
+      Copy(path, destination, entry);
+    else if (BackUpFile(path, destination, entry, copy == copies.end() ? nullptr : copy->second,
                         versionFolder))
       ++report_.targets[work_[index].root].filesReplaced;
   }
+}
+
+bool BackupWalk::RecordCovers(const std::string& source,
+                              const std::vector<FolderEntry>& entries) const {
+  if (!record_ || !record_->trusted()) return false;
+  std::vector<std::pair<std::string_view, FileStamp>> files;
+  for (const auto& entry : entries) {
+    if (entry.isFolder) continue;
+    if (leaveOut_.LeavesOut(JoinPath(source, entry.name), false, entry.hidden, entry.system))
+      continue;
+    files.emplace_back(entry.name, entry.stamp);
+  }
+  return record_->Covers(DestinationFolder(backUpPath_, source), files);
 }
 
 void BackupWalk::AddSubfolder(size_t parent, const FolderEntry& entry, const std::string& path) {
@@ -333,30 +355,39 @@ std::unordered_set<std::string> BackupWalk::RemoveAbandonedTemporaries(
   return cutShort;
 }
 
-bool BackupWalk::BackUpFile(const std::string& path, const std::string& target,
+bool BackupWalk::BackUpFile(const std::string& path, const std::string& destination,
                             const FolderEntry& entry, const FolderEntry* copy,
                             const std::string& versionFolder) {
   if (!copy) {
-    Copy(path, target);
+    Copy(path, destination, entry);
     return false;
   }
   bool replace = versionFolder.empty() ? CopyIsOutdated(entry.stamp, copy->stamp, medium_)
                                        : CopyDiffers(entry.stamp, copy->stamp, medium_);
-  if (!replace) return false;
+  if (!replace) {
+    if (record_) record_->Verified(destination, entry.name, entry.stamp);
+    return false;
+  }
   // Someone made this copy read-only on purpose: it stays as it is.
   if (copy->readOnly) {
     Fail(FailureKind::ReadOnlyCopyKept, path, 0);
     return false;
   }
-  Copy(path, target, versionFolder);
+  Copy(path, destination, entry, versionFolder);
   return true;
 }
 
-void BackupWalk::Copy(const std::string& source, const std::string& target,
-                      const std::string& versionFolder) {
-  // The file system, not the walk: a pool outlives the walk that fed it.
-  CopyPool::Job job = [&fs = fs_, source, target, versionFolder] {
-    return CopyOne(fs, source, target, versionFolder);
+void BackupWalk::Copy(const std::string& source, const std::string& destination,
+                      const FolderEntry& entry, const std::string& versionFolder) {
+  if (record_) record_->WillCopy(destination);
+  // The file system and the record, not the walk: a pool outlives the walk that fed it. The
+  // record learns of a copy only once it is complete and in place.
+  CopyPool::Job job = [&fs = fs_, record = record_, source, destination, name = entry.name,
+                       stamp = entry.stamp, versionFolder] {
+    std::optional<PassFailure> failure =
+        CopyOne(fs, source, JoinPath(destination, name), versionFolder);
+    if (!failure && record) record->Verified(destination, name, stamp);
+    return failure;
   };
   if (!copies_) return Count(job());
   // A full queue is let down to half before the walk goes on, not topped up copy by copy.

@@ -26,6 +26,7 @@ struct FileStamp {
 
 class CopyPool;
 class ListingPrefetch;
+class PassRecord;
 
 struct FolderEntry {
   std::string name;
@@ -133,6 +134,10 @@ class BackupWalk {
   void SetLeaveOut(LeaveOut leaveOut) { leaveOut_ = std::move(leaveOut); }
   // Keeps each replaced copy as a version, and copies any source that differs from its copy.
   void KeepVersions(bool keep) { keepVersions_ = keep; }
+  // With a record of the source stamps the copies were made from (copy_record.h), a folder whose
+  // files all match a trusted record is not listed on the backup side; the pass keeps the record
+  // up to date. Like the file system, the record must outlive the pool's jobs.
+  void UseRecord(PassRecord* record) { record_ = record; }
 
  private:
   static constexpr size_t kNoParent = static_cast<size_t>(-1);
@@ -151,17 +156,18 @@ class BackupWalk {
   void RequestListings(size_t current);
   uint32_t List(const std::string& folder, std::vector<FolderEntry>& entries);
   void MirrorFolder(size_t index);
+  bool RecordCovers(const std::string& source, const std::vector<FolderEntry>& entries) const;
   void AddSubfolder(size_t parent, const FolderEntry& entry, const std::string& path);
   bool MakeDestination(const std::string& source, std::string& destination);
   std::unordered_set<std::string> RemoveAbandonedTemporaries(
       const std::string& destination, const std::vector<FolderEntry>& copies,
       const std::vector<FolderEntry>& sources);
   // True when it replaces an existing copy.
-  bool BackUpFile(const std::string& path, const std::string& target, const FolderEntry& entry,
+  bool BackUpFile(const std::string& path, const std::string& destination, const FolderEntry& entry,
                   const FolderEntry* copy, const std::string& versionFolder);
   bool BackupFolderGone(uint32_t error);
   void Fail(FailureKind kind, const std::string& path, uint32_t error);
-  void Copy(const std::string& source, const std::string& target,
+  void Copy(const std::string& source, const std::string& destination, const FolderEntry& entry,
             const std::string& versionFolder = {});
   void Count(std::optional<PassFailure> failure);
   // Waits, handling window events meanwhile, until at most `pending` copies are left, and counts
@@ -172,6 +178,7 @@ class BackupWalk {
   ProgressSink& progress_;
   CopyPool* copies_;
   ListingPrefetch* listings_;
+  PassRecord* record_ = nullptr;
   size_t listingsRequested_ = 0;                // work items whose listings were asked for
   std::unordered_set<std::string> copiedInto_;  // destination folders already walked in this pass
   std::string backUpPath_;

@@ -13,7 +13,7 @@ import time
 
 from media import Media, fuse_missing
 from test_report import log_lines, mirror, write
-from tvlib import EXE, Session, main
+from tvlib import EXE, PASS_MARKER, Session, main
 
 SECOND = 10**9  # st_mtime_ns per second
 
@@ -50,7 +50,7 @@ def copied(s):
 
 
 def leftovers(folder):
-    return [p.name for p in folder.rglob("~tv*.tmp")]
+    return [p.name for p in folder.rglob("~tv*.tmp") if p.name != PASS_MARKER]
 
 
 def assert_mirrored(source, copy, precision):
@@ -112,8 +112,11 @@ def test_each_medium_mirrors_keeps_times_and_leaves_no_temporary_copy():
             assert copied(s) == len(TREE), (kind, last_pass(s))
             assert_mirrored(docs, copy, precision)
 
-            assert s.run("/b") == 0, (kind, last_pass(s))
-            assert copied(s) == 0, (kind, last_pass(s))
+            # The second pass looks at the copies once more; the third trusts the record of what
+            # they were made from, and the edit below must still be seen.
+            for _ in range(2):
+                assert s.run("/b") == 0, (kind, last_pass(s))
+                assert copied(s) == 0, (kind, last_pass(s))
 
             # Saved again with the same size, a few seconds later: still a new version.
             write(docs / "a.txt", "ALPHA", TREE["a.txt"][1] + 5)

@@ -16,6 +16,8 @@ SOURCE = Path(os.environ.get("TESSVALE_SOURCE", Path(__file__).resolve().parents
 BUILD = Path(os.environ.get("TESSVALE_BUILD", SOURCE / "build" / "win"))
 EXE = BUILD / "Tessvale.exe"
 DRIVER = BUILD / "tvdriver.exe"
+# The hidden file each pass marks its backup folder with, for its record of the copies.
+PASS_MARKER = "~tv pass.tmp"
 
 
 # The Wine set-up the shell scripts use as well.

@@ -58,6 +58,7 @@ class FakeFileSystem : public BackupFileSystem {
   void MarkSystem(const std::string& path) { nodes_.at(Key(path)).system = true; }
   void MakeReadOnly(const std::string& path) { readOnly_.insert(Key(path)); }
   void FailCopiesOf(const std::string& source) { failing_.insert(Key(source)); }
+  void HealCopiesOf(const std::string& source) { failing_.erase(Key(source)); }
   void LockSource(const std::string& source) { locked_.insert(Key(source)); }
   // The source is saved again while each of its next `times` copies reads it.
   void ChangeDuringCopies(const std::string& source, int times) { changing_[Key(source)] = times; }
@@ -71,10 +72,12 @@ class FakeFileSystem : public BackupFileSystem {
   std::map<std::string, std::string> cutShortInPlace;
   MediumTimes medium;
   int listings = 0;
-  int folderCreations = 0;  // CreateFolder calls
+  std::vector<std::string> listedFolders;  // as asked for, in order
+  int folderCreations = 0;                 // CreateFolder calls
 
   uint32_t List(const std::string& folder, std::vector<FolderEntry>& entries) override {
     ++listings;
+    listedFolders.push_back(folder);
     std::string key = Resolve(Key(folder));
     if (!FolderExists(key)) return kPathNotFound;
     for (const auto& child : order_) {
