@@ -27,10 +27,10 @@ constexpr int64_t kUnixEpoch = 11'644'473'600LL;     // 1970 in seconds since 16
 // reached the server, which applies a write time of its own then.
 constexpr ULONGLONG kSettleMs = 2500;
 // How often a file that would not go is tried again, kSettleMs apart.
-constexpr int kRemoveTries = 4;
+constexpr int kRemoveTries = 8;
 // The longest the end of a pass waits for that: a medium gone meanwhile answers nothing, and
 // what is left is the next pass's to remove.
-constexpr ULONGLONG kFinishBoundMs = 10'000;
+constexpr ULONGLONG kFinishBoundMs = 20'000;
 
 int64_t Ticks(const FILETIME& time) {
   ULARGE_INTEGER ticks;
