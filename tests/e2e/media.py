@@ -46,6 +46,15 @@ def _wait(predicate, what, timeout=20):
     raise RuntimeError(f"timed out waiting for {what}")
 
 
+def _end(process):
+    process.terminate()
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def _mounted(folder):
     return os.path.ismount(folder)
 
@@ -113,12 +122,7 @@ force user = root
     def stop(self):
         if not self.proc:
             return
-        self.proc.terminate()
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        _end(self.proc)
         self.proc = None
 
     def _answers(self):
@@ -206,8 +210,14 @@ class Media(contextlib.ExitStack):
         conf.chmod(0o600)  # smbnetfs ignores an auth line others can read
         mount = self.root / "smbnetfs"
         mount.mkdir(exist_ok=True)
-        _run(*network.command("smbnetfs", mount), env=dict(os.environ, HOME=str(home)))
+        # In the foreground, as a process of this test's own: it is ended after the unmount even
+        # where the unmount had to be lazy (a killed Wine process still in the mount).
+        daemon = subprocess.Popen(network.command("smbnetfs", "-f", mount),
+                                  env=dict(os.environ, HOME=str(home)), stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.callback(_end, daemon)
         self._unmount_later(mount)
+        _wait(lambda: _mounted(mount), "the smbnetfs mount")
         folder = mount / "127.0.0.1" / name
         _wait(lambda: folder.is_dir(), "the share through smbnetfs")
         unc = self.dosdevices / "unc" / server

@@ -189,7 +189,11 @@ def wait_until(predicate, timeout=30, step=0.1, what="condition"):
 
 def main(tests):
     """Runs the test functions in order; prints 'N passed, M failed' and exits with the result."""
+    import signal
     import traceback
+    # Stopped from outside (ctest's time limit, Ctrl-C on the runner): the open sessions and media
+    # still end through their context managers, so nothing stays mounted or running.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     passed = failed = 0
     for t in tests:
         try:
