@@ -75,20 +75,6 @@ std::string FinalPath(HANDLE handle) {
   return WithoutExtendedPrefix(path);
 }
 
-// An entry from what the system keeps of an item, in a listing or on its own.
-FolderEntry EntryFrom(std::string name, DWORD attributes, const FILETIME& modified, DWORD sizeHigh,
-                      DWORD sizeLow) {
-  FolderEntry entry;
-  entry.name = std::move(name);
-  entry.isFolder = attributes & FILE_ATTRIBUTE_DIRECTORY;
-  entry.hidden = attributes & FILE_ATTRIBUTE_HIDDEN;
-  entry.system = attributes & FILE_ATTRIBUTE_SYSTEM;
-  entry.isLink = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
-  entry.readOnly = attributes & FILE_ATTRIBUTE_READONLY;
-  entry.stamp = {Ticks(modified), Size(sizeHigh, sizeLow)};
-  return entry;
-}
-
 FsResult Failure(DWORD error) { return {FsOutcome::Failed, error}; }
 
 // A source that another program keeps locked is told apart from other failures.
@@ -434,8 +420,9 @@ uint32_t WinFileSystem::List(const std::string& folder, std::vector<FolderEntry>
   }
   do {
     if (!wcscmp(data.cFileName, L".") || !wcscmp(data.cFileName, L"..")) continue;
-    entries.push_back(EntryFrom(win::Narrow(data.cFileName), data.dwFileAttributes,
-                                data.ftLastWriteTime, data.nFileSizeHigh, data.nFileSizeLow));
+    entries.push_back(
+        EntryFrom(win::Narrow(data.cFileName), data.dwFileAttributes,
+                  {Ticks(data.ftLastWriteTime), Size(data.nFileSizeHigh, data.nFileSizeLow)}));
   } while (FindNextFileW(find.get(), &data));
   DWORD error = GetLastError();
   return error == ERROR_NO_MORE_FILES ? 0 : error;
@@ -594,6 +581,18 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   return result;
 }
 
+FolderEntry EntryFrom(std::string name, uint32_t attributes, FileStamp stamp) {
+  FolderEntry entry;
+  entry.name = std::move(name);
+  entry.isFolder = attributes & FILE_ATTRIBUTE_DIRECTORY;
+  entry.hidden = attributes & FILE_ATTRIBUTE_HIDDEN;
+  entry.system = attributes & FILE_ATTRIBUTE_SYSTEM;
+  entry.isLink = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  entry.readOnly = attributes & FILE_ATTRIBUTE_READONLY;
+  entry.stamp = stamp;
+  return entry;
+}
+
 FolderIdentity WinFileSystem::Identify(const std::string& path) { return IdentifyFolder(path); }
 
 FolderIdentity IdentifyFolder(const std::string& path) {
@@ -629,8 +628,8 @@ std::optional<FolderEntry> ProbeItem(const std::string& path) {
     return std::nullopt;
   std::string_view name = path;
   name = name.substr(name.find_last_of('\\') + 1);
-  return EntryFrom(std::string(name), data.dwFileAttributes, data.ftLastWriteTime,
-                   data.nFileSizeHigh, data.nFileSizeLow);
+  return EntryFrom(std::string(name), data.dwFileAttributes,
+                   {Ticks(data.ftLastWriteTime), Size(data.nFileSizeHigh, data.nFileSizeLow)});
 }
 
 // Writes a probe with a time of odd seconds and 100 ns ticks, and reads back what the medium

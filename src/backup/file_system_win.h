@@ -83,6 +83,10 @@ uint32_t ThisMachineNumber();
 // is found.
 FolderIdentity IdentifyFolder(const std::string& path);
 
+// An entry from what the system keeps of an item (its attributes, time and size), in a listing or
+// on its own.
+FolderEntry EntryFrom(std::string name, uint32_t attributes, FileStamp stamp);
+
 // One item as a listing of its folder would give it, read on its own; none when it is not there.
 std::optional<FolderEntry> ProbeItem(const std::string& path);
 

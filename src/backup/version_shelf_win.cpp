@@ -31,15 +31,9 @@ uint32_t WinVersionShelf::List(const std::string& folder, std::vector<FolderEntr
       const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
       std::wstring_view name(info->FileName, info->FileNameLength / sizeof(wchar_t));
       if (name != L"." && name != L"..") {
-        DWORD a = info->FileAttributes;
-        FolderEntry entry;
-        entry.name = win::Narrow(name);
-        entry.isFolder = a & FILE_ATTRIBUTE_DIRECTORY;
-        entry.hidden = a & FILE_ATTRIBUTE_HIDDEN;
-        entry.system = a & FILE_ATTRIBUTE_SYSTEM;
-        entry.isLink = a & FILE_ATTRIBUTE_REPARSE_POINT;
-        entry.readOnly = a & FILE_ATTRIBUTE_READONLY;
-        entry.stamp = {Ticks(info->LastWriteTime), static_cast<uint64_t>(info->EndOfFile.QuadPart)};
+        FolderEntry entry = EntryFrom(
+            win::Narrow(name), info->FileAttributes,
+            {Ticks(info->LastWriteTime), static_cast<uint64_t>(info->EndOfFile.QuadPart)});
         entry.changed = Ticks(info->ChangeTime);
         listed.push_back(std::move(entry));
       }

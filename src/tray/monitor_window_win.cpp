@@ -23,6 +23,11 @@ namespace tv {
 
 namespace {
 
+// Looks for a missing backup folder while the monitor waits for it to come back; numbered after
+// the icon's retry timer (kTrayRetryTimer).
+constexpr UINT_PTR kBackupFolderTimer = 11;
+constexpr UINT kBackupFolderCheckMs = 30'000;
+
 constexpr wchar_t kPictureClass[] = L"TessvaleTrayPicture";
 
 constexpr int kClientWidth = 3495, kClientHeight = 2175;

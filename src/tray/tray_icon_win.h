@@ -15,9 +15,6 @@ namespace tv {
 
 // The retry timer's number on the monitor window, beside the schedule (2) and watch (3) timers.
 inline constexpr UINT_PTR kTrayRetryTimer = 10;
-// Looks for a missing backup folder while the monitor waits for it to come back.
-inline constexpr UINT_PTR kBackupFolderTimer = 11;
-inline constexpr UINT kBackupFolderCheckMs = 30'000;
 
 class NotificationIcon : public TrayIconShell {
  public:
