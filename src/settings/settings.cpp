@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <set>
 
@@ -159,7 +160,7 @@ std::vector<std::string> ReadAllFolderKeys(SettingsStore& store) {
 std::vector<std::string> LoadStartUpSettings(SettingsStore& store, SettingsRecord& record) {
   std::vector<std::string> notes;
   LoadPassChoices(store, record);
-  record.backUpPath = store.Read(kStartUpSection, "BackUpPath").value_or("c:\\BackUp");
+  LoadBackupFolder(store, record);
   record.backUpType = ReadMode(store, notes);
   record.backUpFreq = ReadPeriod(store, notes);
   return notes;
@@ -181,7 +182,7 @@ void LoadFolderList(SettingsStore& store, SettingsRecord& record) {
 void SaveStartUpSettings(SettingsStore& store, const SettingsRecord& record) {
   SavePassChoices(store, record);
   store.Write(kStartUpSection, "AppPath", record.appPath);
-  store.Write(kStartUpSection, "BackUpPath", record.backUpPath);
+  SaveBackupFolder(store, record);
   store.Write(kStartUpSection, "Folders", std::to_string(StoredCount(record)));
   store.Write(kStartUpSection, "BackUpType", std::to_string(static_cast<int>(record.backUpType)));
   store.Write(kStartUpSection, "BackUpFreq", std::to_string(record.backUpFreq));
@@ -205,6 +206,29 @@ void SaveFolderList(SettingsStore& store, const SettingsRecord& record) {
   // Key names ignore case in the store, so "folder1" is the Folder1 just written.
   for (const auto& key : store.Keys(kFoldersSection))
     if (!keep.count(FoldCase(key))) store.DeleteKey(kFoldersSection, key);
+}
+
+void LoadBackupFolder(SettingsStore& store, SettingsRecord& record) {
+  record.backUpPath = store.Read(kStartUpSection, "BackUpPath").value_or("c:\\BackUp");
+  record.backUpMark = {};
+  std::string id = store.Read(kStartUpSection, "BackUpId").value_or("");
+  // Anything but an id as the program writes it counts as none: the next pass gives one.
+  if (id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos)
+    record.backUpMark.id = id;
+  std::string serial = store.Read(kStartUpSection, "BackUpSerial").value_or("");
+  if (!serial.empty() && serial.size() <= 8 &&
+      serial.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos)
+    record.backUpMark.serial = static_cast<uint32_t>(std::stoul(serial, nullptr, 16));
+  record.backUpMark.label = store.Read(kStartUpSection, "BackUpLabel").value_or("");
+}
+
+void SaveBackupFolder(SettingsStore& store, const SettingsRecord& record) {
+  store.Write(kStartUpSection, "BackUpPath", record.backUpPath);
+  char serial[16];
+  snprintf(serial, sizeof serial, "%08X", static_cast<unsigned>(record.backUpMark.serial));
+  store.Write(kStartUpSection, "BackUpId", record.backUpMark.id);
+  store.Write(kStartUpSection, "BackUpSerial", serial);
+  store.Write(kStartUpSection, "BackUpLabel", record.backUpMark.label);
 }
 
 bool AppendFolder(SettingsRecord& record, std::string folder) {

@@ -21,8 +21,18 @@ std::vector<std::string> DefaultLeaveOutPatterns();
 inline constexpr bool kDefaultLeaveOutSystem = true;
 inline constexpr bool kDefaultLeaveOutHidden = false;
 
+// What the backup folder is, kept beside its path: the id in its identity file (empty for
+// settings made before ids were kept) and, as hints, its volume's serial number and label.
+struct BackupFolderMark {
+  std::string id;
+  uint32_t serial = 0;
+  std::string label;
+  bool operator==(const BackupFolderMark&) const = default;
+};
+
 struct SettingsRecord {
   std::string backUpPath = "c:\\BackUp";
+  BackupFolderMark backUpMark;  // BackUpId, BackUpSerial and BackUpLabel beside BackUpPath
   BackupMode backUpType = kDefaultMode;
   int32_t backUpFreq = kDefaultPeriod;  // minutes, at least kMinPeriod
   // The folders to back up; the stored count is worked out from it when it is saved.
@@ -90,6 +100,11 @@ void SaveFolderList(SettingsStore& store, const SettingsRecord& record);
 // the defaults; the pattern list is read as robustly as the folder list.
 void LoadPassChoices(SettingsStore& store, SettingsRecord& record);
 void SavePassChoices(SettingsStore& store, const SettingsRecord& record);
+
+// BackUpPath with BackUpId, BackUpSerial and BackUpLabel beside it: a pass that found the backup
+// folder elsewhere, or gave it its id, stores them alone.
+void LoadBackupFolder(SettingsStore& store, SettingsRecord& record);
+void SaveBackupFolder(SettingsStore& store, const SettingsRecord& record);
 
 // Appends a folder as the list's new last entry; false, with the list unchanged, when the list
 // already holds kMaxFolders.

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "paths/paths.h"
 #include "common/instance_names.h"
+#include "paths/paths.h"
 #include "platform/win/log_win.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
@@ -26,6 +26,11 @@ Application::Application(const ProgramIdentity& identity)
           [this] { restore_.Show(); }),
       restore_(identity_.title, settings_, windows_, runner_) {
   monitor_.SetRestoreFilesHandler([this] { restore_.Show(); });
+  runner_.SetBackupFolderFoundHandler([this](const BackupFolderFound& found) {
+    settings_.backUpPath = found.path;
+    settings_.backUpMark = {found.id, found.serial, found.label};
+    SaveBackupFolder(store_, settings_);
+  });
   settings_.appPath = MakeAppPath(identity_.path);
   win::AppendLogLines(LoadStartUpSettings(store_, settings_));
   LoadFolderList(store_, settings_);

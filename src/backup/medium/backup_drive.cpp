@@ -155,6 +155,9 @@ std::string SamePathOnDrive(std::string_view path, std::string_view root) {
 }
 
 std::string DriveMovedText(std::string_view oldPath, std::string_view newPath) {
+  if (IsOnDrive(oldPath, newPath))
+    return "The backup folder is now " + std::string(newPath) + " (it was " + std::string(oldPath) +
+           ")";
   return "The backup drive is now " + DriveOf(newPath) + " (it was " + DriveOf(oldPath) +
          "): " + std::string(newPath);
 }

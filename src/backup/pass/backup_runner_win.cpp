@@ -8,10 +8,11 @@
 #include <optional>
 #include <system_error>
 
-#include "backup/pass/backup_window_win.h"
-#include "backup/pass/copy_pool.h"
 #include "backup/medium/copy_record_win.h"
 #include "backup/medium/file_system_win.h"
+#include "backup/pass/backup_folder_win.h"
+#include "backup/pass/backup_window_win.h"
+#include "backup/pass/copy_pool.h"
 #include "backup/pass/listing_prefetch.h"
 #include "backup/pass/pass_log_win.h"
 #include "backup/pass/progress_throttle.h"
@@ -39,8 +40,18 @@ bool ShouldTendVersions(const PassReport& report, KeepVersions keep) {
 // and the record of what the copies were made from, on every medium (a trusted record spares the
 // listing of the backup side, which is what a pass with nothing to copy costs most on a share);
 // then the upkeep of the versions tree, its lines for the log in the report.
-PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string& backUpPath,
-                      LeaveOut leaveOut, KeepVersions keep, ProgressSink& progress) {
+PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string& storedPath,
+                      const BackupFolderMark& mark, LeaveOut leaveOut, KeepVersions keep,
+                      ProgressSink& progress) {
+  // Nothing to back up is nothing that failed, with or without a backup folder.
+  if (targets.empty()) return {};
+  BackupFolderReady ready = PrepareBackupFolder(storedPath, mark);
+  if (ready.failure) {
+    PassReport refused;
+    refused.failures.push_back(std::move(*ready.failure));
+    return refused;
+  }
+  const std::string& backUpPath = ready.path;
   WinFileSystem files;
   WinCopyRecordStore records;
   PassRecord record(records);  // before the pool: its jobs add to it
@@ -57,11 +68,12 @@ PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string&
   walk.KeepVersions(keep != KeepVersions::Off);
   walk.UseRecord(&record);
   PassReport report = walk.RunTargets(targets, backUpPath);
+  report.notes.insert(report.notes.begin(), ready.notes.begin(), ready.notes.end());
+  report.backupFolder = std::move(ready.found);
   if (ShouldTendVersions(report, keep)) {
     WinVersionShelf shelf;
-    std::vector<std::string> lines =
-        UpkeepLogLines(TendVersions(shelf, backUpPath, keep, SystemTicks,
-                                    [&progress] { return progress.StopRequested(); }));
+    std::vector<std::string> lines = UpkeepLogLines(TendVersions(
+        shelf, backUpPath, keep, SystemTicks, [&progress] { return progress.StopRequested(); }));
     report.notes.insert(report.notes.end(), lines.begin(), lines.end());
   }
   return report;
@@ -109,8 +121,9 @@ void BackupRunner::StartPass(const PassRequest& request) {
   std::string backUpPath = settings_.backUpPath;
   KeepVersions keep = KeepVersionsOf(settings_);
   Start([targets = std::move(targets), backUpPath = std::move(backUpPath),
-         leaveOut = LeaveOut(settings_), keep](ProgressSink& progress) {
-    return MirrorPass(targets, backUpPath, leaveOut, keep, progress);
+         mark = settings_.backUpMark, leaveOut = LeaveOut(settings_),
+         keep](ProgressSink& progress) {
+    return MirrorPass(targets, backUpPath, mark, leaveOut, keep, progress);
   });
 }
 
@@ -155,6 +168,8 @@ void BackupRunner::Finished(PassReport report) {
   window_.reset();
   lastReport_ = std::move(report);
   if (!lastReport_.loggedByJob) LogPass(lastReport_);
+  // Before the next pass starts: it reads the backup folder from the settings.
+  if (lastReport_.backupFolder && backupFolderFound_) backupFolderFound_(*lastReport_.backupFolder);
   if (stop_->Requested()) {
     gate_.DropPending();
     jobs_.clear();

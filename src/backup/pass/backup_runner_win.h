@@ -78,6 +78,11 @@ class BackupRunner {
   void SetPassFinishedHandler(std::function<void(const PassReport&)> handler) {
     passFinished_ = std::move(handler);
   }
+  // Called on the window thread when a pass found the backup folder elsewhere or gave it its id:
+  // the settings take it before the next pass starts.
+  void SetBackupFolderFoundHandler(std::function<void(const BackupFolderFound&)> handler) {
+    backupFolderFound_ = std::move(handler);
+  }
 
  private:
   // What the worker thread shares with the window thread.
@@ -100,6 +105,7 @@ class BackupRunner {
   std::shared_ptr<Worker> worker_;
   PassReport lastReport_;
   std::function<void(const PassReport&)> passFinished_;
+  std::function<void(const BackupFolderFound&)> backupFolderFound_;
 };
 
 }  // namespace tv

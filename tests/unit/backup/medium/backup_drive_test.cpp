@@ -218,6 +218,8 @@ TEST(BackupIdentityTest, RefusesWhatIsNotOne) {
 TEST(BackupDriveTextTest, TellsTheMove) {
   EXPECT_EQ(DriveMovedText("E:\\Backup", "F:\\Backup"),
             "The backup drive is now F: (it was E:): F:\\Backup");
+  EXPECT_EQ(DriveMovedText("E:\\Backup", "E:\\Kept"),
+            "The backup folder is now E:\\Kept (it was E:\\Backup)");
   EXPECT_EQ(ForeignFolderText("E:\\Backup"), "E:\\Backup belongs to another backup");
   EXPECT_EQ(BackupFolderWithLabel("F:\\Backup", "BACKUP-STICK"), "F:\\Backup on BACKUP-STICK");
   EXPECT_EQ(BackupFolderWithLabel("F:\\Backup", ""), "F:\\Backup");
