@@ -27,6 +27,7 @@ struct FileStamp {
 class CopyPool;
 class ListingPrefetch;
 class PassRecord;
+class RoomKeeper;
 
 struct FolderEntry {
   std::string name;
@@ -36,9 +37,6 @@ struct FolderEntry {
   bool isLink = false;  // a symbolic link or junction
   bool readOnly = false;
   FileStamp stamp;
-  // When the entry itself last changed (a name added or dropped, attributes), in ticks, where
-  // the listing tells it; 0 elsewhere.
-  int64_t changed = 0;
 };
 
 // True when the source's version must be copied over an existing copy. Times are compared as
@@ -65,6 +63,9 @@ enum class FsOutcome {
 struct FsResult {
   FsOutcome outcome = FsOutcome::Done;
   uint32_t error = 0;  // the system's error code
+  // The copy the target held was kept as a version, and stays kept: after a copy that failed
+  // too, where the version could not be taken back (the file is locked) or is all that is left.
+  bool versionKept = false;
   bool ok() const { return outcome == FsOutcome::Done; }
 };
 
@@ -138,6 +139,10 @@ class BackupWalk {
   // files all match a trusted record is not listed on the backup side; the pass keeps the record
   // up to date. Like the file system, the record must outlive the pool's jobs.
   void UseRecord(PassRecord* record) { record_ = record; }
+  // With a room keeper, older versions make way for the copies: before a copy that would take
+  // the backup drive short of room, and after one that failed for room, which is then tried once
+  // more. Like the record, it must outlive the pool's jobs.
+  void KeepRoom(RoomKeeper* room) { room_ = room; }
 
  private:
   static constexpr size_t kNoParent = static_cast<size_t>(-1);
@@ -165,6 +170,9 @@ class BackupWalk {
   // True when it replaces an existing copy.
   bool BackUpFile(const std::string& path, const std::string& destination, const FolderEntry& entry,
                   const FolderEntry* copy, const std::string& versionFolder);
+  void MakeVersionFolder(const std::string& versionFolder);
+  int Renamed(int added, const std::vector<FolderEntry>& sources,
+              const std::vector<FolderEntry>& copies) const;
   bool BackupFolderGone(uint32_t error);
   void Fail(FailureKind kind, const std::string& path, uint32_t error);
   void Copy(const std::string& source, const std::string& destination, const FolderEntry& entry,
@@ -179,6 +187,7 @@ class BackupWalk {
   CopyPool* copies_;
   ListingPrefetch* listings_;
   PassRecord* record_ = nullptr;
+  RoomKeeper* room_ = nullptr;
   size_t listingsRequested_ = 0;                // work items whose listings were asked for
   std::unordered_set<std::string> copiedInto_;  // destination folders already walked in this pass
   std::string backUpPath_;
