@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "backup/backup_paths.h"
-#include "backup/backup_walk.h"
-#include "backup/version_record.h"
-#include "backup/versions.h"
+#include "backup/pass/backup_walk.h"
+#include "backup/versions/version_record.h"
+#include "backup/versions/versions.h"
+#include "paths/paths.h"
 #include "common/text.h"
 
 namespace tv::testing {
