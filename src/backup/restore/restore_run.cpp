@@ -85,7 +85,8 @@ class Restorer {
     // The backup's own copy step: the file there goes into the versions folder before the
     // version takes its place; if it cannot be kept, nothing is replaced.
     FsResult copied = fs_.CopyFileAtomically(step.from, target, keepIn);
-    // Told as it is: a file kept whose place could not be taken (it is locked) is kept all the same.
+    // Told as it is: a file kept whose place could not be taken (it is locked) is kept all the
+    // same.
     if (copied.versionKept) ++report_.kept;
     if (!copied.ok()) return Fail(RestoreFailureKind::NotRestored, target, copied.error);
     ++report_.restored;

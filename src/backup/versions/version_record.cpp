@@ -13,8 +13,7 @@ std::string VersionRecordLine(std::string_view versionName, int64_t replaced) {
 
 VersionRecord ReadVersionRecord(std::string_view text) {
   VersionRecord record;
-  for (size_t end; (end = text.find('\n')) != std::string_view::npos;
-       text.remove_prefix(end + 1)) {
+  for (size_t end; (end = text.find('\n')) != std::string_view::npos; text.remove_prefix(end + 1)) {
     std::string_view line = text.substr(0, end);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     size_t tab = line.find('\t');

@@ -101,8 +101,7 @@ UpkeepReport TendVersions(VersionShelf& shelf, const std::string& backUpPath, Ke
 // wanted. Called from the copy threads.
 class RoomKeeper {
  public:
-  RoomKeeper(VersionShelf& shelf, const std::string& backUpPath,
-             std::function<int64_t()> clock);
+  RoomKeeper(VersionShelf& shelf, const std::string& backUpPath, std::function<int64_t()> clock);
   // Before a copy of `bytes`. The drive's free space is asked once, then counted down by the
   // copies, and asked again only when the count says room is short.
   void BeforeCopy(uint64_t bytes);

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/text.h"
-
 #include "backup/versions/versions.h"
+#include "common/text.h"
 
 namespace tv {
 namespace {
@@ -20,13 +19,16 @@ TEST(VersionRecord, OnlyWholeLinesNamingAVersionCount) {
     VersionRecord expected;
   } cases[] = {
       {"empty", "", {}},
-      {"two lines", VersionRecordLine(kA, 10) + VersionRecordLine(kB, 20),
+      {"two lines",
+       VersionRecordLine(kA, 10) + VersionRecordLine(kB, 20),
        {{FoldCase(kA), 10}, {FoldCase(kB), 20}}},
       {"a name kept again takes its last line",
-       VersionRecordLine(kA, 10) + VersionRecordLine(kA, 30), {{FoldCase(kA), 30}}},
+       VersionRecordLine(kA, 10) + VersionRecordLine(kA, 30),
+       {{FoldCase(kA), 30}}},
       {"the last line cut short", VersionRecordLine(kA, 10) + "20\t" + kB, {{FoldCase(kA), 10}}},
       {"cut inside the name, then a whole line after a line break",
-       "20\t" + kB.substr(0, 12) + "\n" + VersionRecordLine(kA, 10), {{FoldCase(kA), 10}}},
+       "20\t" + kB.substr(0, 12) + "\n" + VersionRecordLine(kA, 10),
+       {{FoldCase(kA), 10}}},
       {"a cut line run into the next", "20\t" + kB.substr(0, 12) + VersionRecordLine(kA, 10), {}},
       {"written on Windows", "10\t" + kA + "\r\n", {{FoldCase(kA), 10}}},
       {"not a number", "1x\t" + kA + "\n-5\t" + kA + "\n\t" + kA + "\n", {}},

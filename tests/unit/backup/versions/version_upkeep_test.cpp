@@ -300,8 +300,8 @@ TEST_F(TendVersionsTest, ACopiedDriveIsThinnedByTheRecordAndTheNames) {
     std::string record;
     for (int day = 21; day > 11; --day) {
       AddVersion(kDocsVersions, "a.txt", kNow - day * kDay);
-      record += VersionRecordLine(VersionFileName("a.txt", kNow - day * kDay),
-                                  kNow - (day - 1) * kDay);
+      record +=
+          VersionRecordLine(VersionFileName("a.txt", kNow - day * kDay), kNow - (day - 1) * kDay);
     }
     fs.AddFile("B:\\bk\\C\\Docs\\a.txt", kNow - 11 * kDay);
     if (c.recorded) fs.AddFile(JoinPath(kDocsVersions, kVersionRecordName), kNow, record);

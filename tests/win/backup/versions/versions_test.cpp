@@ -147,8 +147,8 @@ TEST_F(VersionsTest, EachVersionKeptIsRecordedWithWhenItWasReplaced) {
   int64_t before = SystemTicks();
   Pass(files, {source}, backup);
   int64_t after = SystemTicks();
-  std::optional<std::string> text = WinVersionShelf().ReadText(VersionsOf() + "\\" +
-                                                               std::string(kVersionRecordName));
+  std::optional<std::string> text =
+      WinVersionShelf().ReadText(VersionsOf() + "\\" + std::string(kVersionRecordName));
   ASSERT_TRUE(text);
   VersionRecord record = ReadVersionRecord(*text);
   ASSERT_EQ(record.size(), 1u);
@@ -201,7 +201,8 @@ TEST_F(VersionsTest, TheThinningTimeIsWrittenWhereRenamesAreRefusedAndNothingIsL
   WriteText(record + ".new", "left by a write cut short");
   RenamelessShelf renameless;
   WinVersionShelf shelf;
-  for (VersionShelf* way : {static_cast<VersionShelf*>(&renameless), static_cast<VersionShelf*>(&shelf)}) {
+  for (VersionShelf* way :
+       {static_cast<VersionShelf*>(&renameless), static_cast<VersionShelf*>(&shelf)}) {
     ASSERT_TRUE(way->WriteText(record, "12345\n"));
     EXPECT_EQ(ReadText(record), "12345\n");
     EXPECT_THAT(Names(root), ElementsAre(std::string(kUpkeepRecord)));
