@@ -695,11 +695,7 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles> {
                        MB_OK | MB_ICONINFORMATION);
       return;
     }
-    std::string question = "Restore " + path + " " + moment + "? " +
-                           Plural(steps.size(), "file", "files") +
-                           " go back to their places. A different file found there is first kept "
-                           "as an older version in the backup; files the backup does not hold "
-                           "stay as they are.";
+    std::string question = FolderRestoreQuestion(path, moment, steps.size());
     if (win::ShowMessage(hwnd_, question, title_, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     StartRestore(std::move(steps), path);
   }

@@ -56,6 +56,8 @@ PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string&
   WinFileSystem files;
   WinCopyRecordStore records;
   PassRecord record(records);  // before the pool: its jobs add to it
+  WinVersionShelf shelf;
+  RoomKeeper room(shelf, backUpPath, SystemTicks);  // before the pool: its jobs make room
   // A system short of memory may refuse the threads: the pass then runs on the worker alone.
   std::optional<CopyPool> copies;
   std::optional<ListingPrefetch> listings;
@@ -68,15 +70,19 @@ PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string&
   walk.SetLeaveOut(std::move(leaveOut));
   walk.KeepVersions(keep != KeepVersions::Off);
   walk.UseRecord(&record);
+  if (keep != KeepVersions::Off) walk.KeepRoom(&room);
   PassReport report = walk.RunTargets(targets, backUpPath);
   report.notes.insert(report.notes.begin(), ready.notes.begin(), ready.notes.end());
   report.backupFolder = std::move(ready.found);
-  if (ShouldTendVersions(report, keep)) {
-    WinVersionShelf shelf;
-    std::vector<std::string> lines = UpkeepLogLines(TendVersions(
-        shelf, backUpPath, keep, SystemTicks, [&progress] { return progress.StopRequested(); }));
-    report.notes.insert(report.notes.end(), lines.begin(), lines.end());
-  }
+  UpkeepReport upkeep;
+  if (ShouldTendVersions(report, keep))
+    upkeep = TendVersions(shelf, backUpPath, keep, SystemTicks,
+                          [&progress] { return progress.StopRequested(); });
+  // What went to make room for the copies is told with what went after them.
+  upkeep.removedForRoom += room.removed();
+  upkeep.roomBytes += room.removedBytes();
+  std::vector<std::string> lines = UpkeepLogLines(upkeep);
+  report.notes.insert(report.notes.end(), lines.begin(), lines.end());
   return report;
 }
 
