@@ -1,6 +1,6 @@
 #include "ui/backup_window_win.h"
 
-#include "backup/pass_stop.h"
+#include "backup/pass/pass_stop.h"
 #include "common/instance_names.h"
 #include "platform/win/center_form_win.h"
 #include "platform/win/text_win.h"

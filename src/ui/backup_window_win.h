@@ -5,8 +5,8 @@
 #include <functional>
 #include <string_view>
 
-#include "backup/pass_stop.h"
-#include "backup/progress_view.h"
+#include "backup/pass/pass_stop.h"
+#include "backup/pass/progress_view.h"
 #include "platform/win/dialog_window_win.h"
 #include "platform/win/window_win.h"
 

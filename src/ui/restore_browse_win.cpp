@@ -6,10 +6,10 @@
 #include <memory>
 #include <utility>
 
-#include "backup/backup_paths.h"
-#include "backup/file_system_win.h"
-#include "backup/version_upkeep.h"
+#include "backup/medium/file_system_win.h"
+#include "backup/versions/version_upkeep.h"
 #include "common/text.h"
+#include "paths/paths.h"
 #include "platform/win/device_context_win.h"
 #include "platform/win/error_text_win.h"
 #include "platform/win/text_win.h"

@@ -6,8 +6,8 @@
 
 #include <utility>
 
-#include "backup/backup_runner_win.h"
-#include "backup/version_upkeep.h"
+#include "backup/pass/backup_runner_win.h"
+#include "backup/versions/version_upkeep.h"
 #include "platform/win/text_win.h"
 #include "ui/restore_files_win.h"
 #include "ui/time_text_win.h"

@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
+#include "backup/restore/restore_index.h"
 #include "backup/restore/restore_job_win.h"
-#include "backup/restore_index.h"
-#include "backup/restore_run.h"
+#include "backup/restore/restore_run.h"
 #include "common/task_thread.h"
 #include "platform/win/dialog_window_win.h"
 #include "platform/win/ui_task_win.h"

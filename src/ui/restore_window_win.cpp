@@ -3,7 +3,7 @@
 // after windows.h, which they need
 #include <commctrl.h>
 
-#include "backup/backup_runner_win.h"
+#include "backup/pass/backup_runner_win.h"
 #include "platform/win/center_form_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"

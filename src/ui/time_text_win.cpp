@@ -1,6 +1,6 @@
 #include "ui/time_text_win.h"
 
-#include "backup/pass_log.h"
+#include "backup/pass/pass_log.h"
 
 namespace tv {
 

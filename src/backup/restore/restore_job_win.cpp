@@ -5,9 +5,9 @@
 #include <ctime>
 #include <exception>
 
-#include "backup/file_system_win.h"
-#include "backup/pass_log.h"
-#include "backup/pass_log_win.h"
+#include "backup/medium/file_system_win.h"
+#include "backup/pass/pass_log.h"
+#include "backup/pass/pass_log_win.h"
 #include "platform/win/error_text_win.h"
 #include "platform/win/log_win.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "backup/progress_throttle.h"
-#include "backup/restore_run.h"
-#include "backup/runner_job.h"
+#include "backup/pass/progress_throttle.h"
+#include "backup/pass/runner_job.h"
+#include "backup/restore/restore_run.h"
 
 namespace tv {
 

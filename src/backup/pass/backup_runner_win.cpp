@@ -1,0 +1,235 @@
+#include "backup/pass/backup_runner_win.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <ctime>
+#include <exception>
+#include <optional>
+#include <system_error>
+
+#include "backup/medium/copy_record_win.h"
+#include "backup/medium/file_system_win.h"
+#include "backup/pass/copy_pool.h"
+#include "backup/pass/listing_prefetch.h"
+#include "backup/pass/pass_log_win.h"
+#include "backup/pass/progress_throttle.h"
+#include "backup/versions/version_shelf_win.h"
+#include "platform/win/window_win.h"
+#include "settings/keep_versions.h"
+
+namespace tv {
+
+namespace {
+
+// Long enough to spare thousands of label updates, short enough that the label keeps up.
+constexpr std::chrono::milliseconds kLabelEvery{50};
+
+// How long replaced copies are kept: the user's choice in the settings.
+KeepVersions KeepVersionsOf(const SettingsRecord& settings) { return settings.keepVersions; }
+
+bool ShouldTendVersions(const PassReport& report, KeepVersions keep) {
+  if (keep == KeepVersions::Off || report.stopped) return false;
+  return std::none_of(report.failures.begin(), report.failures.end(),
+                      [](const PassFailure& f) { return IsBackupFolderFailure(f.kind); });
+}
+
+// One backup pass, on the worker: a file system, a copy pool and a listing prefetch of its own,
+// and the record of what the copies were made from, on every medium (a trusted record spares the
+// listing of the backup side, which is what a pass with nothing to copy costs most on a share);
+// then the upkeep of the versions tree, its lines for the log in the report.
+PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string& backUpPath,
+                      LeaveOut leaveOut, KeepVersions keep, ProgressSink& progress) {
+  WinFileSystem files;
+  WinCopyRecordStore records;
+  PassRecord record(records);  // before the pool: its jobs add to it
+  // A system short of memory may refuse the threads: the pass then runs on the worker alone.
+  std::optional<CopyPool> copies;
+  std::optional<ListingPrefetch> listings;
+  try {
+    copies.emplace(CopyPool::DefaultThreads());
+    listings.emplace(files, CopyPool::DefaultThreads());
+  } catch (const std::system_error&) {
+  }
+  BackupWalk walk(files, progress, copies ? &*copies : nullptr, listings ? &*listings : nullptr);
+  walk.SetLeaveOut(std::move(leaveOut));
+  walk.KeepVersions(keep != KeepVersions::Off);
+  walk.UseRecord(&record);
+  PassReport report = walk.RunTargets(targets, backUpPath);
+  if (ShouldTendVersions(report, keep)) {
+    WinVersionShelf shelf;
+    std::vector<std::string> lines = UpkeepLogLines(TendVersions(
+        shelf, backUpPath, keep, SystemTicks, [&progress] { return progress.StopRequested(); }));
+    report.notes.insert(report.notes.end(), lines.begin(), lines.end());
+  }
+  return report;
+}
+
+// The runner's progress as a job sees it on the worker: the label goes to the progress window at
+// most every kLabelEvery, and tasks go to the window thread through the runner's posted tasks.
+class WorkerProgress : public JobProgress {
+ public:
+  WorkerProgress(win::UiTasks::Poster poster, const PassStop& stop,
+                 std::function<void(std::string)> showLabel)
+      : poster_(poster),
+        label_(
+            [this, showLabel = std::move(showLabel)](std::string label) {
+              Post([showLabel, label = std::move(label)] { showLabel(label); });
+            },
+            stop, kLabelEvery) {}
+
+  void SetLabel(std::string_view text) override { label_.SetLabel(text); }
+  void HandlePendingEvents() override { label_.HandlePendingEvents(); }
+  bool StopRequested() override { return label_.StopRequested(); }
+  void Post(std::function<void()> task) override { poster_.Post(std::move(task)); }
+
+ private:
+  win::UiTasks::Poster poster_;
+  PostedProgress label_;
+};
+
+}  // namespace
+
+// A backup pass as a job: it reads nothing of the settings (the runner hands it copies), writes
+// its lines to the log on the worker, and tells the runner its report.
+class BackupRunner::PassJob : public RunnerJob {
+ public:
+  PassJob(BackupRunner& runner, std::vector<PassTarget> targets, std::string backUpPath,
+          LeaveOut leaveOut, KeepVersions keep)
+      : runner_(runner),
+        targets_(std::move(targets)),
+        backUpPath_(std::move(backUpPath)),
+        leaveOut_(std::move(leaveOut)),
+        keep_(keep) {}
+
+  void Run(JobProgress& progress) override {
+    int64_t started = std::time(nullptr);
+    try {
+      report_ = MirrorPass(targets_, backUpPath_, leaveOut_, keep_, progress);
+    } catch (const std::exception&) {
+      // Only a system out of memory or threads gets here: told, never taken for a clean pass.
+      report_.failures.push_back({FailureKind::CopyFailed, "", ERROR_NOT_ENOUGH_MEMORY});
+    }
+    if (!report_.started) report_.started = started;
+    report_.finished = std::time(nullptr);
+    LogPass(report_);
+  }
+  void Finished() override { runner_.PassFinished(std::move(report_)); }
+
+ private:
+  BackupRunner& runner_;
+  std::vector<PassTarget> targets_;
+  std::string backUpPath_;
+  LeaveOut leaveOut_;
+  KeepVersions keep_;
+  PassReport report_;
+};
+
+struct BackupRunner::Worker {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+};
+
+BackupRunner::BackupRunner(const SettingsRecord& settings, win::AppWindows& windows,
+                           ProgressViews progressViews)
+    : settings_(settings), windows_(windows), progressViews_(std::move(progressViews)) {}
+
+BackupRunner::~BackupRunner() {
+  if (StopAndWait())
+    JoinWorker();
+  else if (thread_.joinable())
+    thread_.detach();  // what it still posts goes to a window that is gone
+}
+
+void BackupRunner::RunBackup() { Request(PassRequest::Full()); }
+
+void BackupRunner::RunBackupOf(const std::vector<PassTarget>& targets) {
+  Request(PassRequest::Of(targets));
+}
+
+void BackupRunner::Request(const PassRequest& request) {
+  if (std::optional<PassRequest> now = gate_.Request(request)) StartPass(*now);
+}
+
+bool BackupRunner::ReleaseHeldPass() {
+  if (!gate_.HoldsPass()) return false;
+  if (std::optional<PassRequest> now = gate_.ReleaseHeld()) StartPass(*now);
+  return true;
+}
+
+void BackupRunner::RunJob(std::unique_ptr<RunnerJob> job) {
+  if (std::unique_ptr<RunnerJob> now = gate_.Enter(std::move(job))) Start(std::move(now));
+}
+
+// The settings are read here, on the window thread, as the pass starts.
+void BackupRunner::StartPass(const PassRequest& request) {
+  std::vector<PassTarget> targets =
+      request.full ? WholeTrees(settings_.folderList) : request.targets;
+  Start(std::make_unique<PassJob>(*this, std::move(targets), settings_.backUpPath,
+                                  LeaveOut(settings_), KeepVersionsOf(settings_)));
+}
+
+void BackupRunner::Start(std::unique_ptr<RunnerJob> job) {
+  windows_.Opened();  // until Finished: the loop runs while the work does
+  job_ = std::move(job);
+  window_ = progressViews_ ? progressViews_(*stop_, [this] { StopAndWait(); }) : nullptr;
+  worker_ = std::make_shared<Worker>();
+  win::UiTasks::Poster poster = tasks_.poster();
+  // The worker reaches the runner only through posted tasks, which run on the window thread while
+  // the runner (which owns their window) exists. The job is the runner's until Finished.
+  thread_ = std::thread([this, job = job_.get(), worker = worker_, stop = stop_, poster] {
+    WorkerProgress progress(poster, *stop, [this](const std::string& label) {
+      if (window_) window_->SetLabel(label);
+    });
+    job->Run(progress);
+    {
+      std::lock_guard lock(worker->mutex);
+      worker->done = true;
+    }
+    worker->ended.notify_all();
+    poster.Post([this] { Finished(); });
+  });
+}
+
+// On the window thread, once the worker has ended: the progress window goes; the work that waited
+// starts, then the job tells its outcome.
+void BackupRunner::Finished() {
+  JoinWorker();
+  window_.reset();
+  std::unique_ptr<RunnerJob> job = std::move(job_);
+  if (stop_->Requested()) gate_.DropPending();
+  // The next work starts before the outcome is told, so the handlers see whether more runs.
+  PassGate::Next next = gate_.Finished();
+  if (next.pass)
+    StartPass(*next.pass);
+  else if (next.job)
+    Start(std::move(next.job));
+  job->Finished();
+  if (workEnded_) workEnded_();
+  windows_.Closed();  // last: it may end the loop
+}
+
+void BackupRunner::PassFinished(PassReport report) {
+  lastReport_ = std::move(report);
+  if (passFinished_) passFinished_(lastReport_);
+}
+
+void BackupRunner::JoinWorker() {
+  if (thread_.joinable()) thread_.join();
+  worker_.reset();
+}
+
+void BackupRunner::RequestStop() {
+  stop_->Request();
+  gate_.DropPending();
+}
+
+bool BackupRunner::StopAndWait(std::chrono::milliseconds bound) {
+  RequestStop();
+  if (!worker_) return true;
+  std::unique_lock lock(worker_->mutex);
+  return worker_->ended.wait_for(lock, bound, [&] { return worker_->done; });
+}
+
+}  // namespace tv
