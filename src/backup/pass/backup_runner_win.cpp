@@ -10,6 +10,7 @@
 
 #include "backup/medium/copy_record_win.h"
 #include "backup/medium/file_system_win.h"
+#include "backup/pass/backup_walk.h"
 #include "backup/pass/copy_pool.h"
 #include "backup/pass/listing_prefetch.h"
 #include "backup/pass/pass_log_win.h"

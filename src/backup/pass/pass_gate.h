@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "backup/pass/backup_walk.h"
+#include "backup/pass/pass_target.h"
 #include "backup/pass/runner_job.h"
 
 namespace tv {

@@ -3,7 +3,7 @@
 // backup pass, a restore. Each kind keeps its own report and tells it in Finished.
 #include <functional>
 
-#include "backup/pass/backup_walk.h"
+#include "backup/progress_sink.h"
 
 namespace tv {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "backup/pass/backup_runner_win.h"
+#include "backup/pass/backup_walk.h"
 #include "backup/posted_task.h"
 #include "backup/temp_tree.h"
 #include "paths/paths.h"
