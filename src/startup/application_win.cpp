@@ -12,6 +12,7 @@
 #include "startup/registration.h"
 #include "startup/start_plan.h"
 #include "tray/tray_balloon_win.h"
+#include "ui/backup_window_win.h"
 #include "ui/folder_list.h"
 #include "web/web_links.h"
 
@@ -19,6 +20,10 @@ namespace tv {
 
 Application::Application(const ProgramIdentity& identity)
     : identity_(identity),
+      runner_(settings_, windows_,
+              [this](PassStop& stop, std::function<void()> sessionEnding) {
+                return std::make_unique<BackUp>(windows_, stop, std::move(sessionEnding));
+              }),
       monitor_(identity_.title, monitorName_, settings_, scheduleCounter_, store_, runner_,
                windows_, [this] { folderList_.Show(); }),
       folderList_(

@@ -44,7 +44,7 @@ class Application {
   int32_t scheduleCounter_ = 0;
   RegistryStore store_;
   win::AppWindows windows_;  // the loop runs while one of them is open
-  BackupRunner runner_{settings_, windows_};
+  BackupRunner runner_;
   MonitorName monitorName_;  // held by the tray monitor, or by a logon start that may become one
   MonitorHost monitor_;
   FolderListWindow folderList_;

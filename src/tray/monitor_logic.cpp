@@ -79,12 +79,12 @@ void MonitorLogic::PauseResume() {
   }
   // Resuming leaves the label to the next tick, or to the pass of what changed meanwhile.
   Load();
-  if (changesWhilePaused_.Empty()) return;
-  PassRequest changes = std::exchange(changesWhilePaused_, {});
+  if (!view_.ReleaseHeldPass()) return;
+  // The pass of what changed meanwhile runs: its label stays until it has ended.
+  counter_ = 0;
   SetWatchTimer(false);
   std::string label = std::exchange(changeLabelWhilePaused_, {});
   if (!label.empty()) ShowLabel(label);
-  BackUpChanges(changes);
   SetWatchTimer(true);
 }
 
@@ -128,7 +128,7 @@ void MonitorLogic::SetStatusLabel(const std::string& text) {
 
 void MonitorLogic::BackUpChanges(const PassRequest& request) {
   if (paused_) {
-    MergeRequest(changesWhilePaused_, request);
+    if (!request.Empty()) view_.HoldPass(request);
     return;
   }
   Run(request);

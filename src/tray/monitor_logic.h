@@ -42,12 +42,17 @@ class MonitorView {
   // Ask for a pass and return at once; the window calls MonitorLogic::PassFinished after each one.
   virtual void RunBackup() = 0;
   virtual void RunBackupOf(const std::vector<PassTarget>& targets) = 0;
-  // Whether a pass runs or waits to.
+  // Whether a pass (or other work) runs or waits to.
   virtual bool PassRunning() const = 0;
+  // Keeps a pass in the runner's queue, where it waits until released; passes kept are merged.
+  virtual void HoldPass(const PassRequest& request) = 0;
+  // Asks for the kept pass now; false when none was kept.
+  virtual bool ReleaseHeldPass() = 0;
 };
 
 // While paused, no pass starts by itself: the timers are off, and the passes that changes ask
-// for are remembered, with their folders, for Resume to run as one. Back up now still runs one.
+// for wait in the runner's queue, with their folders, for Resume to run as one. Back up now still
+// runs one.
 class MonitorLogic : public NotificationTarget {
  public:
   // Reads the settings at every tick, pause and resume, so unsaved edits apply at once.
@@ -63,7 +68,7 @@ class MonitorLogic : public NotificationTarget {
   bool Paused() const { return paused_; }
   // Back up now: Command3 and the BackUpNow item; also while paused, which it leaves as it is.
   void BackUpNow();
-  // A pass has ended (another may have started after it).
+  // A pass or other work of the runner has ended (another may have started after it).
   void PassFinished();
 
   // NotificationTarget. BackUpChanges also takes a logon start's request for a pass.
@@ -74,8 +79,6 @@ class MonitorLogic : public NotificationTarget {
   bool TimerEnabled(int index) const;
   const std::string& Label() const { return label_; }
   const std::string& PauseCaption() const { return pauseCaption_; }
-  // What changed while paused, for Resume to back up.
-  const PassRequest& ChangesWhilePaused() const { return changesWhilePaused_; }
 
  private:
   BackupMode Mode() const { return settings_.backUpType; }
@@ -96,7 +99,6 @@ class MonitorLogic : public NotificationTarget {
   // A change's pass asked for the watch timer back; it comes back once the passes have ended,
   // so the watching text does not cover the change's label meanwhile.
   bool watchAfterPass_ = false;
-  PassRequest changesWhilePaused_;
   std::string changeLabelWhilePaused_;  // the label of the last of them
   std::string label_;
   std::string pauseCaption_ = kPauseCaption;

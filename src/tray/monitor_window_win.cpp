@@ -104,6 +104,7 @@ void MonitorWindow::FormLoad() {
   watch_.Attach(hwnd_);
   timers_.Attach(hwnd_);
   runner_.SetPassFinishedHandler([this](const PassReport& report) { PassFinished(report); });
+  runner_.SetWorkEndedHandler([this] { monitor_.PassFinished(); });
   AllowMonitorMessages(hwnd_);
 
   monitor_.Load();
@@ -117,6 +118,7 @@ void MonitorWindow::FormUnload() {
   runner_.StopAndWait();
   RemoveFromTray();
   runner_.SetPassFinishedHandler(nullptr);
+  runner_.SetWorkEndedHandler(nullptr);
   watch_.Stop();
   timers_.StopAll();
   KillTimer(hwnd_, kBackupFolderTimer);
@@ -166,7 +168,6 @@ void MonitorWindow::SessionEnding() {
 
 void MonitorWindow::PassFinished(const PassReport& report) {
   icon_.PassFinished(report);
-  monitor_.PassFinished();
   WaitForBackupFolder(report);
 }
 

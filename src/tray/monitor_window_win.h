@@ -66,6 +66,8 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
     runner_.RunBackupOf(targets);
   }
   bool PassRunning() const override { return runner_.Busy(); }
+  void HoldPass(const PassRequest& request) override { runner_.HoldPass(request); }
+  bool ReleaseHeldPass() override { return runner_.ReleaseHeldPass(); }
 
  private:
   friend class win::DialogWindow<MonitorWindow>;

@@ -15,7 +15,8 @@ struct SettingsRecord;
 
 // Opens the window RestoreFiles, at most one at a time. It reads the backup folder and the folder
 // list from the settings when it opens; the open window counts itself among the program's windows.
-// Its restores run on the runner, one at a time with the backup passes, each as a job of its own.
+// Its restores run on the runner, one at a time with the backup passes, each as a job of its own
+// that tells this window (not the tray) its outcome.
 class RestoreWindow {
  public:
   RestoreWindow(std::string title, const SettingsRecord& settings, win::AppWindows& windows,
@@ -34,7 +35,7 @@ class RestoreWindow {
   const SettingsRecord& settings_;
   win::AppWindows& windows_;
   BackupRunner& runner_;
-  RestoreFiles* open_ = nullptr;  // the window deletes itself when it is destroyed
+  RestoreFiles* open_ = nullptr;  // the window's object deletes itself once it is destroyed
 };
 
 }  // namespace tv

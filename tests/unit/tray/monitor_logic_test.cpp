@@ -3,6 +3,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace tv {
@@ -52,8 +53,20 @@ class FakeView : public MonitorView {
     Asked();
   }
   bool PassRunning() const override { return running; }
+  // As the runner's queue keeps them: merged, and asked for when released.
+  void HoldPass(const PassRequest& request) override { MergeRequest(held, request); }
+  bool ReleaseHeldPass() override {
+    if (held.Empty()) return false;
+    PassRequest now = std::exchange(held, {});
+    if (now.full)
+      RunBackup();
+    else
+      RunBackupOf(now.targets);
+    return true;
+  }
 
   std::map<int, bool> timers;
+  PassRequest held;
   std::vector<std::string> targetedFolders, runs;
   std::vector<std::string> labels, captions;
   std::vector<bool> visibility;
@@ -304,7 +317,7 @@ TEST_F(MonitorLogicTest, WhilePausedOnlyBackUpNowRunsAndResumeBacksUpWhatChanged
         EXPECT_TRUE(m.TimerEnabled(kWatchTimer)) << name;
       }
     }
-    EXPECT_TRUE(m.ChangesWhilePaused().Empty()) << name;
+    EXPECT_TRUE(v.held.Empty()) << name;
   }
 }
 

@@ -19,6 +19,7 @@
 #include "settings/memory_store.h"
 #include "tray/monitor_host.h"
 #include "tray/tray_ids.h"
+#include "ui/backup_window_win.h"
 #include "watch/watch_win.h"
 
 namespace tv {
@@ -103,7 +104,7 @@ class MonitorWindowTest : public ::testing::Test {
 
   void TearDown() override {
     if (IsWindow(window_)) SendMessageW(window_, WM_CLOSE, 0, 0);
-    win::PumpPendingMessages();
+    PumpPending();
     MSG quit;  // the last window out asks the loop to end; these tests have no loop
     while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
@@ -133,7 +134,9 @@ class MonitorWindowTest : public ::testing::Test {
   int32_t scheduleCounter_ = 0;
   MemoryStore store_;
   win::AppWindows windows_;
-  BackupRunner runner_{settings_, windows_};
+  BackupRunner runner_{settings_, windows_, [this](PassStop& stop, std::function<void()> ending) {
+                         return std::make_unique<BackUp>(windows_, stop, std::move(ending));
+                       }};
   int configureClicks_ = 0;
   MonitorName name_;
   MonitorHost monitor_{"Tessvale", name_,   settings_, scheduleCounter_,
@@ -269,7 +272,7 @@ TEST_F(MonitorWindowTest, ImmediatelyModePausedRemembersChangesForResume) {
   write("a.txt");
   // The folder watcher's report comes through the queue too: a full pass of Back up now, once
   // ended, shows that nothing else ran meanwhile.
-  win::PumpPendingMessages();
+  PumpPending();
   EXPECT_FALSE(fs::exists(Copy("a.txt")));
   stillPaused();
 
@@ -278,7 +281,7 @@ TEST_F(MonitorWindowTest, ImmediatelyModePausedRemembersChangesForResume) {
   stillPaused();
 
   write("b.txt");
-  win::PumpPendingMessages();
+  PumpPending();
   EXPECT_FALSE(fs::exists(Copy("b.txt")));
   EXPECT_FALSE(runner_.Busy());
   stillPaused();

@@ -267,7 +267,7 @@ TEST(FitToFontChild, CaptionsFit) {
   CheckFolderList(main);
   DestroyWindow(main);
 
-  BackupRunner runner(settings, windows);
+  BackupRunner runner(settings, windows, {});  // runs no work here: no progress window
   RestoreWindow restore("Tessvale", settings, windows, runner);
   restore.Show();
   HWND restoreWindow = FindWindowW(L"#32770", L"Restore files - Tessvale");
