@@ -75,7 +75,7 @@ struct BackupRunner::Worker {
   bool done = false;
 };
 
-BackupRunner::BackupRunner(const SettingsRecord& settings, win::AppWindows& windows)
+BackupRunner::BackupRunner(const SettingsService& settings, win::AppWindows& windows)
     : settings_(settings), windows_(windows) {}
 
 BackupRunner::~BackupRunner() {
@@ -102,14 +102,14 @@ void BackupRunner::RunJob(RunnerJob job) {
     jobs_.push_back(std::move(job));
 }
 
-// The settings are read here, on the window thread, as the pass starts.
+// The settings are taken here, on the window thread, as the pass starts.
 void BackupRunner::StartPass(const PassRequest& request) {
+  SettingsRecord settings = settings_.Snapshot();
   std::vector<PassTarget> targets =
-      request.full ? WholeTrees(settings_.folderList) : request.targets;
-  std::string backUpPath = settings_.backUpPath;
-  KeepVersions keep = KeepVersionsOf(settings_);
-  Start([targets = std::move(targets), backUpPath = std::move(backUpPath),
-         leaveOut = LeaveOut(settings_), keep](ProgressSink& progress) {
+      request.full ? WholeTrees(settings.folderList) : request.targets;
+  KeepVersions keep = KeepVersionsOf(settings);
+  Start([targets = std::move(targets), backUpPath = settings.backUpPath,
+         leaveOut = LeaveOut(settings), keep](ProgressSink& progress) {
     return MirrorPass(targets, backUpPath, leaveOut, keep, progress);
   });
 }

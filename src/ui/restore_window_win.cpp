@@ -33,6 +33,7 @@
 #include "platform/win/window_tasks_win.h"
 #include "platform/win/window_win.h"
 #include "settings/settings.h"
+#include "settings/settings_service.h"
 #include "ui/dialog_win.h"
 #include "ui/restore_window.h"
 #include "ui/ui_api_win.h"
@@ -754,7 +755,7 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles> {
   }
 
   const std::string& title_;
-  const SettingsRecord& settings_;
+  const SettingsRecord settings_;  // as saved when the window opened
   win::AppWindows& windows_;
   std::string pendingPath_;  // where to open once the backup is read
   std::function<void()> onGone_;
@@ -780,7 +781,7 @@ void RestoreWindow::Show(const std::string& path) {
   }
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_DATE_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
-  auto window = std::make_unique<RestoreFiles>(title_, settings_, windows_, runner_, path,
+  auto window = std::make_unique<RestoreFiles>(title_, settings_.Snapshot(), windows_, runner_, path,
                                                [this] { open_ = nullptr; });
   if (ui::OpenModeless(IDD_RESTORE, RestoreFiles::DialogProc, window.get()))
     open_ = window.release();

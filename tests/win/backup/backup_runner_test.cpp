@@ -14,6 +14,8 @@
 #include "platform/win/window_win.h"
 #include "posted_task.h"
 #include "pump_until_win.h"
+#include "settings/memory_store.h"
+#include "settings/settings_service.h"
 #include "temp_tree.h"
 
 namespace tv {
@@ -77,9 +79,10 @@ class BackupRunnerTest : public ::testing::Test {
     for (const auto& f : {first, second, backup}) MakeFolders(f);
     WriteText(first + "\\a.txt", "a");
     WriteText(second + "\\b.txt", "b");
-    SettingsRecord& s = settings;
-    s.folderList = {first};
-    s.backUpPath = backup;
+    Change([&](SettingsRecord& s) {
+      s.folderList = {first};
+      s.backUpPath = backup;
+    });
   }
   void TearDown() override {
     EXPECT_TRUE(PumpUntil([&] { return !runner.Busy(); }));
@@ -90,10 +93,17 @@ class BackupRunnerTest : public ::testing::Test {
   bool WaitUntilIdle() {
     return PumpUntil([&] { return !runner.Busy(); });
   }
+  // The settings edited and saved, as the folder list's Close saves them.
+  void Change(const std::function<void(SettingsRecord&)>& edit) {
+    SettingsRecord s = settings.Snapshot();
+    edit(s);
+    ASSERT_TRUE(settings.Save(s));
+  }
 
   TempTree tree;
   std::string first, second, backup;
-  SettingsRecord settings;
+  MemoryStore store;
+  SettingsService settings{store, ""};
   win::AppWindows windows;  // the progress window and the runner count themselves in and out
   BackupRunner runner{settings, windows};
 };
@@ -158,7 +168,7 @@ TEST_F(BackupRunnerTest, RequestsDuringAPassReturnAtOnceAndGiveOneMorePass) {
   for (int i = 0; i < 3; ++i) runner.RunBackup();
   EXPECT_EQ(dialogs.windows.size(), 1u);  // no pass inside the pass
   // Seen only by a pass that starts after this one.
-  settings.folderList.push_back(second);
+  Change([&](SettingsRecord& s) { s.folderList.push_back(second); });
   ASSERT_TRUE(WaitUntilIdle());
   EXPECT_EQ(dialogs.windows.size(), 2u);  // three requests, one more pass
   EXPECT_EQ(ReadText(DestinationFolder(backup, second) + "\\b.txt"), "b");
@@ -172,7 +182,7 @@ TEST_F(BackupRunnerTest, RequestsDuringATargetedPassAreMergedIntoOneMore) {
     bool fullRequest;
     bool firstCopied, secondCopied;
   } cases[] = {{"targets gathered", false, false, true}, {"a full request wins", true, true, true}};
-  settings.folderList = {first, second};
+  Change([&](SettingsRecord& s) { s.folderList = {first, second}; });
   for (const auto& c : cases) {
     std::string other = tree.Path(std::string("other-") + (c.fullRequest ? "full" : "targeted"));
     MakeFolders(other);
@@ -216,7 +226,7 @@ TEST_F(BackupRunnerTest, JobsRunInTurnWithThePasses) {
 }
 
 TEST_F(BackupRunnerTest, EmptyListOpensAndClosesTheWindow) {
-  settings.folderList.clear();
+  Change([](SettingsRecord& s) { s.folderList.clear(); });
   DialogCreations dialogs;
   runner.RunBackup();
   ASSERT_TRUE(WaitUntilIdle());
