@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "backup/backup_paths.h"
+#include "paths/paths.h"
 #include "common/instance_names.h"
 #include "platform/win/log_win.h"
 #include "platform/win/single_instance_win.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "backup/backup_runner_win.h"
+#include "backup/pass/backup_runner_win.h"
 #include "common/identity.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/window_win.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "backup/pass_gate.h"
+#include "backup/pass/pass_gate.h"
 #include "settings/backup_mode.h"
 #include "settings/settings.h"
 #include "watch/notification.h"

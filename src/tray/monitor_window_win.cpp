@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "backup/file_system_win.h"
+#include "backup/medium/file_system_win.h"
 #include "common/instance_names.h"
 #include "platform/win/center_form_win.h"
 #include "platform/win/log_win.h"
