@@ -158,7 +158,12 @@ void MonitorLogic::EnableTimer(int index, bool enabled) {
     return;
   }
   // Watching needs no timer: the text is shown once, and stays until a change's pass.
-  if (enabled) ShowLabel(kWatchingText);
+  if (enabled && watchesArmed_) ShowLabel(kWatchingText);
+}
+
+void MonitorLogic::WatchesArmed() {
+  watchesArmed_ = true;
+  if (watchEnabled_ && !paused_) ShowLabel(kWatchingText);
 }
 
 }  // namespace tv

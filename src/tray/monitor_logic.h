@@ -15,7 +15,8 @@ namespace tv {
 
 inline constexpr int kScheduleTimer = 2;  // ticks every 1000 ms
 // The watching state of Immediately mode. No timer of the system's runs for it: switched on, it
-// shows the watching text at once; switched off, the label is left to a change's pass.
+// shows the watching text (once the watches are in place); switched off, the label is left to a
+// change's pass.
 inline constexpr int kWatchTimer = 3;
 inline constexpr unsigned kScheduleIntervalMs = 1000;
 
@@ -72,6 +73,8 @@ class MonitorLogic : public NotificationTarget {
   void SetWatchTimer(bool enabled) override;
   void SetStatusLabel(const std::string& text) override;
   void BackUpChanges(const PassRequest& request) override;
+  // The watching text is shown only once the watches are in place, so it never promises more.
+  void WatchesArmed() override;
 
   bool TimerEnabled(int index) const;
   // The schedule's count of seconds towards the next pass.
@@ -93,6 +96,7 @@ class MonitorLogic : public NotificationTarget {
   int32_t counter_ = 0;
   bool scheduleEnabled_ = false;
   bool watchEnabled_ = false;
+  bool watchesArmed_ = false;
   bool paused_ = false;
   // The schedule's pass runs with the window hidden; the countdown starts again once it ends.
   bool waitingForScheduledPass_ = false;

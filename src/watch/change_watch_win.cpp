@@ -41,6 +41,7 @@ void ChangeWatch::Stop() {
 
 void ChangeWatch::Reported(WatchReport report) {
   win::AppendLogLines(report.notes);
+  if (report.armed) target_.WatchesArmed();
   if (report.changes.empty()) return;
   // One pass over the folders where the changes were; asked for while a pass runs, it is merged
   // into the one that follows.

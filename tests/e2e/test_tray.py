@@ -285,6 +285,7 @@ if __name__ == "__main__":
           test_stored_period_zero_takes_the_default_and_is_logged,
           test_tray_icon_menu_and_commands,
           test_configure_opens_the_folder_list_whose_close_leaves_the_monitor_running,
+          test_settings_closed_unsaved_leave_the_running_monitor_as_it_was,
           test_immediately_backs_up_files_written_by_other_programs,
           test_immediately_copies_the_changed_folder_and_watches_listed_folders_once_they_exist,
           test_immediately_covers_a_tree_of_5000_folders])

@@ -185,6 +185,8 @@ TEST_F(MonitorLogicTest, BackUpNowRestartsTheCountdownFromTheFullPeriod) {
 // Watching shows its text once, with no timer; after a change's pass the text comes back.
 TEST_F(MonitorLogicTest, WatchingWritesTheLabelOnceWithoutATimer) {
   Start(BackupMode::Immediately, 60);
+  EXPECT_TRUE(view.labels.empty()) << "not before the watches are in place";
+  monitor.WatchesArmed();
   EXPECT_EQ(view.labels, std::vector<std::string>{kWatchingText});
   Ticks(1000, kWatchTimer);  // nothing ticks for it; a stray index changes nothing
   EXPECT_EQ(view.labels, std::vector<std::string>{kWatchingText});
