@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "paths/paths.h"
 #include "common/instance_names.h"
+#include "paths/paths.h"
 #include "platform/win/log_win.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"

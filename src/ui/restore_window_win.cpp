@@ -14,9 +14,8 @@
 #include <set>
 #include <utility>
 
-#include "paths/paths.h"
-#include "backup/pass/backup_runner_win.h"
 #include "backup/medium/file_system_win.h"
+#include "backup/pass/backup_runner_win.h"
 #include "backup/pass/pass_log.h"
 #include "backup/pass/pass_log_win.h"
 #include "backup/pass/progress_throttle.h"
@@ -24,6 +23,7 @@
 #include "backup/restore/restore_run.h"
 #include "backup/versions/version_upkeep.h"
 #include "common/text.h"
+#include "paths/paths.h"
 #include "platform/win/center_form_win.h"
 #include "platform/win/device_context_win.h"
 #include "platform/win/dialog_window_win.h"

@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 
+#include "backup/pass/backup_walk.h"
 #include "backup/pass/backup_window_win.h"
 #include "backup/pass/copy_pool.h"
 #include "backup/medium/copy_record_win.h"

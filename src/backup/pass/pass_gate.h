@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "backup/pass/backup_walk.h"
+#include "backup/pass/pass_target.h"
 
 namespace tv {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "paths/paths.h"
 #include "backup/pass/backup_runner_win.h"
+#include "paths/paths.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
