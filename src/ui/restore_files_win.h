@@ -28,6 +28,7 @@
 #include "common/task_thread.h"
 #include "platform/win/dialog_window_win.h"
 #include "platform/win/ui_task_win.h"
+#include "settings/settings.h"
 
 namespace tv {
 
@@ -35,7 +36,6 @@ namespace win {
 class AppWindows;
 }
 class BackupRunner;
-struct SettingsRecord;
 
 // "3 files", "1 file".
 inline std::string Plural(size_t n, std::string_view one, std::string_view many) {
@@ -141,7 +141,7 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   void ShowOutcome(const RestoreReport& report);
 
   const std::string& title_;
-  const SettingsRecord& settings_;
+  const SettingsRecord settings_;  // as saved when the window opened
   win::AppWindows& windows_;
   BackupRunner& runner_;
   std::string pendingPath_;  // where to open once the backup is read

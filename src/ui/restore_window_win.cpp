@@ -7,6 +7,7 @@
 #include "platform/win/center_form_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
+#include "settings/settings_service.h"
 #include "ui/dialog_win.h"
 #include "ui/restore_files_win.h"
 #include "ui/restore_window.h"
@@ -140,7 +141,7 @@ void RestoreWindow::Show(const std::string& path) {
   }
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_DATE_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
-  auto window = std::make_unique<RestoreFiles>(title_, settings_, windows_, runner_, path,
+  auto window = std::make_unique<RestoreFiles>(title_, settings_.Snapshot(), windows_, runner_, path,
                                                [this] { open_ = nullptr; });
   if (ui::OpenModeless(IDD_RESTORE, RestoreFiles::Proc, window.get())) open_ = window.release();
 }

@@ -138,7 +138,7 @@ struct BackupRunner::Worker {
   bool done = false;
 };
 
-BackupRunner::BackupRunner(const SettingsRecord& settings, win::AppWindows& windows,
+BackupRunner::BackupRunner(const SettingsService& settings, win::AppWindows& windows,
                            ProgressViews progressViews)
     : settings_(settings), windows_(windows), progressViews_(std::move(progressViews)) {}
 
@@ -169,12 +169,13 @@ void BackupRunner::RunJob(std::unique_ptr<RunnerJob> job) {
   if (std::unique_ptr<RunnerJob> now = gate_.Enter(std::move(job))) Start(std::move(now));
 }
 
-// The settings are read here, on the window thread, as the pass starts.
+// The settings are taken here, on the window thread, as the pass starts.
 void BackupRunner::StartPass(const PassRequest& request) {
+  SettingsRecord settings = settings_.Snapshot();
   std::vector<PassTarget> targets =
-      request.full ? WholeTrees(settings_.folderList) : request.targets;
-  Start(std::make_unique<PassJob>(*this, std::move(targets), settings_.backUpPath,
-                                  LeaveOut(settings_), KeepVersionsOf(settings_)));
+      request.full ? WholeTrees(settings.folderList) : request.targets;
+  Start(std::make_unique<PassJob>(*this, std::move(targets), settings.backUpPath,
+                                  LeaveOut(settings), KeepVersionsOf(settings)));
 }
 
 void BackupRunner::Start(std::unique_ptr<RunnerJob> job) {

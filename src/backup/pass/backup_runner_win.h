@@ -15,7 +15,7 @@
 #include "backup/pass/runner_job.h"
 #include "backup/progress_sink.h"
 #include "platform/win/ui_task_win.h"
-#include "settings/settings.h"
+#include "settings/settings_service.h"
 
 namespace tv {
 
@@ -34,11 +34,12 @@ inline constexpr std::chrono::milliseconds kStopBound{15000};
 // calls are made from the window thread.
 class BackupRunner {
  public:
-  // The backup folder and the folder list are read from settings when each pass starts (on the
-  // window thread; the worker gets copies), so edits made meanwhile count from the next pass on.
+  // The backup folder, the folder list and what to leave out are taken from the saved settings
+  // when each pass starts (on the window thread; the worker gets copies), so a save made meanwhile
+  // counts from the next pass on.
   // The progress window counts itself into windows, and the runner too while it works: a process
   // whose only work is a pass ends when it has finished.
-  BackupRunner(const SettingsRecord& settings, win::AppWindows& windows,
+  BackupRunner(const SettingsService& settings, win::AppWindows& windows,
                ProgressViews progressViews);
   // Stops the work at its next file and waits for it (bounded as StopAndWait).
   ~BackupRunner();
@@ -98,7 +99,7 @@ class BackupRunner {
   void PassFinished(PassReport report);
   void JoinWorker();
 
-  const SettingsRecord& settings_;
+  const SettingsService& settings_;
   win::AppWindows& windows_;
   ProgressViews progressViews_;
   PassGate gate_;

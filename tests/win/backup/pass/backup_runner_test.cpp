@@ -15,6 +15,8 @@
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
 #include "pump_until_win.h"
+#include "settings/memory_store.h"
+#include "settings/settings_service.h"
 #include "ui/backup_ids.h"
 #include "ui/backup_window_win.h"
 
@@ -97,9 +99,10 @@ class BackupRunnerTest : public ::testing::Test {
     for (const auto& f : {first, second, backup}) MakeFolders(f);
     WriteText(first + "\\a.txt", "a");
     WriteText(second + "\\b.txt", "b");
-    SettingsRecord& s = settings;
-    s.folderList = {first};
-    s.backUpPath = backup;
+    Change([&](SettingsRecord& s) {
+      s.folderList = {first};
+      s.backUpPath = backup;
+    });
   }
   void TearDown() override {
     EXPECT_TRUE(PumpUntil([&] { return !runner.Busy(); }));
@@ -110,10 +113,17 @@ class BackupRunnerTest : public ::testing::Test {
   bool WaitUntilIdle() {
     return PumpUntil([&] { return !runner.Busy(); });
   }
+  // The settings edited and saved, as the folder list's Close saves them.
+  void Change(const std::function<void(SettingsRecord&)>& edit) {
+    SettingsRecord s = settings.Snapshot();
+    edit(s);
+    ASSERT_TRUE(settings.Save(s));
+  }
 
   TempTree tree;
   std::string first, second, backup;
-  SettingsRecord settings;
+  MemoryStore store;
+  SettingsService settings{store, ""};
   win::AppWindows windows;  // the progress window and the runner count themselves in and out
   BackupRunner runner{settings, windows, [this](PassStop& stop, std::function<void()> ending) {
                         return std::make_unique<BackUp>(windows, stop, std::move(ending));
@@ -180,7 +190,7 @@ TEST_F(BackupRunnerTest, RequestsDuringAPassReturnAtOnceAndGiveOneMorePass) {
   for (int i = 0; i < 3; ++i) runner.RunBackup();
   EXPECT_EQ(dialogs.windows.size(), 1u);  // no pass inside the pass
   // Seen only by a pass that starts after this one.
-  settings.folderList.push_back(second);
+  Change([&](SettingsRecord& s) { s.folderList.push_back(second); });
   ASSERT_TRUE(WaitUntilIdle());
   EXPECT_EQ(dialogs.windows.size(), 2u);  // three requests, one more pass
   EXPECT_EQ(ReadText(DestinationFolder(backup, second) + "\\b.txt"), "b");
@@ -194,7 +204,7 @@ TEST_F(BackupRunnerTest, RequestsDuringATargetedPassAreMergedIntoOneMore) {
     bool fullRequest;
     bool firstCopied, secondCopied;
   } cases[] = {{"targets gathered", false, false, true}, {"a full request wins", true, true, true}};
-  settings.folderList = {first, second};
+  Change([&](SettingsRecord& s) { s.folderList = {first, second}; });
   for (const auto& c : cases) {
     std::string other = tree.Path(std::string("other-") + (c.fullRequest ? "full" : "targeted"));
     MakeFolders(other);
@@ -257,7 +267,7 @@ TEST_F(BackupRunnerTest, AHeldPassWaitsInTheQueueUntilReleased) {
 }
 
 TEST_F(BackupRunnerTest, EmptyListOpensAndClosesTheWindow) {
-  settings.folderList.clear();
+  Change([](SettingsRecord& s) { s.folderList.clear(); });
   DialogCreations dialogs;
   runner.RunBackup();
   ASSERT_TRUE(WaitUntilIdle());

@@ -18,6 +18,8 @@
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
 #include "pump_until_win.h"
+#include "settings/memory_store.h"
+#include "settings/settings_service.h"
 #include "ui/backup_window_win.h"
 #include "ui/restore_window.h"
 #include "ui/ui_ids.h"
@@ -55,8 +57,10 @@ class RestoreJobTest : public SourceAndBackupTest {
     MakeFolders(DestinationFolder(backup, source));
     WriteText(CopyOf("report.txt"), "backed up");
     WriteText(source + "\\report.txt", "edited");
-    settings.backUpPath = backup;
-    settings.folderList = {source};
+    SettingsRecord saved = settings.Snapshot();
+    saved.backUpPath = backup;
+    saved.folderList = {source};
+    ASSERT_TRUE(settings.Save(saved));
   }
   void TearDown() override {
     EXPECT_TRUE(PumpUntil([&] { return !runner.Busy(); }));
@@ -71,7 +75,8 @@ class RestoreJobTest : public SourceAndBackupTest {
     return {PlanFileRestore(read.index, file, read.index.FileAt(file).versions.front())};
   }
 
-  SettingsRecord settings;
+  MemoryStore store;
+  SettingsService settings{store, ""};
   win::AppWindows windows;
   std::vector<std::string> labels;
   BackupRunner runner{settings, windows, [this](PassStop&, std::function<void()>) {
