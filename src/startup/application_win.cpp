@@ -29,7 +29,11 @@ Application::Application(const ProgramIdentity& identity)
                [this] { folderList_.Show(); }),
       folderList_(
           identity_, settings_, windows_, [this] { FolderListSaved(); },
-          [this] { restore_.Show(); }),
+          [this] { restore_.Show(); },
+          [this] {
+            NotifySettingsSaved();
+            runner_.RunBackup();
+          }),
       restore_(identity_.title, settings_, windows_, runner_) {
   monitor_.SetRestoreFilesHandler([this] { restore_.Show(); });
   // A pass found the backup folder under another letter, or gave it its id: stored at once.
@@ -108,8 +112,20 @@ void Application::AddFolder(const std::string& folder) {
 
 void Application::FolderListSaved() {
   NotifySettingsSaved();
-  // An open Restore window keeps the program: its restore must not be cut short.
-  if (!monitor_.IsOpen() && !restore_.IsOpen()) EndProcess(0);
+  if (!monitor_.IsOpen() && MonitorFollowsClose()) {
+    monitor_.Show();
+    return;
+  }
+  // An open Restore window keeps the program: its restore must not be cut short. A pass asked for
+  // by Back up now runs to its end, and the program ends with its progress window.
+  if (!monitor_.IsOpen() && !restore_.IsOpen() && !runner_.Busy()) EndProcess(0);
+}
+
+bool Application::MonitorFollowsClose() {
+  if (settings_.Snapshot().backUpType == BackupMode::Quick) return false;
+  // Taking the session's monitor name is what decides, at once, that no other process opens a
+  // second monitor (a logon start, another Close) while this one becomes it.
+  return monitorName_.ClaimMonitorName();
 }
 
 void Application::NotifySettingsSaved() {

@@ -37,6 +37,9 @@ class Application {
   // Close in the folder list saved the settings: the monitor takes them, and the program ends
   // unless the monitor is open.
   void FolderListSaved();
+  // After Close in Schedule or Immediately mode with no monitor in the session: this process
+  // takes the monitor's name and becomes the monitor.
+  bool MonitorFollowsClose();
   // A running monitor of another process of the session takes saved settings (one of this
   // process follows them by itself).
   void NotifySettingsSaved();

@@ -58,4 +58,29 @@ std::string SettingsNotSavedText() {
   return "The settings could not be saved in the registry. The settings saved before stay in use.";
 }
 
+std::string ModeWhenText(BackupMode mode, int32_t periodMinutes) {
+  switch (mode) {
+    case BackupMode::Quick:
+      return "Quick: back up once at logon, then exit.";
+    case BackupMode::Schedule:
+      return "Schedule: back up at logon, then every " + std::to_string(periodMinutes) +
+             " minute(s) while logged on.";
+    case BackupMode::Immediately:
+      break;
+  }
+  return "Immediately: back up at logon, then as soon as a folder's content changes.";
+}
+
+std::string FolderListStatusText(const FolderListState& state) {
+  if (!state.hasFolders && !state.backupFolderExists)
+    return "Nothing is backed up yet: add a folder, then choose a backup folder in Settings.";
+  if (!state.hasFolders) return "Nothing is backed up yet: add a folder.";
+  if (!state.backupFolderExists)
+    return "Nothing is backed up yet: " + state.backupFolder +
+           " does not exist; choose a backup folder in Settings.";
+  std::string place = state.backupFolder;
+  if (!state.backupLabel.empty()) place += " on " + state.backupLabel;
+  return "Backup folder: " + place + ". " + ModeWhenText(state.mode, state.periodMinutes);
+}
+
 }  // namespace tv

@@ -47,4 +47,20 @@ std::string FolderListFullText(std::string_view folder);
 // The message that tells that the store refused the settings: the ones saved before stay in use.
 std::string SettingsNotSavedText();
 
+// When a mode backs up, in the words the folder list and the settings dialog show beside it.
+std::string ModeWhenText(BackupMode mode, int32_t periodMinutes);
+
+// What the folder list window's status line is told of the settings it edits.
+struct FolderListState {
+  bool hasFolders = false;
+  bool backupFolderExists = false;  // the backup folder is there now
+  std::string backupFolder;
+  std::string backupLabel;  // its drive's label; empty when it has none
+  BackupMode mode = kDefaultMode;
+  int32_t periodMinutes = kDefaultPeriod;
+};
+
+// The status line: what is missing and what to do next, or where and when the folders go.
+std::string FolderListStatusText(const FolderListState& state);
+
 }  // namespace tv

@@ -20,12 +20,13 @@ class FolderListWindow {
  public:
   FolderListWindow(const ProgramIdentity& identity, SettingsService& settings,
                    win::AppWindows& windows, std::function<void()> onSaved,
-                   std::function<void()> onRestore = {})
+                   std::function<void()> onRestore, std::function<void()> onBackUpNow)
       : identity_(identity),
         settings_(settings),
         windows_(windows),
         onSaved_(std::move(onSaved)),
-        onRestore_(std::move(onRestore)) {}
+        onRestore_(std::move(onRestore)),
+        onBackUpNow_(std::move(onBackUpNow)) {}
   FolderListWindow(const FolderListWindow&) = delete;
   FolderListWindow& operator=(const FolderListWindow&) = delete;
 
@@ -38,6 +39,7 @@ class FolderListWindow {
   win::AppWindows& windows_;
   std::function<void()> onSaved_;
   std::function<void()> onRestore_;  // File > Restore files...
+  std::function<void()> onBackUpNow_;  // Back up now, after the edits were saved
   TessvaleMain* open_ = nullptr;     // the window deletes itself when it is destroyed
 };
 

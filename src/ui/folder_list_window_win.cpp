@@ -26,14 +26,27 @@ namespace tv {
 
 namespace {
 
-constexpr int kWidthTwips = 6255, kHeightTwips = 5310;
+// Below the planned window, a line that tells the state of the settings.
+constexpr int kWidthTwips = 6255, kHeightTwips = 5730;
 
 constexpr win::TwipsRect kLayout[] = {
     {IDC_MAIN_LABEL1, 120, 120, 1320, 195},     {IDC_MAIN_LIST1, 120, 360, 4695, 4740},
     {IDC_MAIN_COMMAND1, 4920, 360, 1215, 375},  {IDC_MAIN_COMMAND2, 4920, 840, 1215, 375},
     {IDC_MAIN_COMMAND4, 4920, 1440, 1215, 375}, {IDC_MAIN_COMMAND3, 4920, 2040, 1215, 375},
-    {IDC_MAIN_COMMAND5, 4920, 2640, 1215, 375},
+    {IDC_MAIN_COMMAND5, 4920, 2640, 1215, 375}, {IDC_MAIN_BACKUPNOW, 4920, 3240, 1215, 375},
+    {IDC_MAIN_STATUS, 120, 5190, 6015, 420},
 };
+
+// Where the settings being edited would send the folders, and whether anything is missing.
+FolderListState StateOf(const SettingsRecord& settings) {
+  DWORD attributes = GetFileAttributesW(win::Widen(settings.backUpPath).c_str());
+  return {!settings.folderList.empty(),
+          attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY),
+          settings.backUpPath,
+          settings.backUpMark.label,
+          settings.backUpType,
+          settings.backUpFreq};
+}
 
 }  // namespace
 
@@ -42,7 +55,8 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
   // onGone runs when the window is destroyed, just before the object deletes itself.
   TessvaleMain(const ProgramIdentity& identity, SettingsService& settings,
                win::AppWindows& windows, std::function<void()> onSaved,
-               std::function<void()> onGone, std::function<void()> onRestore)
+               std::function<void()> onGone, std::function<void()> onRestore,
+               std::function<void()> onBackUpNow)
       : identity_(identity),
         settings_(settings),
         edited_(settings.Snapshot()),
@@ -50,6 +64,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
         onSaved_(std::move(onSaved)),
         onGone_(std::move(onGone)),
         onRestore_(std::move(onRestore)),
+        onBackUpNow_(std::move(onBackUpNow)),
         list_(edited_.folderList) {}
 
   HWND Window() const { return hwnd_; }
@@ -96,6 +111,9 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
         return TRUE;
       case IDC_MAIN_COMMAND5:
         Command5Click();
+        return TRUE;
+      case IDC_MAIN_BACKUPNOW:
+        BackUpNowClick();
         return TRUE;
       case IDM_mnu_File_Exit:
         mnu_File_ExitClick();
@@ -149,18 +167,36 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
     for (const auto& folder : list_.Items()) ListMessage(LB_ADDSTRING, 0, Wide(folder).c_str());
     ShowSelection();
     UpdateScrollWidth();
+    ShowStatus();
     return TRUE;  // the focus goes to the first tab stop, List1
   }
 
   // A font wider than the planned one widens the column of buttons, and the window with it.
   void FitButtonsToTexts() {
     constexpr int kButtons[] = {IDC_MAIN_COMMAND1, IDC_MAIN_COMMAND2, IDC_MAIN_COMMAND3,
-                                IDC_MAIN_COMMAND4, IDC_MAIN_COMMAND5};
+                                IDC_MAIN_COMMAND4, IDC_MAIN_COMMAND5, IDC_MAIN_BACKUPNOW};
     int lacking = 0;
     for (int id : kButtons) lacking = std::max(lacking, ui::Shortfall(hwnd_, id));
     if (lacking == 0) return;
     for (int id : kButtons) ui::Adjust(hwnd_, id, 0, 0, lacking, 0);
+    ui::Adjust(hwnd_, IDC_MAIN_STATUS, 0, 0, lacking, 0);
     ui::GrowClient(hwnd_, lacking, 0);
+  }
+
+  // The status line tells what the edited settings lack, or where and when the folders go; a
+  // longer text makes the line, and the window, taller.
+  void ShowStatus() {
+    std::wstring text = Wide(FolderListStatusText(StateOf(edited_)));
+    HWND status = GetDlgItem(hwnd_, IDC_MAIN_STATUS);
+    SetWindowTextW(status, text.c_str());
+    RECT place = ui::PlaceOf(hwnd_, IDC_MAIN_STATUS);
+    RECT needed{0, 0, place.right - place.left, 0};
+    win::ControlTextDC dc(status);
+    DrawTextW(dc.get(), text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    int lacking = needed.bottom - (place.bottom - place.top);
+    if (lacking <= 0) return;
+    ui::Adjust(hwnd_, IDC_MAIN_STATUS, 0, 0, 0, lacking);
+    ui::GrowClient(hwnd_, 0, lacking);
   }
 
   void List1Click() { list_.Select(static_cast<int>(ListMessage(LB_GETCURSEL, 0, nullptr))); }
@@ -179,6 +215,8 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
     ListMessage(LB_INSERTSTRING, index, Wide(folder).c_str());
     ShowSelection();
     UpdateScrollWidth();
+    list_.StoreInto(edited_);
+    ShowStatus();
   }
 
   // Remove.
@@ -194,6 +232,8 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
     ListMessage(LB_DELETESTRING, removed, nullptr);
     ShowSelection();
     UpdateScrollWidth();
+    list_.StoreInto(edited_);
+    ShowStatus();
     if (!list_.Items().empty()) {
       SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(List()), TRUE);
     }
@@ -212,7 +252,21 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
   }
 
   // Settings: edits this window's copy, saved by Close.
-  void Command4Click() { ShowSettings(edited_, identity_.title); }
+  void Command4Click() {
+    ShowSettings(edited_, identity_.title);
+    ShowStatus();
+  }
+
+  // Back up now: the pass backs up what the window shows, so the edits are saved first, as Close
+  // saves them; the window stays open.
+  void BackUpNowClick() {
+    list_.StoreInto(edited_);
+    if (!settings_.Save(edited_)) {
+      win::ShowMessage(hwnd_, SettingsNotSavedText(), identity_.title, MB_OK | MB_ICONERROR);
+      return;
+    }
+    onBackUpNow_();
+  }
 
   // About.
   void Command5Click() {
@@ -258,6 +312,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
   std::function<void()> onSaved_;
   std::function<void()> onGone_;
   std::function<void()> onRestore_;
+  std::function<void()> onBackUpNow_;
   FolderListModel list_;
 };
 
@@ -267,7 +322,8 @@ void FolderListWindow::Show() {
     return;
   }
   auto window = std::make_unique<TessvaleMain>(
-      identity_, settings_, windows_, onSaved_, [this] { open_ = nullptr; }, onRestore_);
+      identity_, settings_, windows_, onSaved_, [this] { open_ = nullptr; }, onRestore_,
+      onBackUpNow_);
   if (ui::OpenModeless(IDD_TESSVALEMAIN, TessvaleMain::DialogProc, window.get()))
     open_ = window.release();
 }

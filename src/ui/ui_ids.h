@@ -56,6 +56,10 @@
 #define IDC_LEAVEOUT_SYSTEM 688
 #define IDC_LEAVEOUT_HIDDEN 689
 
+// Added to the folder list window: Back up now, and the line that tells the state of the settings.
+#define IDC_MAIN_BACKUPNOW 617
+#define IDC_MAIN_STATUS 618
+
 // The folder list window's "Restore files..." menu item.
 #define IDM_mnu_File_Restore 701
 

@@ -100,5 +100,29 @@ TEST(FolderListModel, AFullListRefusesMoreWithAClearMessage) {
             "D:\\New was not added. Remove a folder from the list before adding another.");
 }
 
+TEST(FolderListStatusText, SaysWhatIsMissingOrWhereAndWhenTheFoldersGo) {
+  struct Case {
+    FolderListState state;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{false, false, "c:\\BackUp", "", BackupMode::Quick, 60},
+       "Nothing is backed up yet: add a folder, then choose a backup folder in Settings."},
+      {{false, true, "F:\\Backup", "BACKUP-STICK", BackupMode::Quick, 60},
+       "Nothing is backed up yet: add a folder."},
+      {{true, false, "c:\\BackUp", "", BackupMode::Immediately, 60},
+       "Nothing is backed up yet: c:\\BackUp does not exist; choose a backup folder in Settings."},
+      {{true, true, "F:\\Backup", "BACKUP-STICK", BackupMode::Quick, 60},
+       "Backup folder: F:\\Backup on BACKUP-STICK. Quick: back up once at logon, then exit."},
+      {{true, true, "F:\\Backup", "", BackupMode::Schedule, 15},
+       "Backup folder: F:\\Backup. Schedule: back up at logon, then every 15 minute(s) while "
+       "logged on."},
+      {{true, true, "\\\\server\\share", "", BackupMode::Immediately, 60},
+       "Backup folder: \\\\server\\share. Immediately: back up at logon, then as soon as a "
+       "folder's content changes."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FolderListStatusText(c.state), c.text);
+}
+
 }  // namespace
 }  // namespace tv

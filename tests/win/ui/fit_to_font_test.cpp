@@ -262,7 +262,7 @@ TEST(FitToFontChild, CaptionsFit) {
   ProgramIdentity identity = ReadIdentity();
   win::AppWindows windows;
   SettingsService service(store, "");
-  FolderListWindow folderList(identity, service, windows, [] {});
+  FolderListWindow folderList(identity, service, windows, [] {}, [] {}, [] {});
   folderList.Show();
   HWND main = FindWindowW(L"#32770", L"Tessvale");
   ASSERT_NE(main, nullptr);
