@@ -114,6 +114,8 @@ void Application::FolderListSaved() {
   NotifySettingsSaved();
   if (!monitor_.IsOpen() && MonitorFollowsClose()) {
     monitor_.Show();
+    // Its first pass, asked for as a logon start asks: the monitor tells it (held while paused).
+    PostToMonitor(kRunPassMessage);
     return;
   }
   // An open Restore window keeps the program: its restore must not be cut short. A pass asked for

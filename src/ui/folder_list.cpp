@@ -63,12 +63,12 @@ std::string ModeWhenText(BackupMode mode, int32_t periodMinutes) {
     case BackupMode::Quick:
       return "Quick: back up once at logon, then exit.";
     case BackupMode::Schedule:
-      return "Schedule: back up at logon, then every " + std::to_string(periodMinutes) +
+      return "Schedule: back up every " + std::to_string(periodMinutes) +
              " minute(s) while logged on.";
     case BackupMode::Immediately:
       break;
   }
-  return "Immediately: back up at logon, then as soon as a folder's content changes.";
+  return "Immediately: back up as soon as a folder's content changes, while logged on.";
 }
 
 std::string FolderListStatusText(const FolderListState& state) {

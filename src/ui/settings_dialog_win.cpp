@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "backup/medium/backup_drive_win.h"
@@ -18,6 +19,7 @@
 #include "platform/win/window_win.h"
 #include "settings/settings.h"
 #include "ui/dialog_win.h"
+#include "ui/folder_list.h"
 #include "ui/leave_out_dialog_win.h"
 #include "ui/leave_out_list.h"
 #include "ui/path_check_win.h"
@@ -29,7 +31,7 @@ namespace tv {
 
 namespace {
 
-constexpr int kWidthTwips = 5760, kHeightTwips = 2760;
+constexpr int kWidthTwips = 5760, kHeightTwips = 3240;
 constexpr int kFrameLeft = 120, kFrameTop = 840;  // controls in Frame1 add its place
 
 constexpr win::TwipsRect kLayout[] = {
@@ -47,6 +49,7 @@ constexpr win::TwipsRect kLayout[] = {
     {IDC_SETTINGS_LABEL4, 120, 2340, 1215, 195},
     {IDC_SETTINGS_COMBO1, 1440, 2280, 1500, 1500},  // with its drop-down list
     {IDC_SETTINGS_COMMAND4, 4320, 2250, 1215, 375},
+    {IDC_SETTINGS_MODEWORDS, 120, 2760, 5415, 420},
 };
 
 class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
@@ -88,6 +91,9 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
         return TRUE;
       case IDC_SETTINGS_COMMAND4:
         ShowLeaveOut(hwnd_, leaveOut_, title_);
+        return TRUE;
+      case IDC_SETTINGS_TEXT2:
+        if (code == EN_CHANGE) ShowModeWords();
         return TRUE;
     }
     return FALSE;
@@ -153,7 +159,24 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
     Adjust(hwnd_, IDC_SETTINGS_COMMAND1, wider, 0, buttons, 0);
     Adjust(hwnd_, IDC_SETTINGS_COMMAND2, wider, 0, buttons, 0);
     Adjust(hwnd_, IDC_SETTINGS_COMMAND4, wider, 0, buttons, 0);
-    ui::GrowClient(hwnd_, wider + buttons, 0);
+    Adjust(hwnd_, IDC_SETTINGS_MODEWORDS, 0, 0, wider + buttons, 0);
+    int taller = TwoLinesShortfall(IDC_SETTINGS_MODEWORDS);
+    Adjust(hwnd_, IDC_SETTINGS_MODEWORDS, 0, 0, 0, taller);
+    ui::GrowClient(hwnd_, wider + buttons, taller);
+  }
+
+  // The mode's words take at most two lines in any font.
+  int TwoLinesShortfall(int id) {
+    RECT place = ui::PlaceOf(hwnd_, id);
+    return std::max(0, 2 * ui::TextHeight(Item(id)) - static_cast<int>(place.bottom - place.top));
+  }
+
+  // When the chosen mode backs up, with the period typed so far.
+  void ShowModeWords() {
+    int period = std::atoi(win::GetText(Item(IDC_SETTINGS_TEXT2)).c_str());
+    if (period <= 0) period = settings_.backUpFreq;
+    win::SetText(Item(IDC_SETTINGS_MODEWORDS),
+                 ModeWhenText(static_cast<BackupMode>(shownMode_), period));
   }
 
   // The versions choice follows its label, as wide as its longest choice and its arrow.
@@ -217,6 +240,8 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
     }
     EnableWindow(Item(IDC_SETTINGS_TEXT2), PeriodEnabledFor(index));
     tag_ = TagFor(index);
+    shownMode_ = index;  // the option's index is the mode's stored number
+    ShowModeWords();
   }
 
   // Browse.
@@ -293,6 +318,7 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
   SettingsRecord& settings_;
   std::string title_;
   std::string tag_;
+  int shownMode_ = static_cast<int>(kDefaultMode);  // the mode whose words are shown
   std::vector<HWND> disabled_;
   std::string loadedPath_ = settings_.backUpPath;
   bool chosen_ = false;       // the picker chose the path

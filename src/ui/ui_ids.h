@@ -43,6 +43,8 @@
 #define IDC_SETTINGS_LABEL4 670
 #define IDC_SETTINGS_COMBO1 671
 #define IDC_SETTINGS_COMMAND4 672
+// When the chosen mode backs up, in words.
+#define IDC_SETTINGS_MODEWORDS 673
 
 // Leave out, the modal dialog of what passes leave out.
 #define IDD_LEAVEOUT 680

@@ -115,11 +115,10 @@ TEST(FolderListStatusText, SaysWhatIsMissingOrWhereAndWhenTheFoldersGo) {
       {{true, true, "F:\\Backup", "BACKUP-STICK", BackupMode::Quick, 60},
        "Backup folder: F:\\Backup on BACKUP-STICK. Quick: back up once at logon, then exit."},
       {{true, true, "F:\\Backup", "", BackupMode::Schedule, 15},
-       "Backup folder: F:\\Backup. Schedule: back up at logon, then every 15 minute(s) while "
-       "logged on."},
+       "Backup folder: F:\\Backup. Schedule: back up every 15 minute(s) while logged on."},
       {{true, true, "\\\\server\\share", "", BackupMode::Immediately, 60},
-       "Backup folder: \\\\server\\share. Immediately: back up at logon, then as soon as a "
-       "folder's content changes."},
+       "Backup folder: \\\\server\\share. Immediately: back up as soon as a folder's content "
+       "changes, while logged on."},
   };
   for (const auto& c : cases) EXPECT_EQ(FolderListStatusText(c.state), c.text);
 }

@@ -15,6 +15,7 @@
 #include "settings/memory_store.h"
 #include "settings/settings_service.h"
 #include "settings/settings.h"
+#include "ui/folder_list.h"
 #include "ui/folder_list_window.h"
 #include "ui/restore_window.h"
 #include "ui/settings_dialog_win.h"
@@ -88,6 +89,27 @@ void CheckFits(HWND dialog, int id, int extra, const char* name) {
           std::to_string(r.bottom - r.top));
 }
 
+// A wrapped text shows all its lines in the control's width and height.
+void CheckWrappedFits(HWND dialog, int id, const std::wstring& text, const char* name) {
+  HWND control = GetDlgItem(dialog, id);
+  RECT place = Place(dialog, id);
+  RECT needed{0, 0, place.right - place.left, 0};
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, (HGDIOBJ)SendMessageW(control, WM_GETFONT, 0, 0));
+  DrawTextW(dc, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  if (needed.bottom > place.bottom - place.top) Fault(std::string(name) + " is cut");
+}
+
+std::wstring Wide(const std::string& text) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  std::wstring wide(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), n);
+  wide.resize(n - 1);
+  return wide;
+}
+
 void CheckSettings(HWND dialog) {
   // The face the font mapper chose, not the name asked for.
   HDC dc = GetDC(dialog);
@@ -114,6 +136,12 @@ void CheckSettings(HWND dialog) {
   CheckFits(dialog, IDC_SETTINGS_FRAME1, 0, "frame");
   CheckFits(dialog, IDC_SETTINGS_LABEL4, 0, "versions label");
   CheckFits(dialog, IDC_SETTINGS_COMMAND4, 4, "Leave out");
+  // Each mode's words, with the longest period, fit where they are shown.
+  for (BackupMode mode : {BackupMode::Quick, BackupMode::Schedule, BackupMode::Immediately})
+    CheckWrappedFits(dialog, IDC_SETTINGS_MODEWORDS, Wide(ModeWhenText(mode, 999)), "mode words");
+  for (int other : {IDC_SETTINGS_FRAME1, IDC_SETTINGS_COMBO1, IDC_SETTINGS_COMMAND4})
+    if (Overlap(Place(dialog, IDC_SETTINGS_MODEWORDS), Place(dialog, other)))
+      Fault("the mode words overlap " + std::to_string(other));
   if (Overlap(Place(dialog, IDC_SETTINGS_LABEL4), Place(dialog, IDC_SETTINGS_COMBO1)))
     Fault("the versions choice covers its label");
   RECT versions = Place(dialog, IDC_SETTINGS_COMBO1);
@@ -135,7 +163,8 @@ void CheckSettings(HWND dialog) {
     Fault("the period box covers its label");
   for (int id :
        {IDC_SETTINGS_LABEL1, IDC_SETTINGS_TEXT1, IDC_SETTINGS_COMMAND3, IDC_SETTINGS_COMMAND1,
-        IDC_SETTINGS_COMMAND2, IDC_SETTINGS_FRAME1, IDC_SETTINGS_LABEL4, IDC_SETTINGS_COMMAND4})
+        IDC_SETTINGS_COMMAND2, IDC_SETTINGS_FRAME1, IDC_SETTINGS_LABEL4, IDC_SETTINGS_COMMAND4,
+        IDC_SETTINGS_MODEWORDS})
     if (!Inside(Place(dialog, id), client))
       Fault("control " + std::to_string(id) + " leaves the dialog");
   for (int button : {IDC_SETTINGS_COMMAND1, IDC_SETTINGS_COMMAND2, IDC_SETTINGS_COMMAND4})
@@ -196,7 +225,8 @@ void CheckFolderList(HWND window) {
                                                  {IDC_MAIN_COMMAND2, "Remove"},
                                                  {IDC_MAIN_COMMAND3, "Close"},
                                                  {IDC_MAIN_COMMAND4, "Settings"},
-                                                 {IDC_MAIN_COMMAND5, "About"}};
+                                                 {IDC_MAIN_COMMAND5, "About"},
+                                                 {IDC_MAIN_BACKUPNOW, "Back up now"}};
   for (auto [id, name] : buttons) {
     CheckFits(window, id, 4, name);
     if (!Inside(Place(window, id), client)) Fault(std::string(name) + " leaves the window");
@@ -204,6 +234,17 @@ void CheckFolderList(HWND window) {
       Fault(std::string(name) + " covers the list");
   }
   CheckFits(window, IDC_MAIN_LABEL1, 0, "Folders to backup label");
+  // The status line, below the list and the buttons, shows all of what it tells.
+  wchar_t status[512] = {};
+  GetDlgItemTextW(window, IDC_MAIN_STATUS, status, 512);
+  if (!*status) Fault("the status line is empty");
+  CheckWrappedFits(window, IDC_MAIN_STATUS, status, "status line");
+  if (!Inside(Place(window, IDC_MAIN_STATUS), client)) Fault("the status line leaves the window");
+  for (auto [id, name] : buttons)
+    if (Overlap(Place(window, IDC_MAIN_STATUS), Place(window, id)))
+      Fault(std::string("the status line covers ") + name);
+  if (Overlap(Place(window, IDC_MAIN_STATUS), Place(window, IDC_MAIN_LIST1)))
+    Fault("the status line covers the list");
 }
 
 void CheckRestore(HWND window) {
