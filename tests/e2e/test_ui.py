@@ -124,9 +124,11 @@ def test_edit_list_and_settings_then_close_saves_in_display_order():
         s.driver("click", dialog, OK)
         s.driver("gone", SETTINGS)
 
+        # Close in Schedule mode with no monitor running: the program goes on as the monitor.
         s.driver("click", window, CLOSE)
-        s.driver("gone", MAIN)
-        wait_until(lambda: not s.tessvale_running(), 30, what="the program to end")
+        s.driver("gone", window)
+        assert s.wait_window(MAIN) != window
+        assert s.processes().count("tessvale.exe") == 1
         assert s.reg_values(ROOT + r"\Folders") == {"Folder1": r"C:\Data\alpha",
                                                      "Folder2": r"C:\Data\Docs\Sub"}
         startup = s.reg_values(ROOT + r"\StartUp")
