@@ -3,7 +3,7 @@
 # the settings dialog with its Leave out dialog, the folder picker, the About box, the tray monitor,
 # the progress window of a backup and the Restore window, at 100% (name.png) and at 150%
 # (name-150.png: 144 pixels per inch). `scripts/screenshots.sh restore` retakes only the Restore
-# window's. Uses the build in $TESSVALE_BUILD (default build/win); leave DISPLAY unset for a
+# window's; `scripts/screenshots.sh setup` only the folder list (empty, then set up) and settings. Uses the build in $TESSVALE_BUILD (default build/win); leave DISPLAY unset for a
 # private Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -88,10 +88,34 @@ def shoot_restore(dpi):
         shoot(s, window, "restore")
 
 
+def shoot_setup(dpi):
+    """The folder list of a first start, telling what is missing; the folder list set up."""
+    with scaled_session(dpi) as s:
+        s.start()
+        main = handle_of(s, lambda cls, title: cls == "#32770" and title == "Tessvale")
+        shoot(s, main, "folder-list-empty")
+    with scaled_session(dpi) as s:
+        data = s.prefix / "drive_c" / "Data"
+        for name in ("Documents/Letters", "Pictures", "Projects/tessvale", "Backup"):
+            (data / name).mkdir(parents=True, exist_ok=True)
+        s.set_settings(backup_path=r"C:\Data\Backup", mode=2, freq=30,
+                       folders=[r"C:\Data\Documents", r"C:\Data\Pictures", r"C:\Data\Projects"])
+        s.start()
+        main = handle_of(s, lambda cls, title: cls == "#32770" and title == "Tessvale")
+        shoot(s, main, "folder-list")
+        s.driver("click", main, 615)
+        settings = s.wait_window("Tessvale settings@#32770")
+        shoot(s, settings, "settings")
+
+
 def shoot_all(dpi):
+    if os.environ.get("ONLY") == "setup":
+        shoot_setup(dpi)
+        return
     shoot_restore(dpi)
     if os.environ.get("ONLY") == "restore":
         return
+    shoot_setup(dpi)
     with scaled_session(dpi) as s:
         data = s.prefix / "drive_c" / "Data"
         for name in ("Documents/Letters", "Pictures", "Projects/tessvale"):
@@ -100,11 +124,9 @@ def shoot_all(dpi):
                        folders=[r"C:\Data\Documents", r"C:\Data\Pictures", r"C:\Data\Projects"])
         s.start()
         main = handle_of(s, lambda cls, title: cls == "#32770" and title == "Tessvale")
-        shoot(s, main, "folder-list")
 
         s.driver("click", main, 615)
         settings = s.wait_window("Tessvale settings@#32770")
-        shoot(s, settings, "settings")
         s.driver("click", settings, 672)  # Leave out...
         leave_out = s.wait_window("Leave out@#32770")
         s.driver("settext", leave_out, 683, "node_modules\\")
