@@ -11,6 +11,7 @@
 #include "startup/command_line.h"
 #include "startup/registration.h"
 #include "startup/start_plan.h"
+#include "tray/pass_notice.h"
 #include "tray/tray_balloon_win.h"
 #include "ui/backup_window_win.h"
 #include "ui/folder_list.h"
@@ -30,10 +31,7 @@ Application::Application(const ProgramIdentity& identity)
       folderList_(
           identity_, settings_, windows_, [this] { FolderListSaved(); },
           [this] { restore_.Show(); },
-          [this] {
-            NotifySettingsSaved();
-            runner_.RunBackup();
-          }),
+          [this] { BackUpNow(); }),
       restore_(identity_.title, settings_, windows_, runner_) {
   monitor_.SetRestoreFilesHandler([this] { restore_.Show(); });
   // A pass found the backup folder under another letter, or gave it its id: stored at once.
@@ -108,6 +106,20 @@ void Application::AddFolder(const std::string& folder) {
   }
   if (!settings_.Save(settings))
     win::ShowMessage(nullptr, SettingsNotSavedText(), identity_.title, MB_OK | MB_ICONERROR);
+}
+
+void Application::BackUpNow() {
+  NotifySettingsSaved();
+  // With the monitor open its icon tells the outcome; without it, what was not backed up is told
+  // here, so a failed pass never passes for a done one.
+  if (!monitor_.IsOpen()) {
+    runner_.SetPassFinishedHandler([this](const PassReport& report) {
+      std::string missed = NotBackedUpText(report);
+      if (!missed.empty() && !report.stopped)
+        win::ShowMessage(nullptr, missed, identity_.title, MB_OK | MB_ICONWARNING);
+    });
+  }
+  runner_.RunBackup();
 }
 
 void Application::FolderListSaved() {

@@ -37,6 +37,8 @@ class Application {
   // Close in the folder list saved the settings: the monitor takes them, and the program ends
   // unless the monitor is open.
   void FolderListSaved();
+  // Back up now in the folder list, after it saved: a pass of the saved settings.
+  void BackUpNow();
   // After Close in Schedule or Immediately mode with no monitor in the session: this process
   // takes the monitor's name and becomes the monitor.
   bool MonitorFollowsClose();

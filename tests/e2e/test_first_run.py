@@ -6,7 +6,7 @@ from tvlib import Session, main, wait_until
 from test_ui import ADD, CLOSE, SETTINGS, SETTINGS_BUTTON, OK, TEXT1, answer, message_box, wait_main
 
 MONITOR = "Tessvale@#32770"
-OPTION_IMMEDIATELY, STATUS = 666, 618
+OPTION_IMMEDIATELY, BACK_UP_NOW, STATUS = 666, 617, 618
 ROOT = r"HKCU\Software\Marrowick\Tessvale"
 
 
@@ -67,5 +67,33 @@ def test_first_run_ends_with_a_running_monitor_and_everything_copied():
         assert s.reg_values(ROOT + r"\StartUp")["BackUpType"] == "3"
 
 
+def test_back_up_now_copies_what_the_window_shows_and_tells_a_missing_backup_folder():
+    with Session() as s:
+        docs = s.prefix / "drive_c" / "Data" / "Docs"
+        docs.mkdir(parents=True)
+        (docs / "a.txt").write_text("alpha")
+        backup = s.prefix / "drive_c" / "Backups"
+        s.set_settings(backup_path=r"C:\Backups", mode=1, folders=[r"C:\Data\Docs"])
+        s.start()
+        window = wait_main(s)
+        assert status(s, window).startswith("Nothing is backed up yet: C:\\Backups does not exist")
+
+        # No backup folder: the pass tells that nothing was backed up.
+        s.driver("click", window, BACK_UP_NOW)
+        shown = answer(s, message_box(s, window), "OK")
+        assert shown == "The backup folder is missing or cannot be reached: nothing was backed up.", shown
+        assert not backup.exists()
+
+        backup.mkdir()
+        s.driver("click", window, BACK_UP_NOW)
+        wait_until(lambda: (backup / "C" / "Data" / "Docs" / "a.txt").exists(), 60,
+                   what="the pass of Back up now")
+        assert s.driver("wait", window, 100) == [window]  # the window stays open
+        s.driver("click", window, CLOSE)
+        s.driver("gone", window)
+        wait_until(lambda: not s.tessvale_running(), 30, what="the program to end (Quick mode)")
+
+
 if __name__ == "__main__":
-    main([test_first_run_ends_with_a_running_monitor_and_everything_copied])
+    main([test_first_run_ends_with_a_running_monitor_and_everything_copied,
+          test_back_up_now_copies_what_the_window_shows_and_tells_a_missing_backup_folder])
