@@ -30,8 +30,7 @@ Application::Application(const ProgramIdentity& identity)
                [this] { folderList_.Show(); }),
       folderList_(
           identity_, settings_, windows_, [this] { FolderListSaved(); },
-          [this] { restore_.Show(); },
-          [this] { BackUpNow(); }),
+          [this] { restore_.Show(); }, [this] { BackUpNow(); }),
       restore_(identity_.title, settings_, windows_, runner_) {
   monitor_.SetRestoreFilesHandler([this] { restore_.Show(); });
   // A pass found the backup folder under another letter, or gave it its id: stored at once.

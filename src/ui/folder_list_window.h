@@ -38,9 +38,9 @@ class FolderListWindow {
   SettingsService& settings_;
   win::AppWindows& windows_;
   std::function<void()> onSaved_;
-  std::function<void()> onRestore_;  // File > Restore files...
+  std::function<void()> onRestore_;    // File > Restore files...
   std::function<void()> onBackUpNow_;  // Back up now, after the edits were saved
-  TessvaleMain* open_ = nullptr;     // the window deletes itself when it is destroyed
+  TessvaleMain* open_ = nullptr;       // the window deletes itself when it is destroyed
 };
 
 }  // namespace tv

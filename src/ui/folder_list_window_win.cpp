@@ -62,10 +62,9 @@ FolderListState StateOf(const SettingsRecord& settings) {
 class TessvaleMain : public win::DialogWindow<TessvaleMain> {
  public:
   // onGone runs when the window is destroyed, just before the object deletes itself.
-  TessvaleMain(const ProgramIdentity& identity, SettingsService& settings,
-               win::AppWindows& windows, std::function<void()> onSaved,
-               std::function<void()> onGone, std::function<void()> onRestore,
-               std::function<void()> onBackUpNow)
+  TessvaleMain(const ProgramIdentity& identity, SettingsService& settings, win::AppWindows& windows,
+               std::function<void()> onSaved, std::function<void()> onGone,
+               std::function<void()> onRestore, std::function<void()> onBackUpNow)
       : identity_(identity),
         settings_(settings),
         edited_(settings.Snapshot()),

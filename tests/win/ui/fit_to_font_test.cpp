@@ -13,8 +13,8 @@
 #include "backup/pass/backup_runner_win.h"
 #include "platform/win/window_win.h"
 #include "settings/memory_store.h"
-#include "settings/settings_service.h"
 #include "settings/settings.h"
+#include "settings/settings_service.h"
 #include "ui/folder_list.h"
 #include "ui/folder_list_window.h"
 #include "ui/restore_window.h"
@@ -161,10 +161,9 @@ void CheckSettings(HWND dialog) {
     Fault("the period box covers the Schedule caption");
   if (Overlap(Place(dialog, IDC_SETTINGS_TEXT2), Place(dialog, IDC_SETTINGS_LABEL3)))
     Fault("the period box covers its label");
-  for (int id :
-       {IDC_SETTINGS_LABEL1, IDC_SETTINGS_TEXT1, IDC_SETTINGS_COMMAND3, IDC_SETTINGS_COMMAND1,
-        IDC_SETTINGS_COMMAND2, IDC_SETTINGS_FRAME1, IDC_SETTINGS_LABEL4, IDC_SETTINGS_COMMAND4,
-        IDC_SETTINGS_MODEWORDS})
+  for (int id : {IDC_SETTINGS_LABEL1, IDC_SETTINGS_TEXT1, IDC_SETTINGS_COMMAND3,
+                 IDC_SETTINGS_COMMAND1, IDC_SETTINGS_COMMAND2, IDC_SETTINGS_FRAME1,
+                 IDC_SETTINGS_LABEL4, IDC_SETTINGS_COMMAND4, IDC_SETTINGS_MODEWORDS})
     if (!Inside(Place(dialog, id), client))
       Fault("control " + std::to_string(id) + " leaves the dialog");
   for (int button : {IDC_SETTINGS_COMMAND1, IDC_SETTINGS_COMMAND2, IDC_SETTINGS_COMMAND4})
@@ -221,12 +220,10 @@ void CheckLeaveOut(HWND dialog) {
 void CheckFolderList(HWND window) {
   RECT client;
   GetClientRect(window, &client);
-  const std::pair<int, const char*> buttons[] = {{IDC_MAIN_COMMAND1, "Add"},
-                                                 {IDC_MAIN_COMMAND2, "Remove"},
-                                                 {IDC_MAIN_COMMAND3, "Close"},
-                                                 {IDC_MAIN_COMMAND4, "Settings"},
-                                                 {IDC_MAIN_COMMAND5, "About"},
-                                                 {IDC_MAIN_BACKUPNOW, "Back up now"}};
+  const std::pair<int, const char*> buttons[] = {
+      {IDC_MAIN_COMMAND1, "Add"},   {IDC_MAIN_COMMAND2, "Remove"},
+      {IDC_MAIN_COMMAND3, "Close"}, {IDC_MAIN_COMMAND4, "Settings"},
+      {IDC_MAIN_COMMAND5, "About"}, {IDC_MAIN_BACKUPNOW, "Back up now"}};
   for (auto [id, name] : buttons) {
     CheckFits(window, id, 4, name);
     if (!Inside(Place(window, id), client)) Fault(std::string(name) + " leaves the window");
@@ -303,7 +300,8 @@ TEST(FitToFontChild, CaptionsFit) {
   ProgramIdentity identity = ReadIdentity();
   win::AppWindows windows;
   SettingsService service(store, "");
-  FolderListWindow folderList(identity, service, windows, [] {}, [] {}, [] {});
+  FolderListWindow folderList(
+      identity, service, windows, [] {}, [] {}, [] {});
   folderList.Show();
   HWND main = FindWindowW(L"#32770", L"Tessvale");
   ASSERT_NE(main, nullptr);
