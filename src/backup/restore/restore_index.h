@@ -105,10 +105,6 @@ class RestoreIndex {
   std::vector<uint32_t> nameStarts_;
 };
 
-// True when a name matches a pattern of "*" (any run of characters) and "?" (one character),
-// case ignored.
-bool MatchesNamePattern(std::string_view name, std::string_view pattern);
-
 // What building an index needs to know besides the file system.
 struct RestoreIndexSource {
   std::string backupPath;

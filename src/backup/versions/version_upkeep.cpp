@@ -136,7 +136,7 @@ class TreeTending {
     std::map<std::string, std::vector<Version>> files;
     for (const auto& entry : entries) {
       if (entry.isFolder) continue;
-      if (auto writer = TemporaryFileWriter(entry.name)) {
+      if (auto writer = LeftoverWriter(entry.name, entry.hidden)) {
         shelf_.RemoveAbandonedTemporary(JoinPath(folder, entry.name), *writer);
         continue;
       }
