@@ -15,10 +15,6 @@ namespace {
 
 constexpr uint32_t kFileNotFound = 2, kPathNotFound = 3;
 
-std::string Counted(size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 // The folders to make for path, outermost first: neither a drive nor a share is made.
 std::vector<std::string> FolderLevels(const std::string& path) {
   std::string normal = NormalPath(path);

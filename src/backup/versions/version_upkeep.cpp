@@ -331,7 +331,7 @@ std::string SizeText(uint64_t bytes) {
 
 std::vector<std::string> UpkeepLogLines(const UpkeepReport& report) {
   auto counted = [](int n) {
-    return std::to_string(n) + (n == 1 ? " older version, " : " older versions, ");
+    return Counted(n, "older version", "older versions") + ", ";
   };
   std::vector<std::string> lines;
   if (report.thinnedOut)
