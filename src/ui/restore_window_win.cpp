@@ -174,9 +174,9 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles> {
       : title_(title),
         settings_(settings),
         windows_(windows),
-        runner_(runner),
         pendingPath_(std::move(startPath)),
-        onGone_(std::move(onGone)) {}
+        onGone_(std::move(onGone)),
+        runner_(runner) {}
 
   HWND Window() const { return hwnd_; }
 
@@ -449,8 +449,9 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles> {
                          Plural(index_->KeptVersionCount(), "older version", "older versions") +
                          " in the backup " + settings_.backUpPath + ".";
     if (result.foldersNotListed)
-      status += " " + Plural(result.foldersNotListed, "folder", "folders") +
-                " could not be read (error " + std::to_string(result.firstFolderError) + ").";
+      status.append(" ")
+          .append(Plural(result.foldersNotListed, "folder", "folders"))
+          .append(" could not be read (error " + std::to_string(result.firstFolderError) + ").");
     // After a restore, what it did stays on show.
     SetStatus(lastSummary_.empty() ? status : lastSummary_);
     lastSummary_.clear();

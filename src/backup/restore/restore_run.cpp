@@ -291,8 +291,10 @@ std::string RestoreSummary(const RestoreReport& report) {
                     "file was", "files were") +
             " not restored.";
   if (!report.failures.empty())
-    text += " " + Counted(report.failures.size(), "file", "files") +
-            " could not be restored (see the log): " + report.failures.front().path;
+    text.append(" ")
+        .append(Counted(report.failures.size(), "file", "files"))
+        .append(" could not be restored (see the log): ")
+        .append(report.failures.front().path);
   return text;
 }
 
