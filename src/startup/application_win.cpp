@@ -12,6 +12,7 @@
 #include "startup/registration.h"
 #include "startup/start_plan.h"
 #include "tray/tray_balloon_win.h"
+#include "ui/backup_window_win.h"
 #include "ui/folder_list.h"
 #include "web/web_links.h"
 
@@ -19,16 +20,19 @@ namespace tv {
 
 Application::Application(const ProgramIdentity& identity)
     : identity_(identity),
-      monitor_(identity_.title, monitorName_, settings_, scheduleCounter_, store_, runner_,
-               windows_, [this] { folderList_.Show(); }),
+      settings_(store_, MakeAppPath(identity_.path)),
+      runner_(settings_, windows_,
+              [this](PassStop& stop, std::function<void()> sessionEnding) {
+                return std::make_unique<BackUp>(windows_, stop, std::move(sessionEnding));
+              }),
+      monitor_(identity_.title, monitorName_, settings_, runner_, windows_,
+               [this] { folderList_.Show(); }),
       folderList_(
-          identity_, settings_, store_, windows_, [this] { FolderListSaved(); },
+          identity_, settings_, windows_, [this] { FolderListSaved(); },
           [this] { restore_.Show(); }),
       restore_(identity_.title, settings_, windows_, runner_) {
   monitor_.SetRestoreFilesHandler([this] { restore_.Show(); });
-  settings_.appPath = MakeAppPath(identity_.path);
-  win::AppendLogLines(LoadStartUpSettings(store_, settings_));
-  LoadFolderList(store_, settings_);
+  win::AppendLogLines(settings_.Load());
 }
 
 void Application::Start(std::string_view arguments) {
@@ -37,7 +41,7 @@ void Application::Start(std::string_view arguments) {
   // machine-wide and the per-user logon entry) cannot both go on. A Quick pass holds it too.
   bool monitorRunning =
       request.kind == StartKind::Logon ? !monitorName_.ClaimMonitorName() : MonitorRunning();
-  StartPlan plan = PlanStart(request.kind, settings_.backUpType, monitorRunning);
+  StartPlan plan = PlanStart(request.kind, settings_.Snapshot().backUpType, monitorRunning);
   switch (plan.action) {
     case StartAction::ShowFolderList:
       folderList_.Show();
@@ -46,20 +50,7 @@ void Application::Start(std::string_view arguments) {
       restore_.Show(request.folder);
       break;
     case StartAction::AddFolder:
-      // Stored, it would be read against whatever the current folder is at each pass.
-      if (!IsFullPath(request.folder)) {
-        win::ShowMessage(nullptr, NotFullPathText(request.folder), identity_.title,
-                         MB_OK | MB_ICONWARNING);
-        break;
-      }
-      if (!AppendFolder(settings_, request.folder)) {
-        // The stored list stays as it is.
-        win::ShowMessage(nullptr, FolderListFullText(request.folder), identity_.title,
-                         MB_OK | MB_ICONWARNING);
-        break;
-      }
-      SaveStartUpSettings(store_, settings_);
-      SaveFolderList(store_, settings_);
+      AddFolder(request.folder);
       break;
     case StartAction::RunQuickPass:
       // The process ends with the pass, at once (no registration, no shortcut), after telling
@@ -79,7 +70,7 @@ void Application::Start(std::string_view arguments) {
   }
   if (plan.tellsMonitorToReload) PostToMonitor(kSettingsChangedMessage);
   if (!plan.writesRegistration) return;
-  RegisterShellIntegration(identity_, settings_.appPath);
+  RegisterShellIntegration(identity_, settings_.Snapshot().appPath);
   WriteUpdateShortcut(identity_.productName);
 }
 
@@ -92,6 +83,23 @@ void Application::EndProcess(int code) {
   ExitProcess(static_cast<UINT>(code));
 }
 
+void Application::AddFolder(const std::string& folder) {
+  // Stored, it would be read against whatever the current folder is at each pass.
+  if (!IsFullPath(folder)) {
+    win::ShowMessage(nullptr, NotFullPathText(folder), identity_.title, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  SettingsRecord settings = settings_.Snapshot();
+  if (!AppendFolder(settings, folder)) {
+    // The stored list stays as it is.
+    win::ShowMessage(nullptr, FolderListFullText(folder), identity_.title,
+                     MB_OK | MB_ICONWARNING);
+    return;
+  }
+  if (!settings_.Save(settings))
+    win::ShowMessage(nullptr, SettingsNotSavedText(), identity_.title, MB_OK | MB_ICONERROR);
+}
+
 void Application::FolderListSaved() {
   NotifySettingsSaved();
   // An open Restore window keeps the program: its restore must not be cut short.
@@ -99,11 +107,7 @@ void Application::FolderListSaved() {
 }
 
 void Application::NotifySettingsSaved() {
-  if (monitor_.IsOpen()) {
-    monitor_.SettingsSaved();
-    return;
-  }
-  if (MonitorRunning()) PostToMonitor(kSettingsChangedMessage);
+  if (!monitor_.IsOpen() && MonitorRunning()) PostToMonitor(kSettingsChangedMessage);
 }
 
 }  // namespace tv

@@ -3,14 +3,12 @@
 
 namespace tv {
 
-MonitorHost::MonitorHost(std::string title, MonitorName& name, SettingsRecord& settings,
-                         int32_t& scheduleCounter, SettingsStore& store, BackupRunner& runner,
-                         win::AppWindows& windows, std::function<void()> onConfigure)
+MonitorHost::MonitorHost(std::string title, MonitorName& name, SettingsService& settings,
+                         BackupRunner& runner, win::AppWindows& windows,
+                         std::function<void()> onConfigure)
     : title_(std::move(title)),
       name_(name),
       settings_(settings),
-      scheduleCounter_(scheduleCounter),
-      store_(store),
       runner_(runner),
       windows_(windows),
       onConfigure_(std::move(onConfigure)) {}
@@ -20,8 +18,8 @@ MonitorHost::~MonitorHost() = default;
 // ShowBackUpTimer: a closed window is replaced by a fresh one.
 void MonitorHost::Show() {
   if (IsOpen()) return;
-  window_ = std::make_unique<MonitorWindow>(title_, name_, settings_, scheduleCounter_, store_,
-                                            runner_, windows_, onConfigure_);
+  window_ =
+      std::make_unique<MonitorWindow>(title_, name_, settings_, runner_, windows_, onConfigure_);
   window_->SetRestoreFilesHandler(onRestoreFiles_);
   window_->Open();
 }
@@ -30,10 +28,6 @@ bool MonitorHost::IsOpen() const { return window_ && window_->IsOpen(); }
 
 bool MonitorHost::ShellNotifyRegistered() const {
   return window_ && window_->ShellNotifyRegistered();
-}
-
-void MonitorHost::SettingsSaved() {
-  if (IsOpen()) window_->SettingsSaved();
 }
 
 void MonitorHost::RemoveIcon() {

@@ -29,10 +29,6 @@ int TimerOf(BackupMode mode) {
   return 0;
 }
 
-MonitorLogic::MonitorLogic(MonitorView& view, const SettingsRecord& settings,
-                           int32_t& scheduleCounter)
-    : view_(view), settings_(settings), counter_(scheduleCounter) {}
-
 void MonitorLogic::Load() {
   EnableTimer(kScheduleTimer, false);
   EnableTimer(kWatchTimer, false);
@@ -43,7 +39,6 @@ void MonitorLogic::Tick(int index) {
   // A tick already queued when Pause switched the timers off.
   if (paused_) return;
   if (index == kScheduleTimer) ScheduleTick();
-  if (index == kWatchTimer) WatchTick();
 }
 
 void MonitorLogic::ScheduleTick() {
@@ -61,11 +56,6 @@ void MonitorLogic::ScheduleTick() {
   view_.RunBackup();
 }
 
-void MonitorLogic::WatchTick() {
-  counter_ = 1;
-  ShowLabel(kWatchingText);
-}
-
 void MonitorLogic::PauseResume() {
   paused_ = !paused_;
   pauseCaption_ = paused_ ? kResumeCaption : kPauseCaption;
@@ -77,18 +67,20 @@ void MonitorLogic::PauseResume() {
     ShowLabel(kPausedText);
     return;
   }
-  // Resuming leaves the label to the next tick, or to the pass of what changed meanwhile.
+  // Resuming leaves the label to the next tick (to the watching text at once in Immediately
+  // mode), or to the pass of what changed meanwhile.
   Load();
-  if (changesWhilePaused_.Empty()) return;
-  PassRequest changes = std::exchange(changesWhilePaused_, {});
+  if (!view_.ReleaseHeldPass()) return;
+  // The pass of what changed meanwhile runs: its label stays until it has ended.
+  counter_ = 0;
   SetWatchTimer(false);
   std::string label = std::exchange(changeLabelWhilePaused_, {});
   if (!label.empty()) ShowLabel(label);
-  BackUpChanges(changes);
   SetWatchTimer(true);
 }
 
-void MonitorLogic::ApplySettings() {
+void MonitorLogic::ApplySettings(const SettingsRecord& settings) {
+  settings_ = settings;
   if (!paused_) {
     Load();
     return;
@@ -128,7 +120,7 @@ void MonitorLogic::SetStatusLabel(const std::string& text) {
 
 void MonitorLogic::BackUpChanges(const PassRequest& request) {
   if (paused_) {
-    MergeRequest(changesWhilePaused_, request);
+    if (!request.Empty()) view_.HoldPass(request);
     return;
   }
   Run(request);
@@ -144,7 +136,7 @@ void MonitorLogic::Run(const PassRequest& request) {
 }
 
 void MonitorLogic::ShowLabel(const std::string& text) {
-  // The watch timer ticks hundreds of times a second: repaint only on a real change.
+  // The schedule's ticks write the label every second: repaint only on a real change.
   if (text == label_) return;
   label_ = text;
   view_.SetLabel(text);
@@ -161,7 +153,17 @@ void MonitorLogic::EnableTimer(int index, bool enabled) {
                                         : nullptr;
   if (!state) return;  // a mode without a timer
   *state = enabled;
-  view_.SetTimer(index, enabled);
+  if (index == kScheduleTimer) {
+    view_.SetTimer(index, enabled);
+    return;
+  }
+  // Watching needs no timer: the text is shown once, and stays until a change's pass.
+  if (enabled && watchesArmed_) ShowLabel(kWatchingText);
+}
+
+void MonitorLogic::WatchesArmed() {
+  watchesArmed_ = true;
+  if (watchEnabled_ && !paused_) ShowLabel(kWatchingText);
 }
 
 }  // namespace tv

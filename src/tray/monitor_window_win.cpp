@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backup/medium/file_system_win.h"
@@ -104,10 +105,12 @@ void MonitorWindow::FormLoad() {
   watch_.Attach(hwnd_);
   timers_.Attach(hwnd_);
   runner_.SetPassFinishedHandler([this](const PassReport& report) { PassFinished(report); });
+  runner_.SetWorkEndedHandler([this] { monitor_.PassFinished(); });
   AllowMonitorMessages(hwnd_);
 
-  monitor_.Load();
-  watch_.FollowSettings();
+  followed_ =
+      settings_.Subscribe([this](const SettingsRecord& settings) { SettingsSaved(settings); });
+  SettingsSaved(settings_.Snapshot());
   AddToTray();
 }
 
@@ -117,25 +120,24 @@ void MonitorWindow::FormUnload() {
   runner_.StopAndWait();
   RemoveFromTray();
   runner_.SetPassFinishedHandler(nullptr);
+  runner_.SetWorkEndedHandler(nullptr);
+  followed_.Cancel();
   watch_.Stop();
   timers_.StopAll();
   KillTimer(hwnd_, kBackupFolderTimer);
+  waitingForBackupFolder_ = false;
   if (!keepNameUntilExit_) name_.ReleaseMonitorName();  // another /b may start a monitor now
   DestroyWindow(hwnd_);
 }
 
-// Saved settings, from this process or reloaded after another one saved them: the mode's timer,
-// the backup folder, the list and the watches all follow at once.
-void MonitorWindow::SettingsSaved() {
-  monitor_.ApplySettings();
-  watch_.FollowSettings();
+// The mode's timer, the period, the backup folder, the list and the watches all follow at once.
+void MonitorWindow::SettingsSaved(const SettingsRecord& settings) {
+  monitor_.ApplySettings(settings);
+  watch_.Follow(settings);
 }
 
-void MonitorWindow::ReloadSettings() {
-  win::AppendLogLines(LoadStartUpSettings(store_, settings_));
-  LoadFolderList(store_, settings_);
-  SettingsSaved();
-}
+// Another process saved: the settings are read again, and every follower told.
+void MonitorWindow::ReloadSettings() { win::AppendLogLines(settings_.Reload()); }
 
 bool MonitorWindow::OnRegisteredMessage(UINT message) {
   if (message < 0xC000) return false;  // registered numbers start there
@@ -166,7 +168,6 @@ void MonitorWindow::SessionEnding() {
 
 void MonitorWindow::PassFinished(const PassReport& report) {
   icon_.PassFinished(report);
-  monitor_.PassFinished();
   WaitForBackupFolder(report);
 }
 
@@ -207,6 +208,7 @@ void MonitorWindow::WaitForBackupFolder(const PassReport& report) {
     return f.kind == FailureKind::BackupFolderMissing ||
            f.kind == FailureKind::BackupFolderUnreachable;
   });
+  waitingForBackupFolder_ = missed;
   if (missed)
     ::SetTimer(hwnd_, kBackupFolderTimer, kBackupFolderCheckMs, nullptr);
   else
@@ -214,8 +216,21 @@ void MonitorWindow::WaitForBackupFolder(const PassReport& report) {
 }
 
 void MonitorWindow::BackupFolderCheck() {
-  FolderIdentity folder = IdentifyFolder(settings_.backUpPath);
-  if (!folder.found || !folder.isFolder) return;
+  if (checkingBackupFolder_) return;  // the last look has not come back yet
+  checkingBackupFolder_ = true;
+  // The answer comes back through the window's own tasks: once they are gone, it is dropped.
+  std::thread([path = settings_.Snapshot().backUpPath, poster = tasks_.poster(), this] {
+    FolderIdentity folder = IdentifyFolder(path);
+    bool back = folder.found && folder.isFolder;
+    poster.Post([this, back] { BackupFolderChecked(back); });
+  }).detach();
+}
+
+void MonitorWindow::BackupFolderChecked(bool back) {
+  checkingBackupFolder_ = false;
+  // A pass may have reached the folder meanwhile, or the window closed.
+  if (!back || !waitingForBackupFolder_ || !IsOpen()) return;
+  waitingForBackupFolder_ = false;
   KillTimer(hwnd_, kBackupFolderTimer);
   monitor_.BackUpChanges(PassRequest::Full());  // held while paused, run at Resume
 }
@@ -261,9 +276,6 @@ INT_PTR MonitorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
       return TRUE;
     case kTrayIconMessage:
       icon_.OnMouse(lParam);
-      return TRUE;
-    case WM_FOLDER_CHANGED:
-      watch_.FolderChanged();
       return TRUE;
     case WM_CLOSE:
       FormUnload();

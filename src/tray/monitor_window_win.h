@@ -11,11 +11,13 @@
 #include "backup/pass/backup_runner_win.h"
 #include "platform/win/dialog_window_win.h"
 #include "platform/win/handles_win.h"
-#include "tray/change_watch_win.h"
+#include "platform/win/ui_task_win.h"
+#include "settings/settings_service.h"
 #include "tray/monitor_commands.h"
 #include "tray/monitor_icon_win.h"
 #include "tray/monitor_logic.h"
 #include "tray/schedule_timers_win.h"
+#include "watch/change_watch_win.h"
 
 namespace tv::win {
 class AppWindows;
@@ -24,26 +26,24 @@ class AppWindows;
 namespace tv {
 
 class MonitorName;
-class SettingsStore;
 
 // The window itself: its load and unload, the messages of other processes, and its commands. The
 // icon (MonitorIcon), the change watching (ChangeWatch) and the timers (ScheduleTimers) are parts
 // of it; the monitor's behaviour is MonitorLogic's.
 class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow> {
  public:
-  MonitorWindow(const std::string& title, MonitorName& name, SettingsRecord& settings,
-                int32_t& scheduleCounter, SettingsStore& store, BackupRunner& runner,
-                win::AppWindows& windows, std::function<void()> onConfigure)
+  // settings: followed while the window is open (taken when it loads, then at each save).
+  MonitorWindow(const std::string& title, MonitorName& name, SettingsService& settings,
+                BackupRunner& runner, win::AppWindows& windows, std::function<void()> onConfigure)
       : title_(title),
         name_(name),
         settings_(settings),
-        store_(store),
         runner_(runner),
         windows_(windows),
         onConfigure_(std::move(onConfigure)),
-        monitor_(*this, settings, scheduleCounter),
+        monitor_(*this),
         icon_(title),
-        watch_(monitor_, settings, title) {
+        watch_(monitor_, title) {
     AddCommands();
   }
 
@@ -52,7 +52,6 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
     onRestoreFiles_ = std::move(handler);
   }
   void Open();
-  void SettingsSaved();
   void RemoveIcon() { RemoveFromTray(); }
   bool ShellNotifyRegistered() const { return watch_.ShellNotifyRegistered(); }
 
@@ -66,6 +65,8 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
     runner_.RunBackupOf(targets);
   }
   bool PassRunning() const override { return runner_.Busy(); }
+  void HoldPass(const PassRequest& request) override { runner_.HoldPass(request); }
+  bool ReleaseHeldPass() override { return runner_.ReleaseHeldPass(); }
 
  private:
   friend class win::DialogWindow<MonitorWindow>;
@@ -77,13 +78,17 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   void RemoveFromTray() { icon_.Hide(); }
   // Messages from other processes, by their registered numbers.
   bool OnRegisteredMessage(UINT message);
+  // Saved settings, from this process or reloaded after another one saved them.
+  void SettingsSaved(const SettingsRecord& settings);
   void ReloadSettings();
   void ExitRequested();
   void SessionEnding();
   void PassFinished(const PassReport& report);
-  // A backup folder a pass missed is looked for until it is back.
+  // A backup folder a pass missed is looked for until it is back. Each look runs off the window
+  // thread (a share may not answer for minutes) and posts its answer.
   void WaitForBackupFolder(const PassReport& report);
   void BackupFolderCheck();
+  void BackupFolderChecked(bool back);
 
   // Each command with the ids that reach it: its button, its menu item, Enter or Esc.
   void AddCommands();
@@ -96,8 +101,8 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
 
   std::string title_;
   MonitorName& name_;
-  SettingsRecord& settings_;
-  SettingsStore& store_;
+  SettingsService& settings_;
+  SettingsService::Subscription followed_;  // while the window is open
   BackupRunner& runner_;
   win::AppWindows& windows_;
   std::function<void()> onConfigure_;
@@ -108,6 +113,9 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   ChangeWatch watch_;
   ScheduleTimers timers_;
   MonitorCommands commands_;
+  win::UiTasks tasks_;  // answers of the backup folder checks
+  bool waitingForBackupFolder_ = false;
+  bool checkingBackupFolder_ = false;
   UINT runPassMessage_ = 0, settingsChangedMessage_ = 0, exitMessage_ = 0;
   bool keepNameUntilExit_ = false;  // the uninstaller waits for the name to go with the process
 };

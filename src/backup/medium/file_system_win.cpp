@@ -260,10 +260,14 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
     }
     // The previous copy is still in place, so a version of it would be a second one; unless
     // it was being written over, when the version is all that is left of it.
-    if (!kept.empty() && !inPlace) DeleteFileW(kept.c_str());
+    if (!kept.empty() && !inPlace && !DeleteFileW(kept.c_str()))
+      result.versionKept = GetFileAttributesW(kept.c_str()) != INVALID_FILE_ATTRIBUTES;
+    else
+      result.versionKept = !kept.empty() && inPlace;
     return result;
   }
   OnCopyStep(CopyStep::Placed);
+  result.versionKept = !kept.empty();
   return result;
 }
 

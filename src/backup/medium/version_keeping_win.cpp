@@ -4,6 +4,7 @@
 
 #include "backup/medium/file_calls_win.h"
 #include "backup/medium/file_system_win.h"
+#include "backup/versions/version_shelf_win.h"
 #include "backup/versions/versions.h"
 #include "platform/win/text_win.h"
 
@@ -29,8 +30,8 @@ FsResult PlaceVersion(const std::wstring& folder, std::string_view name, int64_t
 
 }  // namespace
 
-FsResult WinFileSystem::KeepAsVersion(const std::wstring& path, const std::string& versionFolder,
-                                      std::wstring& kept) {
+FsResult WinFileSystem::PutVersion(const std::wstring& path, const std::string& versionFolder,
+                                   std::wstring& kept) {
   kept.clear();
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
@@ -66,6 +67,19 @@ FsResult WinFileSystem::KeepAsVersion(const std::wstring& path, const std::strin
   });
   DeleteFileW(temp.c_str());  // nothing there once it has moved
   return placed;
+}
+
+FsResult WinFileSystem::KeepAsVersion(const std::wstring& path, const std::string& versionFolder,
+                                      std::wstring& kept) {
+  FsResult result = PutVersion(path, versionFolder, kept);
+  // When it was replaced, where a copy of the backup drive keeps it: its name holds only its
+  // own time. A record that cannot be written costs only that: the version stays.
+  if (result.ok() && !kept.empty()) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    AppendVersionRecord(kept, Ticks(now));
+  }
+  return result;
 }
 
 FsResult WinFileSystem::KeepAsVersion(const std::string& path, const std::string& versionFolder,

@@ -3,6 +3,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace tv {
@@ -52,8 +53,20 @@ class FakeView : public MonitorView {
     Asked();
   }
   bool PassRunning() const override { return running; }
+  // As the runner's queue keeps them: merged, and asked for when released.
+  void HoldPass(const PassRequest& request) override { MergeRequest(held, request); }
+  bool ReleaseHeldPass() override {
+    if (held.Empty()) return false;
+    PassRequest now = std::exchange(held, {});
+    if (now.full)
+      RunBackup();
+    else
+      RunBackupOf(now.targets);
+    return true;
+  }
 
   std::map<int, bool> timers;
+  PassRequest held;
   std::vector<std::string> targetedFolders, runs;
   std::vector<std::string> labels, captions;
   std::vector<bool> visibility;
@@ -70,12 +83,13 @@ class FakeView : public MonitorView {
 
 class MonitorLogicTest : public ::testing::Test {
  protected:
-  MonitorLogicTest() : monitor(view, settings, counter) {}
+  MonitorLogicTest() : monitor(view) {}
 
+  // Settings saved with this mode and period, taken by the monitor.
   void Start(BackupMode mode, int32_t minutes) {
     settings.backUpType = mode;
     settings.backUpFreq = minutes;
-    monitor.Load();
+    monitor.ApplySettings(settings);
   }
   void Ticks(int n, int index = kScheduleTimer) {
     for (int i = 0; i < n; ++i) monitor.Tick(index);
@@ -88,7 +102,6 @@ class MonitorLogicTest : public ::testing::Test {
 
   FakeView view;
   SettingsRecord settings;
-  int32_t counter = 0;
   MonitorLogic monitor;
 };
 
@@ -104,7 +117,7 @@ TEST_F(MonitorLogicTest, LoadEnablesOnlyTheTimerOfTheMode) {
     EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule) << static_cast<int>(c.mode);
     EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch) << static_cast<int>(c.mode);
     EXPECT_EQ(view.timers[kScheduleTimer], c.schedule) << static_cast<int>(c.mode);
-    EXPECT_EQ(view.timers[kWatchTimer], c.watch) << static_cast<int>(c.mode);
+    EXPECT_EQ(view.timers.count(kWatchTimer), 0u) << "watching needs no timer";
   }
 }
 
@@ -114,7 +127,7 @@ TEST_F(MonitorLogicTest, BacksUpOnTickPeriodPlusOneAndRestartsTheCountdownAfterT
   EXPECT_EQ(view.passes, 0);
   EXPECT_EQ(view.labels.front(), "Next backup in 1 minute and 0 seconds.");
   EXPECT_EQ(view.labels.back(), "Next backup in 1 second.");
-  EXPECT_EQ(counter, 60);
+  EXPECT_EQ(monitor.ScheduleCounter(), 60);
   view.duringPass = [&] { EXPECT_EQ(view.visibility, std::vector<bool>{false}); };
   Ticks(1);
   EXPECT_EQ(view.passes, 1);
@@ -125,7 +138,7 @@ TEST_F(MonitorLogicTest, BacksUpOnTickPeriodPlusOneAndRestartsTheCountdownAfterT
   EXPECT_EQ(view.passes, 1);
   EXPECT_EQ(view.labels.size(), labelsBefore);
   PassesEnd();
-  EXPECT_EQ(counter, 0);
+  EXPECT_EQ(monitor.ScheduleCounter(), 0);
   EXPECT_EQ(view.visibility, (std::vector<bool>{false, true}));
   view.duringPass = nullptr;
   Ticks(61);
@@ -160,6 +173,7 @@ TEST_F(MonitorLogicTest, LoweredPeriodShowsNegativeMinutesAndNeverBacksUp) {
   Start(BackupMode::Schedule, 60);
   Ticks(120);
   settings.backUpFreq = 1;
+  monitor.ApplySettings(settings);
   Ticks(200);
   EXPECT_EQ(view.passes, 0);
   EXPECT_EQ(view.labels.back(), CountdownText(60 - 319));
@@ -173,19 +187,27 @@ TEST_F(MonitorLogicTest, LoweredPeriodShowsNegativeMinutesAndNeverBacksUp) {
 TEST_F(MonitorLogicTest, BackUpNowRestartsTheCountdownFromTheFullPeriod) {
   Start(BackupMode::Schedule, 1);
   Ticks(30);
-  view.duringPass = [&] { EXPECT_EQ(counter, 0); };  // reset before the pass, not after it
+  // Reset before the pass, not after it.
+  view.duringPass = [&] { EXPECT_EQ(monitor.ScheduleCounter(), 0); };
   monitor.BackUpNow();
   EXPECT_EQ(view.passes, 1);
   Ticks(1);
   EXPECT_EQ(view.labels.back(), "Next backup in 1 minute and 0 seconds.");
 }
 
-TEST_F(MonitorLogicTest, WatchTickKeepsCounterAtOneAndWritesTheLabelOnce) {
+// Watching shows its text once, with no timer; after a change's pass the text comes back.
+TEST_F(MonitorLogicTest, WatchingWritesTheLabelOnceWithoutATimer) {
   Start(BackupMode::Immediately, 60);
-  counter = 0;
-  Ticks(1000, kWatchTimer);
-  EXPECT_EQ(counter, 1);
+  EXPECT_TRUE(view.labels.empty()) << "not before the watches are in place";
+  monitor.WatchesArmed();
   EXPECT_EQ(view.labels, std::vector<std::string>{kWatchingText});
+  Ticks(1000, kWatchTimer);  // nothing ticks for it; a stray index changes nothing
+  EXPECT_EQ(view.labels, std::vector<std::string>{kWatchingText});
+  ChangeReceipt(monitor, {"Content of C:\\Docs has changed.", {{"C:\\Docs", false}}});
+  PassesEnd();
+  EXPECT_EQ(view.labels, (std::vector<std::string>{kWatchingText, "Content of C:\\Docs has changed.",
+                                                   kWatchingText}));
+  EXPECT_TRUE(view.timers.count(kWatchTimer) == 0);
 }
 
 TEST_F(MonitorLogicTest, PauseFreezesTheCountdownAndResumeContinuesIt) {
@@ -203,8 +225,8 @@ TEST_F(MonitorLogicTest, PauseFreezesTheCountdownAndResumeContinuesIt) {
   EXPECT_EQ(view.captions, (std::vector<std::string>{kResumeCaption, kPauseCaption}));
 }
 
-// Pause stops every timer, whatever the mode; Resume starts the one of the mode now set (changed
-// in the settings dialog meanwhile, or not).
+// Pause stops every timer, whatever the mode; Resume starts the one of the mode now saved (changed
+// meanwhile, or not).
 TEST_F(MonitorLogicTest, PauseStopsEveryTimerAndResumeStartsTheCurrentModes) {
   const struct {
     BackupMode loaded, atResume;
@@ -218,6 +240,9 @@ TEST_F(MonitorLogicTest, PauseStopsEveryTimerAndResumeStartsTheCurrentModes) {
     EXPECT_FALSE(monitor.TimerEnabled(kScheduleTimer));
     EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer));
     settings.backUpType = c.atResume;
+    monitor.ApplySettings(settings);
+    EXPECT_FALSE(monitor.TimerEnabled(kScheduleTimer));
+    EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer));
     monitor.PauseResume();
     EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule)
         << static_cast<int>(c.loaded) << "->" << static_cast<int>(c.atResume);
@@ -251,12 +276,12 @@ TEST_F(MonitorLogicTest, WhilePausedOnlyBackUpNowRunsAndResumeBacksUpWhatChanged
   };
   for (const auto& c : cases) {
     FakeView v;
-    int32_t count = 5;
     SettingsRecord s;
     s.backUpType = c.mode;
-    s.backUpFreq = 0;  // a schedule that would back up at every tick
-    MonitorLogic m(v, s, count);
+    s.backUpFreq = 1;  // a schedule that would back up within the ticks below
+    MonitorLogic m(v, s);
     m.Load();
+    for (int i = 0; i < 5; ++i) m.Tick(kScheduleTimer);
     m.PauseResume();
     switch (c.event) {
       case Event::Ticks:
@@ -295,7 +320,7 @@ TEST_F(MonitorLogicTest, WhilePausedOnlyBackUpNowRunsAndResumeBacksUpWhatChanged
     EXPECT_EQ(v.runs, c.atResume) << name;
     EXPECT_EQ(m.PauseCaption(), kPauseCaption) << name;
     if (!c.atResume.empty()) {
-      EXPECT_EQ(count, 0) << name;
+      EXPECT_EQ(m.ScheduleCounter(), 0) << name;
       if (c.mode == BackupMode::Immediately) {
         EXPECT_NE(m.Label(), kPausedText) << name;  // the change's label while its pass runs
         EXPECT_FALSE(m.TimerEnabled(kWatchTimer)) << name;
@@ -304,16 +329,15 @@ TEST_F(MonitorLogicTest, WhilePausedOnlyBackUpNowRunsAndResumeBacksUpWhatChanged
         EXPECT_TRUE(m.TimerEnabled(kWatchTimer)) << name;
       }
     }
-    EXPECT_TRUE(m.ChangesWhilePaused().Empty()) << name;
+    EXPECT_TRUE(v.held.Empty()) << name;
   }
 }
 
 TEST_F(MonitorLogicTest, FolderChangeRunsOneTargetedPassWithTheTimerOffUntilItEnds) {
   Start(BackupMode::Immediately, 1);
-  counter = 1;
   view.duringPass = [&] {
     EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer));
-    EXPECT_EQ(counter, 0);
+    EXPECT_EQ(monitor.ScheduleCounter(), 0);
   };
   ChangeReceipt(monitor, {"Content of C:\\Docs has changed. Backing up. Please wait...",
                           {{"C:\\Docs", false}, {"C:\\Docs\\New", true}}});
@@ -341,15 +365,16 @@ TEST_F(MonitorLogicTest, SavedSettingsSwitchToTheTimerOfTheStoredMode) {
   };
   for (const auto& c : cases) {
     Start(c.from, 1);
-    counter = 5;
+    Ticks(5);
+    int32_t counted = monitor.ScheduleCounter();
     if (c.paused) monitor.PauseResume();
     settings.backUpType = c.to;
-    monitor.ApplySettings();
+    monitor.ApplySettings(settings);
     EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule)
         << static_cast<int>(c.from) << "->" << static_cast<int>(c.to);
     EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch)
         << static_cast<int>(c.from) << "->" << static_cast<int>(c.to);
-    EXPECT_EQ(counter, 5) << "the countdown goes on from where it was";
+    EXPECT_EQ(monitor.ScheduleCounter(), counted) << "the countdown goes on from where it was";
     if (!c.paused) continue;
     monitor.PauseResume();
     EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));
