@@ -53,7 +53,6 @@ class RestoreIndex {
 
   explicit RestoreIndex(std::string backupPath = "");
 
-  const std::string& BackupPath() const { return backupPath_; }
   const Folder& FolderAt(IndexId id) const { return folders_[id]; }
   const File& FileAt(IndexId id) const { return files_[id]; }
   size_t FolderCount() const { return folders_.size(); }
