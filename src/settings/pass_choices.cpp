@@ -11,15 +11,14 @@ namespace tv {
 
 namespace {
 
-constexpr std::string_view kPatternPrefix = "Pattern";
-constexpr std::string_view kCountKey = "Count";
 constexpr std::string_view kLeaveOutSystemKey = "LeaveOutSystem";
 constexpr std::string_view kLeaveOutHiddenKey = "LeaveOutHidden";
 constexpr std::string_view kKeepVersionsKey = "KeepVersions";
-// Far more than anyone types; a damaged count cannot make a load read for ever.
-constexpr size_t kMaxPatterns = 10000;
+constexpr size_t kMaxPatterns = kPatternListKeys.maxItems;
 
-std::string PatternKey(size_t n) { return std::string(kPatternPrefix) + std::to_string(n); }
+std::string PatternKey(size_t n) {
+  return std::string(kPatternListKeys.prefix) + std::to_string(n);
+}
 
 std::optional<bool> ReadSwitch(SettingsStore& store, std::string_view key) {
   std::optional<std::string> text = store.Read(kStartUpSection, key);
@@ -38,32 +37,14 @@ KeepVersions ReadKeepVersions(SettingsStore& store) {
   return kDefaultKeepVersions;
 }
 
-// The list as stored. A count that reads gives Pattern1..Count; one that is missing or damaged
-// gives every pattern key there is, in number order. A key with neither (never saved, deleted, or
-// emptied by hand) gives nothing: the defaults then.
+// The patterns as stored, blanks around them dropped. No list at all gives nothing: the
+// defaults then.
 std::optional<std::vector<std::string>> ReadPatterns(SettingsStore& store) {
-  std::optional<std::string> countText = store.Read(kExcludeSection, kCountKey);
-  std::optional<int64_t> count =
-      countText ? ReadNumberIfAny(*countText, -1, kMaxPatterns) : std::nullopt;
-  if (count && *count >= 0 && TrimBlanks(*countText).find('.') == std::string_view::npos) {
-    std::vector<std::string> patterns;
-    for (int64_t n = 1; n <= *count; ++n) {
-      std::string pattern = store.Read(kExcludeSection, PatternKey(n)).value_or("");
-      if (!TrimBlanks(pattern).empty()) patterns.emplace_back(TrimBlanks(pattern));
-    }
-    return patterns;
-  }
-  std::vector<std::pair<size_t, std::string>> keys;
-  for (auto& key : store.Keys(kExcludeSection))
-    if (size_t n = NumberedKeyIndex(key, kPatternPrefix)) keys.emplace_back(n, std::move(key));
-  if (keys.empty()) return std::nullopt;
-  std::sort(keys.begin(), keys.end());
+  std::optional<std::vector<std::string>> stored = ReadNumberedList(store, kPatternListKeys);
+  if (!stored) return std::nullopt;
   std::vector<std::string> patterns;
-  for (const auto& [n, key] : keys) {
-    if (patterns.size() == kMaxPatterns) break;
-    std::string pattern = store.Read(kExcludeSection, key).value_or("");
+  for (const auto& pattern : *stored)
     if (!TrimBlanks(pattern).empty()) patterns.emplace_back(TrimBlanks(pattern));
-  }
   return patterns;
 }
 
@@ -81,7 +62,8 @@ void LoadPassChoices(SettingsStore& store, SettingsRecord& record) {
 }
 
 bool SavePassChoices(SettingsStore& store, const SettingsRecord& record) {
-  bool switches = store.Write(kStartUpSection, kLeaveOutSystemKey, record.leaveOutSystem ? "1" : "0");
+  bool switches =
+      store.Write(kStartUpSection, kLeaveOutSystemKey, record.leaveOutSystem ? "1" : "0");
   switches = store.Write(kStartUpSection, kLeaveOutHiddenKey, record.leaveOutHidden ? "1" : "0") &&
              switches;
   switches = store.Write(kStartUpSection, kKeepVersionsKey,
@@ -90,14 +72,15 @@ bool SavePassChoices(SettingsStore& store, const SettingsRecord& record) {
   // As with the folder list: the new list first, then its count, and only then the old keys go,
   // so a save cut short never leaves the user with no list.
   size_t count = std::min(record.leaveOutPatterns.size(), kMaxPatterns);
-  std::set<std::string> keep{FoldCase(kCountKey)};
+  std::set<std::string> keep{FoldCase(kPatternListKeys.countKey)};
   bool written = true;
   for (size_t n = 1; n <= count; ++n) {
     keep.insert(FoldCase(PatternKey(n)));
     written =
         store.Write(kExcludeSection, PatternKey(n), record.leaveOutPatterns[n - 1]) && written;
   }
-  written = store.Write(kExcludeSection, kCountKey, std::to_string(count)) && written;
+  written =
+      store.Write(kExcludeSection, kPatternListKeys.countKey, std::to_string(count)) && written;
   if (!written) return false;
   for (const auto& key : store.Keys(kExcludeSection))
     if (!keep.count(FoldCase(key))) store.DeleteKey(kExcludeSection, key);

@@ -80,6 +80,42 @@ size_t NumberedKeyIndex(std::string_view key, std::string_view prefix) {
   return n;
 }
 
+namespace {
+
+// The count as stored; none when it is missing, not a number or negative.
+std::optional<size_t> ReadListCount(SettingsStore& store, const NumberedList& list) {
+  std::optional<std::string> text = store.Read(list.countSection, list.countKey);
+  std::optional<int64_t> count =
+      text ? ReadNumberIfAny(*text, -1, static_cast<int64_t>(list.maxItems)) : std::nullopt;
+  if (!count || *count < 0) return std::nullopt;
+  return static_cast<size_t>(*count);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> ReadNumberedList(SettingsStore& store,
+                                                         const NumberedList& list) {
+  std::vector<std::string> keys;
+  if (std::optional<size_t> count = ReadListCount(store, list)) {
+    for (size_t n = 1; n <= *count; ++n)
+      keys.push_back(std::string(list.prefix) + std::to_string(n));
+  } else {
+    std::vector<std::pair<size_t, std::string>> numbered;
+    for (auto& key : store.Keys(list.section))
+      if (size_t n = NumberedKeyIndex(key, list.prefix)) numbered.emplace_back(n, std::move(key));
+    if (numbered.empty()) return std::nullopt;
+    std::sort(numbered.begin(), numbered.end());
+    for (auto& [n, key] : numbered) keys.push_back(std::move(key));
+  }
+  std::vector<std::string> items;
+  for (const auto& key : keys) {
+    if (items.size() == list.maxItems) break;
+    std::string item = store.Read(list.section, key).value_or("");
+    if (!item.empty()) items.push_back(std::move(item));
+  }
+  return items;
+}
+
 int64_t ReadNumber(std::string_view text, int64_t lo, int64_t hi) {
   return ReadNumberIfAny(text, lo, hi).value_or(std::clamp<int64_t>(0, lo, hi));
 }
@@ -126,33 +162,9 @@ int32_t ReadPeriod(SettingsStore& store, std::vector<std::string>& notes) {
 
 std::string FolderKey(size_t n) { return "Folder" + std::to_string(n); }
 
-// The stored count of folder keys; none when it is missing, not a number or negative.
-std::optional<size_t> ReadFolderCount(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  std::optional<int64_t> count = ReadNumberIfAny(*text, -1, std::numeric_limits<int16_t>::max());
-  if (!count || *count < 0) return std::nullopt;
-  return static_cast<size_t>(*count);
-}
-
 // The count the store keeps for the list: a 16-bit value.
 size_t StoredCount(const SettingsRecord& record) {
   return std::min(record.folderList.size(), kMaxFolders);
-}
-
-// The entries of every folder key there is, in key order: used when the count is unknown, so a
-// list whose count was lost is still seen, and kept by the next save.
-std::vector<std::string> ReadAllFolderKeys(SettingsStore& store) {
-  std::vector<std::pair<size_t, std::string>> keys;
-  for (auto& key : store.Keys(kFoldersSection))
-    if (size_t n = NumberedKeyIndex(key, "Folder")) keys.emplace_back(n, std::move(key));
-  std::sort(keys.begin(), keys.end());
-  std::vector<std::string> entries;
-  for (const auto& [n, key] : keys) {
-    if (entries.size() == kMaxFolders) break;
-    std::string entry = store.Read(kFoldersSection, key).value_or("");
-    if (!entry.empty()) entries.push_back(std::move(entry));
-  }
-  return entries;
 }
 
 }  // namespace
@@ -167,16 +179,7 @@ std::vector<std::string> LoadStartUpSettings(SettingsStore& store, SettingsRecor
 }
 
 void LoadFolderList(SettingsStore& store, SettingsRecord& record) {
-  std::optional<size_t> count = ReadFolderCount(store.Read(kStartUpSection, "Folders"));
-  if (!count) {
-    record.folderList = ReadAllFolderKeys(store);
-    return;
-  }
-  record.folderList.clear();
-  for (size_t n = 1; n <= *count; ++n) {
-    std::string entry = store.Read(kFoldersSection, FolderKey(n)).value_or("");
-    if (!entry.empty()) record.folderList.push_back(std::move(entry));
-  }
+  record.folderList = ReadNumberedList(store, kFolderListKeys).value_or(std::vector<std::string>{});
 }
 
 bool SaveStartUpSettings(SettingsStore& store, const SettingsRecord& record) {
@@ -212,7 +215,8 @@ bool SaveFolderList(SettingsStore& store, const SettingsRecord& record) {
 }
 
 void LoadBackupFolder(SettingsStore& store, SettingsRecord& record) {
-  record.backUpPath = store.Read(kStartUpSection, "BackUpPath").value_or("c:\\BackUp");
+  record.backUpPath =
+      store.Read(kStartUpSection, "BackUpPath").value_or(std::string(kDefaultBackUpPath));
   record.backUpMark = {};
   std::string id = store.Read(kStartUpSection, "BackUpId").value_or("");
   // Anything but an id as the program writes it counts as none: the next pass gives one.

@@ -31,8 +31,11 @@ struct BackupFolderMark {
   bool operator==(const BackupFolderMark&) const = default;
 };
 
+// Where backups go until the user picks a folder.
+inline constexpr std::string_view kDefaultBackUpPath = "c:\\BackUp";
+
 struct SettingsRecord {
-  std::string backUpPath = "c:\\BackUp";
+  std::string backUpPath{kDefaultBackUpPath};
   BackupFolderMark backUpMark;  // BackUpId, BackUpSerial and BackUpLabel beside BackUpPath
   BackupMode backUpType = kDefaultMode;
   int32_t backUpFreq = kDefaultPeriod;  // minutes, at least kMinPeriod
@@ -90,6 +93,26 @@ std::vector<std::string> LoadStartUpSettings(SettingsStore& store, SettingsRecor
 // The n of a value named prefix + n (n as a save writes it: no leading zero; case ignored); 0 for
 // any other name.
 size_t NumberedKeyIndex(std::string_view key, std::string_view prefix);
+
+// A list stored as prefix1..prefixN in one section, with its count in a value of its own.
+struct NumberedList {
+  std::string_view section;  // where the items are
+  std::string_view prefix;   // "Folder" for Folder1, Folder2, ...
+  std::string_view countSection;
+  std::string_view countKey;
+  size_t maxItems;  // a damaged count or a flood of keys cannot make a load read for ever
+};
+inline constexpr NumberedList kFolderListKeys{kFoldersSection, "Folder", kStartUpSection, "Folders",
+                                              kMaxFolders};
+inline constexpr NumberedList kPatternListKeys{kExcludeSection, "Pattern", kExcludeSection, "Count",
+                                               10000};
+
+// The list's non-empty items. A count that reads (the stored number rule) gives prefix1..count;
+// one that is missing or damaged (not a number, negative) gives every item key there is, in
+// number order, so a list whose count was lost is still seen. None when there is neither a
+// count nor an item key.
+std::optional<std::vector<std::string>> ReadNumberedList(SettingsStore& store,
+                                                         const NumberedList& list);
 
 // Reads the folder list: the stored count says how many folder keys to read; when it cannot be
 // read, every folder key there is counts.

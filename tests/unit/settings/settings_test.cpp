@@ -287,6 +287,44 @@ TEST(Settings, AnUnreadableFolderCountStillLoadsAndKeepsTheStoredList) {
   }
 }
 
+// Both numbered lists read their counts by one rule: damaged counts of the folder list and of
+// the pattern list give the same items.
+TEST(ReadNumberedList, DamagedCountsReadAlikeForBothLists) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> count;  // nothing: the value is missing
+    std::optional<std::vector<std::string>> items;
+    bool withItems = true;
+  } cases[] = {
+      {"missing", std::nullopt, {{"a", "b", "j"}}},
+      {"empty text", "", {{"a", "b", "j"}}},
+      {"not a number", "many", {{"a", "b", "j"}}},
+      {"negative", "-2", {{"a", "b", "j"}}},
+      {"wrapped", "-32768", {{"a", "b", "j"}}},
+      {"a fraction, rounded", "1.6", {{"a", "b"}}},
+      {"a leading number", "1 item", {{"a"}}},
+      {"beyond the keys", "4", {{"a", "b"}}},
+      {"zero", "0", {std::vector<std::string>{}}},
+      {"damaged, no item keys", "x", std::nullopt, false},
+      {"counted, no item keys", "2", {std::vector<std::string>{}}, false},
+  };
+  for (const NumberedList& list : {kFolderListKeys, kPatternListKeys}) {
+    for (const auto& c : cases) {
+      MemoryStore store;
+      std::string prefix(list.prefix);
+      if (c.count) store.Write(list.countSection, list.countKey, *c.count);
+      if (c.withItems) {
+        store.Write(list.section, prefix + "10", "j");
+        store.Write(list.section, prefix + "2", "b");
+        store.Write(list.section, prefix + "1", "a");
+        store.Write(list.section, prefix + "3", "");  // empty: skipped
+        store.Write(list.section, prefix + "04", "not a key a save writes");
+      }
+      EXPECT_EQ(ReadNumberedList(store, list), c.items) << prefix << ": " << c.name;
+    }
+  }
+}
+
 TEST(Settings, TheFolderThatWouldWrapTheCountIsRefused) {
   SettingsRecord record;
   record.folderList.assign(kMaxFolders - 1, "C:\\F");
