@@ -1,7 +1,6 @@
 #include "backup/pass/pass_log.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "backup/medium/backup_drive.h"
 
@@ -24,13 +23,6 @@ std::string OnOneLine(std::string_view text) {
 }
 
 }  // namespace
-
-std::string FormatClockTime(const ClockTime& t) {
-  char text[40];
-  snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
-           t.minute, t.second);
-  return text;
-}
 
 std::string_view FailureKindText(FailureKind kind) {
   switch (kind) {

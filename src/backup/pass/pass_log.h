@@ -7,18 +7,10 @@
 #include <vector>
 
 #include "backup/pass/pass_report.h"
+#include "common/clock_time.h"
 #include "common/text.h"
 
 namespace tv {
-
-// A local date and time, as the user's clock shows it.
-struct ClockTime {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-};
-
-// "2026-12-13 04:20:01"
-std::string FormatClockTime(const ClockTime& time);
-
 
 // What went wrong, in words ("Could not copy").
 std::string_view FailureKindText(FailureKind kind);

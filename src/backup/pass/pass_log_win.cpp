@@ -4,19 +4,14 @@
 
 #include "backup/medium/medium_times.h"
 #include "platform/win/error_text_win.h"
+#include "platform/win/local_time_win.h"
 #include "platform/win/log_win.h"
 
 namespace tv {
 
 ClockTime LocalClockTime(int64_t unixSeconds) {
-  ULARGE_INTEGER ticks;
-  ticks.QuadPart = static_cast<ULONGLONG>((unixSeconds + kSeconds1601To1970) * kTicksPerSecond);
-  FILETIME utc{ticks.LowPart, ticks.HighPart};
-  SYSTEMTIME utcTime, local;
-  if (!FileTimeToSystemTime(&utc, &utcTime) ||
-      !SystemTimeToTzSpecificLocalTime(nullptr, &utcTime, &local))
-    return {};
-  return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
+  return win::LocalClockTimeAt((unixSeconds + kSeconds1601To1970) * kTicksPerSecond)
+      .value_or(ClockTime{});
 }
 
 void LogPass(const PassReport& report) {

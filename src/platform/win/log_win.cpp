@@ -4,9 +4,9 @@
 // After windows.h, which it needs.
 #include <shlobj.h>
 
-#include <cstdio>
 
 #include "platform/win/handles_win.h"
+#include "platform/win/local_time_win.h"
 #include "platform/win/text_win.h"
 
 namespace tv::win {
@@ -53,11 +53,7 @@ long long SizeOf(const UniqueHandle& file) {
 }
 
 std::string Stamped(std::span<const std::string> lines) {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  char stamp[32];
-  snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u ", now.wYear, now.wMonth, now.wDay,
-           now.wHour, now.wMinute, now.wSecond);
+  std::string stamp = FormatClockTime(LocalClockTimeNow()) + " ";
   std::string text;
   for (const auto& line : lines) {
     text += stamp;
