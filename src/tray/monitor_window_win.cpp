@@ -204,10 +204,7 @@ void MonitorWindow::RestoreClick() {
 // A backup drive unplugged or a share switched off: the pass that missed it is run again as soon
 // as it is back, not at the next change or scheduled time.
 void MonitorWindow::WaitForBackupFolder(const PassReport& report) {
-  bool missed = std::any_of(report.failures.begin(), report.failures.end(), [](const auto& f) {
-    return f.kind == FailureKind::BackupFolderMissing ||
-           f.kind == FailureKind::BackupFolderUnreachable;
-  });
+  bool missed = BackupFolderMissed(report);
   waitingForBackupFolder_ = missed;
   if (missed)
     ::SetTimer(hwnd_, kBackupFolderTimer, kBackupFolderCheckMs, nullptr);

@@ -13,12 +13,6 @@ bool IsFolderKind(FailureKind kind) {
          kind == FailureKind::FolderNotMade || kind == FailureKind::NotFullPath;
 }
 
-const PassFailure* BackupFolderFailure(const PassReport& report) {
-  for (const auto& failure : report.failures)
-    if (IsBackupFolderFailure(failure.kind)) return &failure;
-  return nullptr;
-}
-
 // The last characters of a long path, after "...": the file's name is what the user knows.
 std::string PathEnd(std::string_view path, size_t maxChars) {
   size_t count = CharCount(path);

@@ -29,8 +29,7 @@ constexpr std::chrono::milliseconds kLabelEvery{50};
 
 bool ShouldTendVersions(const PassReport& report, KeepVersions keep) {
   if (keep == KeepVersions::Off || report.stopped) return false;
-  return std::none_of(report.failures.begin(), report.failures.end(),
-                      [](const PassFailure& f) { return IsBackupFolderFailure(f.kind); });
+  return !BackupFolderFailure(report);
 }
 
 // One backup pass, on the worker: a file system, a copy pool and a listing prefetch of its own,

@@ -8,18 +8,18 @@
 namespace tv {
 
 enum class FailureKind {
-  CopyFailed,           // the copy could not be written (disk full, access denied, ...)
-  SourceInUse,          // the source could not be opened for reading
-  SourceChanged,        // the source changed while it was copied; left for the next pass
-  ReadOnlyCopyKept,     // an older backup copy is read-only and was left as it is
-  BackupFolderMissing,  // the backup folder is missing, unusable or unreachable
-  LinkSkipped,          // a link inside the backup tree: that folder's copies are not written
-  CaseClash,            // a second name that differs only in case from one already backed up
-  FolderNotListed,      // a source folder that could not be listed
-  FolderNotMade,        // a backup folder level that could not be made
-  NotFullPath,          // a listed folder that is not a full path ("Docs", "C:", "C:Docs")
-  TooLarge,             // larger than the backup drive's file system holds
-  NameNotHeld,          // a name the backup drive's file system cannot hold
+  CopyFailed,               // the copy could not be written (disk full, access denied, ...)
+  SourceInUse,              // the source could not be opened for reading
+  SourceChanged,            // the source changed while it was copied; left for the next pass
+  ReadOnlyCopyKept,         // an older backup copy is read-only and was left as it is
+  BackupFolderMissing,      // the backup folder is missing, unusable or unreachable
+  LinkSkipped,              // a link inside the backup tree: that folder's copies are not written
+  CaseClash,                // a second name that differs only in case from one already backed up
+  FolderNotListed,          // a source folder that could not be listed
+  FolderNotMade,            // a backup folder level that could not be made
+  NotFullPath,              // a listed folder that is not a full path ("Docs", "C:", "C:Docs")
+  TooLarge,                 // larger than the backup drive's file system holds
+  NameNotHeld,              // a name the backup drive's file system cannot hold
   BackupFolderUnreachable,  // the backup folder went away during the pass; the rest was left
   BackupFolderNotFullPath,  // the backup folder is not a full path ("C:", "bk", "C:bk")
   BackupFolderForeign,      // the folder there is not this backup's (another id, or none)
@@ -68,8 +68,8 @@ struct PassReport {
   int folders = 0;       // folders mirrored
   int filesSeen = 0;
   int filesCopied = 0;
-  int leftOut = 0;  // files and folders left out by the user's choices (no failure)
-  bool stopped = false;                  // ended early on request (the session is ending)
+  int leftOut = 0;       // files and folders left out by the user's choices (no failure)
+  bool stopped = false;  // ended early on request (the session is ending)
   std::vector<TargetTally> targets;      // in the order the pass took them
   std::optional<MassChange> massChange;  // set only while replaced copies are kept as versions
   std::vector<std::string> notes;        // more lines for the log: a drive that keeps no times,
@@ -81,5 +81,22 @@ struct PassReport {
 
   bool Clean() const { return failures.empty(); }
 };
+
+// The report's first failure of the backup folder itself; none when the pass reached it. Such a
+// pass could back nothing up.
+inline const PassFailure* BackupFolderFailure(const PassReport& report) {
+  for (const auto& failure : report.failures)
+    if (IsBackupFolderFailure(failure.kind)) return &failure;
+  return nullptr;
+}
+
+// The pass missed the backup folder because it was not there (a drive unplugged, a share
+// switched off): the one backup folder failure that mends itself once the folder is back. A
+// folder that is not a full path or not this backup's stays so until the user acts.
+inline bool BackupFolderMissed(const PassReport& report) {
+  const PassFailure* failure = BackupFolderFailure(report);
+  return failure && (failure->kind == FailureKind::BackupFolderMissing ||
+                     failure->kind == FailureKind::BackupFolderUnreachable);
+}
 
 }  // namespace tv
