@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backup/backup_walk.h"
+#include "backup/pass_report.h"
 
 namespace tv {
 
@@ -13,9 +14,13 @@ namespace tv {
 struct PassRequest {
   bool full = false;
   std::vector<PassTarget> targets;  // used when not full
+  // What asked for it; of merged requests, the full one's, else the first one's.
+  PassCause cause = PassCause::Other;
 
-  static PassRequest Full() { return {true, {}}; }
-  static PassRequest Of(std::vector<PassTarget> targets) { return {false, std::move(targets)}; }
+  static PassRequest Full(PassCause cause = PassCause::Other) { return {true, {}, cause}; }
+  static PassRequest Of(std::vector<PassTarget> targets, PassCause cause = PassCause::Change) {
+    return {false, std::move(targets), cause};
+  }
   bool Empty() const { return !full && targets.empty(); }
 };
 
