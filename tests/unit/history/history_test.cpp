@@ -1,4 +1,5 @@
 #include "history/history.h"
+#include "history/memory_history_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,26 +7,6 @@
 
 namespace tv {
 namespace {
-
-// A file in memory; Append ends a line cut short first, as the Windows file does.
-class MemoryHistoryFile : public HistoryFile {
- public:
-  std::optional<std::string> ReadAll() override { return text; }
-  bool Append(std::string_view more) override {
-    if (!text.empty() && text.back() != '\n') text += '\n';
-    text += more;
-    ++appends;
-    return true;
-  }
-  bool Rewrite(const std::function<std::string(std::string_view)>& rewrite) override {
-    text = rewrite(text);
-    ++rewrites;
-    return true;
-  }
-  std::string text;
-  int appends = 0;
-  int rewrites = 0;
-};
 
 HistoryRecord SamplePass() {
   HistoryRecord r;
