@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "backup/pass_gate.h"
+#include "backup/pass/pass_gate.h"
 #include "settings/backup_mode.h"
 #include "settings/settings.h"
 #include "watch/notification.h"
@@ -113,7 +113,7 @@ class MonitorLogic : public NotificationTarget {
   // so the watching text does not cover the change's label meanwhile.
   bool watchAfterPass_ = false;
   PassRequest changesWhilePaused_;
-  Coverage covered_;  // as of the last full pass asked for
+  Coverage covered_;                    // as of the last full pass asked for
   std::string changeLabelWhilePaused_;  // the label of the last of them
   std::string label_;
   std::string pauseCaption_ = kPauseCaption;

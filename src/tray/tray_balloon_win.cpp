@@ -1,6 +1,6 @@
 #include "tray/tray_balloon_win.h"
 
-#include "backup/pass_log_win.h"
+#include "backup/pass/pass_log_win.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/log_win.h"
 #include "platform/win/text_win.h"
@@ -19,7 +19,6 @@ void CopyText(wchar_t (&field)[N], const std::string& utf8) {
 std::string OutcomeTip(const std::string& title, const PassReport* report) {
   return TipText(title, report, report ? LocalClockTime(report->finished) : ClockTime{});
 }
-
 
 // The hidden window behind Quick mode's icon; it ends when the balloon goes or is clicked. The icon
 // is kept as the monitor's is (KeptIcon): at logon the notification area may not be there yet, and

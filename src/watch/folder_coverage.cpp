@@ -1,7 +1,7 @@
 #include "watch/folder_coverage.h"
 
-#include "backup/backup_paths.h"
 #include "common/text.h"
+#include "paths/paths.h"
 
 namespace tv {
 

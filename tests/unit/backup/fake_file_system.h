@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "backup/backup_walk.h"
-#include "backup/versions.h"
+#include "backup/file_system.h"
+#include "backup/progress_sink.h"
+#include "backup/versions/versions.h"
 #include "common/text.h"
 
 namespace tv::testing {

@@ -1,9 +1,9 @@
 #include "history/history.h"
-#include "history/memory_history_file.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
+
+#include "history/memory_history_file.h"
 
 namespace tv {
 namespace {
@@ -80,10 +80,10 @@ TEST(HistoryRecordTest, ADamagedOrCutShortLineIsNoRecord) {
   std::string flipped = line;
   flipped[40] ^= 1;
   const std::string cases[] = {
-      line.substr(0, line.size() / 2),  // a write cut short
-      line.substr(0, 17),               // the checksum alone
-      flipped,                          // one bit changed
-      "",                               // an empty line
+      line.substr(0, line.size() / 2),   // a write cut short
+      line.substr(0, 17),                // the checksum alone
+      flipped,                           // one bit changed
+      "",                                // an empty line
       "0000000000000000 v1\tkind=pass",  // a checksum that does not match
   };
   for (const std::string& damaged : cases) EXPECT_FALSE(DecodeRecord(damaged)) << damaged;

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "backup/backup_paths.h"
-#include "backup/backup_walk.h"
+#include "backup/file_system.h"
+#include "backup/progress_sink.h"
+#include "paths/paths.h"
 
 namespace tv::testing {
 

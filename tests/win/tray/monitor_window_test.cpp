@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "backup/backup_paths.h"
-#include "backup/backup_runner_win.h"
-#include "backup/pass_log_win.h"
+#include "backup/pass/backup_runner_win.h"
+#include "backup/pass/pass_log_win.h"
 #include "history/backup_state.h"
 #include "history/memory_history_file.h"
 #include "history/pass_history.h"
+#include "paths/paths.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
@@ -147,9 +147,9 @@ class MonitorWindowTest : public ::testing::Test {
   History history_{historyFile_, [] { return static_cast<int64_t>(time(nullptr)); }};
   int configureClicks_ = 0;
   MonitorName name_;
-  MonitorHost monitor_{"Tessvale", name_,    settings_, scheduleCounter_,
-                       store_,     runner_,  history_,  windows_,
-                       [this] { ++configureClicks_; }};
+  MonitorHost monitor_{"Tessvale",       name_,    settings_,
+                       scheduleCounter_, store_,   runner_,
+                       history_,         windows_, [this] { ++configureClicks_; }};
 };
 
 TEST_F(MonitorWindowTest, LoadsOutOfSightWithItsControlsAndCountsDown) {
