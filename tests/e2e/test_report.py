@@ -117,12 +117,16 @@ def test_the_tray_monitor_tells_a_pass_with_failures_by_a_balloon():
 
 
 def history_file(s):
-    return next(s.prefix.glob("drive_c/users/*")) / "AppData/Local/Marrowick/Tessvale/Backup history.txt"
+    local = next(s.prefix.glob("drive_c/users/*/AppData/Local"))  # the user's, not Public
+    return local / "Marrowick/Tessvale/Backup history.txt"
 
 
 def encoded(fields):
     """One history line as the program writes it: its FNV-1a checksum, then the fields."""
-    payload = ("v1\t" + "\t".join(f"{k}={v}" for k, v in fields)).encode()
+    def escaped(value):
+        return (str(value).replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n")
+                .replace("\r", "\\r"))
+    payload = ("v1\t" + "\t".join(f"{k}={escaped(v)}" for k, v in fields)).encode()
     h = 14695981039346656037
     for byte in payload:
         h = ((h ^ byte) * 1099511628211) % (1 << 64)
@@ -166,7 +170,7 @@ def test_passes_a_failure_and_a_kill_mid_pass_leave_a_readable_history():
         with open(history_file(s), "ab") as f:
             f.write(encoded([("kind", "pass"), ("started", "1"), ("finished", "2")])[:30])
         assert s.run("/b") == 0
-        records = history(s)
+        records = history(s, cut_short=1)  # the line cut short by hand, skipped
         assert [(r["outcome"], r["complete"]) for r in records[:2]] == [
             ("complete", "1"), ("backup folder missing", "0")], records
         assert records[1]["failure"].startswith("Backup folder missing or unreachable"), records[1]

@@ -262,9 +262,9 @@ def test_immediately_covers_a_tree_of_5000_folders():
                        what=f"the copy of a file in {folder.relative_to(docs)}")
 
 
-def history(s):
-    """The history's records, each a dict; every line must be whole and its checksum right, but a
-    last line cut short by a kill, which the program skips."""
+def history(s, cut_short=0):
+    """The history's records, each a dict. Every line must be whole with its checksum right, but
+    for the last (cut short by a kill) and at most cut_short more, which the program skips."""
     files = list(s.prefix.glob(
         "drive_c/users/*/AppData/Local/Marrowick/Tessvale/Backup history.txt"))
     if not files:
@@ -279,7 +279,9 @@ def history(s):
         for byte in payload:
             h = ((h ^ byte) * 1099511628211) % (1 << 64)
         if f"{h:016x}".encode() != checksum:
-            assert n == len(lines) - 1, f"a damaged record before the last: {line!r}"
+            if n != len(lines) - 1:
+                cut_short -= 1
+                assert cut_short >= 0, f"a damaged record before the last: {line!r}"
             continue
         fields = payload.decode("utf-8").split("\t")
         assert fields[0] == "v1", fields
