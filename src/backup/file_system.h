@@ -39,9 +39,6 @@ struct FolderEntry {
   bool isLink = false;  // a symbolic link or junction
   bool readOnly = false;
   FileStamp stamp;
-  // When the entry itself last changed (a name added or dropped, attributes), in ticks, where
-  // the listing tells it; 0 elsewhere.
-  int64_t changed = 0;
 };
 
 enum class FsOutcome {
@@ -57,6 +54,9 @@ enum class FsOutcome {
 struct FsResult {
   FsOutcome outcome = FsOutcome::Done;
   uint32_t error = 0;  // the system's error code
+  // The copy the target held was kept as a version, and stays kept: after a copy that failed
+  // too, where the version could not be taken back (the file is locked) or is all that is left.
+  bool versionKept = false;
   bool ok() const { return outcome == FsOutcome::Done; }
 };
 

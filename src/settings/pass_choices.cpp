@@ -85,12 +85,16 @@ void LoadPassChoices(SettingsStore& store, SettingsRecord& record) {
   record.overdueDays = days ? static_cast<int32_t>(*days) : kDefaultOverdueDays;
 }
 
-void SavePassChoices(SettingsStore& store, const SettingsRecord& record) {
-  store.Write(kStartUpSection, kLeaveOutSystemKey, record.leaveOutSystem ? "1" : "0");
-  store.Write(kStartUpSection, kLeaveOutHiddenKey, record.leaveOutHidden ? "1" : "0");
-  store.Write(kStartUpSection, kKeepVersionsKey,
-              std::to_string(static_cast<int>(record.keepVersions)));
-  store.Write(kStartUpSection, kOverdueDaysKey, std::to_string(record.overdueDays));
+bool SavePassChoices(SettingsStore& store, const SettingsRecord& record) {
+  bool switches =
+      store.Write(kStartUpSection, kLeaveOutSystemKey, record.leaveOutSystem ? "1" : "0");
+  switches = store.Write(kStartUpSection, kLeaveOutHiddenKey, record.leaveOutHidden ? "1" : "0") &&
+             switches;
+  switches = store.Write(kStartUpSection, kKeepVersionsKey,
+                         std::to_string(static_cast<int>(record.keepVersions))) &&
+             switches;
+  switches =
+      store.Write(kStartUpSection, kOverdueDaysKey, std::to_string(record.overdueDays)) && switches;
   // As with the folder list: the new list first, then its count, and only then the old keys go,
   // so a save cut short never leaves the user with no list.
   size_t count = std::min(record.leaveOutPatterns.size(), kMaxPatterns);
@@ -102,9 +106,10 @@ void SavePassChoices(SettingsStore& store, const SettingsRecord& record) {
         store.Write(kExcludeSection, PatternKey(n), record.leaveOutPatterns[n - 1]) && written;
   }
   written = store.Write(kExcludeSection, kCountKey, std::to_string(count)) && written;
-  if (!written) return;
+  if (!written) return false;
   for (const auto& key : store.Keys(kExcludeSection))
     if (!keep.count(FoldCase(key))) store.DeleteKey(kExcludeSection, key);
+  return switches;
 }
 
 }  // namespace tv

@@ -178,21 +178,23 @@ void LoadFolderList(SettingsStore& store, SettingsRecord& record) {
   }
 }
 
-void SaveStartUpSettings(SettingsStore& store, const SettingsRecord& record) {
-  SavePassChoices(store, record);
-  store.Write(kStartUpSection, "AppPath", record.appPath);
-  store.Write(kStartUpSection, "BackUpPath", record.backUpPath);
-  store.Write(kStartUpSection, "Folders", std::to_string(StoredCount(record)));
-  store.Write(kStartUpSection, "BackUpType", std::to_string(static_cast<int>(record.backUpType)));
-  store.Write(kStartUpSection, "BackUpFreq", std::to_string(record.backUpFreq));
+bool SaveStartUpSettings(SettingsStore& store, const SettingsRecord& record) {
+  bool written = SavePassChoices(store, record);
+  const std::pair<const char*, std::string> values[] = {
+      {"AppPath", record.appPath},
+      {"BackUpPath", record.backUpPath},
+      {"Folders", std::to_string(StoredCount(record))},
+      {"BackUpType", std::to_string(static_cast<int>(record.backUpType))},
+      {"BackUpFreq", std::to_string(record.backUpFreq)},
+  };
+  for (const auto& [key, value] : values)
+    written = store.Write(kStartUpSection, key, value) && written;
+  return written;
 }
 
-void SaveFolderList(SettingsStore& store, const SettingsRecord& record) {
+bool SaveFolderList(SettingsStore& store, const SettingsRecord& record) {
   size_t count = StoredCount(record);
-  if (count == 0) {
-    store.DeleteSection(kFoldersSection);
-    return;
-  }
+  if (count == 0) return store.DeleteSection(kFoldersSection);
   // The new list is written before the old keys go, so an interrupted or failing save never
   // leaves the user with no list at all; afterwards the section holds exactly Folder1..FolderN.
   std::set<std::string> keep;
@@ -201,10 +203,11 @@ void SaveFolderList(SettingsStore& store, const SettingsRecord& record) {
     keep.insert(FoldCase(FolderKey(n)));
     written = store.Write(kFoldersSection, FolderKey(n), record.folderList[n - 1]) && written;
   }
-  if (!written) return;  // keys beyond the new list still name folders the user had
+  if (!written) return false;  // keys beyond the new list still name folders the user had
   // Key names ignore case in the store, so "folder1" is the Folder1 just written.
   for (const auto& key : store.Keys(kFoldersSection))
     if (!keep.count(FoldCase(key))) store.DeleteKey(kFoldersSection, key);
+  return true;
 }
 
 bool AppendFolder(SettingsRecord& record, std::string folder) {

@@ -1,5 +1,6 @@
 #pragma once
-// The settings record, its store and the four procedures that move it between the two.
+// The settings record, its store and the four procedures that move it between the two. The
+// program reaches them through SettingsService (settings/settings_service.h).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -87,13 +88,14 @@ size_t NumberedKeyIndex(std::string_view key, std::string_view prefix);
 // Reads the folder list: the stored count says how many folder keys to read; when it cannot be
 // read, every folder key there is counts.
 void LoadFolderList(SettingsStore& store, SettingsRecord& record);
-void SaveStartUpSettings(SettingsStore& store, const SettingsRecord& record);
-void SaveFolderList(SettingsStore& store, const SettingsRecord& record);
+// The saves are false when a value could not be written.
+bool SaveStartUpSettings(SettingsStore& store, const SettingsRecord& record);
+bool SaveFolderList(SettingsStore& store, const SettingsRecord& record);
 // The values added beside the specified ones (the Exclude key, and the switches and the versions
 // choice in StartUp); the start-up procedures above call them. Missing or unusable values give
 // the defaults; the pattern list is read as robustly as the folder list.
 void LoadPassChoices(SettingsStore& store, SettingsRecord& record);
-void SavePassChoices(SettingsStore& store, const SettingsRecord& record);
+bool SavePassChoices(SettingsStore& store, const SettingsRecord& record);
 
 // Appends a folder as the list's new last entry; false, with the list unchanged, when the list
 // already holds kMaxFolders.

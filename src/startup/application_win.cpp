@@ -16,6 +16,7 @@
 #include "startup/registration.h"
 #include "startup/start_plan.h"
 #include "tray/tray_balloon_win.h"
+#include "ui/backup_window_win.h"
 #include "ui/folder_list.h"
 #include "web/web_links.h"
 
@@ -23,17 +24,20 @@ namespace tv {
 
 Application::Application(const ProgramIdentity& identity)
     : identity_(identity),
-      monitor_(identity_.title, monitorName_, settings_, scheduleCounter_, store_, runner_,
-               history_, windows_, [this] { folderList_.Show(); }),
+      settings_(store_, MakeAppPath(identity_.path)),
+      runner_(settings_, windows_,
+              [this](PassStop& stop, std::function<void()> sessionEnding) {
+                return std::make_unique<BackUp>(windows_, stop, std::move(sessionEnding));
+              }),
+      monitor_(identity_.title, monitorName_, settings_, runner_, history_, store_, windows_,
+               [this] { folderList_.Show(); }),
       folderList_(
-          identity_, settings_, store_, windows_, [this] { FolderListSaved(); },
+          identity_, settings_, windows_, [this] { FolderListSaved(); },
           [this] { restore_.Show(); }),
       restore_(identity_.title, settings_, windows_, runner_) {
   monitor_.SetRestoreFilesHandler([this] { restore_.Show(); });
   runner_.SetPassRecorder([this](const PassReport& report) { RecordPass(report); });
-  settings_.appPath = MakeAppPath(identity_.path);
-  win::AppendLogLines(LoadStartUpSettings(store_, settings_));
-  LoadFolderList(store_, settings_);
+  win::AppendLogLines(settings_.Load());
 }
 
 void Application::Start(std::string_view arguments) {
@@ -42,7 +46,7 @@ void Application::Start(std::string_view arguments) {
   // machine-wide and the per-user logon entry) cannot both go on. A Quick pass holds it too.
   bool monitorRunning =
       request.kind == StartKind::Logon ? !monitorName_.ClaimMonitorName() : MonitorRunning();
-  StartPlan plan = PlanStart(request.kind, settings_.backUpType, monitorRunning);
+  StartPlan plan = PlanStart(request.kind, settings_.Snapshot().backUpType, monitorRunning);
   switch (plan.action) {
     case StartAction::ShowFolderList:
       folderList_.Show();
@@ -51,20 +55,7 @@ void Application::Start(std::string_view arguments) {
       restore_.Show(request.folder);
       break;
     case StartAction::AddFolder:
-      // Stored, it would be read against whatever the current folder is at each pass.
-      if (!IsFullPath(request.folder)) {
-        win::ShowMessage(nullptr, NotFullPathText(request.folder), identity_.title,
-                         MB_OK | MB_ICONWARNING);
-        break;
-      }
-      if (!AppendFolder(settings_, request.folder)) {
-        // The stored list stays as it is.
-        win::ShowMessage(nullptr, FolderListFullText(request.folder), identity_.title,
-                         MB_OK | MB_ICONWARNING);
-        break;
-      }
-      SaveStartUpSettings(store_, settings_);
-      SaveFolderList(store_, settings_);
+      AddFolder(request.folder);
       break;
     case StartAction::RunQuickPass:
       // The process ends with the pass, at once (no registration, no shortcut), after telling
@@ -85,7 +76,7 @@ void Application::Start(std::string_view arguments) {
   }
   if (plan.tellsMonitorToReload) PostToMonitor(kSettingsChangedMessage);
   if (!plan.writesRegistration) return;
-  RegisterShellIntegration(identity_, settings_.appPath);
+  RegisterShellIntegration(identity_, settings_.Snapshot().appPath);
   WriteUpdateShortcut(identity_.productName);
 }
 
@@ -93,20 +84,36 @@ int Application::Run() { return windows_.Count() > 0 ? win::RunMessageLoop() : 0
 
 void Application::EndProcess(int code) {
   // A running pass ends at its next file first, so no copy is left half written.
-  runner_.StopAndWait(kStopBound, StopReason::ProgramClosed);
+  runner_.StopAndWait();
   monitor_.RemoveIcon();
   ExitProcess(static_cast<UINT>(code));
 }
 
+void Application::AddFolder(const std::string& folder) {
+  // Stored, it would be read against whatever the current folder is at each pass.
+  if (!IsFullPath(folder)) {
+    win::ShowMessage(nullptr, NotFullPathText(folder), identity_.title, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  SettingsRecord settings = settings_.Snapshot();
+  if (!AppendFolder(settings, folder)) {
+    // The stored list stays as it is.
+    win::ShowMessage(nullptr, FolderListFullText(folder), identity_.title, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  if (!settings_.Save(settings))
+    win::ShowMessage(nullptr, SettingsNotSavedText(), identity_.title, MB_OK | MB_ICONERROR);
+}
+
 void Application::RecordPass(const PassReport& report) {
-  history_.Add(PassHistoryRecord(report, settings_.backUpType, win::SystemErrorText));
+  history_.Add(PassHistoryRecord(report, settings_.Snapshot().backUpType, win::SystemErrorText));
 }
 
 std::string Application::QuickOverdueText() {
   BackupStanding standing = StandingOf(history_.Read());
   int64_t now = win::UnixNow();
-  if (!OverdueWarningDue(standing, settings_.overdueDays, now, LoadOverdueWarned(store_)))
-    return {};
+  int32_t days = settings_.Snapshot().overdueDays;
+  if (!OverdueWarningDue(standing, days, now, LoadOverdueWarned(store_))) return {};
   SaveOverdueWarned(store_, now);
   return OverdueText(standing, now);
 }
@@ -118,11 +125,7 @@ void Application::FolderListSaved() {
 }
 
 void Application::NotifySettingsSaved() {
-  if (monitor_.IsOpen()) {
-    monitor_.SettingsSaved();
-    return;
-  }
-  if (MonitorRunning()) PostToMonitor(kSettingsChangedMessage);
+  if (!monitor_.IsOpen() && MonitorRunning()) PostToMonitor(kSettingsChangedMessage);
 }
 
 }  // namespace tv

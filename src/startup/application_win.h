@@ -1,6 +1,6 @@
 #pragma once
 // The program's objects, built once by wWinMain and living until the process ends.
-#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "backup/pass/backup_runner_win.h"
@@ -10,7 +10,7 @@
 #include "platform/win/single_instance_win.h"
 #include "platform/win/window_win.h"
 #include "settings/registry_store_win.h"
-#include "settings/settings.h"
+#include "settings/settings_service.h"
 #include "tray/monitor_host.h"
 #include "ui/folder_list_window.h"
 #include "ui/restore_window.h"
@@ -34,10 +34,13 @@ class Application {
   [[noreturn]] void EndProcess(int code);
 
  private:
+  // /a:FOLDER: the folder appended to the saved list.
+  void AddFolder(const std::string& folder);
   // Close in the folder list saved the settings: the monitor takes them, and the program ends
   // unless the monitor is open.
   void FolderListSaved();
-  // The running monitor, in this process or another one of the session, takes saved settings.
+  // A running monitor of another process of the session takes saved settings (one of this
+  // process follows them by itself).
   void NotifySettingsSaved();
   // Every pass goes into the history.
   void RecordPass(const PassReport& report);
@@ -45,14 +48,12 @@ class Application {
   std::string QuickOverdueText();
 
   const ProgramIdentity& identity_;
-  SettingsRecord settings_;
-  // Ticks of the schedule timer.
-  int32_t scheduleCounter_ = 0;
   RegistryStore store_;
-  win::AppWindows windows_;  // the loop runs while one of them is open
+  SettingsService settings_;  // loaded once; every window and the runner take copies
+  win::AppWindows windows_;   // the loop runs while one of them is open
   win::HistoryFileWin historyFile_;
   History history_{historyFile_, win::UnixNow};
-  BackupRunner runner_{settings_, windows_};
+  BackupRunner runner_;
   MonitorName monitorName_;  // held by the tray monitor, or by a logon start that may become one
   MonitorHost monitor_;
   FolderListWindow folderList_;

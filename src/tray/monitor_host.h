@@ -1,5 +1,4 @@
 #pragma once
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,8 +13,8 @@ class BackupRunner;
 class History;
 class MonitorName;
 class MonitorWindow;
+class SettingsService;
 class SettingsStore;
-struct SettingsRecord;
 
 // The tray monitor as the program holds it: opens the window BackUpTimer (MonitorWindow), with its
 // notification-area icon, its timers and, in Immediately mode, change watching. The window is
@@ -23,18 +22,18 @@ struct SettingsRecord;
 // closed returns into a live object.
 class MonitorHost {
  public:
-  // title: the program's; history: what the tip and the icon tell; windows: where the open window
-  // counts itself; onConfigure opens the folder list (the window's Configure button and menu item).
-  MonitorHost(std::string title, MonitorName& name, SettingsRecord& settings,
-              int32_t& scheduleCounter, SettingsStore& store, BackupRunner& runner,
-              History& history, win::AppWindows& windows, std::function<void()> onConfigure);
+  // title: the program's; settings: read when the window opens, and followed as they are saved
+  // or reloaded; history: what the tip and the icon tell; state: where the overdue warning's time
+  // is kept; windows: where the open window counts itself; onConfigure opens the folder list (the
+  // window's Configure button and menu item).
+  MonitorHost(std::string title, MonitorName& name, SettingsService& settings, BackupRunner& runner,
+              History& history, SettingsStore& state, win::AppWindows& windows,
+              std::function<void()> onConfigure);
   ~MonitorHost();
 
   // Shows the window, modeless, unless it is open already.
   void Show();
   bool IsOpen() const;
-  // The settings were saved: mode, period, backup folder, list and watches follow at once.
-  void SettingsSaved();
   // Whether the window takes the shell's change notifications (Immediately mode).
   bool ShellNotifyRegistered() const;
   // What "Restore files..." does (the icon's menu and the window's system menu).
@@ -47,11 +46,10 @@ class MonitorHost {
  private:
   std::string title_;
   MonitorName& name_;
-  SettingsRecord& settings_;
-  int32_t& scheduleCounter_;
-  SettingsStore& store_;
+  SettingsService& settings_;
   BackupRunner& runner_;
   History& history_;
+  SettingsStore& state_;
   win::AppWindows& windows_;
   std::function<void()> onConfigure_;
   std::function<void()> onRestoreFiles_;

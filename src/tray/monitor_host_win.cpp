@@ -3,17 +3,15 @@
 
 namespace tv {
 
-MonitorHost::MonitorHost(std::string title, MonitorName& name, SettingsRecord& settings,
-                         int32_t& scheduleCounter, SettingsStore& store, BackupRunner& runner,
-                         History& history, win::AppWindows& windows,
-                         std::function<void()> onConfigure)
+MonitorHost::MonitorHost(std::string title, MonitorName& name, SettingsService& settings,
+                         BackupRunner& runner, History& history, SettingsStore& state,
+                         win::AppWindows& windows, std::function<void()> onConfigure)
     : title_(std::move(title)),
       name_(name),
       settings_(settings),
-      scheduleCounter_(scheduleCounter),
-      store_(store),
       runner_(runner),
       history_(history),
+      state_(state),
       windows_(windows),
       onConfigure_(std::move(onConfigure)) {}
 
@@ -22,8 +20,8 @@ MonitorHost::~MonitorHost() = default;
 // ShowBackUpTimer: a closed window is replaced by a fresh one.
 void MonitorHost::Show() {
   if (IsOpen()) return;
-  window_ = std::make_unique<MonitorWindow>(title_, name_, settings_, scheduleCounter_, store_,
-                                            runner_, history_, windows_, onConfigure_);
+  window_ = std::make_unique<MonitorWindow>(title_, name_, settings_, runner_, history_, state_,
+                                            windows_, onConfigure_);
   window_->SetRestoreFilesHandler(onRestoreFiles_);
   window_->Open();
 }
@@ -32,10 +30,6 @@ bool MonitorHost::IsOpen() const { return window_ && window_->IsOpen(); }
 
 bool MonitorHost::ShellNotifyRegistered() const {
   return window_ && window_->ShellNotifyRegistered();
-}
-
-void MonitorHost::SettingsSaved() {
-  if (IsOpen()) window_->SettingsSaved();
 }
 
 void MonitorHost::RemoveIcon() {

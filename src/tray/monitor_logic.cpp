@@ -29,17 +29,14 @@ int TimerOf(BackupMode mode) {
   return 0;
 }
 
-MonitorLogic::MonitorLogic(MonitorView& view, const SettingsRecord& settings,
-                           int32_t& scheduleCounter)
-    : view_(view), settings_(settings), counter_(scheduleCounter) {}
-
 void MonitorLogic::Load() {
   EnableTimer(kScheduleTimer, false);
   EnableTimer(kWatchTimer, false);
   EnableTimer(TimerOf(Mode()), true);
 }
 
-void MonitorLogic::Start() {
+void MonitorLogic::Start(const SettingsRecord& settings) {
+  settings_ = settings;
   Load();
   covered_ = CurrentCoverage();
   if (Mode() == BackupMode::Immediately) RunFullPass(PassCause::MonitorStart);
@@ -61,7 +58,6 @@ void MonitorLogic::Tick(int index) {
   // A tick already queued when Pause switched the timers off.
   if (paused_) return;
   if (index == kScheduleTimer) ScheduleTick();
-  if (index == kWatchTimer) WatchTick();
 }
 
 void MonitorLogic::ScheduleTick() {
@@ -76,12 +72,7 @@ void MonitorLogic::ScheduleTick() {
   view_.SetWindowVisible(false);
   waitingForScheduledPass_ = true;
   counter_ = 0;
-  view_.RunBackup(PassRequest::Full(PassCause::Schedule));
-}
-
-void MonitorLogic::WatchTick() {
-  counter_ = 1;
-  ShowLabel(kWatchingText);
+  view_.RunBackup(PassCause::Schedule);
 }
 
 void MonitorLogic::PauseResume() {
@@ -95,26 +86,27 @@ void MonitorLogic::PauseResume() {
     ShowLabel(kPausedText);
     return;
   }
-  // Resuming leaves the label to the next tick, or to the pass of what changed meanwhile. In
-  // Immediately mode the watches may have missed what changed while paused: every listed folder
-  // is passed.
+  // Resuming leaves the label to the next tick (to the watching text at once in Immediately
+  // mode), or to the pass of what changed meanwhile. In Immediately mode the watches may have
+  // missed what changed while paused: every listed folder is passed, with what was kept.
   Load();
-  if (Mode() == BackupMode::Immediately) {
-    changesWhilePaused_ = {};
-    changeLabelWhilePaused_.clear();
-    RunFullPass(PassCause::Resume);
-    return;
+  bool everyFolder = Mode() == BackupMode::Immediately;
+  if (everyFolder) {
+    covered_ = CurrentCoverage();
+    view_.HoldPass(PassRequest::Full(PassCause::Resume));
   }
-  if (changesWhilePaused_.Empty()) return;
-  PassRequest changes = std::exchange(changesWhilePaused_, {});
+  if (!view_.ReleaseHeldPass()) return;
+  // The pass of what changed meanwhile runs: its label stays until it has ended.
+  counter_ = 0;
   SetWatchTimer(false);
   std::string label = std::exchange(changeLabelWhilePaused_, {});
+  if (everyFolder) label = kFullPassText;
   if (!label.empty()) ShowLabel(label);
-  BackUpChanges(changes);
   SetWatchTimer(true);
 }
 
-void MonitorLogic::ApplySettings() {
+void MonitorLogic::ApplySettings(const SettingsRecord& settings) {
+  settings_ = settings;
   if (!paused_) {
     Load();
     bool changed = !(CurrentCoverage() == covered_);
@@ -157,7 +149,7 @@ void MonitorLogic::SetStatusLabel(const std::string& text) {
 
 void MonitorLogic::BackUpChanges(const PassRequest& request) {
   if (paused_) {
-    MergeRequest(changesWhilePaused_, request);
+    if (!request.Empty()) view_.HoldPass(request);
     return;
   }
   Run(request);
@@ -166,11 +158,14 @@ void MonitorLogic::BackUpChanges(const PassRequest& request) {
 void MonitorLogic::Run(const PassRequest& request) {
   if (request.Empty()) return;
   counter_ = 0;
-  view_.RunBackup(request);
+  if (request.full)
+    view_.RunBackup(request.cause);
+  else
+    view_.RunBackupOf(request.targets);
 }
 
 void MonitorLogic::ShowLabel(const std::string& text) {
-  // The watch timer ticks hundreds of times a second: repaint only on a real change.
+  // The schedule's ticks write the label every second: repaint only on a real change.
   if (text == label_) return;
   label_ = text;
   view_.SetLabel(text);
@@ -187,7 +182,17 @@ void MonitorLogic::EnableTimer(int index, bool enabled) {
                                         : nullptr;
   if (!state) return;  // a mode without a timer
   *state = enabled;
-  view_.SetTimer(index, enabled);
+  if (index == kScheduleTimer) {
+    view_.SetTimer(index, enabled);
+    return;
+  }
+  // Watching needs no timer: the text is shown once, and stays until a change's pass.
+  if (enabled && watchesArmed_) ShowLabel(kWatchingText);
+}
+
+void MonitorLogic::WatchesArmed() {
+  watchesArmed_ = true;
+  if (watchEnabled_ && !paused_) ShowLabel(kWatchingText);
 }
 
 }  // namespace tv

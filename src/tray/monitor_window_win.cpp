@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backup/medium/file_system_win.h"
@@ -111,11 +112,20 @@ void MonitorWindow::FormLoad() {
   watch_.Attach(hwnd_);
   timers_.Attach(hwnd_);
   runner_.SetPassFinishedHandler([this](const PassReport& report) { PassFinished(report); });
+  runner_.SetWorkEndedHandler([this] {
+    monitor_.PassFinished();
+    ShowState();
+    WarnIfOverdue();
+  });
   AllowMonitorMessages(hwnd_);
 
+  followed_ =
+      settings_.Subscribe([this](const SettingsRecord& settings) { SettingsSaved(settings); });
+  SettingsRecord settings = settings_.Snapshot();
+  overdueDays_ = settings.overdueDays;
   standing_ = StandingOf(history_.Read());
-  watch_.FollowSettings();
-  monitor_.Start();
+  watch_.Follow(settings);
+  monitor_.Start(settings);
   ShowState();
   AddToTray();
   ::SetTimer(hwnd_, kStateTimer, kStateCheckMs, nullptr);
@@ -128,27 +138,27 @@ void MonitorWindow::FormUnload() {
   runner_.StopAndWait();
   RemoveFromTray();
   runner_.SetPassFinishedHandler(nullptr);
+  runner_.SetWorkEndedHandler(nullptr);
+  followed_.Cancel();
   watch_.Stop();
   timers_.StopAll();
   KillTimer(hwnd_, kBackupFolderTimer);
   KillTimer(hwnd_, kStateTimer);
+  waitingForBackupFolder_ = false;
   if (!keepNameUntilExit_) name_.ReleaseMonitorName();  // another /b may start a monitor now
   DestroyWindow(hwnd_);
 }
 
-// Saved settings, from this process or reloaded after another one saved them: the mode's timer,
-// the backup folder, the list and the watches all follow at once.
-void MonitorWindow::SettingsSaved() {
-  watch_.FollowSettings();
-  monitor_.ApplySettings();
+// The mode's timer, the period, the backup folder, the list and the watches all follow at once.
+void MonitorWindow::SettingsSaved(const SettingsRecord& settings) {
+  watch_.Follow(settings);
+  monitor_.ApplySettings(settings);
+  overdueDays_ = settings.overdueDays;
   ShowState();
 }
 
-void MonitorWindow::ReloadSettings() {
-  win::AppendLogLines(LoadStartUpSettings(store_, settings_));
-  LoadFolderList(store_, settings_);
-  SettingsSaved();
-}
+// Another process saved: the settings are read again, and every follower told.
+void MonitorWindow::ReloadSettings() { win::AppendLogLines(settings_.Reload()); }
 
 bool MonitorWindow::OnRegisteredMessage(UINT message) {
   if (message < 0xC000) return false;  // registered numbers start there
@@ -179,19 +189,14 @@ void MonitorWindow::SessionEnding() {
 }
 
 void MonitorWindow::PassFinished(const PassReport& report) {
-  // A restore is no pass: it changes nothing of the backup's state.
-  if (!report.loggedByJob) {
-    TakeRecord(standing_, PassHistoryRecord(report, settings_.backUpType, win::SystemErrorText));
-    icon_.PassFinished(report);
-    WaitForBackupFolder(report);
-  }
-  monitor_.PassFinished();
-  ShowState();
-  WarnIfOverdue();
+  TakeRecord(standing_,
+             PassHistoryRecord(report, settings_.Snapshot().backUpType, win::SystemErrorText));
+  icon_.PassFinished(report);
+  WaitForBackupFolder(report);
 }
 
 void MonitorWindow::ShowState() {
-  TrayState state{runner_.Busy(), monitor_.Paused(), settings_.overdueDays};
+  TrayState state{runner_.Busy(), monitor_.Paused(), overdueDays_};
   int64_t now = win::UnixNow();
   icon_.ShowState(StateTipText(title_, standing_, state, now, LocalClockTime),
                   LookOf(standing_, state, now));
@@ -200,9 +205,9 @@ void MonitorWindow::ShowState() {
 void MonitorWindow::WarnIfOverdue() {
   if (runner_.Busy()) return;
   int64_t now = win::UnixNow();
-  if (!OverdueSince(standing_, settings_.overdueDays, now)) return;
-  if (!OverdueWarningDue(standing_, settings_.overdueDays, now, LoadOverdueWarned(store_))) return;
-  SaveOverdueWarned(store_, now);
+  if (!OverdueSince(standing_, overdueDays_, now)) return;
+  if (!OverdueWarningDue(standing_, overdueDays_, now, LoadOverdueWarned(state_))) return;
+  SaveOverdueWarned(state_, now);
   icon_.Warn(OverdueBalloonText(standing_, now));
 }
 
@@ -251,6 +256,7 @@ void MonitorWindow::WaitForBackupFolder(const PassReport& report) {
     return f.kind == FailureKind::BackupFolderMissing ||
            f.kind == FailureKind::BackupFolderUnreachable;
   });
+  waitingForBackupFolder_ = missed;
   if (missed)
     ::SetTimer(hwnd_, kBackupFolderTimer, kBackupFolderCheckMs, nullptr);
   else
@@ -258,8 +264,21 @@ void MonitorWindow::WaitForBackupFolder(const PassReport& report) {
 }
 
 void MonitorWindow::BackupFolderCheck() {
-  FolderIdentity folder = IdentifyFolder(settings_.backUpPath);
-  if (!folder.found || !folder.isFolder) return;
+  if (checkingBackupFolder_) return;  // the last look has not come back yet
+  checkingBackupFolder_ = true;
+  // The answer comes back through the window's own tasks: once they are gone, it is dropped.
+  std::thread([path = settings_.Snapshot().backUpPath, poster = tasks_.poster(), this] {
+    FolderIdentity folder = IdentifyFolder(path);
+    bool back = folder.found && folder.isFolder;
+    poster.Post([this, back] { BackupFolderChecked(back); });
+  }).detach();
+}
+
+void MonitorWindow::BackupFolderChecked(bool back) {
+  checkingBackupFolder_ = false;
+  // A pass may have reached the folder meanwhile, or the window closed.
+  if (!back || !waitingForBackupFolder_ || !IsOpen()) return;
+  waitingForBackupFolder_ = false;
   KillTimer(hwnd_, kBackupFolderTimer);
   monitor_.BackUpChanges(PassRequest::Full(PassCause::BackupFolderBack));  // held while paused
 }
@@ -308,9 +327,6 @@ INT_PTR MonitorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
       return TRUE;
     case kTrayIconMessage:
       icon_.OnMouse(lParam);
-      return TRUE;
-    case WM_FOLDER_CHANGED:
-      watch_.FolderChanged();
       return TRUE;
     case WM_CLOSE:
       FormUnload();

@@ -13,11 +13,13 @@
 #include "history/history.h"
 #include "platform/win/dialog_window_win.h"
 #include "platform/win/handles_win.h"
-#include "tray/change_watch_win.h"
+#include "platform/win/ui_task_win.h"
+#include "settings/settings_service.h"
 #include "tray/monitor_commands.h"
 #include "tray/monitor_icon_win.h"
 #include "tray/monitor_logic.h"
 #include "tray/schedule_timers_win.h"
+#include "watch/change_watch_win.h"
 
 namespace tv::win {
 class AppWindows;
@@ -33,20 +35,22 @@ class SettingsStore;
 // of it; the monitor's behaviour is MonitorLogic's.
 class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow> {
  public:
-  MonitorWindow(const std::string& title, MonitorName& name, SettingsRecord& settings,
-                int32_t& scheduleCounter, SettingsStore& store, BackupRunner& runner,
-                History& history, win::AppWindows& windows, std::function<void()> onConfigure)
+  // settings: followed while the window is open (taken when it loads, then at each save);
+  // history: what the tip and the icon tell; state: where the overdue warning's time is kept.
+  MonitorWindow(const std::string& title, MonitorName& name, SettingsService& settings,
+                BackupRunner& runner, History& history, SettingsStore& state,
+                win::AppWindows& windows, std::function<void()> onConfigure)
       : title_(title),
         name_(name),
         settings_(settings),
-        store_(store),
         runner_(runner),
         history_(history),
+        state_(state),
         windows_(windows),
         onConfigure_(std::move(onConfigure)),
-        monitor_(*this, settings, scheduleCounter),
+        monitor_(*this),
         icon_(title),
-        watch_(monitor_, settings, title) {
+        watch_(monitor_, title) {
     AddCommands();
   }
 
@@ -55,7 +59,6 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
     onRestoreFiles_ = std::move(handler);
   }
   void Open();
-  void SettingsSaved();
   void RemoveIcon() { RemoveFromTray(); }
   bool ShellNotifyRegistered() const { return watch_.ShellNotifyRegistered(); }
 
@@ -64,11 +67,17 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   void SetLabel(const std::string& text) override;
   void SetPauseCaption(const std::string& caption) override;
   void SetWindowVisible(bool visible) override;
-  void RunBackup(const PassRequest& request) override {
-    runner_.Run(request);
+  void RunBackup(PassCause cause) override {
+    runner_.RunBackup(cause);
+    ShowState();
+  }
+  void RunBackupOf(const std::vector<PassTarget>& targets) override {
+    runner_.RunBackupOf(targets);
     ShowState();
   }
   bool PassRunning() const override { return runner_.Busy(); }
+  void HoldPass(const PassRequest& request) override { runner_.HoldPass(request); }
+  bool ReleaseHeldPass() override { return runner_.ReleaseHeldPass(); }
 
  private:
   friend class win::DialogWindow<MonitorWindow>;
@@ -80,13 +89,17 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   void RemoveFromTray() { icon_.Hide(); }
   // Messages from other processes, by their registered numbers.
   bool OnRegisteredMessage(UINT message);
+  // Saved settings, from this process or reloaded after another one saved them.
+  void SettingsSaved(const SettingsRecord& settings);
   void ReloadSettings();
   void ExitRequested();
   void SessionEnding();
   void PassFinished(const PassReport& report);
-  // A backup folder a pass missed is looked for until it is back.
+  // A backup folder a pass missed is looked for until it is back. Each look runs off the window
+  // thread (a share may not answer for minutes) and posts its answer.
   void WaitForBackupFolder(const PassReport& report);
   void BackupFolderCheck();
+  void BackupFolderChecked(bool back);
   // The tip and the icon's look from the history, the runner and Pause; and the overdue warning
   // when it is due (not while a pass runs: it may be the one that ends it).
   void ShowState();
@@ -105,11 +118,13 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
 
   std::string title_;
   MonitorName& name_;
-  SettingsRecord& settings_;
-  SettingsStore& store_;
+  SettingsService& settings_;
+  SettingsService::Subscription followed_;  // while the window is open
   BackupRunner& runner_;
   History& history_;
+  SettingsStore& state_;
   BackupStanding standing_;  // what the history says, kept up to date with each pass
+  int32_t overdueDays_ = kDefaultOverdueDays;  // as saved
   win::AppWindows& windows_;
   std::function<void()> onConfigure_;
   std::function<void()> onRestoreFiles_;
@@ -119,6 +134,9 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   ChangeWatch watch_;
   ScheduleTimers timers_;
   MonitorCommands commands_;
+  win::UiTasks tasks_;  // answers of the backup folder checks
+  bool waitingForBackupFolder_ = false;
+  bool checkingBackupFolder_ = false;
   UINT runPassMessage_ = 0, settingsChangedMessage_ = 0, exitMessage_ = 0;
   bool keepNameUntilExit_ = false;  // the uninstaller waits for the name to go with the process
 };

@@ -5,17 +5,13 @@
 namespace tv {
 
 void ScheduleTimers::Set(int index, bool enabled) {
-  if (index != kScheduleTimer && index != kWatchTimer) return;
+  if (index != kScheduleTimer) return;
   if (enabled)
-    SetTimer(window_, index, index == kScheduleTimer ? kScheduleIntervalMs : kWatchIntervalMs,
-             nullptr);
+    SetTimer(window_, index, kScheduleIntervalMs, nullptr);
   else
     KillTimer(window_, index);
 }
 
-void ScheduleTimers::StopAll() {
-  Set(kScheduleTimer, false);
-  Set(kWatchTimer, false);
-}
+void ScheduleTimers::StopAll() { Set(kScheduleTimer, false); }
 
 }  // namespace tv

@@ -1,7 +1,7 @@
 #pragma once
-// Timer1 index 2 (the schedule's countdown, every second) and index 3 (the watch's, as often as the
-// system allows) of the tray monitor window. The monitor's logic switches them through its view
-// (MonitorView::SetTimer); the window hands their ticks back to MonitorLogic::Tick.
+// Timer1 index 2 of the tray monitor window: the schedule's countdown, every second. The monitor's
+// logic switches it through its view (MonitorView::SetTimer); the window hands its ticks back to
+// MonitorLogic::Tick. Watching (index 3) needs no timer.
 #include <windows.h>
 
 namespace tv {
@@ -9,9 +9,9 @@ namespace tv {
 class ScheduleTimers {
  public:
   void Attach(HWND window) { window_ = window; }
-  // A timer other than these two is left alone.
+  // A timer other than the schedule's is left alone.
   void Set(int index, bool enabled);
-  // Both off: no tick comes after the window's unload.
+  // Off: no tick comes after the window's unload.
   void StopAll();
 
  private:

@@ -54,4 +54,8 @@ std::string FolderListFullText(std::string_view folder) {
   return text + " Remove a folder from the list before adding another.";
 }
 
+std::string SettingsNotSavedText() {
+  return "The settings could not be saved in the registry. The settings saved before stay in use.";
+}
+
 }  // namespace tv

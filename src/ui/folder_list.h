@@ -44,4 +44,7 @@ std::string RemoveQuestion(std::string_view folder);
 // The message that refuses a folder (named, or chosen later when empty) to a full list.
 std::string FolderListFullText(std::string_view folder);
 
+// The message that tells that the store refused the settings: the ones saved before stay in use.
+std::string SettingsNotSavedText();
+
 }  // namespace tv

@@ -9,21 +9,20 @@ class AppWindows;
 
 namespace tv {
 
-class SettingsStore;
+class SettingsService;
 class TessvaleMain;
-struct SettingsRecord;
 
-// Opens the folder list window TessvaleMain, at most one at a time. Close stores the list and
-// the settings into the record and the store, then calls onSaved. The open window counts itself
-// among the program's windows.
+// Opens the folder list window TessvaleMain, at most one at a time. The window edits a copy of the
+// saved settings, taken when it opens (the Settings dialog edits that copy too); Close saves it,
+// then calls onSaved. The close box, or a save the store refuses, leaves the saved settings as
+// they were. The open window counts itself among the program's windows.
 class FolderListWindow {
  public:
-  FolderListWindow(const ProgramIdentity& identity, SettingsRecord& settings, SettingsStore& store,
+  FolderListWindow(const ProgramIdentity& identity, SettingsService& settings,
                    win::AppWindows& windows, std::function<void()> onSaved,
                    std::function<void()> onRestore = {})
       : identity_(identity),
         settings_(settings),
-        store_(store),
         windows_(windows),
         onSaved_(std::move(onSaved)),
         onRestore_(std::move(onRestore)) {}
@@ -35,8 +34,7 @@ class FolderListWindow {
 
  private:
   const ProgramIdentity& identity_;
-  SettingsRecord& settings_;
-  SettingsStore& store_;
+  SettingsService& settings_;
   win::AppWindows& windows_;
   std::function<void()> onSaved_;
   std::function<void()> onRestore_;  // File > Restore files...

@@ -13,6 +13,7 @@
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
 #include "settings/settings.h"
+#include "settings/settings_service.h"
 #include "ui/dialog_win.h"
 #include "ui/folder_list.h"
 #include "ui/folder_list_window.h"
@@ -39,17 +40,17 @@ constexpr win::TwipsRect kLayout[] = {
 class TessvaleMain : public win::DialogWindow<TessvaleMain> {
  public:
   // onGone runs when the window is destroyed, just before the object deletes itself.
-  TessvaleMain(const ProgramIdentity& identity, SettingsRecord& settings, SettingsStore& store,
+  TessvaleMain(const ProgramIdentity& identity, SettingsService& settings,
                win::AppWindows& windows, std::function<void()> onSaved,
                std::function<void()> onGone, std::function<void()> onRestore)
       : identity_(identity),
         settings_(settings),
-        store_(store),
+        edited_(settings.Snapshot()),
         windows_(windows),
         onSaved_(std::move(onSaved)),
         onGone_(std::move(onGone)),
         onRestore_(std::move(onRestore)),
-        list_(settings.folderList) {}
+        list_(edited_.folderList) {}
 
   HWND Window() const { return hwnd_; }
 
@@ -198,17 +199,20 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
     }
   }
 
-  // Close: saves the list and the settings; whoever is told of it may end the program.
+  // Close: saves the list and the settings; whoever is told of it may end the program. A save
+  // the store refuses is told, and the window stays open with the edits.
   void Command3Click() {
-    list_.StoreInto(settings_);
-    SaveStartUpSettings(store_, settings_);
-    SaveFolderList(store_, settings_);
+    list_.StoreInto(edited_);
+    if (!settings_.Save(edited_)) {
+      win::ShowMessage(hwnd_, SettingsNotSavedText(), identity_.title, MB_OK | MB_ICONERROR);
+      return;
+    }
     onSaved_();
     DestroyWindow(hwnd_);
   }
 
-  // Settings.
-  void Command4Click() { ShowSettings(settings_, identity_.title); }
+  // Settings: edits this window's copy, saved by Close.
+  void Command4Click() { ShowSettings(edited_, identity_.title); }
 
   // About.
   void Command5Click() {
@@ -248,8 +252,8 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
   }
 
   const ProgramIdentity& identity_;
-  SettingsRecord& settings_;
-  SettingsStore& store_;
+  SettingsService& settings_;
+  SettingsRecord edited_;  // the saved settings as this window changes them, until Close
   win::AppWindows& windows_;
   std::function<void()> onSaved_;
   std::function<void()> onGone_;
@@ -263,7 +267,7 @@ void FolderListWindow::Show() {
     return;
   }
   auto window = std::make_unique<TessvaleMain>(
-      identity_, settings_, store_, windows_, onSaved_, [this] { open_ = nullptr; }, onRestore_);
+      identity_, settings_, windows_, onSaved_, [this] { open_ = nullptr; }, onRestore_);
   if (ui::OpenModeless(IDD_TESSVALEMAIN, TessvaleMain::DialogProc, window.get()))
     open_ = window.release();
 }

@@ -11,14 +11,15 @@ namespace tv {
 
 class BackupRunner;
 class RestoreFiles;
-struct SettingsRecord;
+class SettingsService;
 
-// Opens the window RestoreFiles, at most one at a time. It reads the backup folder and the folder
-// list from the settings when it opens; the open window counts itself among the program's windows.
-// Its restores run on the runner, one at a time with the backup passes, each as a job of its own.
+// Opens the window RestoreFiles, at most one at a time. It takes the backup folder and the folder
+// list from the saved settings when it opens; the open window counts itself among the program's
+// windows. Its restores run on the runner, one at a time with the backup passes, each as a job of
+// its own that tells this window (not the tray) its outcome.
 class RestoreWindow {
  public:
-  RestoreWindow(std::string title, const SettingsRecord& settings, win::AppWindows& windows,
+  RestoreWindow(std::string title, const SettingsService& settings, win::AppWindows& windows,
                 BackupRunner& runner)
       : title_(std::move(title)), settings_(settings), windows_(windows), runner_(runner) {}
   RestoreWindow(const RestoreWindow&) = delete;
@@ -31,10 +32,10 @@ class RestoreWindow {
 
  private:
   std::string title_;
-  const SettingsRecord& settings_;
+  const SettingsService& settings_;
   win::AppWindows& windows_;
   BackupRunner& runner_;
-  RestoreFiles* open_ = nullptr;  // the window deletes itself when it is destroyed
+  RestoreFiles* open_ = nullptr;  // the window's object deletes itself once it is destroyed
 };
 
 }  // namespace tv

@@ -223,11 +223,7 @@ void FolderCoverage::Scan() {
   Counted();
 }
 
-// Keeps the counts other threads read, and tells the log when folders start or stop being
-// listed again instead of watched.
 void FolderCoverage::Counted() {
-  watchedCount_ = watches_.size();
-  scannedCount_ = scanned_.size();
   if (!scanned_.empty() && !scanningNoted_) {
     sink_.Note(ScanningNote(scanned_.size()));
     scanningNoted_ = true;

@@ -4,7 +4,6 @@
 // listed folder's tree is covered, each folder by a watch while watches are left and listed again
 // periodically beyond them; what a pass leaves out and the backup area are neither watched nor
 // reported. Used by one thread at a time.
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <map>
@@ -77,7 +76,7 @@ class FolderCoverage {
   void OnItem(const std::string& folder, const std::string& name, ItemAction action);
   // A watch lost track of what changed in its folder.
   void OnOverflow(const std::string& folder);
-  // A watch may have gone by itself (its folder deleted): the counts are taken again.
+  // A watch may have gone by itself (its folder deleted): the log follows.
   void OnWatchesChanged() { Counted(); }
 
   // How long until the next check is due; none when there is nothing to check.
@@ -85,9 +84,9 @@ class FolderCoverage {
   // Makes the checks that are due: the listed folders, and the folders without a watch.
   void CheckDue();
 
-  // Folders with a watch and folders listed again instead; safe to read from any thread.
-  size_t WatchedCount() const { return watchedCount_; }
-  size_t ScannedCount() const { return scannedCount_; }
+  // Folders with a watch and folders listed again instead.
+  size_t WatchedCount() const { return watches_.size(); }
+  size_t ScannedCount() const { return scanned_.size(); }
 
  private:
   struct ListedFolder {
@@ -114,6 +113,7 @@ class FolderCoverage {
   void DropTree(const std::string& path);
   void CheckListedFolders();
   void Scan();
+  // Tells the log when folders start or stop being listed again instead of watched.
   void Counted();
 
   WatchFileSystem& files_;
@@ -129,8 +129,6 @@ class FolderCoverage {
   std::map<std::string, ScannedFolder> scanned_;  // case-folded path -> folder listed again
   CoverageSchedule schedule_;
   bool scanningNoted_ = false;
-  std::atomic<size_t> watchedCount_{0};
-  std::atomic<size_t> scannedCount_{0};
 };
 
 }  // namespace tv

@@ -1,5 +1,6 @@
+#include <chrono>
+#include <future>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <thread>
 
@@ -32,6 +33,10 @@ class WinWatchFileSystem : public WatchFileSystem {
   WinFileSystem files_;
 };
 
+// How long Stop waits for the thread to end before leaving it to end by itself: time enough to
+// leave its wait and close its watches, never enough to block the window on a slow share.
+constexpr std::chrono::milliseconds kStopWait{50};
+
 ItemAction ActionOf(DWORD action) {
   switch (action) {
     case FILE_ACTION_ADDED:
@@ -49,36 +54,45 @@ ItemAction ActionOf(DWORD action) {
 
 }  // namespace
 
-struct FolderWatcher::Impl : CoverageSink {
-  explicit Impl(FolderWatcherOptions options) : options(std::move(options)) {}
+// One start's watching: its own copy of what it watches, its watches, its coverage and its
+// thread. The thread alone uses them once it runs; it shares with the window thread only the
+// handler, which the window thread drops when it stops this run.
+struct FolderWatcher::Run : CoverageSink {
+  Run(const FolderWatcherOptions& options, WatchedFolders what, win::UiTasks::Poster poster,
+      std::weak_ptr<ReportHandler> handler)
+      : options(options),
+        what(std::move(what)),
+        poster(poster),
+        handler(std::move(handler)) {}
 
   FolderWatcherOptions options;
-  // Set by Start before the thread runs; read-only afterwards.
-  HWND window = nullptr;
+  WatchedFolders what;
+  win::UiTasks::Poster poster;
+  std::weak_ptr<ReportHandler> handler;
   bool recursive = RecursiveWatchesSeeSubfolders();
-  std::thread thread;
-
-  // Shared with the UI thread.
-  std::mutex mutex;
-  std::vector<FolderChange> changes;
-  std::set<std::pair<std::string, ChangeKind>> queued;
-  std::vector<std::string> notes;
-  bool posted = false;
-  ChangeSettle settle{options.clock, options.periods};  // the watcher thread's
-
-  // The watcher thread's own (Start's until the thread runs).
   WatchSet watches{recursive, options.maxFolderWatches};
   WinWatchFileSystem files;
   FolderCoverage coverage{files, watches, *this, options.clock, options.periods, recursive};
+  ChangeSettle settle{options.clock, options.periods};
+  // Gathered since the last report.
+  WatchReport pending;
+  std::set<std::pair<std::string, ChangeKind>> queued;
+  std::thread thread;
+  std::promise<void> ended;
 
-  void Run();
+  void Main();
   void OnCompletion(const WatchSet::Completion& done);
   void Report(FolderChange change) override;
-  void Note(std::string line) override;
-  void PostIfSettled();
+  void Note(std::string line) override { pending.notes.push_back(std::move(line)); }
+  // Posts what is gathered: notes at once, changes once their burst is over.
+  void Flush();
 };
 
-void FolderWatcher::Impl::Run() {
+void FolderWatcher::Run::Main() {
+  coverage.SetLeaveOut(std::move(what.leaveOut));
+  coverage.Start(what.folders, what.backUpPath);
+  pending.armed = true;
+  Flush();
   for (;;) {
     auto wait = coverage.UntilNext();
     if (auto settling = settle.UntilDue()) wait = wait ? std::min(*wait, *settling) : *settling;
@@ -86,13 +100,14 @@ void FolderWatcher::Impl::Run() {
     if (done.kind == WatchSet::Completion::Quit) break;
     OnCompletion(done);
     coverage.CheckDue();
-    PostIfSettled();
+    Flush();
   }
   watches.Close();
   coverage.Stop();
+  ended.set_value();
 }
 
-void FolderWatcher::Impl::OnCompletion(const WatchSet::Completion& done) {
+void FolderWatcher::Run::OnCompletion(const WatchSet::Completion& done) {
   switch (done.kind) {
     case WatchSet::Completion::Changes:
       for (const WatchSet::Record& record : done.records)
@@ -110,73 +125,51 @@ void FolderWatcher::Impl::OnCompletion(const WatchSet::Completion& done) {
   if (done.kind != WatchSet::Completion::Nothing) coverage.OnWatchesChanged();
 }
 
-void FolderWatcher::Impl::Report(FolderChange change) {
-  std::lock_guard lock(mutex);
+void FolderWatcher::Run::Report(FolderChange change) {
   if (queued.insert({FoldCase(change.folder), change.kind}).second)
-    changes.push_back(std::move(change));
+    pending.changes.push_back(std::move(change));
   settle.Changed();
 }
 
-// Changes are told once a burst of them is over.
-void FolderWatcher::Impl::PostIfSettled() {
-  if (!settle.TakeDue()) return;
-  std::lock_guard lock(mutex);
-  if (!posted) posted = PostMessageW(window, WM_FOLDER_CHANGED, 0, 0) != FALSE;
+void FolderWatcher::Run::Flush() {
+  WatchReport report;
+  report.armed = std::exchange(pending.armed, false);
+  report.notes = std::exchange(pending.notes, {});
+  // Changes are told once a burst of them is over.
+  if (settle.TakeDue()) {
+    report.changes = std::exchange(pending.changes, {});
+    queued.clear();
+  }
+  if (!report.armed && report.notes.empty() && report.changes.empty()) return;
+  poster.Post([handler = handler, report = std::move(report)]() mutable {
+    if (auto onReport = handler.lock()) (*onReport)(std::move(report));
+  });
 }
 
-void FolderWatcher::Impl::Note(std::string line) {
-  std::lock_guard lock(mutex);
-  notes.push_back(std::move(line));
-  if (!posted) posted = PostMessageW(window, WM_FOLDER_CHANGED, 0, 0) != FALSE;
-}
-
-FolderWatcher::FolderWatcher(FolderWatcherOptions options)
-    : impl_(std::make_unique<Impl>(std::move(options))) {}
+FolderWatcher::FolderWatcher(FolderWatcherOptions options) : options_(std::move(options)) {}
 
 FolderWatcher::~FolderWatcher() { Stop(); }
 
-void FolderWatcher::SetLeaveOut(LeaveOut leaveOut) {
-  impl_->coverage.SetLeaveOut(std::move(leaveOut));
-}
-
-void FolderWatcher::Start(HWND window, const std::vector<std::string>& folders,
-                          const std::string& backUpPath) {
+void FolderWatcher::Start(WatchedFolders what, win::UiTasks::Poster poster,
+                          ReportHandler onReport) {
   Stop();
-  impl_->window = window;
-  impl_->settle = ChangeSettle(impl_->options.clock, impl_->options.periods);
-  if (!impl_->watches.Open()) return;
-  // Armed before Start returns, so every change after it is seen; the thread owns the watches
-  // from its start on.
-  impl_->coverage.Start(folders, backUpPath);
-  impl_->thread = std::thread([impl = impl_.get()] { impl->Run(); });
+  handler_ = std::make_shared<ReportHandler>(std::move(onReport));
+  auto run = std::make_shared<Run>(options_, std::move(what), poster, handler_);
+  // The port is there before the thread runs, so a Stop right after this call reaches it.
+  if (!run->watches.Open()) return;
+  run->thread = std::thread([run] { run->Main(); });
+  run_ = std::move(run);
 }
 
 void FolderWatcher::Stop() {
-  if (impl_->thread.joinable()) {
-    impl_->watches.PostQuit();
-    impl_->thread.join();
-  }
-  impl_->watches.Close();
-  std::lock_guard lock(impl_->mutex);
-  impl_->changes.clear();
-  impl_->queued.clear();
-  impl_->posted = false;
+  handler_.reset();  // nothing more of this run is reported
+  if (!run_) return;
+  std::shared_ptr<Run> run = std::exchange(run_, nullptr);
+  run->watches.PostQuit();
+  if (run->ended.get_future().wait_for(kStopWait) == std::future_status::ready)
+    run->thread.join();
+  else
+    run->thread.detach();  // it holds its own share of the run, and ends after its call returns
 }
-
-std::vector<FolderChange> FolderWatcher::TakeChanges() {
-  std::lock_guard lock(impl_->mutex);
-  impl_->queued.clear();
-  impl_->posted = false;
-  return std::exchange(impl_->changes, {});
-}
-
-std::vector<std::string> FolderWatcher::TakeNotes() {
-  std::lock_guard lock(impl_->mutex);
-  impl_->posted = false;
-  return std::exchange(impl_->notes, {});
-}
-
-size_t FolderWatcher::WatchedFolderCount() const { return impl_->coverage.WatchedCount(); }
-size_t FolderWatcher::ScannedFolderCount() const { return impl_->coverage.ScannedCount(); }
 
 }  // namespace tv

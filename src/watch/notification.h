@@ -67,6 +67,8 @@ class NotificationTarget {
   // The pass a change asks for (full, or over some folders): ScheduleCounter set to 0 and the pass
   // asked of the runner, or remembered while the monitor is paused.
   virtual void BackUpChanges(const PassRequest& request) = 0;
+  // The folder watcher's watches are in place: from now on every change is seen.
+  virtual void WatchesArmed() {}
 };
 
 // For each label: watch timer off, label set, counter 0 and a full pass asked for; then the watch

@@ -13,7 +13,6 @@ namespace tv {
 using WindowId = uintptr_t;
 using ProcAddress = uintptr_t;
 
-inline constexpr char kOldWndProcProperty[] = "OldWndProc";
 inline constexpr char kWndProcErrorTitle[] = "WndProc Error";
 
 // The window calls the subclassing uses; the previous procedure lives in the window's

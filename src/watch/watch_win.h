@@ -1,17 +1,20 @@
 #pragma once
 // Change watching on Windows: the subclassed tray window, the shell registration and the
-// folder watcher. Everything is called on the user-interface thread.
+// folder watcher. Everything is called on the user-interface thread; the folder watcher does its
+// work on a thread of its own.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shlobj.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "backup/leave_out/leave_out.h"
 #include "platform/win/handles_win.h"
+#include "platform/win/ui_task_win.h"
 #include "settings/settings.h"
 #include "watch/notification.h"
 #include "watch/shell_notify.h"
@@ -24,9 +27,6 @@ namespace tv {
 // registration: a WM_APP number, because WM_USER + 1 is also the dialog message DM_SETDEFID and
 // would cost the tray window its default button.
 inline constexpr UINT WM_SHNOTIFY = WM_APP + 2;
-// Posted to the watching window by the folder watcher; the window then calls
-// FolderWatcher::TakeChanges() and TakeNotes().
-inline constexpr UINT WM_FOLDER_CHANGED = WM_APP + 1;
 
 // mSubClass: the previous procedure lives in the window property "OldWndProc".
 // title: the program's, heading the box that tells of a failure.
@@ -90,37 +90,55 @@ struct FolderWatcherOptions {
   SteadyClock clock = [] { return std::chrono::steady_clock::now(); };
 };
 
+// What the folder watcher watches: the listed folders, the backup folder (never reported) and
+// what passes leave out (whose changes ask for nothing).
+struct WatchedFolders {
+  std::vector<std::string> folders;
+  std::string backUpPath;
+  LeaveOut leaveOut;
+};
+
+// What the folder watcher hands to the window thread.
+struct WatchReport {
+  // The watches of this start are in place: every change from now on is seen. Set on the first
+  // report of each start only.
+  bool armed = false;
+  // A settled burst of changes, each folder and kind once.
+  std::vector<FolderChange> changes;
+  // Lines for the log about what is watched and what is not (missing listed folders, folders
+  // listed again instead of watched).
+  std::vector<std::string> notes;
+};
+
 // Watches each listed folder's tree for changes made by any program (the shell reports only
-// some), and posts WM_FOLDER_CHANGED to the window; the watching runs off the UI thread but
-// the changes are handled on it. Listed folders that are missing, or deleted and made again,
-// are watched as soon as they exist; folders it cannot watch are listed again periodically.
+// some). The watches are made, listed and checked on the watcher's own thread, never on the
+// window thread: what it sees reaches the window thread as posted tasks. Listed folders that are
+// missing, or deleted and made again, are watched as soon as they exist; folders it cannot watch
+// are listed again periodically. Called on the window thread only.
 class FolderWatcher {
  public:
+  using ReportHandler = std::function<void(WatchReport)>;
+
   explicit FolderWatcher(FolderWatcherOptions options = {});
+  // Stop.
   ~FolderWatcher();
   FolderWatcher(const FolderWatcher&) = delete;
   FolderWatcher& operator=(const FolderWatcher&) = delete;
 
-  // What a pass leaves out, whose changes ask for nothing: taken by the next Start.
-  void SetLeaveOut(LeaveOut leaveOut);
-  // (Re)starts watching; call again after the folder list or the backup folder changed. The
-  // folders are under watch when it returns.
-  void Start(HWND window, const std::vector<std::string>& folders, const std::string& backUpPath);
+  // Stops what ran and starts watching what: the new thread takes its own copy, and nothing of
+  // the previous start is reported after this call. Each report goes through poster to
+  // onReport on the window thread; the first one, armed, once the watches are in place.
+  void Start(WatchedFolders what, win::UiTasks::Poster poster, ReportHandler onReport);
+  // Ends the watching; returns at once. A thread still busy in a slow file system call ends by
+  // itself when that call returns, and what it posts meanwhile is dropped.
   void Stop();
-  // The changes gathered since the last call, each folder and kind once. WM_FOLDER_CHANGED is
-  // posted once until this call has drained the queue.
-  std::vector<FolderChange> TakeChanges();
-  // Lines for the log about what is watched and what is not (missing listed folders, folders
-  // listed again instead of watched), gathered since the last call.
-  std::vector<std::string> TakeNotes();
-  // Folders with a watch in place (the trees are watched folder by folder where the platform
-  // does not report changes below a watched folder), and folders listed again instead.
-  size_t WatchedFolderCount() const;
-  size_t ScannedFolderCount() const;
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  struct Run;
+  FolderWatcherOptions options_;
+  std::shared_ptr<Run> run_;  // shared with its thread
+  // Shared with the tasks posted by the run; dropped when it stops, so they do nothing then.
+  std::shared_ptr<ReportHandler> handler_;
 };
 
 }  // namespace tv

@@ -168,6 +168,32 @@ def test_configure_opens_the_folder_list_whose_close_leaves_the_monitor_running(
         wait_until(lambda: COUNTDOWN.match(text(s, window, LABEL)), what="the countdown")
 
 
+def test_settings_closed_unsaved_leave_the_running_monitor_as_it_was():
+    """The folder list edits its own copy of the settings: a period changed in Settings, then the
+    folder list closed by its close box (which saves nothing), leaves the monitor's countdown as
+    it was, and nothing is stored."""
+    with Session() as s:
+        _, window, _, _ = start_monitor(s, mode=2, freq=1)
+        wait_until(lambda: COUNTDOWN.match(text(s, window, LABEL)), what="a countdown")
+        choose(s, MENU_CONFIGURE)
+        folder_window = wait_until(
+            lambda: [l.split()[0] for l in s.driver("windows")
+                     if l.endswith(" visible Tessvale") and not l.startswith(window + " ")],
+            what="the folder list window")[0]
+        s.driver("click", folder_window, 615)  # Settings
+        dialog = s.wait_window("Tessvale settings@#32770")
+        s.driver("settext", dialog, 667, "30")  # the period
+        s.driver("click", dialog, 1)  # OK
+        s.driver("gone", dialog)
+        s.driver("post", folder_window, 0x10, 0, 0)  # WM_CLOSE: the close box
+        s.driver("gone", folder_window)
+        for _ in range(3):
+            shown = text(s, window, LABEL)
+            wait_until(lambda: text(s, window, LABEL) != shown, what="a next tick")
+            assert COUNTDOWN.match(text(s, window, LABEL)), text(s, window, LABEL)
+        assert s.reg_values(r"HKCU\Software\Marrowick\Tessvale\StartUp")["BackUpFreq"] == "1"
+
+
 def test_immediately_backs_up_files_written_by_other_programs():
     with Session() as s:
         deep = Path("sub1") / "sub2"
@@ -390,6 +416,7 @@ if __name__ == "__main__":
           test_stored_period_zero_takes_the_default_and_is_logged,
           test_tray_icon_menu_and_commands,
           test_configure_opens_the_folder_list_whose_close_leaves_the_monitor_running,
+          test_settings_closed_unsaved_leave_the_running_monitor_as_it_was,
           test_immediately_backs_up_files_written_by_other_programs,
           test_immediately_copies_the_changed_folder_and_watches_listed_folders_once_they_exist,
           test_immediately_covers_a_tree_of_5000_folders,

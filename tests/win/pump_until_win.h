@@ -4,9 +4,20 @@
 
 #include <functional>
 
-#include "platform/win/window_win.h"
-
 namespace tv {
+
+// Handles the messages already waiting, then returns (a WM_QUIT stays queued for the next one).
+inline void PumpPending() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
 
 // Dispatches messages until done() holds; false when it still does not after boundMs.
 inline bool PumpUntil(const std::function<bool()>& done, DWORD boundMs = 15000) {
@@ -14,7 +25,7 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD boundMs = 15000) 
   while (!done()) {
     if (GetTickCount() - start > boundMs) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    win::PumpPendingMessages();
+    PumpPending();
   }
   return true;
 }

@@ -9,9 +9,10 @@
 #include <functional>
 #include <vector>
 
+#include "paths/paths.h"
+#include "backup/versions/version_shelf_win.h"
 #include "backup/versions/versions.h"
 #include "common/text.h"
-#include "paths/paths.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
 
@@ -439,8 +440,8 @@ FsResult WinFileSystem::CreateFolder(const std::string& path) {
   return {};
 }
 
-FsResult WinFileSystem::KeepAsVersion(const std::wstring& path, const std::string& versionFolder,
-                                      std::wstring& kept) {
+FsResult WinFileSystem::PutVersion(const std::wstring& path, const std::string& versionFolder,
+                                   std::wstring& kept) {
   kept.clear();
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
@@ -476,6 +477,19 @@ FsResult WinFileSystem::KeepAsVersion(const std::wstring& path, const std::strin
   });
   DeleteFileW(temp.c_str());  // nothing there once it has moved
   return placed;
+}
+
+FsResult WinFileSystem::KeepAsVersion(const std::wstring& path, const std::string& versionFolder,
+                                      std::wstring& kept) {
+  FsResult result = PutVersion(path, versionFolder, kept);
+  // When it was replaced, where a copy of the backup drive keeps it: its name holds only its
+  // own time. A record that cannot be written costs only that: the version stays.
+  if (result.ok() && !kept.empty()) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    AppendVersionRecord(kept, Ticks(now));
+  }
+  return result;
 }
 
 FsResult WinFileSystem::KeepAsVersion(const std::string& path, const std::string& versionFolder,
@@ -574,10 +588,14 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
     }
     // The previous copy is still in place, so a version of it would be a second one; unless
     // it was being written over, when the version is all that is left of it.
-    if (!kept.empty() && !inPlace) DeleteFileW(kept.c_str());
+    if (!kept.empty() && !inPlace && !DeleteFileW(kept.c_str()))
+      result.versionKept = GetFileAttributesW(kept.c_str()) != INVALID_FILE_ATTRIBUTES;
+    else
+      result.versionKept = !kept.empty() && inPlace;
     return result;
   }
   OnCopyStep(CopyStep::Placed);
+  result.versionKept = !kept.empty();
   return result;
 }
 

@@ -62,6 +62,8 @@ class WinFileSystem : public BackupFileSystem {
 
   FsResult KeepAsVersion(const std::wstring& path, const std::string& versionFolder,
                          std::wstring& kept);
+  FsResult PutVersion(const std::wstring& path, const std::string& versionFolder,
+                      std::wstring& kept);
   std::wstring TemporaryName(const std::wstring& folder);
   win::UniqueHandle CreateTemporaryFile(const std::wstring& folder, std::wstring& name);
 

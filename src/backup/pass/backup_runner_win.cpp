@@ -11,7 +11,6 @@
 #include "backup/medium/copy_record_win.h"
 #include "backup/medium/file_system_win.h"
 #include "backup/pass/backup_walk.h"
-#include "backup/pass/backup_window_win.h"
 #include "backup/pass/copy_pool.h"
 #include "backup/pass/listing_prefetch.h"
 #include "backup/pass/pass_log_win.h"
@@ -45,6 +44,8 @@ PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string&
   WinFileSystem files;
   WinCopyRecordStore records;
   PassRecord record(records);  // before the pool: its jobs add to it
+  WinVersionShelf shelf;
+  RoomKeeper room(shelf, backUpPath, SystemTicks);  // before the pool: its jobs make room
   // A system short of memory may refuse the threads: the pass then runs on the worker alone.
   std::optional<CopyPool> copies;
   std::optional<ListingPrefetch> listings;
@@ -57,21 +58,95 @@ PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string&
   walk.SetLeaveOut(std::move(leaveOut));
   walk.KeepVersions(keep != KeepVersions::Off);
   walk.UseRecord(&record);
+  if (keep != KeepVersions::Off) walk.KeepRoom(&room);
   PassReport report = walk.RunTargets(targets, backUpPath);
   if (keep != KeepVersions::Off)
     for (const TargetTally& tally : report.targets) report.versionsKept += tally.filesReplaced;
-  if (ShouldTendVersions(report, keep)) {
-    WinVersionShelf shelf;
-    UpkeepReport upkeep = TendVersions(shelf, backUpPath, keep, SystemTicks,
-                                       [&progress] { return progress.StopRequested(); });
-    report.versionsRemoved = upkeep.thinnedOut + upkeep.removedForRoom;
-    std::vector<std::string> lines = UpkeepLogLines(upkeep);
-    report.notes.insert(report.notes.end(), lines.begin(), lines.end());
-  }
+  UpkeepReport upkeep;
+  if (ShouldTendVersions(report, keep))
+    upkeep = TendVersions(shelf, backUpPath, keep, SystemTicks,
+                          [&progress] { return progress.StopRequested(); });
+  // What went to make room for the copies is told with what went after them.
+  upkeep.removedForRoom += room.removed();
+  upkeep.roomBytes += room.removedBytes();
+  report.versionsRemoved = upkeep.thinnedOut + upkeep.removedForRoom;
+  std::vector<std::string> lines = UpkeepLogLines(upkeep);
+  report.notes.insert(report.notes.end(), lines.begin(), lines.end());
   return report;
 }
 
+// The runner's progress as a job sees it on the worker: the label goes to the progress window at
+// most every kLabelEvery, and tasks go to the window thread through the runner's posted tasks.
+class WorkerProgress : public JobProgress {
+ public:
+  WorkerProgress(win::UiTasks::Poster poster, const PassStop& stop,
+                 std::function<void(std::string)> showLabel)
+      : poster_(poster),
+        label_(
+            [this, showLabel = std::move(showLabel)](std::string label) {
+              Post([showLabel, label = std::move(label)] { showLabel(label); });
+            },
+            stop, kLabelEvery) {}
+
+  void SetLabel(std::string_view text) override { label_.SetLabel(text); }
+  void HandlePendingEvents() override { label_.HandlePendingEvents(); }
+  bool StopRequested() override { return label_.StopRequested(); }
+  void Post(std::function<void()> task) override { poster_.Post(std::move(task)); }
+
+ private:
+  win::UiTasks::Poster poster_;
+  PostedProgress label_;
+};
+
 }  // namespace
+
+// A backup pass as a job: it reads nothing of the settings (the runner hands it copies), writes
+// its lines to the log on the worker, and tells the runner its report.
+class BackupRunner::PassJob : public RunnerJob {
+ public:
+  // request and listed: what the pass was asked for and the folder list it read, for its report.
+  PassJob(BackupRunner& runner, std::vector<PassTarget> targets, std::string backUpPath,
+          LeaveOut leaveOut, KeepVersions keep, const PassRequest& request,
+          std::vector<std::string> listed)
+      : runner_(runner),
+        targets_(std::move(targets)),
+        backUpPath_(std::move(backUpPath)),
+        leaveOut_(std::move(leaveOut)),
+        keep_(keep) {
+    report_.full = request.full;
+    report_.cause = request.cause;
+    report_.listedFolders = std::move(listed);
+  }
+
+  void Run(JobProgress& progress) override {
+    int64_t started = std::time(nullptr);
+    PassReport asked = std::move(report_);
+    try {
+      report_ = MirrorPass(targets_, backUpPath_, leaveOut_, keep_, progress);
+    } catch (const std::exception&) {
+      // Only a system out of memory or threads gets here: told, never taken for a clean pass.
+      report_.failures.push_back({FailureKind::CopyFailed, "", ERROR_NOT_ENOUGH_MEMORY});
+    }
+    report_.full = asked.full;
+    report_.cause = asked.cause;
+    report_.listedFolders = std::move(asked.listedFolders);
+    report_.backupFolder = backUpPath_;
+    if (report_.stopped && report_.stopReason == StopReason::None)
+      report_.stopReason = runner_.stop_->Reason();
+    if (!report_.started) report_.started = started;
+    report_.finished = std::time(nullptr);
+    LogPass(report_);
+  }
+  void Finished() override { runner_.PassFinished(std::move(report_)); }
+
+ private:
+  BackupRunner& runner_;
+  std::vector<PassTarget> targets_;
+  std::string backUpPath_;
+  LeaveOut leaveOut_;
+  KeepVersions keep_;
+  PassReport report_;
+};
 
 struct BackupRunner::Worker {
   std::mutex mutex;
@@ -79,8 +154,9 @@ struct BackupRunner::Worker {
   bool done = false;
 };
 
-BackupRunner::BackupRunner(const SettingsRecord& settings, win::AppWindows& windows)
-    : settings_(settings), windows_(windows) {}
+BackupRunner::BackupRunner(const SettingsService& settings, win::AppWindows& windows,
+                           ProgressViews progressViews)
+    : settings_(settings), windows_(windows), progressViews_(std::move(progressViews)) {}
 
 BackupRunner::~BackupRunner() {
   if (StopAndWait())
@@ -99,91 +175,71 @@ void BackupRunner::Request(const PassRequest& request) {
   if (std::optional<PassRequest> now = gate_.Request(request)) StartPass(*now);
 }
 
-void BackupRunner::RunJob(RunnerJob job) {
-  if (gate_.TryEnter())
-    Start(std::move(job));
-  else
-    jobs_.push_back(std::move(job));
+bool BackupRunner::ReleaseHeldPass() {
+  if (!gate_.HoldsPass()) return false;
+  if (std::optional<PassRequest> now = gate_.ReleaseHeld()) StartPass(*now);
+  return true;
 }
 
-// The settings are read here, on the window thread, as the pass starts.
+void BackupRunner::RunJob(std::unique_ptr<RunnerJob> job) {
+  if (std::unique_ptr<RunnerJob> now = gate_.Enter(std::move(job))) Start(std::move(now));
+}
+
+// The settings are taken here, on the window thread, as the pass starts.
 void BackupRunner::StartPass(const PassRequest& request) {
+  SettingsRecord settings = settings_.Snapshot();
   std::vector<PassTarget> targets =
-      request.full ? WholeTrees(settings_.folderList) : request.targets;
-  std::string backUpPath = settings_.backUpPath;
-  KeepVersions keep = KeepVersionsOf(settings_);
-  Start([targets = std::move(targets), backUpPath = std::move(backUpPath),
-         leaveOut = LeaveOut(settings_), keep, request,
-         listed = settings_.folderList](ProgressSink& progress) {
-    PassReport report = MirrorPass(targets, backUpPath, leaveOut, keep, progress);
-    report.full = request.full;
-    report.cause = request.cause;
-    report.backupFolder = backUpPath;
-    report.listedFolders = listed;
-    return report;
-  });
+      request.full ? WholeTrees(settings.folderList) : request.targets;
+  Start(std::make_unique<PassJob>(*this, std::move(targets), settings.backUpPath,
+                                  LeaveOut(settings), KeepVersionsOf(settings), request,
+                                  settings.folderList));
 }
 
-void BackupRunner::Start(RunnerJob job) {
+void BackupRunner::Start(std::unique_ptr<RunnerJob> job) {
   windows_.Opened();  // until Finished: the loop runs while the work does
-  window_ = std::make_unique<BackUp>(windows_, *stop_, [this] { StopAndWait(); });
+  job_ = std::move(job);
+  window_ = progressViews_ ? progressViews_(*stop_, [this] { StopAndWait(); }) : nullptr;
   worker_ = std::make_shared<Worker>();
   win::UiTasks::Poster poster = tasks_.poster();
   // The worker reaches the runner only through posted tasks, which run on the window thread while
-  // the runner (which owns their window) exists.
-  thread_ = std::thread([this, job = std::move(job), worker = worker_, stop = stop_, poster] {
-    PostedProgress progress(
-        [this, poster](std::string label) {
-          poster.Post([this, label = std::move(label)] {
-            if (window_) window_->SetLabel(label);
-          });
-        },
-        *stop, kLabelEvery);
-    PassReport report;
-    int64_t started = std::time(nullptr);
-    try {
-      report = job(progress);
-    } catch (const std::exception&) {
-      // Only a system out of memory or threads gets here: told, never taken for a clean pass.
-      report.failures.push_back({FailureKind::CopyFailed, "", ERROR_NOT_ENOUGH_MEMORY});
-    }
-    if (!report.started) report.started = started;
-    if (report.stopped && report.stopReason == StopReason::None) report.stopReason = stop->Reason();
-    report.finished = std::time(nullptr);
+  // the runner (which owns their window) exists. The job is the runner's until Finished.
+  thread_ = std::thread([this, job = job_.get(), worker = worker_, stop = stop_, poster] {
+    WorkerProgress progress(poster, *stop, [this](const std::string& label) {
+      if (window_) window_->SetLabel(label);
+    });
+    job->Run(progress);
     {
       std::lock_guard lock(worker->mutex);
       worker->done = true;
     }
     worker->ended.notify_all();
-    poster.Post([this, report = std::move(report)]() mutable { Finished(std::move(report)); });
+    poster.Post([this] { Finished(); });
   });
 }
 
-// On the window thread, once the worker has ended: the progress window goes, then the log; the
-// work that waited starts, then whoever shows the outcome is told.
-void BackupRunner::Finished(PassReport report) {
+// On the window thread, once the worker has ended: the progress window goes; the work that waited
+// starts, then the job tells its outcome.
+void BackupRunner::Finished() {
   JoinWorker();
   window_.reset();
-  lastReport_ = std::move(report);
-  if (!lastReport_.loggedByJob) {
-    lastReport_.backupComplete = completeness_.PassEnded(lastReport_);
-    LogPass(lastReport_);
-    if (passRecorder_) passRecorder_(lastReport_);
-  }
-  if (stop_->Requested()) {
-    gate_.DropPending();
-    jobs_.clear();
-  }
-  // The next work starts before the outcome is told, so the handler sees whether more runs.
-  if (std::optional<PassRequest> next = gate_.Finished()) {
-    StartPass(*next);
-  } else if (!jobs_.empty() && gate_.TryEnter()) {
-    RunnerJob job = std::move(jobs_.front());
-    jobs_.pop_front();
-    Start(std::move(job));
-  }
-  if (passFinished_) passFinished_(lastReport_);
+  std::unique_ptr<RunnerJob> job = std::move(job_);
+  if (stop_->Requested()) gate_.DropPending();
+  // The next work starts before the outcome is told, so the handlers see whether more runs.
+  PassGate::Next next = gate_.Finished();
+  if (next.pass)
+    StartPass(*next.pass);
+  else if (next.job)
+    Start(std::move(next.job));
+  job->Finished();
+  if (workEnded_) workEnded_();
   windows_.Closed();  // last: it may end the loop
+}
+
+void BackupRunner::PassFinished(PassReport report) {
+  lastReport_ = std::move(report);
+  lastReport_.backupComplete = completeness_.PassEnded(lastReport_);
+  if (passRecorder_) passRecorder_(lastReport_);
+  if (passFinished_) passFinished_(lastReport_);
 }
 
 void BackupRunner::JoinWorker() {
@@ -194,7 +250,6 @@ void BackupRunner::JoinWorker() {
 void BackupRunner::RequestStop(StopReason reason) {
   stop_->Request(reason);
   gate_.DropPending();
-  jobs_.clear();
 }
 
 bool BackupRunner::StopAndWait(std::chrono::milliseconds bound, StopReason reason) {

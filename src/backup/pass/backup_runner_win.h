@@ -1,7 +1,6 @@
 #pragma once
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,37 +12,36 @@
 #include "backup/pass/pass_report.h"
 #include "backup/pass/pass_stop.h"
 #include "backup/pass/pass_target.h"
+#include "backup/pass/progress_view.h"
+#include "backup/pass/runner_job.h"
 #include "backup/progress_sink.h"
 #include "platform/win/ui_task_win.h"
-#include "settings/settings.h"
+#include "settings/settings_service.h"
 
 namespace tv {
 
 namespace win {
 class AppWindows;
 }
-class BackUp;
-
-// Work the runner runs on its worker thread: reports its progress to progress (the folder it
-// enters; polled for the stop request before each file) and returns what it did. A backup pass is
-// one; a restore is another.
-using RunnerJob = std::function<PassReport(ProgressSink& progress)>;
 
 // How long an ending process waits for the work to stop at its next file.
 inline constexpr std::chrono::milliseconds kStopBound{15000};
 
-// Runs the process's backup passes, and any other job given to it, one at a time on a worker
-// thread behind the progress window. Everything about them reaches the window thread as posted
-// tasks (win::UiTasks): the folder being entered goes to the progress window's label, the finished
-// report to the log and then to the handler. The window thread never waits for the work, except
-// in StopAndWait when the process is ending. All calls are made from the window thread.
+// Runs the process's backup passes, and any other job given to it (a restore), one at a time on a
+// worker thread behind a progress window. Everything about them reaches the window thread as
+// tasks posted through the runner (win::UiTasks), the jobs' own included: the folder being
+// entered goes to the progress window's label, the finished report to whoever asked for the work.
+// The window thread never waits for the work, except in StopAndWait when the process is ending. All
+// calls are made from the window thread.
 class BackupRunner {
  public:
-  // The backup folder and the folder list are read from settings when each pass starts (on the
-  // window thread; the worker gets copies), so edits made meanwhile count from the next pass on.
+  // The backup folder, the folder list and what to leave out are taken from the saved settings
+  // when each pass starts (on the window thread; the worker gets copies), so a save made meanwhile
+  // counts from the next pass on.
   // The progress window counts itself into windows, and the runner too while it works: a process
   // whose only work is a pass ends when it has finished.
-  BackupRunner(const SettingsRecord& settings, win::AppWindows& windows);
+  BackupRunner(const SettingsService& settings, win::AppWindows& windows,
+               ProgressViews progressViews);
   // Stops the work at its next file and waits for it (bounded as StopAndWait).
   ~BackupRunner();
   BackupRunner(const BackupRunner&) = delete;
@@ -57,10 +55,15 @@ class BackupRunner {
   // pass when any of them asked for one.
   void RunBackupOf(const std::vector<PassTarget>& targets);
   void Run(const PassRequest& request) { Request(request); }
-  // Runs any job the same way: behind the progress window, one at a time with the passes, stopped
-  // as they are, its report logged and handed to the finished handler. Jobs asked for while work
-  // runs run in order after it (a merged pass first).
-  void RunJob(RunnerJob job);
+  // Keeps a pass (what changed while the monitor is paused) until ReleaseHeldPass; it never starts
+  // by itself. Kept passes are merged as waiting requests are.
+  void HoldPass(const PassRequest& request) { gate_.Hold(request); }
+  // Asks for the kept pass now; false when none was kept.
+  bool ReleaseHeldPass();
+  // Runs any other job the same way: behind the progress window, one at a time with the passes,
+  // stopped as they are; it tells its own outcome. Jobs asked for while work runs run in order
+  // after it (a merged pass first).
+  void RunJob(std::unique_ptr<RunnerJob> job);
 
   // Whether a pass or job is running or waiting to.
   bool Busy() const { return gate_.busy(); }
@@ -74,7 +77,7 @@ class BackupRunner {
   bool StopAndWait(std::chrono::milliseconds bound = kStopBound,
                    StopReason reason = StopReason::ProgramClosed);
 
-  // What the most recent pass or job did; empty before the first one.
+  // What the most recent pass did; empty before the first one.
   const PassReport& LastPassReport() const { return lastReport_; }
 
   // Called on the window thread after every backup pass, once it is in the log and before the
@@ -83,35 +86,43 @@ class BackupRunner {
     passRecorder_ = std::move(recorder);
   }
 
-  // Called on the window thread after every pass or job (its lines are in the log by then),
-  // whatever started it: the tray icon tells the outcome. An empty handler removes it.
+  // Called on the window thread after every backup pass (its lines are in the log by then),
+  // whatever started it: the tray icon tells the outcome. Other jobs are not passes and tell
+  // their outcome to whoever asked for them. An empty handler removes it.
   void SetPassFinishedHandler(std::function<void(const PassReport&)> handler) {
     passFinished_ = std::move(handler);
   }
+  // Called on the window thread after every piece of work of any kind, once the next one (if
+  // any) has started: Busy() tells whether more runs.
+  void SetWorkEndedHandler(std::function<void()> handler) { workEnded_ = std::move(handler); }
 
  private:
   // What the worker thread shares with the window thread.
   struct Worker;
+  class PassJob;
 
   void Request(const PassRequest& request);
   void StartPass(const PassRequest& request);
-  void Start(RunnerJob job);
-  void Finished(PassReport report);
+  void Start(std::unique_ptr<RunnerJob> job);
+  void Finished();
+  void PassFinished(PassReport report);
   void JoinWorker();
 
-  const SettingsRecord& settings_;
+  const SettingsService& settings_;
   win::AppWindows& windows_;
+  ProgressViews progressViews_;
   PassGate gate_;
-  std::deque<RunnerJob> jobs_;  // waiting for the work before them
   std::shared_ptr<PassStop> stop_ = std::make_shared<PassStop>();  // shared with the worker
   win::UiTasks tasks_;
-  std::unique_ptr<BackUp> window_;  // the progress window of the work running
+  std::unique_ptr<ProgressView> window_;  // the progress window of the work running
+  std::unique_ptr<RunnerJob> job_;        // the work running, until its Finished has run
   std::thread thread_;
   std::shared_ptr<Worker> worker_;
   PassReport lastReport_;
   std::function<void(const PassReport&)> passFinished_;
   std::function<void(const PassReport&)> passRecorder_;
   BackupCompleteness completeness_;  // over every pass of this process
+  std::function<void()> workEnded_;
 };
 
 }  // namespace tv

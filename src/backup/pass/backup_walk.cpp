@@ -26,6 +26,14 @@ constexpr size_t kListingsAhead = 16;
 // not fill the memory.
 constexpr size_t kEntriesAhead = 50'000;
 
+// The system's "disk full" errors: ERROR_HANDLE_DISK_FULL and ERROR_DISK_FULL.
+constexpr uint32_t kHandleDiskFull = 39, kDiskFull = 112;
+
+bool IsShortOfRoom(const PassFailure& failure) {
+  return failure.kind == FailureKind::CopyFailed &&
+         (failure.error == kDiskFull || failure.error == kHandleDiskFull);
+}
+
 // One copy, on whichever thread runs it. A file saved while it was read is tried once more; a
 // second change leaves it for a later pass.
 std::optional<PassFailure> CopyOne(BackupFileSystem& fs, const std::string& source,
@@ -223,6 +231,7 @@ void BackupWalk::MirrorFolder(size_t index) {
 
   // Names already met in this folder, case ignored: a second one would land on the same copy.
   std::unordered_set<std::string> names;
+  int added = 0;  // files that had no copy yet
   for (const auto& entry : entries) {
     if (entry.name == "." || entry.name == "..") continue;
     if (progress_.StopRequested()) {
@@ -257,7 +266,27 @@ void BackupWalk::MirrorFolder(size_t index) {
     else if (BackUpFile(path, destination, entry, copy == copies.end() ? nullptr : copy->second,
                         versionFolder))
       ++report_.targets[work_[index].root].filesReplaced;
+    else if (copy == copies.end())
+      ++added;
   }
+  if (added && !versionFolder.empty())
+    report_.targets[work_[index].root].filesReplaced += Renamed(added, entries, copyList);
+}
+
+// Files renamed in place look like new files beside copies whose sources are gone: as many of
+// those as there are new files count as replaced, so that a mass rename (files rewritten under
+// new names, the originals deleted) is told like a mass rewrite. New files alone are no change
+// of anything: photos imported, a folder renamed.
+int BackupWalk::Renamed(int added, const std::vector<FolderEntry>& sources,
+                        const std::vector<FolderEntry>& copies) const {
+  std::unordered_set<std::string> sourceNames;
+  for (const auto& source : sources) sourceNames.insert(FoldCase(source.name));
+  int vanished = 0;
+  for (const auto& copy : copies)
+    if (!copy.isFolder && !IsTemporaryFileName(copy.name) &&
+        !sourceNames.count(FoldCase(copy.name)))
+      ++vanished;
+  return std::min(added, vanished);
 }
 
 bool BackupWalk::RecordCovers(const std::string& source,
@@ -359,8 +388,33 @@ bool BackupWalk::BackUpFile(const std::string& path, const std::string& destinat
     Fail(FailureKind::ReadOnlyCopyKept, path, 0);
     return false;
   }
+  if (!versionFolder.empty()) MakeVersionFolder(versionFolder);
   Copy(path, destination, entry, versionFolder);
   return true;
+}
+
+// Made level by level like the copies' folders, so that a level that cannot be made (a file of
+// that name in the way) is told by its own name, once; each copy that could not keep its version
+// there then fails as well, and says so.
+void BackupWalk::MakeVersionFolder(const std::string& versionFolder) {
+  const size_t rootEnd = VersionsRoot(backUpPath_).size();
+  for (size_t end = rootEnd;; end = versionFolder.find('\\', end + 1)) {
+    std::string level = versionFolder.substr(0, end);
+    if (refusedFolders_.count(level)) return;
+    if (!madeFolders_.count(level)) {
+      FsResult made = fs_.CreateFolder(level);
+      if (!made.ok()) {
+        refusedFolders_.insert(level);
+        if (made.outcome == FsOutcome::IsLink)
+          Fail(FailureKind::LinkSkipped, level, made.error);
+        else if (!BackupFolderGone(made.error))
+          Fail(FailureKind::FolderNotMade, level, made.error);
+        return;
+      }
+      madeFolders_.insert(level);
+    }
+    if (end == std::string::npos) return;
+  }
 }
 
 void BackupWalk::Copy(const std::string& source, const std::string& destination,
@@ -368,10 +422,13 @@ void BackupWalk::Copy(const std::string& source, const std::string& destination,
   if (record_) record_->WillCopy(destination);
   // The file system and the record, not the walk: a pool outlives the walk that fed it. The
   // record learns of a copy only once it is complete and in place.
-  CopyPool::Job job = [&fs = fs_, record = record_, source, destination, name = entry.name,
-                       stamp = entry.stamp, versionFolder] {
-    std::optional<PassFailure> failure =
-        CopyOne(fs, source, JoinPath(destination, name), versionFolder);
+  CopyPool::Job job = [&fs = fs_, record = record_, room = room_, source, destination,
+                       name = entry.name, stamp = entry.stamp, versionFolder] {
+    if (room) room->BeforeCopy(stamp.size);
+    std::string target = JoinPath(destination, name);
+    std::optional<PassFailure> failure = CopyOne(fs, source, target, versionFolder);
+    if (failure && room && IsShortOfRoom(*failure) && room->AfterFull(stamp.size))
+      failure = CopyOne(fs, source, target, versionFolder);
     if (!failure && record) record->Verified(destination, name, stamp);
     return failure;
   };

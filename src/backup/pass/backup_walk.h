@@ -24,6 +24,7 @@ namespace tv {
 class CopyPool;
 class ListingPrefetch;
 class PassRecord;
+class RoomKeeper;
 
 std::string ProgressText(std::string_view folder);
 
@@ -45,6 +46,10 @@ class BackupWalk {
   // files all match a trusted record is not listed on the backup side; the pass keeps the record
   // up to date. Like the file system, the record must outlive the pool's jobs.
   void UseRecord(PassRecord* record) { record_ = record; }
+  // With a room keeper, older versions make way for the copies: before a copy that would take
+  // the backup drive short of room, and after one that failed for room, which is then tried once
+  // more. Like the record, it must outlive the pool's jobs.
+  void KeepRoom(RoomKeeper* room) { room_ = room; }
 
  private:
   static constexpr size_t kNoParent = static_cast<size_t>(-1);
@@ -72,6 +77,9 @@ class BackupWalk {
   // True when it replaces an existing copy.
   bool BackUpFile(const std::string& path, const std::string& destination, const FolderEntry& entry,
                   const FolderEntry* copy, const std::string& versionFolder);
+  void MakeVersionFolder(const std::string& versionFolder);
+  int Renamed(int added, const std::vector<FolderEntry>& sources,
+              const std::vector<FolderEntry>& copies) const;
   bool BackupFolderGone(uint32_t error);
   void Fail(FailureKind kind, const std::string& path, uint32_t error);
   void Copy(const std::string& source, const std::string& destination, const FolderEntry& entry,
@@ -86,6 +94,7 @@ class BackupWalk {
   CopyPool* copies_;
   ListingPrefetch* listings_;
   PassRecord* record_ = nullptr;
+  RoomKeeper* room_ = nullptr;
   size_t listingsRequested_ = 0;                // work items whose listings were asked for
   std::unordered_set<std::string> copiedInto_;  // destination folders already walked in this pass
   std::string backUpPath_;

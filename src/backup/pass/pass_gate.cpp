@@ -48,18 +48,34 @@ std::optional<PassRequest> PassGate::Request(const PassRequest& request) {
   return request;
 }
 
-bool PassGate::TryEnter() {
-  if (busy_) return false;
+std::unique_ptr<RunnerJob> PassGate::Enter(std::unique_ptr<RunnerJob> job) {
+  if (busy_) {
+    jobs_.push_back(std::move(job));
+    return nullptr;
+  }
   busy_ = true;
-  return true;
+  return job;
 }
 
-std::optional<PassRequest> PassGate::Finished() {
-  if (pending_.Empty()) {
+std::optional<PassRequest> PassGate::ReleaseHeld() { return Request(std::exchange(held_, {})); }
+
+PassGate::Next PassGate::Finished() {
+  Next next;
+  if (!pending_.Empty()) {
+    next.pass = std::exchange(pending_, {});
+  } else if (!jobs_.empty()) {
+    next.job = std::move(jobs_.front());
+    jobs_.pop_front();
+  } else {
     busy_ = false;
-    return std::nullopt;
   }
-  return std::exchange(pending_, {});
+  return next;
+}
+
+void PassGate::DropPending() {
+  pending_ = {};
+  jobs_.clear();
+  held_ = {};
 }
 
 }  // namespace tv

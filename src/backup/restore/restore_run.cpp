@@ -85,8 +85,10 @@ class Restorer {
     // The backup's own copy step: the file there goes into the versions folder before the
     // version takes its place; if it cannot be kept, nothing is replaced.
     FsResult copied = fs_.CopyFileAtomically(step.from, target, keepIn);
+    // Told as it is: a file kept whose place could not be taken (it is locked) is kept all the
+    // same.
+    if (copied.versionKept) ++report_.kept;
     if (!copied.ok()) return Fail(RestoreFailureKind::NotRestored, target, copied.error);
-    if (!keepIn.empty()) ++report_.kept;
     ++report_.restored;
     Remember(folder, NameOf(target), step.stamp);
   }
@@ -289,6 +291,13 @@ std::string RestoreSummary(const RestoreReport& report) {
     text += " " + Counted(report.failures.size(), "file", "files") +
             " could not be restored (see the log): " + report.failures.front().path;
   return text;
+}
+
+std::string FolderRestoreQuestion(std::string_view path, std::string_view moment, size_t files) {
+  return "Restore " + std::string(path) + " " + std::string(moment) + "? " +
+         Counted(files, "file goes back to its place", "files go back to their places") +
+         ". A different file found there is first kept as an older version in the backup; files "
+         "the backup does not hold stay as they are.";
 }
 
 }  // namespace tv

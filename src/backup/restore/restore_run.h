@@ -83,4 +83,8 @@ std::vector<std::string> RestoreLogLines(const RestoreReport& report, std::strin
 // What a finished restore tells the user: "3 files restored." and what failed.
 std::string RestoreSummary(const RestoreReport& report);
 
+// What Restore folder asks before it starts: "Restore C:\Docs as last backed up? 3 files go back
+// to their places. ...". moment: "as last backed up", "as it was at ...".
+std::string FolderRestoreQuestion(std::string_view path, std::string_view moment, size_t files);
+
 }  // namespace tv

@@ -2,6 +2,11 @@
 
 #include <windows.h>
 
+#include <ctime>
+#include <mutex>
+
+#include "paths/paths.h"
+#include "backup/versions/version_record.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
 
@@ -9,42 +14,14 @@ namespace tv {
 
 namespace {
 
-int64_t Ticks(const LARGE_INTEGER& time) { return static_cast<int64_t>(time.QuadPart); }
+// No versions record is this large (a line is some 60 bytes): a file that claims to be is not
+// read into memory.
+constexpr LONGLONG kLargestText = 64LL * 1024 * 1024;
 
 }  // namespace
 
-// With each entry's change time, which tells when a version got its name; the plain listing
-// where the file system cannot give it.
 uint32_t WinVersionShelf::List(const std::string& folder, std::vector<FolderEntry>& entries) {
-  win::UniqueHandle handle(CreateFileW(win::ExtendedPath(folder).c_str(), FILE_LIST_DIRECTORY,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                       nullptr));
-  if (!handle) return files_.List(folder, entries);
-  std::vector<char> buffer(64 * 1024);
-  std::vector<FolderEntry> listed;
-  auto kind = FileIdBothDirectoryRestartInfo;
-  while (GetFileInformationByHandleEx(handle.get(), kind, buffer.data(),
-                                      static_cast<DWORD>(buffer.size()))) {
-    kind = FileIdBothDirectoryInfo;
-    for (size_t at = 0;;) {
-      const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
-      std::wstring_view name(info->FileName, info->FileNameLength / sizeof(wchar_t));
-      if (name != L"." && name != L"..") {
-        FolderEntry entry = EntryFrom(
-            win::Narrow(name), info->FileAttributes,
-            {Ticks(info->LastWriteTime), static_cast<uint64_t>(info->EndOfFile.QuadPart)});
-        entry.changed = Ticks(info->ChangeTime);
-        listed.push_back(std::move(entry));
-      }
-      if (!info->NextEntryOffset) break;
-      at += info->NextEntryOffset;
-    }
-  }
-  DWORD error = GetLastError();
-  if (error != ERROR_NO_MORE_FILES) return files_.List(folder, entries);
-  entries.insert(entries.end(), listed.begin(), listed.end());
-  return 0;
+  return files_.List(folder, entries);
 }
 
 bool WinVersionShelf::Remove(const std::string& path) {
@@ -67,37 +44,93 @@ bool WinVersionShelf::Space(const std::string& folder, uint64_t& freeBytes, uint
 }
 
 std::optional<std::string> WinVersionShelf::ReadText(const std::string& path) {
-  win::UniqueHandle file(CreateFileW(win::ExtendedPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                     nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!file) return std::nullopt;
-  std::string text(4096, '\0');  // the record is a line or two
-  DWORD read = 0;
-  if (!ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr))
+  win::UniqueHandle file(CreateFileW(win::ExtendedPath(path).c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  LARGE_INTEGER size;
+  if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart > kLargestText)
     return std::nullopt;
-  text.resize(read);
+  std::string text(static_cast<size_t>(size.QuadPart), '\0');
+  size_t done = 0;
+  while (done < text.size()) {
+    DWORD read = 0;
+    if (!ReadFile(file.get(), text.data() + done, static_cast<DWORD>(text.size() - done), &read,
+                  nullptr))
+      return std::nullopt;
+    if (read == 0) break;  // shorter than it said: what is there
+    done += read;
+  }
+  text.resize(done);
   return text;
 }
 
+namespace {
+
+bool WriteWhole(const std::wstring& path, DWORD disposition, const std::string& text) {
+  win::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  return file &&
+         WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+         written == text.size() && FlushFileBuffers(file.get());
+}
+
+}  // namespace
+
+// As the pass marker is written: on a drive beside itself under a temporary copy's name (which
+// the thinning removes when a killed process left it) and renamed over the last one; on a share,
+// or where the rename is refused, in place. Each text written here ends in a line break, and its
+// reader takes a text without one for a write cut short.
 bool WinVersionShelf::WriteText(const std::string& path, const std::string& text) {
-  std::wstring target = win::ExtendedPath(path), temp = target + L".new";
-  {
-    win::UniqueHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    if (!file ||
-        !WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-        written != text.size()) {
-      file.reset();
-      DeleteFileW(temp.c_str());
-      return false;
-    }
+  std::wstring target = win::ExtendedPath(path);
+  // What the earlier way of writing left where renames are refused.
+  DeleteFileW((target + L".new").c_str());
+  if (!path.starts_with("\\\\")) {
+    std::wstring folder = target.substr(0, target.rfind(L'\\') + 1);
+    TemporaryWriter writer{ThisMachineNumber(), static_cast<uint32_t>(GetCurrentProcessId()),
+                           static_cast<int64_t>(std::time(nullptr))};
+    std::wstring temp = folder + win::Widen(TemporaryFileName(writer, 0));
+    bool written = WriteWhole(temp, CREATE_NEW, text);
+    if (written && Rename(temp, target)) return true;
+    DeleteFileW(temp.c_str());
   }
-  return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  return WriteWhole(target, CREATE_ALWAYS, text);
+}
+
+bool WinVersionShelf::Rename(const std::wstring& from, const std::wstring& to) {
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 void WinVersionShelf::RemoveAbandonedTemporary(const std::string& path,
                                                const TemporaryWriter& writer) {
   files_.RemoveAbandonedTemporary(path, writer);
+}
+
+bool AppendVersionRecord(const std::wstring& versionPath, int64_t replaced) {
+  static std::mutex appending;  // the copy threads keep versions side by side
+  size_t slash = versionPath.rfind(L'\\');
+  if (slash == std::wstring::npos) return false;
+  std::wstring record = versionPath.substr(0, slash + 1) + win::Widen(kVersionRecordName);
+  std::string line = VersionRecordLine(win::Narrow(versionPath.substr(slash + 1)), replaced);
+  std::lock_guard lock(appending);
+  win::UniqueHandle file(CreateFileW(record.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER size;
+  if (!file || !GetFileSizeEx(file.get(), &size)) return false;
+  if (size.QuadPart > 0) {
+    LARGE_INTEGER last{};
+    last.QuadPart = size.QuadPart - 1;
+    char end = '\n';
+    DWORD read = 0;
+    if (SetFilePointerEx(file.get(), last, nullptr, FILE_BEGIN) &&
+        ReadFile(file.get(), &end, 1, &read, nullptr) && read == 1 && end != '\n')
+      line.insert(0, "\n");
+  }
+  LARGE_INTEGER zero{};
+  DWORD written = 0;
+  return SetFilePointerEx(file.get(), zero, nullptr, FILE_END) &&
+         WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+         written == line.size();
 }
 
 int64_t SystemTicks() {

@@ -6,9 +6,10 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "paths/paths.h"
+#include "backup/versions/version_record.h"
 #include "backup/versions/versions.h"
 #include "common/text.h"
-#include "paths/paths.h"
 
 namespace tv {
 
@@ -17,6 +18,8 @@ namespace {
 constexpr int64_t kForever = INT64_MAX;
 constexpr uint64_t kGigabyte = 1ull << 30;
 constexpr int kMassChangeFiles = 100;
+// Lines of versions gone that a versions record may hold before it is written anew.
+constexpr size_t kRecordSlack = 16;
 
 // The interval a version's age puts it in, or 0 when it is too old to keep at all.
 int64_t IntervalFor(int64_t age, int64_t keptAge) {
@@ -56,7 +59,9 @@ struct UpkeepRecord {
 };
 
 std::optional<UpkeepRecord> ReadRecord(std::optional<std::string> text) {
-  if (!text) return std::nullopt;
+  // Written in place where the medium renames nothing: a write cut short lacks the last line
+  // break, and thinning then runs.
+  if (!text || !text->ends_with('\n')) return std::nullopt;
   UpkeepRecord record;
   size_t end = text->find('\n');
   std::string first = text->substr(0, end);
@@ -144,6 +149,7 @@ class TreeTending {
         files[FoldCase(version->original)].push_back({&entry, version->stamp});
     }
     if (files.empty()) return;
+    std::optional<VersionRecord> record = ReadRecordIn(folder, entries);
     // The current copies, for when each newest version was replaced.
     std::vector<FolderEntry> copyEntries;
     std::unordered_map<std::string, int64_t> copies;
@@ -151,6 +157,7 @@ class TreeTending {
     if (!shelf_.List(copyFolder, copyEntries))
       for (const auto& copy : copyEntries)
         if (!copy.isFolder) copies.emplace(FoldCase(copy.name), copy.stamp.modified);
+    std::string recordText;  // the record's lines of the versions that stay
     for (auto& [name, versions] : files) {
       std::vector<int64_t> stamps;
       for (const auto& v : versions) stamps.push_back(v.stamp);
@@ -163,10 +170,16 @@ class TreeTending {
       if (current && *current < *std::max_element(stamps.begin(), stamps.end()))
         for (size_t i = 0; i < retired.size(); ++i)
           if (stamps[i] > *current) retired[i] = std::max(retired[i], now_);
-      // A version got its name when it was replaced, which the file's own change time tells
-      // where the file system keeps one: a copy from an archive can carry any old time.
-      for (size_t i = 0; i < retired.size(); ++i)
-        retired[i] = std::max(retired[i], versions[i].entry->changed);
+      // Where the record tells when a version was replaced, that holds: the times above are
+      // only what the names allow (a copy from an archive can carry any old time). The file
+      // system's change time is never asked: any copy of the backup drive resets it.
+      std::vector<bool> recorded(versions.size(), false);
+      if (record)
+        for (size_t i = 0; i < versions.size(); ++i)
+          if (auto it = record->find(FoldCase(versions[i].entry->name)); it != record->end()) {
+            retired[i] = it->second;
+            recorded[i] = true;
+          }
       std::vector<bool> keep(versions.size(), true);
       if (thin_) keep = VersionsToKeep(retired, now_, keep_);
       for (size_t i = 0; i < versions.size(); ++i) {
@@ -175,11 +188,29 @@ class TreeTending {
         if (!keep[i] && shelf_.Remove(path)) {
           ++thinnedOut;
           thinnedBytes += size;
-        } else if (keep[i]) {
+        } else {
           kept.push_back({path, retired[i], size});
+          if (recorded[i]) recordText += VersionRecordLine(versions[i].entry->name, retired[i]);
         }
       }
     }
+    // The record only grows as versions are kept: once most of its lines tell of versions gone
+    // (thinned out, removed for room), the thinning writes it anew with the rest.
+    if (record && thin_) {
+      size_t lines = static_cast<size_t>(std::count(recordText.begin(), recordText.end(), '\n'));
+      if (record->size() >= 2 * lines + kRecordSlack)
+        shelf_.WriteText(JoinPath(folder, kVersionRecordName), recordText);
+    }
+  }
+
+  std::optional<VersionRecord> ReadRecordIn(const std::string& folder,
+                                            const std::vector<FolderEntry>& entries) {
+    for (const auto& entry : entries)
+      if (!entry.isFolder && EqualsIgnoringCase(entry.name, kVersionRecordName)) {
+        std::optional<std::string> text = shelf_.ReadText(JoinPath(folder, entry.name));
+        if (text) return ReadVersionRecord(*text);
+      }
+    return std::nullopt;
   }
 
   std::string Relative(const std::string& folder) const {
@@ -313,6 +344,72 @@ UpkeepReport TendVersions(VersionShelf& shelf, const std::string& backUpPath, Ke
         shelf.Space(backup, freeBytes, driveSize) && freeBytes < RoomWanted(driveSize);
   }
   return report;
+}
+
+RoomKeeper::RoomKeeper(VersionShelf& shelf, const std::string& backUpPath,
+                       std::function<int64_t()> clock)
+    : shelf_(shelf), backup_(NormalPath(backUpPath)), clock_(std::move(clock)) {}
+
+bool RoomKeeper::AskSpace() {
+  asked_ = true;
+  known_ = shelf_.Space(backup_, free_, driveSize_);
+  return known_;
+}
+
+void RoomKeeper::BeforeCopy(uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  if (!asked_) AskSpace();
+  if (!known_) return;
+  bool more = !gathered_ || next_ < candidates_.size();
+  if (free_ < RoomWanted(driveSize_) + bytes && more && AskSpace() &&
+      free_ < RoomWanted(driveSize_) + bytes)
+    MakeRoom(bytes);
+  free_ -= std::min(free_, bytes);
+}
+
+bool RoomKeeper::AfterFull(uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  if (!AskSpace()) return false;
+  if (free_ < RoomWanted(driveSize_) + bytes) MakeRoom(bytes);
+  return free_ >= bytes;
+}
+
+// Removes the oldest versions until the drive has RoomWanted and bytes more free, asking the
+// drive again after each round: a version that shares its data with a copy frees nothing.
+void RoomKeeper::MakeRoom(uint64_t bytes) {
+  int64_t now = clock_();
+  if (!gathered_) {
+    gathered_ = true;
+    std::function<bool()> noStop;
+    TreeTending tending(shelf_, backup_, KeepVersions::Forever, now, clock_, noStop, false, {});
+    Components at;
+    tending.Walk(VersionsRoot(backup_), at);
+    for (auto& version : tending.kept)
+      if (now - version.retired >= kRoomFloorAge) candidates_.push_back(std::move(version));
+    std::stable_sort(candidates_.begin(), candidates_.end(),
+                     [](const auto& a, const auto& b) { return a.retired < b.retired; });
+  }
+  for (int round = 0; round < 4 && next_ < candidates_.size(); ++round) {
+    uint64_t wanted = RoomWanted(driveSize_) + bytes;
+    for (uint64_t estimate = free_; estimate < wanted && next_ < candidates_.size(); ++next_) {
+      const KeptVersionFile& version = candidates_[next_];
+      if (!shelf_.Remove(version.path)) continue;
+      ++removed_;
+      removedBytes_ += version.size;
+      estimate += version.size;
+    }
+    if (!AskSpace() || free_ >= wanted) return;
+  }
+}
+
+int RoomKeeper::removed() const {
+  std::lock_guard lock(mutex_);
+  return removed_;
+}
+
+uint64_t RoomKeeper::removedBytes() const {
+  std::lock_guard lock(mutex_);
+  return removedBytes_;
 }
 
 std::string SizeText(uint64_t bytes) {

@@ -3,6 +3,7 @@
 // drive, and telling a mass change apart from ordinary editing.
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,11 +18,12 @@ namespace tv {
 // How old a version may grow under a choice: 30 days, 365 days, without end; none for Off.
 int64_t KeptAge(KeepVersions keep);
 
-// When each of one file's versions stopped being its backup copy, as far as the times tell: the
+// When each of one file's versions stopped being its backup copy, as far as the names tell: the
 // modification time of the next newer one, or of the current copy for the newest (the upkeep
-// takes the version's own change time instead where that is later). Counting age from there, not
-// from the version's own time, keeps a file that was left alone for years and then overwritten as
-// long as one that changes daily. stamps in any order; the result in the same order.
+// takes the time the versions record holds instead, where it holds one: version_record.h).
+// Counting age from there, not from the version's own time, keeps a file that was left alone for
+// years and then overwritten as long as one that changes daily. stamps in any order; the result in
+// the same order.
 std::vector<int64_t> RetiredTimes(std::span<const int64_t> stamps, std::optional<int64_t> current);
 
 // Which of one file's versions stay, by the times they were retired: one per 30 seconds for the
@@ -91,6 +93,42 @@ inline constexpr int64_t kUpkeepTimeLimit = 10 * kTicksPerSecond;
 UpkeepReport TendVersions(VersionShelf& shelf, const std::string& backUpPath, KeepVersions keep,
                           const std::function<int64_t()>& clock,
                           const std::function<bool()>& stop = {});
+
+// Makes room on the backup drive while a pass copies, so that copies do not fail for room that
+// older versions take: before a copy that would take the drive below RoomWanted, and again after
+// a copy failed for room, the oldest versions go (none replaced within kRoomFloorAge), as the
+// upkeep after the pass would remove them. The versions tree is listed once, when room is first
+// wanted. Called from the copy threads.
+class RoomKeeper {
+ public:
+  RoomKeeper(VersionShelf& shelf, const std::string& backUpPath, std::function<int64_t()> clock);
+  // Before a copy of `bytes`. The drive's free space is asked once, then counted down by the
+  // copies, and asked again only when the count says room is short.
+  void BeforeCopy(uint64_t bytes);
+  // After a copy of `bytes` failed for room: true when the drive has room for it now (older
+  // versions removed, or room freed meanwhile), so that it is worth trying once more.
+  bool AfterFull(uint64_t bytes);
+  // What went, for the log.
+  int removed() const;
+  uint64_t removedBytes() const;
+
+ private:
+  bool AskSpace();
+  void MakeRoom(uint64_t bytes);
+
+  VersionShelf& shelf_;
+  std::string backup_;
+  std::function<int64_t()> clock_;
+  mutable std::mutex mutex_;
+  bool asked_ = false;
+  bool known_ = false;  // the drive tells its free space
+  uint64_t free_ = 0, driveSize_ = 0;
+  bool gathered_ = false;
+  std::vector<KeptVersionFile> candidates_;  // oldest first, none within kRoomFloorAge
+  size_t next_ = 0;
+  int removed_ = 0;
+  uint64_t removedBytes_ = 0;
+};
 
 // "Removed 312 older versions, 1.2 GB": the log lines of an upkeep that removed something.
 std::vector<std::string> UpkeepLogLines(const UpkeepReport& report);

@@ -28,8 +28,6 @@ void LayoutInTwips(HWND dialog, int clientWidthTwips, int clientHeightTwips,
 // A hidden pop-up window that owns others: an owned window stays out of the taskbar.
 UniqueWindow HiddenOwnerWindow();
 
-// Handles the messages already waiting, then returns: the program's one way of yielding.
-void PumpPendingMessages();
 // The event loop; returns the WM_QUIT code.
 int RunMessageLoop();
 

@@ -5,13 +5,16 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "backup/file_system.h"
 #include "backup/progress_sink.h"
+#include "backup/versions/version_record.h"
 #include "backup/versions/versions.h"
+#include "paths/paths.h"
 #include "common/text.h"
 
 namespace tv::testing {
@@ -19,6 +22,7 @@ namespace tv::testing {
 inline constexpr uint32_t kAccessDenied = 5;
 inline constexpr uint32_t kPathNotFound = 3;
 inline constexpr uint32_t kSharingViolation = 32;
+inline constexpr uint32_t kDiskFull = 112;
 
 class FakeFileSystem : public BackupFileSystem {
  public:
@@ -61,6 +65,8 @@ class FakeFileSystem : public BackupFileSystem {
   void FailCopiesOf(const std::string& source) { failing_.insert(Key(source)); }
   void HealCopiesOf(const std::string& source) { failing_.erase(Key(source)); }
   void LockSource(const std::string& source) { locked_.insert(Key(source)); }
+  // Another program holds the file open: a copy onto it keeps it as a version first, then fails.
+  void LockTarget(const std::string& target) { lockedTargets_.insert(Key(target)); }
   // The source is saved again while each of its next `times` copies reads it.
   void ChangeDuringCopies(const std::string& source, int times) { changing_[Key(source)] = times; }
 
@@ -72,6 +78,10 @@ class FakeFileSystem : public BackupFileSystem {
   // Leftovers that tell of a copy written in place and cut short: the target's name they give.
   std::map<std::string, std::string> cutShortInPlace;
   MediumTimes medium;
+  // The drive's free bytes when set: copies take their size and fail for room past it.
+  std::optional<uint64_t> freeBytes;
+  // When set, each version kept is added to its folder's versions record as replaced then.
+  std::optional<int64_t> versionsKeptAt;
   int listings = 0;
   std::vector<std::string> listedFolders;  // as asked for, in order
   int folderCreations = 0;                 // CreateFolder calls
@@ -123,12 +133,18 @@ class FakeFileSystem : public BackupFileSystem {
       AddFile(from->path, from->stamp.modified + 1, from->content + "+");
       return {FsOutcome::SourceChanged, 0};
     }
-    copied.push_back(source);
     Node copy = *from;
-    if (const Node* old = Find(target); old && !versionFolder.empty())
+    if (freeBytes && copy.content.size() > *freeBytes) return {FsOutcome::Failed, kDiskFull};
+    FsResult result;
+    if (const Node* old = Find(target); old && !versionFolder.empty()) {
       KeepVersion(*old, versionFolder);
+      result.versionKept = true;
+    }
+    if (lockedTargets_.count(Key(target))) return {FsOutcome::Failed, kSharingViolation, true};
+    copied.push_back(source);
+    if (freeBytes) *freeBytes -= copy.content.size();
     AddFile(Through(target), copy.stamp.modified, copy.content);
-    return {};
+    return result;
   }
   FolderIdentity Identify(const std::string& path) override {
     std::string key = Resolve(Key(path));
@@ -168,6 +184,12 @@ class FakeFileSystem : public BackupFileSystem {
       if (Find(path)) continue;
       versions.push_back(path);
       AddFile(path, node.stamp.modified, node.content);
+      if (versionsKeptAt) {
+        std::string record = JoinPath(folder, kVersionRecordName);
+        const Node* old = Find(record);
+        AddFile(record, *versionsKeptAt,
+                (old ? old->content : "") + VersionRecordLine(Name(path), *versionsKeptAt));
+      }
       return;
     }
   }
@@ -231,7 +253,7 @@ class FakeFileSystem : public BackupFileSystem {
   uint64_t lastIndex_ = 1;
   std::map<std::string, Node> nodes_;
   std::vector<std::string> order_;
-  std::set<std::string> failing_, locked_, readOnly_;
+  std::set<std::string> failing_, locked_, readOnly_, lockedTargets_;
   std::map<std::string, int> changing_;
 };
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace tv {
@@ -37,16 +38,15 @@ class FakeView : public MonitorView {
   void SetLabel(const std::string& text) override { labels.push_back(text); }
   void SetPauseCaption(const std::string& caption) override { captions.push_back(caption); }
   void SetWindowVisible(bool visible) override { visibility.push_back(visible); }
-  void RunBackup(const PassRequest& request) override {
-    causes.push_back(request.cause);
-    if (request.full) {
-      ++passes;
-      runs.push_back("full");
-      Asked();
-      return;
-    }
+  void RunBackup(PassCause cause) override {
+    causes.push_back(cause);
+    ++passes;
+    runs.push_back("full");
+    Asked();
+  }
+  void RunBackupOf(const std::vector<PassTarget>& targets) override {
     std::string run;
-    for (const auto& t : request.targets) {
+    for (const auto& t : targets) {
       targetedFolders.push_back(t.folder);
       run += (run.empty() ? "" : " + ") + t.folder;
     }
@@ -54,8 +54,20 @@ class FakeView : public MonitorView {
     Asked();
   }
   bool PassRunning() const override { return running; }
+  // As the runner's queue keeps them: merged, and asked for when released.
+  void HoldPass(const PassRequest& request) override { MergeRequest(held, request); }
+  bool ReleaseHeldPass() override {
+    if (held.Empty()) return false;
+    PassRequest now = std::exchange(held, {});
+    if (now.full)
+      RunBackup(now.cause);
+    else
+      RunBackupOf(now.targets);
+    return true;
+  }
 
   std::map<int, bool> timers;
+  PassRequest held;
   std::vector<std::string> targetedFolders, runs;
   std::vector<PassCause> causes;
   std::vector<std::string> labels, captions;
@@ -73,12 +85,20 @@ class FakeView : public MonitorView {
 
 class MonitorLogicTest : public ::testing::Test {
  protected:
-  MonitorLogicTest() : monitor(view, settings, counter) {}
+  MonitorLogicTest() : monitor(view) {}
 
+  // The monitor started with settings saved with this mode and period; its start's pass (in
+  // Immediately mode) has ended, so what the view records from here on is the test's.
   void Start(BackupMode mode, int32_t minutes) {
     settings.backUpType = mode;
     settings.backUpFreq = minutes;
-    monitor.Load();
+    monitor.Start(settings);
+    PassesEnd();
+    view.runs.clear();
+    view.causes.clear();
+    view.targetedFolders.clear();
+    view.labels.clear();
+    view.passes = 0;
   }
   void Ticks(int n, int index = kScheduleTimer) {
     for (int i = 0; i < n; ++i) monitor.Tick(index);
@@ -91,7 +111,6 @@ class MonitorLogicTest : public ::testing::Test {
 
   FakeView view;
   SettingsRecord settings;
-  int32_t counter = 0;
   MonitorLogic monitor;
 };
 
@@ -107,7 +126,7 @@ TEST_F(MonitorLogicTest, LoadEnablesOnlyTheTimerOfTheMode) {
     EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule) << static_cast<int>(c.mode);
     EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch) << static_cast<int>(c.mode);
     EXPECT_EQ(view.timers[kScheduleTimer], c.schedule) << static_cast<int>(c.mode);
-    EXPECT_EQ(view.timers[kWatchTimer], c.watch) << static_cast<int>(c.mode);
+    EXPECT_EQ(view.timers.count(kWatchTimer), 0u) << "watching needs no timer";
   }
 }
 
@@ -117,7 +136,7 @@ TEST_F(MonitorLogicTest, BacksUpOnTickPeriodPlusOneAndRestartsTheCountdownAfterT
   EXPECT_EQ(view.passes, 0);
   EXPECT_EQ(view.labels.front(), "Next backup in 1 minute and 0 seconds.");
   EXPECT_EQ(view.labels.back(), "Next backup in 1 second.");
-  EXPECT_EQ(counter, 60);
+  EXPECT_EQ(monitor.ScheduleCounter(), 60);
   view.duringPass = [&] { EXPECT_EQ(view.visibility, std::vector<bool>{false}); };
   Ticks(1);
   EXPECT_EQ(view.passes, 1);
@@ -128,7 +147,7 @@ TEST_F(MonitorLogicTest, BacksUpOnTickPeriodPlusOneAndRestartsTheCountdownAfterT
   EXPECT_EQ(view.passes, 1);
   EXPECT_EQ(view.labels.size(), labelsBefore);
   PassesEnd();
-  EXPECT_EQ(counter, 0);
+  EXPECT_EQ(monitor.ScheduleCounter(), 0);
   EXPECT_EQ(view.visibility, (std::vector<bool>{false, true}));
   view.duringPass = nullptr;
   Ticks(61);
@@ -163,6 +182,7 @@ TEST_F(MonitorLogicTest, LoweredPeriodShowsNegativeMinutesAndNeverBacksUp) {
   Start(BackupMode::Schedule, 60);
   Ticks(120);
   settings.backUpFreq = 1;
+  monitor.ApplySettings(settings);
   Ticks(200);
   EXPECT_EQ(view.passes, 0);
   EXPECT_EQ(view.labels.back(), CountdownText(60 - 319));
@@ -176,19 +196,27 @@ TEST_F(MonitorLogicTest, LoweredPeriodShowsNegativeMinutesAndNeverBacksUp) {
 TEST_F(MonitorLogicTest, BackUpNowRestartsTheCountdownFromTheFullPeriod) {
   Start(BackupMode::Schedule, 1);
   Ticks(30);
-  view.duringPass = [&] { EXPECT_EQ(counter, 0); };  // reset before the pass, not after it
+  // Reset before the pass, not after it.
+  view.duringPass = [&] { EXPECT_EQ(monitor.ScheduleCounter(), 0); };
   monitor.BackUpNow();
   EXPECT_EQ(view.passes, 1);
   Ticks(1);
   EXPECT_EQ(view.labels.back(), "Next backup in 1 minute and 0 seconds.");
 }
 
-TEST_F(MonitorLogicTest, WatchTickKeepsCounterAtOneAndWritesTheLabelOnce) {
+// Watching shows its text once, with no timer; after a change's pass the text comes back.
+TEST_F(MonitorLogicTest, WatchingWritesTheLabelOnceWithoutATimer) {
   Start(BackupMode::Immediately, 60);
-  counter = 0;
-  Ticks(1000, kWatchTimer);
-  EXPECT_EQ(counter, 1);
+  EXPECT_TRUE(view.labels.empty()) << "not before the watches are in place";
+  monitor.WatchesArmed();
   EXPECT_EQ(view.labels, std::vector<std::string>{kWatchingText});
+  Ticks(1000, kWatchTimer);  // nothing ticks for it; a stray index changes nothing
+  EXPECT_EQ(view.labels, std::vector<std::string>{kWatchingText});
+  ChangeReceipt(monitor, {"Content of C:\\Docs has changed.", {{"C:\\Docs", false}}});
+  PassesEnd();
+  EXPECT_EQ(view.labels, (std::vector<std::string>{
+                             kWatchingText, "Content of C:\\Docs has changed.", kWatchingText}));
+  EXPECT_TRUE(view.timers.count(kWatchTimer) == 0);
 }
 
 TEST_F(MonitorLogicTest, PauseFreezesTheCountdownAndResumeContinuesIt) {
@@ -206,8 +234,8 @@ TEST_F(MonitorLogicTest, PauseFreezesTheCountdownAndResumeContinuesIt) {
   EXPECT_EQ(view.captions, (std::vector<std::string>{kResumeCaption, kPauseCaption}));
 }
 
-// Pause stops every timer, whatever the mode; Resume starts the one of the mode now set (changed
-// in the settings dialog meanwhile, or not).
+// Pause stops every timer, whatever the mode; Resume starts the one of the mode now saved (changed
+// meanwhile, or not).
 TEST_F(MonitorLogicTest, PauseStopsEveryTimerAndResumeStartsTheCurrentModes) {
   const struct {
     BackupMode loaded, atResume;
@@ -221,6 +249,9 @@ TEST_F(MonitorLogicTest, PauseStopsEveryTimerAndResumeStartsTheCurrentModes) {
     EXPECT_FALSE(monitor.TimerEnabled(kScheduleTimer));
     EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer));
     settings.backUpType = c.atResume;
+    monitor.ApplySettings(settings);
+    EXPECT_FALSE(monitor.TimerEnabled(kScheduleTimer));
+    EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer));
     monitor.PauseResume();
     PassesEnd();  // Resume in Immediately mode passes every folder first
     EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule)
@@ -257,12 +288,12 @@ TEST_F(MonitorLogicTest, WhilePausedOnlyBackUpNowRunsAndResumeBacksUpWhatChanged
   };
   for (const auto& c : cases) {
     FakeView v;
-    int32_t count = 5;
     SettingsRecord s;
     s.backUpType = c.mode;
-    s.backUpFreq = 0;  // a schedule that would back up at every tick
-    MonitorLogic m(v, s, count);
+    s.backUpFreq = 1;  // a schedule that would back up within the ticks below
+    MonitorLogic m(v, s);
     m.Load();
+    for (int i = 0; i < 5; ++i) m.Tick(kScheduleTimer);
     m.PauseResume();
     switch (c.event) {
       case Event::Ticks:
@@ -301,7 +332,7 @@ TEST_F(MonitorLogicTest, WhilePausedOnlyBackUpNowRunsAndResumeBacksUpWhatChanged
     EXPECT_EQ(v.runs, c.atResume) << name;
     EXPECT_EQ(m.PauseCaption(), kPauseCaption) << name;
     if (!c.atResume.empty()) {
-      EXPECT_EQ(count, 0) << name;
+      EXPECT_EQ(m.ScheduleCounter(), 0) << name;
       if (c.mode == BackupMode::Immediately) {
         EXPECT_NE(m.Label(), kPausedText) << name;  // the change's label while its pass runs
         EXPECT_FALSE(m.TimerEnabled(kWatchTimer)) << name;
@@ -310,16 +341,15 @@ TEST_F(MonitorLogicTest, WhilePausedOnlyBackUpNowRunsAndResumeBacksUpWhatChanged
         EXPECT_TRUE(m.TimerEnabled(kWatchTimer)) << name;
       }
     }
-    EXPECT_TRUE(m.ChangesWhilePaused().Empty()) << name;
+    EXPECT_TRUE(v.held.Empty()) << name;
   }
 }
 
 TEST_F(MonitorLogicTest, FolderChangeRunsOneTargetedPassWithTheTimerOffUntilItEnds) {
   Start(BackupMode::Immediately, 1);
-  counter = 1;
   view.duringPass = [&] {
     EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer));
-    EXPECT_EQ(counter, 0);
+    EXPECT_EQ(monitor.ScheduleCounter(), 0);
   };
   ChangeReceipt(monitor, {"Content of C:\\Docs has changed. Backing up. Please wait...",
                           {{"C:\\Docs", false}, {"C:\\Docs\\New", true}}});
@@ -348,24 +378,22 @@ TEST_F(MonitorLogicTest, SavedSettingsSwitchToTheTimerOfTheStoredMode) {
   };
   for (const auto& c : cases) {
     Start(c.from, 1);
-    monitor.ApplySettings();  // what the monitor covers, as Start takes it
-    PassesEnd();
-    view.runs.clear();
-    counter = 5;
+    Ticks(5);
+    int32_t counted = monitor.ScheduleCounter();
     if (c.paused) monitor.PauseResume();
     settings.backUpType = c.to;
-    monitor.ApplySettings();
+    monitor.ApplySettings(settings);
     EXPECT_EQ(view.runs, c.fullPass ? std::vector<std::string>{"full"} : std::vector<std::string>{})
         << static_cast<int>(c.from) << "->" << static_cast<int>(c.to);
     if (c.fullPass) {
       PassesEnd();
-      counter = 5;
+      counted = 0;  // the pass restarts the count
     }
     EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule)
         << static_cast<int>(c.from) << "->" << static_cast<int>(c.to);
     EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch)
         << static_cast<int>(c.from) << "->" << static_cast<int>(c.to);
-    EXPECT_EQ(counter, 5) << "the countdown goes on from where it was";
+    EXPECT_EQ(monitor.ScheduleCounter(), counted) << "the countdown goes on from where it was";
     if (!c.paused) continue;
     monitor.PauseResume();
     PassesEnd();  // Resume in Immediately mode passes every folder first
@@ -385,12 +413,12 @@ TEST_F(MonitorLogicTest, StartPassesEveryFolderInImmediatelyModeOnly) {
       {BackupMode::Immediately, {"full"}}, {BackupMode::Schedule, {}}, {BackupMode::Quick, {}}};
   for (const auto& c : cases) {
     FakeView v;
-    int32_t count = 0;
     SettingsRecord s;
     s.backUpType = c.mode;
     s.backUpFreq = 60;
-    MonitorLogic m(v, s, count);
-    m.Start();
+    MonitorLogic m(v);
+    m.WatchesArmed();
+    m.Start(s);
     EXPECT_EQ(v.runs, c.runs) << static_cast<int>(c.mode);
     if (c.runs.empty()) continue;
     EXPECT_EQ(v.causes, std::vector<PassCause>{PassCause::MonitorStart});
@@ -399,6 +427,7 @@ TEST_F(MonitorLogicTest, StartPassesEveryFolderInImmediatelyModeOnly) {
     v.running = false;
     m.PassFinished();
     EXPECT_TRUE(m.TimerEnabled(kWatchTimer));
+    EXPECT_EQ(m.Label(), kWatchingText);
   }
 }
 
@@ -418,19 +447,18 @@ TEST_F(MonitorLogicTest, SettingsThatChangeWhatIsCoveredPassEveryFolderInImmedia
   };
   for (const auto& c : cases) {
     FakeView v;
-    int32_t count = 0;
     SettingsRecord s;
     s.backUpType = BackupMode::Immediately;
     s.folderList = {"C:\\Docs"};
     s.backUpPath = "F:\\Backup";
-    MonitorLogic m(v, s, count);
-    m.Start();
+    MonitorLogic m(v);
+    m.Start(s);
     v.running = false;
     m.PassFinished();
     v.runs.clear();
     v.causes.clear();
     c.edit(s);
-    m.ApplySettings();
+    m.ApplySettings(s);
     EXPECT_EQ(v.runs, c.fullPass ? std::vector<std::string>{"full"} : std::vector<std::string>{})
         << c.name;
     if (c.fullPass)
@@ -441,7 +469,7 @@ TEST_F(MonitorLogicTest, SettingsThatChangeWhatIsCoveredPassEveryFolderInImmedia
     v.runs.clear();
     m.PauseResume();
     c.edit(s);
-    m.ApplySettings();
+    m.ApplySettings(s);
     EXPECT_TRUE(v.runs.empty()) << c.name;
     m.PauseResume();
     EXPECT_EQ(v.runs, std::vector<std::string>{"full"}) << c.name;

@@ -6,12 +6,12 @@
 #include <shlobj.h>
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "backup/pass/backup_runner_win.h"
-#include "backup/pass/pass_log_win.h"
 #include "history/backup_state.h"
 #include "history/memory_history_file.h"
 #include "history/pass_history.h"
@@ -21,8 +21,10 @@
 #include "platform/win/window_win.h"
 #include "pump_until_win.h"
 #include "settings/memory_store.h"
+#include "settings/settings_service.h"
 #include "tray/monitor_host.h"
 #include "tray/tray_ids.h"
+#include "ui/backup_window_win.h"
 #include "watch/watch_win.h"
 
 namespace tv {
@@ -104,15 +106,23 @@ class MonitorWindowTest : public ::testing::Test {
     fs::create_directories(root_ / "BackUp");
     // The history gets each pass, as the application's recorder does it.
     runner_.SetPassRecorder([this](const PassReport& report) {
-      history_.Add(PassHistoryRecord(report, settings_.backUpType, nullptr));
+      history_.Add(PassHistoryRecord(report, settings_.Snapshot().backUpType, nullptr));
     });
-    settings_.folderList = {win::Narrow((root_ / "Docs").wstring())};
-    settings_.backUpPath = win::Narrow((root_ / "BackUp").wstring());
+    Change([&](SettingsRecord& s) {
+      s.folderList = {win::Narrow((root_ / "Docs").wstring())};
+      s.backUpPath = win::Narrow((root_ / "BackUp").wstring());
+    });
+  }
+  // The settings edited and saved, as the folder list's Close saves them.
+  void Change(const std::function<void(SettingsRecord&)>& edit) {
+    SettingsRecord s = settings_.Snapshot();
+    edit(s);
+    ASSERT_TRUE(settings_.Save(s));
   }
 
   void TearDown() override {
     if (IsWindow(window_)) SendMessageW(window_, WM_CLOSE, 0, 0);
-    win::PumpPendingMessages();
+    PumpPending();
     MSG quit;  // the last window out asks the loop to end; these tests have no loop
     while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
@@ -121,9 +131,10 @@ class MonitorWindowTest : public ::testing::Test {
   }
 
   void Open(BackupMode mode, int32_t minutes = 1) {
-    settings_.backUpType = mode;
-    settings_.backUpFreq = minutes;
-    scheduleCounter_ = 0;
+    Change([&](SettingsRecord& s) {
+      s.backUpType = mode;
+      s.backUpFreq = minutes;
+    });
     monitor_.Show();
     window_ = FindMonitor();
     ASSERT_NE(window_, nullptr);
@@ -132,24 +143,25 @@ class MonitorWindowTest : public ::testing::Test {
   std::string Text(int id) const { return win::GetText(GetDlgItem(window_, id)); }
   void Command(int id) { SendMessageW(window_, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
   fs::path Copy(const std::string& name) const {
-    return fs::path(
-        win::Widen(DestinationFolder(settings_.backUpPath, settings_.folderList[0]) + "\\" + name));
+    SettingsRecord s = settings_.Snapshot();
+    return fs::path(win::Widen(DestinationFolder(s.backUpPath, s.folderList[0]) + "\\" + name));
   }
 
   fs::path root_;
   HWND window_ = nullptr;
-  SettingsRecord settings_;
-  int32_t scheduleCounter_ = 0;
   MemoryStore store_;
+  SettingsService settings_{store_, ""};
   win::AppWindows windows_;
-  BackupRunner runner_{settings_, windows_};
+  BackupRunner runner_{settings_, windows_, [this](PassStop& stop, std::function<void()> ending) {
+                         return std::make_unique<BackUp>(windows_, stop, std::move(ending));
+                       }};
   MemoryHistoryFile historyFile_;
   History history_{historyFile_, [] { return static_cast<int64_t>(time(nullptr)); }};
+  MemoryStore state_;
   int configureClicks_ = 0;
   MonitorName name_;
-  MonitorHost monitor_{"Tessvale",       name_,    settings_,
-                       scheduleCounter_, store_,   runner_,
-                       history_,         windows_, [this] { ++configureClicks_; }};
+  MonitorHost monitor_{"Tessvale", name_,  settings_, runner_,
+                       history_,   state_, windows_,  [this] { ++configureClicks_; }};
 };
 
 TEST_F(MonitorWindowTest, LoadsOutOfSightWithItsControlsAndCountsDown) {
@@ -181,7 +193,6 @@ TEST_F(MonitorWindowTest, LoadsOutOfSightWithItsControlsAndCountsDown) {
 
   ASSERT_TRUE(PumpUntil([&] { return !Text(IDC_TRAY_LABEL1).empty(); }));
   EXPECT_EQ(Text(IDC_TRAY_LABEL1), "Next backup in 1 minute and 0 seconds.");
-  EXPECT_EQ(scheduleCounter_, 1);
   EXPECT_EQ(GetPropW(window_, L"OldWndProc"), nullptr);  // subclassed only when watching
 
   SendMessageW(window_, WM_CLOSE, 0, 0);
@@ -284,7 +295,7 @@ TEST_F(MonitorWindowTest, ImmediatelyModePausedRemembersChangesForResume) {
   write("a.txt");
   // The folder watcher's report comes through the queue too: a full pass of Back up now, once
   // ended, shows that nothing else ran meanwhile.
-  win::PumpPendingMessages();
+  PumpPending();
   EXPECT_FALSE(fs::exists(Copy("a.txt")));
   stillPaused();
 
@@ -293,7 +304,7 @@ TEST_F(MonitorWindowTest, ImmediatelyModePausedRemembersChangesForResume) {
   stillPaused();
 
   write("b.txt");
-  win::PumpPendingMessages();
+  PumpPending();
   EXPECT_FALSE(fs::exists(Copy("b.txt")));
   EXPECT_FALSE(runner_.Busy());
   stillPaused();
@@ -306,13 +317,16 @@ TEST_F(MonitorWindowTest, ImmediatelyModePausedRemembersChangesForResume) {
 TEST_F(MonitorWindowTest, SavedFolderListIsWatchedAtOnce) {
   Open(BackupMode::Immediately);
   fs::create_directories(root_ / "Work");
-  settings_.folderList = {win::Narrow((root_ / "Work").wstring())};
-  monitor_.SettingsSaved();
-  HANDLE h = CreateFileW((root_ / "Work" / "b.txt").c_str(), GENERIC_WRITE, 0, nullptr,
-                         CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  CloseHandle(h);
-  EXPECT_TRUE(PumpUntil([&] { return fs::exists(Copy("b.txt")); }));
+  Change([&](SettingsRecord& s) { s.folderList = {win::Narrow((root_ / "Work").wstring())}; });
+  // The watches are made on the watcher's thread: a write before they are in place goes unseen,
+  // so the file is written again until it is copied.
+  EXPECT_TRUE(PumpUntil([&] {
+    if (fs::exists(Copy("b.txt"))) return true;
+    HANDLE h = CreateFileW((root_ / "Work" / "b.txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    return false;
+  }));
 }
 
 // A restarted shell has none of the old icons: the monitor adds its icon again, also while the
@@ -331,7 +345,7 @@ TEST_F(MonitorWindowTest, ARestartedShellGetsTheIconAgainWhileItIsWanted) {
   shellRestarts();
   EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
   Command(IDM_POPUP_RESTORE);
-  EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));  // kept while the window is shown
   shellRestarts();
   EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
   Command(IDC_TRAY_COMMAND5);
@@ -387,8 +401,8 @@ TEST_F(MonitorWindowTest, ExitDuringAPassKeepsItAsStopped) {
   Open(BackupMode::Schedule);
   Command(IDC_TRAY_COMMAND3);  // Back up now
   ASSERT_TRUE(runner_.Busy());
-  Command(IDC_TRAY_COMMAND2);  // Exit: waits for the pass to stop
-  win::PumpPendingMessages();  // its report, posted as it ended
+  Command(IDC_TRAY_COMMAND2);                           // Exit: waits for the pass to stop
+  PumpUntil([&] { return !history_.Read().empty(); });  // its report, posted as it ended
   std::vector<HistoryRecord> records = history_.Read();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].cause, PassCause::BackUpNow);

@@ -13,6 +13,7 @@
 #include "backup/pass/backup_runner_win.h"
 #include "platform/win/window_win.h"
 #include "settings/memory_store.h"
+#include "settings/settings_service.h"
 #include "settings/settings.h"
 #include "ui/folder_list_window.h"
 #include "ui/restore_window.h"
@@ -260,15 +261,16 @@ TEST(FitToFontChild, CaptionsFit) {
 
   ProgramIdentity identity = ReadIdentity();
   win::AppWindows windows;
-  FolderListWindow folderList(identity, settings, store, windows, [] {});
+  SettingsService service(store, "");
+  FolderListWindow folderList(identity, service, windows, [] {});
   folderList.Show();
   HWND main = FindWindowW(L"#32770", L"Tessvale");
   ASSERT_NE(main, nullptr);
   CheckFolderList(main);
   DestroyWindow(main);
 
-  BackupRunner runner(settings, windows);
-  RestoreWindow restore("Tessvale", settings, windows, runner);
+  BackupRunner runner(service, windows, {});  // runs no work here: no progress window
+  RestoreWindow restore("Tessvale", service, windows, runner);
   restore.Show();
   HWND restoreWindow = FindWindowW(L"#32770", L"Restore files - Tessvale");
   ASSERT_NE(restoreWindow, nullptr);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/win/text_win.h"
+#include "platform/win/ui_task_win.h"
 #include "pump_until_win.h"
 #include "settings/settings.h"
 #include "watch/watch_win.h"
@@ -181,37 +182,19 @@ TEST_F(ShellWatchTest, ANotificationAsksForItsPassesAndReturns) {
   EXPECT_TRUE(IsWindow(window_));
 }
 
-// A message-only window that collects what the folder watcher reports.
+// Collects what the folder watcher reports, on this thread, as the monitor window does.
 class FolderWatcherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window_ =
-        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    ASSERT_TRUE(window_);
-    SetWindowSubclass();
     fs::create_directories(root_.path() / "sub" / "deeper");
     fs::create_directories(root_.path() / "BackUp" / "C");
   }
-  void TearDown() override {
-    watcher_->Stop();
-    DestroyWindow(window_);
-  }
-  void SetWindowSubclass() {
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc));
-  }
-  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<FolderWatcherTest*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (message == WM_FOLDER_CHANGED) {
-      ++self->messages_;
-      if (self->takeOnMessage_) self->Take();
-      return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-  }
-  void Take() {
-    for (auto& change : watcher_->TakeChanges()) seen_.push_back(change);
-    for (auto& note : watcher_->TakeNotes()) notes_.push_back(note);
+  void TearDown() override { watcher_->Stop(); }
+  void Reported(WatchReport report) {
+    if (report.armed) ++armed_;
+    if (!report.changes.empty()) batches_.push_back(report.changes);
+    for (auto& change : report.changes) seen_.push_back(change);
+    for (auto& note : report.notes) notes_.push_back(note);
   }
   bool Seen(const fs::path& folder, ChangeKind kind) {
     return std::any_of(seen_.begin(), seen_.end(), [&](const FolderChange& change) {
@@ -221,11 +204,15 @@ class FolderWatcherTest : public ::testing::Test {
   bool WaitFor(const fs::path& folder, ChangeKind kind = ChangeKind::InFolder) {
     return PumpUntil([&] { return Seen(folder, kind); });
   }
-  bool WaitForWatches(size_t count) {
-    return PumpUntil([&] { return watcher_->WatchedFolderCount() == count; });
+  // Starts on folders and waits until the watches are in place.
+  bool StartOn(const std::vector<std::string>& folders, LeaveOut leaveOut = {}) {
+    int before = armed_;
+    watcher_->Start({folders, Utf8(root_.path() / "BackUp"), std::move(leaveOut)},
+                    tasks_.poster(), [this](WatchReport report) { Reported(std::move(report)); });
+    return PumpUntil([&] { return armed_ > before; });
   }
-  void StartOn(const fs::path& folder) {
-    watcher_->Start(window_, {Utf8(folder)}, Utf8(root_.path() / "BackUp"));
+  bool StartOn(const fs::path& folder, LeaveOut leaveOut = {}) {
+    return StartOn(std::vector<std::string>{Utf8(folder)}, std::move(leaveOut));
   }
   // Short periods, so that what the watcher checks by itself happens within a test.
   void UseOptions(size_t maxFolderWatches) {
@@ -237,19 +224,16 @@ class FolderWatcherTest : public ::testing::Test {
   }
 
   TempFolder root_;
-  HWND window_ = nullptr;
+  win::UiTasks tasks_;
   std::unique_ptr<FolderWatcher> watcher_ = std::make_unique<FolderWatcher>();
+  std::vector<std::vector<FolderChange>> batches_;
   std::vector<FolderChange> seen_;
   std::vector<std::string> notes_;
-  int messages_ = 0;
-  bool takeOnMessage_ = true;
+  int armed_ = 0;
 };
 
 TEST_F(FolderWatcherTest, ReportsChangesAtEveryDepthButNotInTheBackUpFolder) {
-  StartOn(root_.path());
-  // Armed when Start returns: root, sub and sub\deeper; the backup folder has none.
-  ASSERT_EQ(watcher_->WatchedFolderCount(), 3u);
-  EXPECT_EQ(watcher_->ScannedFolderCount(), 0u);
+  ASSERT_TRUE(StartOn(root_.path()));
 
   Touch(root_.path() / "a.txt");
   EXPECT_TRUE(WaitFor(root_.path()));
@@ -259,7 +243,6 @@ TEST_F(FolderWatcherTest, ReportsChangesAtEveryDepthButNotInTheBackUpFolder) {
   // A folder made after the start is watched before it is reported, as a new tree.
   fs::create_directory(root_.path() / "new");
   EXPECT_TRUE(WaitFor(root_.path() / "new", ChangeKind::NewFolder));
-  EXPECT_EQ(watcher_->WatchedFolderCount(), 4u);
   Touch(root_.path() / "new" / "c.txt");
   EXPECT_TRUE(WaitFor(root_.path() / "new"));
 
@@ -279,29 +262,26 @@ TEST_F(FolderWatcherTest, ReportsChangesAtEveryDepthButNotInTheBackUpFolder) {
 TEST_F(FolderWatcherTest, AnEditorLikeSaveIsOneChange) {
   Touch(root_.path() / "report.docx");
   Touch(root_.path() / "~$report.docx");
-  watcher_->SetLeaveOut(LeaveOut(DefaultLeaveOutPatterns(), true, false));
-  StartOn(root_.path());
+  ASSERT_TRUE(StartOn(root_.path(), LeaveOut(DefaultLeaveOutPatterns(), true, false)));
   Touch(root_.path() / "report.tmp");
   fs::rename(root_.path() / "report.tmp", root_.path() / "report.docx");
   Touch(root_.path() / "~$report.docx");
   EXPECT_TRUE(WaitFor(root_.path()));
   PumpUntil([] { return false; }, 1000);
-  EXPECT_EQ(messages_, 1);
+  EXPECT_EQ(batches_.size(), 1u);
   ASSERT_EQ(seen_.size(), 1u);
   EXPECT_EQ(seen_[0].kind, ChangeKind::InFolder);
 }
 
-// What a pass leaves out needs no watch and asks for nothing: the default patterns, a pattern of
-// the user's, the program's own temporary copies. Hidden items (under Wine a dot name is hidden)
-// are backed up, so they are watched.
+// What a pass leaves out asks for nothing: the default patterns, a pattern of the user's, the
+// program's own temporary copies. Hidden items (under Wine a dot name is hidden) are backed up,
+// so they are watched.
 TEST_F(FolderWatcherTest, LeftOutItemsAskForNothingHiddenOnesAreWatched) {
   fs::create_directories(root_.path() / ".hidden" / "inner");
   fs::create_directories(root_.path() / "node_modules" / "lib");
   std::vector<std::string> patterns = DefaultLeaveOutPatterns();
   patterns.push_back("node_modules\\");
-  watcher_->SetLeaveOut(LeaveOut(patterns, true, false, {Utf8(root_.path())}));
-  StartOn(root_.path());
-  ASSERT_EQ(watcher_->WatchedFolderCount(), 5u);  // root, sub, sub\deeper, .hidden, .hidden\inner
+  ASSERT_TRUE(StartOn(root_.path(), LeaveOut(patterns, true, false, {Utf8(root_.path())})));
   Touch(root_.path() / "~$report.docx");
   Touch(root_.path() / "Thumbs.db");
   Touch(root_.path() / "node_modules" / "lib" / "x.js");
@@ -313,29 +293,27 @@ TEST_F(FolderWatcherTest, LeftOutItemsAskForNothingHiddenOnesAreWatched) {
   for (const auto& change : seen_)
     EXPECT_EQ(change.folder, Utf8(root_.path() / ".hidden" / "inner"))
         << static_cast<int>(change.kind);
-  EXPECT_EQ(watcher_->WatchedFolderCount(), 5u);
 }
 
-TEST_F(FolderWatcherTest, PostsOnceUntilTheQueueIsDrained) {
-  takeOnMessage_ = false;
-  StartOn(root_.path());
-  ASSERT_EQ(watcher_->WatchedFolderCount(), 3u);
-  Touch(root_.path() / "one.txt");
-  ASSERT_TRUE(PumpUntil([&] { return messages_ == 1; }));
-  Touch(root_.path() / "two.txt");
-  Touch(root_.path() / "sub" / "three.txt");
-  PumpUntil([] { return false; }, 500);
-  EXPECT_EQ(messages_, 1);
-  Take();
-  EXPECT_TRUE(Seen(root_.path(), ChangeKind::InFolder));
-  takeOnMessage_ = true;
-  EXPECT_TRUE(WaitFor(root_.path() / "sub"));
+// Changes close together come as one report, each folder and kind once in it.
+TEST_F(FolderWatcherTest, ABurstIsReportedOnceEachFolderAndKindOnce) {
+  ASSERT_TRUE(StartOn(root_.path()));
+  for (int i = 0; i < 5; ++i) {
+    Touch(root_.path() / ("one" + std::to_string(i) + ".txt"));
+    Touch(root_.path() / "sub" / ("two" + std::to_string(i) + ".txt"));
+  }
+  ASSERT_TRUE(PumpUntil([&] {
+    return Seen(root_.path(), ChangeKind::InFolder) &&
+           Seen(root_.path() / "sub", ChangeKind::InFolder);
+  }));
+  for (const auto& batch : batches_)
+    for (size_t i = 0; i < batch.size(); ++i)
+      for (size_t j = i + 1; j < batch.size(); ++j) EXPECT_FALSE(batch[i] == batch[j]);
 }
 
 // More changes than a read's buffer holds: the folder is reported, as changed or as overflowed.
 TEST_F(FolderWatcherTest, ABurstOfChangesIsCovered) {
-  StartOn(root_.path());
-  ASSERT_EQ(watcher_->WatchedFolderCount(), 3u);
+  ASSERT_TRUE(StartOn(root_.path()));
   for (int i = 0; i < 300; ++i)
     Touch(root_.path() / "sub" / (std::string(120, 'n') + std::to_string(i)));
   EXPECT_TRUE(PumpUntil([&] {
@@ -345,31 +323,55 @@ TEST_F(FolderWatcherTest, ABurstOfChangesIsCovered) {
 }
 
 TEST_F(FolderWatcherTest, RemovedFoldersAreDroppedAndStartRearms) {
-  StartOn(root_.path());
-  ASSERT_EQ(watcher_->WatchedFolderCount(), 3u);
-  // Moved out of the tree: its watches go, and with them the hold on its folders.
+  ASSERT_TRUE(StartOn(root_.path()));
+  // Moved out of the tree: its watches go, and with them the hold on its folders (under Wine a
+  // folder a watch holds cannot be deleted).
   TempFolder other;
   fs::rename(root_.path() / "sub", other.path() / "sub");
-  EXPECT_TRUE(WaitForWatches(1));
-  fs::remove_all(other.path() / "sub");
+  EXPECT_TRUE(PumpUntil([&] {
+    std::error_code ignored;
+    fs::remove_all(other.path() / "sub", ignored);
+    return !fs::exists(other.path() / "sub");
+  }));
 
-  StartOn(other.path());
-  EXPECT_THAT(watcher_->TakeChanges(), IsEmpty());
-  ASSERT_EQ(watcher_->WatchedFolderCount(), 1u);
+  ASSERT_TRUE(StartOn(other.path()));
+  seen_.clear();
   Touch(root_.path() / "old-list.txt");
   Touch(other.path() / "new-list.txt");
   EXPECT_TRUE(WaitFor(other.path()));
   EXPECT_FALSE(Seen(root_.path(), ChangeKind::InFolder));
 
+  // Stopped: nothing more is reported, and a second Stop is harmless.
   watcher_->Stop();
-  EXPECT_EQ(watcher_->WatchedFolderCount(), 0u);
+  seen_.clear();
+  Touch(other.path() / "after-stop.txt");
+  PumpUntil([] { return false; }, 500);
+  EXPECT_THAT(seen_, IsEmpty());
   watcher_->Stop();
 }
 
+// The watch restarted with other leave-out rules while its thread is busy with changes: each
+// start works on its own copy of the rules, and once the last one is armed only its rules count.
+TEST_F(FolderWatcherTest, RestartsWithNewLeaveOutRulesWhileTheThreadRuns) {
+  ASSERT_TRUE(StartOn(root_.path(), LeaveOut({"*.log"}, true, false)));
+  for (int i = 0; i < 20; ++i) {
+    Touch(root_.path() / "sub" / ("busy" + std::to_string(i) + ".txt"));
+    Touch(root_.path() / "sub" / ("busy" + std::to_string(i) + ".log"));
+    std::vector<std::string> rules = {i % 2 ? "*.log" : "*.txt"};
+    watcher_->Start({{Utf8(root_.path())}, Utf8(root_.path() / "BackUp"), LeaveOut(rules, true, false)},
+                    tasks_.poster(), [this](WatchReport report) { Reported(std::move(report)); });
+  }
+  ASSERT_TRUE(StartOn(root_.path(), LeaveOut({"*.txt"}, true, false)));
+  seen_.clear();
+  Touch(root_.path() / "sub" / "left-out.txt");
+  Touch(root_.path() / "sub" / "deeper" / "kept.log");
+  EXPECT_TRUE(WaitFor(root_.path() / "sub" / "deeper"));
+  PumpUntil([] { return false; }, 500);
+  EXPECT_FALSE(Seen(root_.path() / "sub", ChangeKind::InFolder));
+}
+
 TEST_F(FolderWatcherTest, MissingFoldersAreSkipped) {
-  watcher_->Start(window_, {Utf8(root_.path() / "absent"), "", Utf8(root_.path() / "sub")},
-                  Utf8(root_.path() / "BackUp"));
-  ASSERT_EQ(watcher_->WatchedFolderCount(), 2u);
+  ASSERT_TRUE(StartOn({Utf8(root_.path() / "absent"), "", Utf8(root_.path() / "sub")}));
   Touch(root_.path() / "sub" / "deeper" / "e.txt");
   EXPECT_TRUE(WaitFor(root_.path() / "sub" / "deeper"));
   EXPECT_THAT(notes_, ElementsAre(MissingFolderNote(Utf8(root_.path() / "absent"))));
@@ -380,12 +382,10 @@ TEST_F(FolderWatcherTest, MissingFoldersAreSkipped) {
 TEST_F(FolderWatcherTest, ListedFolderMadeLaterOrMadeAgainIsWatched) {
   UseOptions(8192);
   fs::path listed = root_.path() / "later";
-  StartOn(listed);
-  EXPECT_EQ(watcher_->WatchedFolderCount(), 0u);
+  ASSERT_TRUE(StartOn(listed));
   fs::create_directories(listed / "inner");
   Touch(listed / "inner" / "x.txt");
   ASSERT_TRUE(WaitFor(listed, ChangeKind::NewFolder));
-  EXPECT_TRUE(WaitForWatches(2));
   Touch(listed / "inner" / "y.txt");
   EXPECT_TRUE(WaitFor(listed / "inner"));
   EXPECT_THAT(notes_, ElementsAre(MissingFolderNote(Utf8(listed)), FolderBackNote(Utf8(listed))));
@@ -398,7 +398,6 @@ TEST_F(FolderWatcherTest, ListedFolderMadeLaterOrMadeAgainIsWatched) {
   fs::create_directory(listed);
   Touch(listed / "z.txt");
   ASSERT_TRUE(WaitFor(listed, ChangeKind::NewFolder));
-  EXPECT_TRUE(WaitForWatches(1));
   seen_.clear();
   Touch(listed / "w.txt");
   EXPECT_TRUE(WaitFor(listed));
@@ -408,17 +407,14 @@ TEST_F(FolderWatcherTest, ListedFolderMadeLaterOrMadeAgainIsWatched) {
 // subfolder and what lands in it are all reported, and the log says so.
 TEST_F(FolderWatcherTest, FoldersPastTheWatchLimitAreListedAgain) {
   UseOptions(1);
-  StartOn(root_.path());
-  EXPECT_EQ(watcher_->WatchedFolderCount(), 1u);
-  EXPECT_EQ(watcher_->ScannedFolderCount(), 2u);
+  ASSERT_TRUE(StartOn(root_.path()));
   ASSERT_TRUE(PumpUntil([&] { return !notes_.empty(); }));
-  EXPECT_THAT(notes_, ElementsAre(ScanningNote(2)));
+  EXPECT_THAT(notes_, ElementsAre(ScanningNote(2)));  // sub and sub\deeper
 
   Touch(root_.path() / "sub" / "deeper" / "f.txt");
   EXPECT_TRUE(WaitFor(root_.path() / "sub" / "deeper"));
   fs::create_directory(root_.path() / "sub" / "added");
   EXPECT_TRUE(WaitFor(root_.path() / "sub" / "added", ChangeKind::NewFolder));
-  EXPECT_EQ(watcher_->ScannedFolderCount(), 3u);
   seen_.clear();
   Touch(root_.path() / "sub" / "added" / "g.txt");
   EXPECT_TRUE(WaitFor(root_.path() / "sub" / "added"));

@@ -211,6 +211,42 @@ TEST_F(BackupWalkTest, AMassChangeIsFoundOnlyWithVersionsKept) {
   }
 }
 
+// Ransomware that writes each file anew under another name and deletes the original: new files
+// beside copies whose sources are gone. New files alone are no change.
+TEST_F(BackupWalkTest, AMassRenameIsAMassChangeNewFilesAloneAreNot) {
+  struct Case {
+    const char* name;
+    int renamed, added, deletedLongAgo;
+    std::optional<MassChange> expected;
+  } cases[] = {
+      {"150 renamed", 150, 0, 0, MassChange{"C:\\Docs", 150}},
+      {"150 photos imported", 0, 150, 0, std::nullopt},
+      {"101 renamed among 200 files", 101, 0, 0, MassChange{"C:\\Docs", 101}},
+      {"100 renamed", 100, 0, 0, std::nullopt},
+      {"30 renamed, 120 added", 30, 120, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFileSystem drive;
+    for (const char* f : {kBackup, "C:\\Docs", "B:\\bk\\C", "B:\\bk\\C\\Docs"}) drive.AddFolder(f);
+    for (int i = 0; i < c.renamed; ++i) {
+      drive.AddFile("B:\\bk\\C\\Docs\\f" + std::to_string(i), 100);  // backed up before
+      drive.AddFile("C:\\Docs\\f" + std::to_string(i) + ".locked", 200);
+    }
+    for (int i = 0; i < c.added; ++i) drive.AddFile("C:\\Docs\\new" + std::to_string(i), 200);
+    if (c.renamed == 101)
+      for (int i = 0; i < 99; ++i) {
+        drive.AddFile("C:\\Docs\\kept" + std::to_string(i), 100);
+        drive.AddFile("B:\\bk\\C\\Docs\\kept" + std::to_string(i), 100);
+      }
+    RecordingProgress seen;
+    BackupWalk walk(drive, seen);
+    walk.KeepVersions(true);
+    PassReport report = walk.RunTargets(WholeTrees({"C:\\Docs"}), kBackup);
+    EXPECT_EQ(report.massChange, c.expected);
+  }
+}
+
 TEST_F(BackupWalkTest, CopiesAreLookedUpIgnoringCase) {
   fs.AddFolder("C:\\Docs");
   fs.AddFile("C:\\Docs\\report.txt", 100);

@@ -3,6 +3,8 @@
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
 
 namespace tv {
 namespace {
@@ -33,7 +35,7 @@ struct Driver {
     for (; finished < runs.size(); ++finished) {
       EXPECT_TRUE(gate.busy());
       if (during) during(finished);
-      if (auto next = gate.Finished()) runs.push_back(*next);
+      if (auto next = gate.Finished(); next.pass) runs.push_back(*next.pass);
     }
     EXPECT_FALSE(gate.busy());
   }
@@ -78,23 +80,81 @@ TEST(PassGate, OpensAgainAfterAPassAndAnEmptyRequestRunsNothing) {
   EXPECT_EQ(driver.runs.size(), 2u);
 }
 
-// Other work (a restore) takes the gate like a pass: requests made meanwhile wait for it, and it
-// waits for the pass running.
+// Other work (a restore), named by what it reports.
+class NamedJob : public RunnerJob {
+ public:
+  explicit NamedJob(std::string name) : name(std::move(name)) {}
+  void Run(JobProgress&) override {}
+  void Finished() override {}
+  std::string name;
+};
+
+std::string NameOf(const std::unique_ptr<RunnerJob>& job) {
+  return job ? static_cast<NamedJob&>(*job).name : "";
+}
+
+// Other work takes the gate like a pass: it waits for the work running, in order, and behind the
+// pass merged from the requests made meanwhile.
 TEST(PassGate, OtherWorkTakesTheGateInTurn) {
   PassGate gate;
-  EXPECT_TRUE(gate.TryEnter());
-  EXPECT_FALSE(gate.TryEnter());
+  EXPECT_EQ(NameOf(gate.Enter(std::make_unique<NamedJob>("first"))), "first");
+  EXPECT_EQ(gate.Enter(std::make_unique<NamedJob>("second")), nullptr);
   EXPECT_FALSE(gate.Request(PassRequest::Full()));
-  auto next = gate.Finished();
-  ASSERT_TRUE(next);
-  EXPECT_TRUE(next->full);
-  EXPECT_FALSE(gate.TryEnter());  // the merged pass runs now
-  EXPECT_FALSE(gate.Finished());
-  EXPECT_TRUE(gate.TryEnter());
-  gate.Request(PassRequest::Full());
-  gate.DropPending();  // the process is ending
-  EXPECT_FALSE(gate.Finished());
+  EXPECT_EQ(gate.Enter(std::make_unique<NamedJob>("third")), nullptr);
+  PassGate::Next next = gate.Finished();
+  ASSERT_TRUE(next.pass);  // the merged pass runs first
+  EXPECT_TRUE(next.pass->full);
+  EXPECT_EQ(next.job, nullptr);
+  EXPECT_EQ(NameOf(gate.Finished().job), "second");
+  EXPECT_EQ(NameOf(gate.Finished().job), "third");
+  next = gate.Finished();
+  EXPECT_FALSE(next.pass);
+  EXPECT_EQ(next.job, nullptr);
   EXPECT_FALSE(gate.busy());
+}
+
+// The process is ending: nothing that waits runs any more.
+TEST(PassGate, DropPendingDropsEverythingThatWaits) {
+  PassGate gate;
+  ASSERT_TRUE(gate.Request(PassRequest::Full()));
+  gate.Request(PassRequest::Full());
+  gate.Enter(std::make_unique<NamedJob>("restore"));
+  gate.Hold(PassRequest::Of({{"C:\\Docs", false}}));
+  gate.DropPending();
+  PassGate::Next next = gate.Finished();
+  EXPECT_FALSE(next.pass);
+  EXPECT_EQ(next.job, nullptr);
+  EXPECT_FALSE(gate.busy());
+  EXPECT_FALSE(gate.HoldsPass());
+}
+
+// A pass held back (while the monitor is paused) waits, merged, until it is released, and never
+// starts when the work before it ends; released, it is asked for like any request.
+TEST(PassGate, AHeldPassWaitsUntilReleased) {
+  const PassTarget docs{"C:\\Docs", false}, music{"C:\\Music", false};
+  struct Case {
+    const char* name;
+    bool busyAtRelease;
+  } cases[] = {{"released while idle", false}, {"released while work runs", true}};
+  for (const auto& c : cases) {
+    PassGate gate;
+    EXPECT_FALSE(gate.HoldsPass()) << c.name;
+    gate.Hold(PassRequest::Of({docs}));
+    gate.Hold(PassRequest::Of({music, docs}));
+    EXPECT_TRUE(gate.HoldsPass()) << c.name;
+    ASSERT_TRUE(gate.Request(PassRequest::Full())) << c.name;  // Back up now, while paused
+    EXPECT_FALSE(gate.Finished().pass) << c.name;              // the held pass stays held
+    EXPECT_FALSE(gate.busy()) << c.name;
+    if (c.busyAtRelease) ASSERT_TRUE(gate.Enter(std::make_unique<NamedJob>("restore")));
+    std::optional<PassRequest> now = gate.ReleaseHeld();
+    EXPECT_FALSE(gate.HoldsPass()) << c.name;
+    std::optional<PassRequest> released = c.busyAtRelease ? gate.Finished().pass : now;
+    EXPECT_EQ(now.has_value(), !c.busyAtRelease) << c.name;
+    ASSERT_TRUE(released) << c.name;
+    EXPECT_THAT(Described(released->targets),
+                UnorderedElementsAre("C:\\Docs (files)", "C:\\Music (files)"))
+        << c.name;
+  }
 }
 
 // What the requests made during a first pass give as the one pass after it.

@@ -157,6 +157,30 @@ TEST(RestoreRun, AFailedRestoreLeavesTheFileThereAsItIs) {
   EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), "edited@900");
 }
 
+TEST(RestoreRun, ALockedFileInTheWayIsToldAsKeptWhenItsVersionWasWritten) {
+  Sample s;
+  s.fs.AddFile("C:\\Docs\\a.txt", 900 * S, "edited");
+  s.fs.LockTarget("C:\\Docs\\a.txt");
+  IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
+  RestoreReport report = s.Run({PlanFileRestore(s.index, a, s.index.FileAt(a).versions.back())});
+  ASSERT_EQ(report.failures.size(), 1u);
+  EXPECT_EQ(report.restored, 0u);
+  EXPECT_EQ(report.kept, 1u);
+  EXPECT_EQ(s.Content(Kept("a.txt", 900)), "edited@900");
+  EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), "edited@900");
+  EXPECT_THAT(RestoreSummary(report),
+              ::testing::StartsWith("0 files restored, 1 file in the way kept as versions."));
+}
+
+TEST(RestoreRun, TheFolderQuestionCountsItsFiles) {
+  EXPECT_EQ(FolderRestoreQuestion("C:\\Docs", "as last backed up", 1),
+            "Restore C:\\Docs as last backed up? 1 file goes back to its place. A different file "
+            "found there is first kept as an older version in the backup; files the backup does "
+            "not hold stay as they are.");
+  EXPECT_THAT(FolderRestoreQuestion("C:\\Docs", "as last backed up", 3),
+              ::testing::HasSubstr("? 3 files go back to their places. "));
+}
+
 TEST(RestoreRun, ElsewhereMakesFoldersAndNeverReplacesAFileThere) {
   Sample s;
   s.fs.AddFolder("E:\\Out");

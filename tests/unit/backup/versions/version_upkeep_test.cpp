@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <set>
 
+#include "backup/pass/backup_walk.h"
 #include "paths/paths.h"
+#include "backup/versions/version_record.h"
 #include "backup/versions/versions.h"
 #include "backup/fake_file_system.h"
 
@@ -141,31 +143,33 @@ class FakeShelf : public VersionShelf {
   uint64_t freeBytes = 100 * kGB, driveSize = 200 * kGB;
   std::vector<std::string> removed;
   std::map<std::string, std::string> texts;
-  int64_t* clockToAdvance = nullptr;       // moved on by a minute at every listing when set
-  std::map<std::string, int64_t> changed;  // by name: when a version got its name
+  int64_t* clockToAdvance = nullptr;  // moved on by a minute at every listing when set
+  int spaceAsked = 0;
   uint32_t List(const std::string& folder, std::vector<FolderEntry>& entries) override {
     if (clockToAdvance) *clockToAdvance += kMinute;
-    uint32_t error = fs_.List(folder, entries);
-    for (auto& entry : entries)
-      if (changed.count(entry.name)) entry.changed = changed[entry.name];
-    return error;
+    return fs_.List(folder, entries);
   }
+  // The file system's free space where it counts one, else this shelf's.
+  uint64_t& Free() { return fs_.freeBytes ? *fs_.freeBytes : freeBytes; }
   bool Remove(const std::string& path) override {
     const auto* node = fs_.Find(path);
     if (!node) return false;
-    freeBytes += node->content.size();
+    Free() += node->content.size();
     removed.push_back(path);
     fs_.Remove(path);
     return true;
   }
   bool Space(const std::string&, uint64_t& f, uint64_t& s) override {
-    f = freeBytes;
+    ++spaceAsked;
+    f = Free();
     s = driveSize;
     return true;
   }
+  // The texts written here, else the files of the fake file system.
   std::optional<std::string> ReadText(const std::string& path) override {
-    auto it = texts.find(path);
-    return it == texts.end() ? std::nullopt : std::optional(it->second);
+    if (auto it = texts.find(path); it != texts.end()) return it->second;
+    const auto* node = fs_.Find(path);
+    return node && !node->isFolder ? std::optional(node->content) : std::nullopt;
   }
   bool WriteText(const std::string& path, const std::string& text) override {
     texts[path] = text;
@@ -209,11 +213,12 @@ TEST_F(TendVersionsTest, ThinsAtMostOnceAnHourFromTheCopysTime) {
   // Unchanged for two years, then overwritten a minute ago: young, kept.
   fs.AddFile("B:\\bk\\C\\Docs\\old.txt", kNow - kMinute);
   AddVersion(kDocsVersions, "old.txt", kNow - 730 * kDay);
-  // Replaced a minute ago by a copy from an archive, dated years back: the file's change time
+  // Replaced a minute ago by a copy from an archive, dated years back: the versions record
   // tells when.
   fs.AddFile("B:\\bk\\C\\Docs\\restored.txt", kNow - 700 * kDay);
   AddVersion(kDocsVersions, "restored.txt", kNow - 800 * kDay);
-  shelf.changed[VersionFileName("restored.txt", kNow - 800 * kDay)] = kNow - kMinute;
+  fs.AddFile(JoinPath(kDocsVersions, kVersionRecordName), kNow,
+             VersionRecordLine(VersionFileName("restored.txt", kNow - 800 * kDay), kNow - kMinute));
   UpkeepReport first = Tend();
   EXPECT_TRUE(first.thinned && first.complete);
   EXPECT_EQ(shelf.removed, std::vector<std::string>{JoinPath(
@@ -276,6 +281,150 @@ TEST_F(TendVersionsTest, OffLeavesEverything) {
   shelf.freeBytes = 0;
   UpkeepReport report = Tend(KeepVersions::Off);
   EXPECT_FALSE(report.thinned);
+  EXPECT_TRUE(shelf.removed.empty());
+}
+
+// A copy of the backup drive (Explorer, cp -a, an archive) gives every file a new change time:
+// the thinning goes by the versions record and the names alone, so daily versions stay daily.
+TEST_F(TendVersionsTest, ACopiedDriveIsThinnedByTheRecordAndTheNames) {
+  struct Case {
+    const char* name;
+    bool recorded;
+  } cases[] = {{"versions kept before the record", false}, {"versions in the record", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs.Remove(kDocsVersions);
+    fs.AddFolder(kDocsVersions);
+    shelf.removed.clear();
+    shelf.texts.clear();
+    // Ten daily versions, replaced 11 to 20 days ago, each by the next.
+    std::string record;
+    for (int day = 21; day > 11; --day) {
+      AddVersion(kDocsVersions, "a.txt", kNow - day * kDay);
+      record +=
+          VersionRecordLine(VersionFileName("a.txt", kNow - day * kDay), kNow - (day - 1) * kDay);
+    }
+    fs.AddFile("B:\\bk\\C\\Docs\\a.txt", kNow - 11 * kDay);
+    if (c.recorded) fs.AddFile(JoinPath(kDocsVersions, kVersionRecordName), kNow, record);
+    UpkeepReport report = Tend();
+    EXPECT_TRUE(report.thinned);
+    EXPECT_EQ(report.thinnedOut, 0);
+    EXPECT_TRUE(shelf.removed.empty());
+  }
+}
+
+TEST_F(TendVersionsTest, TheRecordTellsWhenAVersionWasReplaced) {
+  // By their names and the copy's time these two were replaced 550 and 500 days ago: too old for
+  // a month. A copy from an archive took their places three days and two days ago.
+  fs.AddFile("B:\\bk\\C\\Docs\\a.txt", kNow - 500 * kDay);
+  AddVersion(kDocsVersions, "a.txt", kNow - 550 * kDay);
+  AddVersion(kDocsVersions, "a.txt", kNow - 560 * kDay);
+  std::string record =
+      VersionRecordLine(VersionFileName("a.txt", kNow - 560 * kDay), kNow - 3 * kDay) +
+      VersionRecordLine(VersionFileName("a.txt", kNow - 550 * kDay), kNow - 2 * kDay);
+  fs.AddFile(JoinPath(kDocsVersions, kVersionRecordName), kNow, record);
+  EXPECT_EQ(Tend(KeepVersions::Month).thinnedOut, 0);
+  // Without the record the names are all there is to go by.
+  fs.Remove(JoinPath(kDocsVersions, kVersionRecordName));
+  now += 2 * kThinningInterval;
+  EXPECT_EQ(Tend(KeepVersions::Month).thinnedOut, 2);
+}
+
+TEST_F(TendVersionsTest, ARecordMostlyOfVersionsGoneIsWrittenAnew) {
+  const std::string recordPath = JoinPath(kDocsVersions, kVersionRecordName);
+  fs.AddFile("B:\\bk\\C\\Docs\\a.txt", kNow);
+  AddVersion(kDocsVersions, "a.txt", kNow - kDay);
+  std::string kept = VersionRecordLine(VersionFileName("a.txt", kNow - kDay), kNow - kMinute);
+  std::string gone;
+  for (int i = 1; i <= 40; ++i)
+    gone += VersionRecordLine(VersionFileName("b.txt", kNow - i * kDay), kNow - i * kDay);
+  fs.AddFile(recordPath, kNow, gone + kept);
+  Tend();
+  EXPECT_EQ(shelf.texts[recordPath], kept);
+  // A few lines of versions gone are left as they are.
+  shelf.texts.clear();
+  fs.AddFile(recordPath, kNow, gone.substr(0, gone.find('\n') + 1) + kept);
+  now += 2 * kThinningInterval;
+  Tend();
+  EXPECT_EQ(shelf.texts.count(recordPath), 0u);
+}
+
+TEST_F(TendVersionsTest, ALastThinningRecordCutShortLetsThinningRun) {
+  const std::string recordPath = JoinPath(kVersions, kUpkeepRecord);
+  shelf.texts[recordPath] = std::to_string(kNow) + "\n";
+  EXPECT_FALSE(Tend().thinned);
+  shelf.texts[recordPath] = std::to_string(kNow).substr(0, 5);  // a write in place cut short
+  EXPECT_TRUE(Tend().thinned);
+  EXPECT_EQ(shelf.texts[recordPath], std::to_string(kNow) + "\n\n");
+}
+
+// A small stick: 100,000 bytes, of which RoomWanted is 10,000. Versions of ten files replaced
+// 20 days ago (1,000 bytes each) and one replaced 3 days ago; twenty new files of 500 bytes.
+class RoomDuringAPassTest : public TendVersionsTest {
+ protected:
+  void SetUp() override {
+    TendVersionsTest::SetUp();
+    fs.AddFolder("C:\\Docs");
+    for (int i = 0; i < 10; ++i) {
+      std::string name = "old" + std::to_string(i) + ".txt";
+      fs.AddFile(JoinPath("B:\\bk\\C\\Docs", name), kNow - 20 * kDay);
+      AddVersion(kDocsVersions, name, kNow - 30 * kDay, 1000);
+    }
+    fs.AddFile("B:\\bk\\C\\Docs\\young.txt", kNow - 3 * kDay);
+    AddVersion(kDocsVersions, "young.txt", kNow - 30 * kDay, 1000);
+    for (int i = 0; i < 20; ++i)
+      fs.AddFile("C:\\Docs\\new" + std::to_string(i) + ".txt", kNow, std::string(500, 'n'));
+    shelf.driveSize = 100'000;
+  }
+  PassReport Pass(RoomKeeper* room) {
+    testing::RecordingProgress progress;
+    BackupWalk walk(fs, progress);
+    walk.KeepVersions(true);
+    walk.KeepRoom(room);
+    return walk.RunTargets(WholeTrees({"C:\\Docs"}), "B:\\bk");
+  }
+  const std::string young = JoinPath(kDocsVersions, VersionFileName("young.txt", kNow - 30 * kDay));
+};
+
+TEST_F(RoomDuringAPassTest, OlderVersionsMakeWayBeforeCopiesThatWouldNotFit) {
+  fs.freeBytes = 4'000;
+  RoomKeeper room(shelf, "B:\\bk", [this] { return now; });
+  PassReport report = Pass(&room);
+  EXPECT_TRUE(report.Clean()) << report.failures.size() << " failed";
+  EXPECT_EQ(report.filesCopied, 20);
+  EXPECT_EQ(room.removed(), 10);
+  EXPECT_EQ(room.removedBytes(), 10'000u);
+  EXPECT_TRUE(fs.Find(young));  // replaced within a week: never removed for room
+  // Without it, copies fail until the upkeep after the pass makes room.
+  fs.Remove(kVersions);
+  SetUp();
+  fs.freeBytes = 4'000;
+  for (int i = 0; i < 20; ++i) fs.Remove("B:\\bk\\C\\Docs\\new" + std::to_string(i) + ".txt");
+  EXPECT_EQ(Pass(nullptr).failures.size(), 12u);
+}
+
+TEST_F(RoomDuringAPassTest, ACopyThatFailedForRoomIsTriedAgainOnceRoomIsMade) {
+  fs.freeBytes = 50'000;
+  int copies = 0;
+  // Another program fills the drive while the pass runs.
+  fs.beforeCopy = [&] {
+    if (++copies == 3) fs.freeBytes = 100;
+  };
+  RoomKeeper room(shelf, "B:\\bk", [this] { return now; });
+  PassReport report = Pass(&room);
+  EXPECT_TRUE(report.Clean()) << report.failures.size() << " failed";
+  EXPECT_EQ(report.filesCopied, 20);
+  EXPECT_EQ(copies, 21);  // the one that failed, once more
+  EXPECT_EQ(room.removed(), 10);
+  EXPECT_TRUE(fs.Find(young));
+}
+
+TEST_F(RoomDuringAPassTest, ADriveWithRoomIsAskedOnceAndNothingIsRemoved) {
+  fs.freeBytes = 50'000;
+  RoomKeeper room(shelf, "B:\\bk", [this] { return now; });
+  EXPECT_TRUE(Pass(&room).Clean());
+  EXPECT_EQ(shelf.spaceAsked, 1);
+  EXPECT_EQ(room.removed(), 0);
   EXPECT_TRUE(shelf.removed.empty());
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "backup/backup_ids.h"
 #include "backup/pass/backup_runner_win.h"
 #include "backup/pass/backup_walk.h"
 #include "backup/posted_task.h"
@@ -16,6 +15,10 @@
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
 #include "pump_until_win.h"
+#include "settings/memory_store.h"
+#include "settings/settings_service.h"
+#include "ui/backup_ids.h"
+#include "ui/backup_window_win.h"
 
 namespace tv {
 namespace {
@@ -46,27 +49,45 @@ class DialogCreations {
   HHOOK hook_;
 };
 
-// A job that shows a label and then holds the worker until released (or stopped).
+// A job that shows a label and then holds the worker until released (or stopped). The test keeps
+// the hold; the runner owns the job.
 struct HeldJob {
   std::atomic<bool> release{false};
   std::atomic<bool> sawStop{false};
   std::string label;
-  RunnerJob Job() {
-    return [this](ProgressSink& progress) {
-      progress.SetLabel(label);
+  int finished = 0;  // its outcome told, on the window thread
+
+  class Job : public RunnerJob {
+   public:
+    explicit Job(HeldJob& hold) : hold_(hold) {}
+    void Run(JobProgress& progress) override {
+      progress.SetLabel(hold_.label);
       progress.HandlePendingEvents();
-      while (!release) {
+      while (!hold_.release) {
         if (progress.StopRequested()) {
-          sawStop = true;
+          hold_.sawStop = true;
           break;
         }
         Sleep(5);
       }
-      PassReport report;
-      report.stopped = sawStop;
-      return report;
-    };
-  }
+    }
+    void Finished() override { ++hold_.finished; }
+
+   private:
+    HeldJob& hold_;
+  };
+  std::unique_ptr<RunnerJob> Job() { return std::make_unique<class Job>(*this); }
+};
+
+// A job that tells its end into a list, after the passes have told theirs.
+class TellingJob : public RunnerJob {
+ public:
+  explicit TellingJob(std::vector<std::string>& told) : told_(told) {}
+  void Run(JobProgress&) override {}
+  void Finished() override { told_.push_back("job"); }
+
+ private:
+  std::vector<std::string>& told_;
 };
 
 class BackupRunnerTest : public ::testing::Test {
@@ -78,9 +99,10 @@ class BackupRunnerTest : public ::testing::Test {
     for (const auto& f : {first, second, backup}) MakeFolders(f);
     WriteText(first + "\\a.txt", "a");
     WriteText(second + "\\b.txt", "b");
-    SettingsRecord& s = settings;
-    s.folderList = {first};
-    s.backUpPath = backup;
+    Change([&](SettingsRecord& s) {
+      s.folderList = {first};
+      s.backUpPath = backup;
+    });
   }
   void TearDown() override {
     EXPECT_TRUE(PumpUntil([&] { return !runner.Busy(); }));
@@ -91,12 +113,21 @@ class BackupRunnerTest : public ::testing::Test {
   bool WaitUntilIdle() {
     return PumpUntil([&] { return !runner.Busy(); });
   }
+  // The settings edited and saved, as the folder list's Close saves them.
+  void Change(const std::function<void(SettingsRecord&)>& edit) {
+    SettingsRecord s = settings.Snapshot();
+    edit(s);
+    ASSERT_TRUE(settings.Save(s));
+  }
 
   TempTree tree;
   std::string first, second, backup;
-  SettingsRecord settings;
+  MemoryStore store;
+  SettingsService settings{store, ""};
   win::AppWindows windows;  // the progress window and the runner count themselves in and out
-  BackupRunner runner{settings, windows};
+  BackupRunner runner{settings, windows, [this](PassStop& stop, std::function<void()> ending) {
+                        return std::make_unique<BackUp>(windows, stop, std::move(ending));
+                      }};
 };
 
 TEST_F(BackupRunnerTest, ReturnsAtOnceAndCopiesBehindItsProgressWindow) {
@@ -159,7 +190,7 @@ TEST_F(BackupRunnerTest, RequestsDuringAPassReturnAtOnceAndGiveOneMorePass) {
   for (int i = 0; i < 3; ++i) runner.RunBackup();
   EXPECT_EQ(dialogs.windows.size(), 1u);  // no pass inside the pass
   // Seen only by a pass that starts after this one.
-  settings.folderList.push_back(second);
+  Change([&](SettingsRecord& s) { s.folderList.push_back(second); });
   ASSERT_TRUE(WaitUntilIdle());
   EXPECT_EQ(dialogs.windows.size(), 2u);  // three requests, one more pass
   EXPECT_EQ(ReadText(DestinationFolder(backup, second) + "\\b.txt"), "b");
@@ -173,7 +204,7 @@ TEST_F(BackupRunnerTest, RequestsDuringATargetedPassAreMergedIntoOneMore) {
     bool fullRequest;
     bool firstCopied, secondCopied;
   } cases[] = {{"targets gathered", false, false, true}, {"a full request wins", true, true, true}};
-  settings.folderList = {first, second};
+  Change([&](SettingsRecord& s) { s.folderList = {first, second}; });
   for (const auto& c : cases) {
     std::string other = tree.Path(std::string("other-") + (c.fullRequest ? "full" : "targeted"));
     MakeFolders(other);
@@ -196,28 +227,47 @@ TEST_F(BackupRunnerTest, RequestsDuringATargetedPassAreMergedIntoOneMore) {
 }
 
 // Other work (a restore) runs the same way: in turn with the passes, behind its own progress
-// window, its report handed on like a pass's.
-TEST_F(BackupRunnerTest, JobsRunInTurnWithThePasses) {
+// window; it tells its own outcome and is never reported as a pass. Every piece of work's end is
+// told to the work-ended handler.
+TEST_F(BackupRunnerTest, JobsRunInTurnWithThePassesAndAreNotReportedAsPasses) {
   DialogCreations dialogs;
   std::vector<std::string> order;
-  runner.SetPassFinishedHandler(
-      [&](const PassReport& report) { order.push_back(report.filesSeen == 42 ? "job" : "pass"); });
+  int ended = 0;
+  runner.SetPassFinishedHandler([&](const PassReport&) { order.push_back("pass"); });
+  runner.SetWorkEndedHandler([&] { ++ended; });
   runner.RunBackup();
-  runner.RunJob([](ProgressSink&) {
-    PassReport report;
-    report.filesSeen = 42;
-    return report;
-  });
+  runner.RunJob(std::make_unique<TellingJob>(order));
   runner.RunBackup();  // merged into one pass, run before the job that waited
   ASSERT_TRUE(WaitUntilIdle());
   runner.SetPassFinishedHandler(nullptr);
+  runner.SetWorkEndedHandler(nullptr);
   EXPECT_EQ(order, (std::vector<std::string>{"pass", "pass", "job"}));
+  EXPECT_EQ(ended, 3);
   EXPECT_EQ(dialogs.windows.size(), 3u);
-  EXPECT_EQ(runner.LastPassReport().filesSeen, 42);
+  EXPECT_EQ(runner.LastPassReport().filesSeen, 1);  // the last pass's, not the job's
+}
+
+// A pass held back (while the monitor is paused) never starts by itself, not even when other
+// work ends; released, it runs.
+TEST_F(BackupRunnerTest, AHeldPassWaitsInTheQueueUntilReleased) {
+  std::string copy = DestinationFolder(backup, first) + "\\a.txt";
+  EXPECT_FALSE(runner.ReleaseHeldPass());  // nothing held
+  runner.HoldPass(PassRequest::Of({{first, false}}));
+  EXPECT_FALSE(runner.Busy());
+  std::vector<std::string> told;
+  runner.RunJob(std::make_unique<TellingJob>(told));
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_EQ(told, std::vector<std::string>{"job"});
+  EXPECT_FALSE(Exists(copy));
+  EXPECT_TRUE(runner.ReleaseHeldPass());
+  EXPECT_TRUE(runner.Busy());
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_EQ(ReadText(copy), "a");
+  EXPECT_FALSE(runner.ReleaseHeldPass());  // released once
 }
 
 TEST_F(BackupRunnerTest, EmptyListOpensAndClosesTheWindow) {
-  settings.folderList.clear();
+  Change([](SettingsRecord& s) { s.folderList.clear(); });
   DialogCreations dialogs;
   runner.RunBackup();
   ASSERT_TRUE(WaitUntilIdle());
@@ -276,18 +326,18 @@ TEST_F(BackupRunnerTest, StopAndWaitEndsTheWorkAndWhatWaited) {
   DialogCreations dialogs;
   HeldJob held;
   int told = 0;
-  runner.SetPassFinishedHandler([&](const PassReport& report) {
-    ++told;
-    EXPECT_TRUE(report.stopped);
-  });
+  runner.SetPassFinishedHandler([&](const PassReport&) { ++told; });
   runner.RunJob(held.Job());
   runner.RunBackup();
+  runner.HoldPass(PassRequest::Full());
   EXPECT_TRUE(runner.StopAndWait(std::chrono::seconds(10)));
   EXPECT_TRUE(held.sawStop);
   runner.RunBackup();
+  EXPECT_FALSE(runner.ReleaseHeldPass());
   ASSERT_TRUE(WaitUntilIdle());
   runner.SetPassFinishedHandler(nullptr);
-  EXPECT_EQ(told, 1);
+  EXPECT_EQ(held.finished, 1);  // the stopped job told its end
+  EXPECT_EQ(told, 0);           // no pass ran
   EXPECT_EQ(dialogs.windows.size(), 1u);
   EXPECT_FALSE(Exists(DestinationFolder(backup, first) + "\\a.txt"));
 }

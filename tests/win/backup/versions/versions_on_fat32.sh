@@ -8,7 +8,7 @@ if [ ! -e /dev/fuse ] || ! command -v fusefat >/dev/null || ! command -v mkfs.vf
   echo "No /dev/fuse, fusefat or mkfs.vfat here: the FAT32 drive test is skipped."
   exit 77
 fi
-source "$(dirname "$0")/../../../scripts/wine-env.sh"
+source "$(dirname "$0")/../../../../scripts/wine-env.sh"
 work=$(mktemp -d /tmp/tv-fat32.XXXXXX)
 mnt=$work/mnt
 mkdir -p "$mnt"

@@ -12,6 +12,10 @@
 #include "backup/pass/backup_walk.h"
 #include "backup/temp_tree.h"
 #include "paths/paths.h"
+#include "backup/versions/version_record.h"
+#include "backup/versions/version_shelf_win.h"
+#include "backup/versions/version_upkeep.h"
+#include "common/text.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
 
@@ -38,6 +42,14 @@ std::string ReadAll(const std::string& path) {
     total += read;
   text.resize(total);
   return text;
+}
+
+void AppendText(const std::string& path, const std::string& text) {
+  win::UniqueHandle file(CreateFileW(win::ExtendedPath(path).c_str(), FILE_APPEND_DATA, 0, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
+  DWORD written = 0;
+  ASSERT_TRUE(file && WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written,
+                                nullptr));
 }
 
 PassReport Pass(BackupFileSystem& files, const std::vector<std::string>& folders,
@@ -86,7 +98,8 @@ TEST_F(VersionsTest, AReplacedCopyIsKeptWithItsTimeInEitherDirection) {
   EXPECT_THAT(Names(VersionsOf()),
               ::testing::UnorderedElementsAre(
                   VersionFileName("ahead.txt", kTime), VersionFileName("back.txt", kTime),
-                  VersionFileName("ahead.txt", kTime + 5 * kTicksPerSecond)));
+                  VersionFileName("ahead.txt", kTime + 5 * kTicksPerSecond),
+                  std::string(kVersionRecordName)));
   // Versions off: a source gone back in time is left alone, as it always was.
   Put("same.txt", "v0", kTime - kTicksPerSecond);
   EXPECT_EQ(Pass(files, {source}, backup, false).filesCopied, 0);
@@ -116,11 +129,84 @@ TEST_F(VersionsTest, AFailureToKeepTheVersionLeavesThePreviousCopy) {
   WriteText(VersionsRoot(backup), "a file where the versions tree would go");
   Put("a.txt", "v2", kTime + kTicksPerSecond);
   PassReport report = Pass(files, {source}, backup);
-  ASSERT_EQ(report.failures.size(), 1u);
-  EXPECT_EQ(report.failures[0].kind, FailureKind::CopyFailed);
-  EXPECT_EQ(report.failures[0].path, source + "\\a.txt");
+  ASSERT_EQ(report.failures.size(), 2u);
+  // The file in the way is named, once; and the copy that could not keep its version.
+  EXPECT_EQ(report.failures[0].kind, FailureKind::FolderNotMade);
+  EXPECT_EQ(report.failures[0].path, VersionsRoot(backup));
+  EXPECT_EQ(report.failures[0].error, static_cast<uint32_t>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(report.failures[1].kind, FailureKind::CopyFailed);
+  EXPECT_EQ(report.failures[1].path, source + "\\a.txt");
   EXPECT_EQ(ReadText(CopyOf("a.txt")), "v1");
   EXPECT_THAT(Names(DestinationFolder(backup, source)), ElementsAre("a.txt"));  // no leftover
+}
+
+TEST_F(VersionsTest, EachVersionKeptIsRecordedWithWhenItWasReplaced) {
+  Put("a.txt", "v1", kTime);
+  Pass(files, {source}, backup);
+  Put("a.txt", "v2", kTime + kTicksPerSecond);
+  int64_t before = SystemTicks();
+  Pass(files, {source}, backup);
+  int64_t after = SystemTicks();
+  std::optional<std::string> text =
+      WinVersionShelf().ReadText(VersionsOf() + "\\" + std::string(kVersionRecordName));
+  ASSERT_TRUE(text);
+  VersionRecord record = ReadVersionRecord(*text);
+  ASSERT_EQ(record.size(), 1u);
+  int64_t replaced = record[FoldCase(VersionFileName("a.txt", kTime))];
+  EXPECT_GE(replaced, before - kTicksPerSecond);
+  EXPECT_LE(replaced, after + kTicksPerSecond);
+  // A line a killed writer cut short spoils only itself.
+  AppendText(VersionsOf() + "\\" + std::string(kVersionRecordName), "1234\tb (20");
+  Put("a.txt", "v3", kTime + 2 * kTicksPerSecond);
+  Pass(files, {source}, backup);
+  text = WinVersionShelf().ReadText(VersionsOf() + "\\" + std::string(kVersionRecordName));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(ReadVersionRecord(*text).size(), 2u);
+}
+
+// Copied to a new disk (Explorer, cp -a, an archive), every file's change time is the moment of
+// the copy: ten daily versions must stay daily.
+TEST_F(VersionsTest, VersionsWhoseChangeTimeIsNowAreThinnedByTheirNames) {
+  const int64_t now = SystemTicks();
+  MakeFolders(VersionsOf());
+  std::vector<std::string> names;
+  for (int day = 21; day > 11; --day) {
+    names.push_back(VersionFileName("a.txt", now - day * kTicksPerDay));
+    WriteText(VersionsOf() + "\\" + names.back(), "v");
+    SetModifiedTicks(VersionsOf() + "\\" + names.back(), now - day * kTicksPerDay);
+  }
+  MakeFolders(DestinationFolder(backup, source));
+  WriteText(CopyOf("a.txt"), "current");
+  SetModifiedTicks(CopyOf("a.txt"), now - 11 * kTicksPerDay);
+  WinVersionShelf shelf;
+  UpkeepReport report = TendVersions(shelf, backup, KeepVersions::Year, SystemTicks);
+  EXPECT_TRUE(report.thinned);
+  EXPECT_EQ(report.thinnedOut, 0);
+  EXPECT_THAT(Names(VersionsOf()), ::testing::UnorderedElementsAreArray(names));
+}
+
+// A share refuses every rename of a file.
+class RenamelessShelf : public WinVersionShelf {
+ protected:
+  bool Rename(const std::wstring&, const std::wstring&) override {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+};
+
+TEST_F(VersionsTest, TheThinningTimeIsWrittenWhereRenamesAreRefusedAndNothingIsLeft) {
+  std::string root = VersionsRoot(backup);
+  MakeFolders(root);
+  std::string record = root + "\\" + std::string(kUpkeepRecord);
+  WriteText(record + ".new", "left by a write cut short");
+  RenamelessShelf renameless;
+  WinVersionShelf shelf;
+  for (VersionShelf* way :
+       {static_cast<VersionShelf*>(&renameless), static_cast<VersionShelf*>(&shelf)}) {
+    ASSERT_TRUE(way->WriteText(record, "12345\n"));
+    EXPECT_EQ(ReadText(record), "12345\n");
+    EXPECT_THAT(Names(root), ElementsAre(std::string(kUpkeepRecord)));
+  }
 }
 
 TEST_F(VersionsTest, KeepAsVersionOfAFileOnAnotherFolderOrVolume) {
@@ -264,7 +350,8 @@ TEST_F(VersionsTest, OnADriveKeepingTwoSecondsOnlyRealChangesMakeVersions) {
   EXPECT_EQ(ReadText(copy), "v2 longer");
   std::string version = versions + "\\" + VersionFileName("odd.txt", kept);
   EXPECT_EQ(ReadText(version), "v1");
-  EXPECT_THAT(Names(versions), ElementsAre(VersionFileName("odd.txt", kept)));
+  EXPECT_THAT(Names(versions), ::testing::UnorderedElementsAre(VersionFileName("odd.txt", kept),
+                                                               std::string(kVersionRecordName)));
   if (fat.empty()) std::printf("No FAT32 drive (TV_FAT_DRIVE): a folder said to keep 2 s.\n");
 }
 

@@ -1,4 +1,4 @@
-#include "tray/change_watch_win.h"
+#include "watch/change_watch_win.h"
 
 #include <vector>
 
@@ -8,8 +8,9 @@
 
 namespace tv {
 
-void ChangeWatch::FollowSettings() {
-  if (settings_.backUpType == BackupMode::Immediately)
+void ChangeWatch::Follow(const SettingsRecord& settings) {
+  watched_ = settings;
+  if (watched_.backUpType == BackupMode::Immediately)
     Start();
   else
     Stop();
@@ -20,14 +21,14 @@ void ChangeWatch::Start() {
     // Only a subclassed window may get the shell's notifications: its own procedure has no
     // use for them.
     bool subclassed = Subclass(window_, title_);
-    SetNotificationTarget(window_, targets_, &target_, &settings_);
+    SetNotificationTarget(window_, targets_, &target_, &watched_);
     if (subclassed) shellNotify_.RegisterShellNotify(window_);
     watching_ = true;
   }
   // The shell reports only some changes; this follows the list, the backup folder and what passes
-  // leave out as they are.
-  watcher_.SetLeaveOut(LeaveOut(settings_));
-  watcher_.Start(window_, settings_.folderList, settings_.backUpPath);
+  // leave out as they are now.
+  watcher_.Start({watched_.folderList, watched_.backUpPath, LeaveOut(watched_)}, tasks_.poster(),
+                 [this](WatchReport report) { Reported(std::move(report)); });
 }
 
 void ChangeWatch::Stop() {
@@ -38,13 +39,13 @@ void ChangeWatch::Stop() {
   watching_ = false;
 }
 
-void ChangeWatch::FolderChanged() {
-  for (const std::string& note : watcher_.TakeNotes()) win::AppendLogLine(note);
-  std::vector<FolderChange> changes = watcher_.TakeChanges();
-  if (changes.empty()) return;
+void ChangeWatch::Reported(WatchReport report) {
+  win::AppendLogLines(report.notes);
+  if (report.armed) target_.WatchesArmed();
+  if (report.changes.empty()) return;
   // One pass over the folders where the changes were; asked for while a pass runs, it is merged
   // into the one that follows.
-  ChangeReceipt(target_, PlanChangePass(changes, settings_.folderList, settings_.backUpPath));
+  ChangeReceipt(target_, PlanChangePass(report.changes, watched_.folderList, watched_.backUpPath));
 }
 
 }  // namespace tv

@@ -1,11 +1,11 @@
 // The progress window on its own: its label, and the requests to end that reach it.
 #include <gtest/gtest.h>
 
-#include "backup/backup_ids.h"
 #include "backup/pass/backup_walk.h"
-#include "backup/pass/backup_window_win.h"
 #include "common/instance_names.h"
 #include "platform/win/text_win.h"
+#include "ui/backup_ids.h"
+#include "ui/backup_window_win.h"
 
 namespace tv {
 namespace {

@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include <string>
-#include <utility>
 
+#include "platform/win/ui_task_win.h"
 #include "settings/settings.h"
 #include "watch/notification.h"
 #include "watch/subclass.h"
@@ -16,31 +16,33 @@ namespace tv {
 
 class ChangeWatch {
  public:
-  // target: told of each change (the monitor); settings: the mode, the folder list and the backup
-  // folder, read at each call; title: the program's, heading the box that tells of a failed
-  // subclass.
-  ChangeWatch(NotificationTarget& target, const SettingsRecord& settings, std::string title)
-      : target_(target), settings_(settings), title_(std::move(title)) {}
+  // target: told of each change (the monitor); title: the program's, heading the box that tells
+  // of a failed subclass. Made on the window thread, which the watcher's reports reach.
+  ChangeWatch(NotificationTarget& target, std::string title)
+      : target_(target), title_(std::move(title)) {}
   ChangeWatch(const ChangeWatch&) = delete;
   ChangeWatch& operator=(const ChangeWatch&) = delete;
 
   void Attach(HWND window) { window_ = window; }
-  // Watches in Immediately mode only: started, moved to a new list or backup folder, or stopped.
-  void FollowSettings();
+  // Watches in Immediately mode only: started, moved to the list, backup folder and leave-out
+  // rules of settings (its own copy), or stopped.
+  void Follow(const SettingsRecord& settings);
   // Harmless when not watching. The registration ends before the subclass, so no notification
   // comes to the window without the replacement procedure in front of it.
   void Stop();
-  // WM_FOLDER_CHANGED: the watcher's notes go to the log, its changes to one pass.
-  void FolderChanged();
   bool ShellNotifyRegistered() const { return shellNotify_.Registered(); }
 
  private:
   void Start();
+  // On the window thread: the watcher's notes go to the log, its changes to one pass.
+  void Reported(WatchReport report);
 
   NotificationTarget& target_;
-  const SettingsRecord& settings_;
   std::string title_;
   HWND window_ = nullptr;
+  // What is watched; the shell's notifications and the watcher's changes are matched against it.
+  SettingsRecord watched_;
+  win::UiTasks tasks_;  // the watcher's reports, run on the window thread
   FolderWatcher watcher_;
   TargetDirectory targets_;  // whom the shell's notifications go to
   ShellNotify shellNotify_;

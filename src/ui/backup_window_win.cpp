@@ -1,11 +1,11 @@
-#include "backup/pass/backup_window_win.h"
+#include "ui/backup_window_win.h"
 
-#include "backup/backup_ids.h"
 #include "backup/pass/pass_stop.h"
 #include "common/instance_names.h"
 #include "platform/win/center_form_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
+#include "ui/backup_ids.h"
 
 namespace tv {
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "backup/pass/pass_stop.h"
+#include "backup/pass/progress_view.h"
 #include "platform/win/dialog_window_win.h"
 #include "platform/win/window_win.h"
 
@@ -13,17 +14,18 @@ namespace tv {
 
 // `BackUp`: a framed window without a title bar holding the program icon and one label. It exists
 // from construction to destruction, shown without activation so typing elsewhere goes on. The
-// pass runs on a worker thread and posts the folder it enters; the label shows it.
-class BackUp : public win::DialogWindow<BackUp> {
+// backup runner's work runs on a worker thread and posts the folder it enters (the file it
+// restores); the label shows it.
+class BackUp : public win::DialogWindow<BackUp>, public ProgressView {
  public:
   // stop: requested by the uninstaller's exit message (a Quick pass has no other window to get
   // it); sessionEnding: called when the session ends, returns once the work has stopped.
   BackUp(win::AppWindows& windows, PassStop& stop, std::function<void()> sessionEnding);
-  ~BackUp();
+  ~BackUp() override;
   BackUp(const BackUp&) = delete;
   BackUp& operator=(const BackUp&) = delete;
 
-  void SetLabel(std::string_view text);
+  void SetLabel(std::string_view text) override;
 
  private:
   friend class win::DialogWindow<BackUp>;
