@@ -6,8 +6,10 @@ namespace tv {
 
 namespace {
 
+// Nothing could be backed up there: the folder was not there, not a full path, or another
+// backup's.
 bool BackupFolderUnusable(FailureKind kind) {
-  return kind == FailureKind::BackupFolderMissing || kind == FailureKind::BackupFolderNotFullPath;
+  return IsBackupFolderFailure(kind) && kind != FailureKind::BackupFolderUnreachable;
 }
 
 }  // namespace
@@ -29,7 +31,7 @@ HistoryRecord PassHistoryRecord(const PassReport& report, BackupMode mode,
   r.mode = mode;
   r.cause = report.cause;
   r.full = report.full;
-  r.backupFolder = report.backupFolder;
+  r.backupFolder = report.backUpPath;
   r.folders = report.folders;
   r.filesSeen = report.filesSeen;
   r.filesCopied = report.filesCopied;

@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <set>
 
@@ -159,7 +160,7 @@ std::vector<std::string> ReadAllFolderKeys(SettingsStore& store) {
 std::vector<std::string> LoadStartUpSettings(SettingsStore& store, SettingsRecord& record) {
   std::vector<std::string> notes;
   LoadPassChoices(store, record);
-  record.backUpPath = store.Read(kStartUpSection, "BackUpPath").value_or("c:\\BackUp");
+  LoadBackupFolder(store, record);
   record.backUpType = ReadMode(store, notes);
   record.backUpFreq = ReadPeriod(store, notes);
   return notes;
@@ -180,9 +181,9 @@ void LoadFolderList(SettingsStore& store, SettingsRecord& record) {
 
 bool SaveStartUpSettings(SettingsStore& store, const SettingsRecord& record) {
   bool written = SavePassChoices(store, record);
+  written = SaveBackupFolder(store, record) && written;
   const std::pair<const char*, std::string> values[] = {
       {"AppPath", record.appPath},
-      {"BackUpPath", record.backUpPath},
       {"Folders", std::to_string(StoredCount(record))},
       {"BackUpType", std::to_string(static_cast<int>(record.backUpType))},
       {"BackUpFreq", std::to_string(record.backUpFreq)},
@@ -208,6 +209,29 @@ bool SaveFolderList(SettingsStore& store, const SettingsRecord& record) {
   for (const auto& key : store.Keys(kFoldersSection))
     if (!keep.count(FoldCase(key))) store.DeleteKey(kFoldersSection, key);
   return true;
+}
+
+void LoadBackupFolder(SettingsStore& store, SettingsRecord& record) {
+  record.backUpPath = store.Read(kStartUpSection, "BackUpPath").value_or("c:\\BackUp");
+  record.backUpMark = {};
+  std::string id = store.Read(kStartUpSection, "BackUpId").value_or("");
+  // Anything but an id as the program writes it counts as none: the next pass gives one.
+  if (id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos)
+    record.backUpMark.id = id;
+  std::string serial = store.Read(kStartUpSection, "BackUpSerial").value_or("");
+  if (!serial.empty() && serial.size() <= 8 &&
+      serial.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos)
+    record.backUpMark.serial = static_cast<uint32_t>(std::stoul(serial, nullptr, 16));
+  record.backUpMark.label = store.Read(kStartUpSection, "BackUpLabel").value_or("");
+}
+
+bool SaveBackupFolder(SettingsStore& store, const SettingsRecord& record) {
+  bool written = store.Write(kStartUpSection, "BackUpPath", record.backUpPath);
+  char serial[16];
+  snprintf(serial, sizeof serial, "%08X", static_cast<unsigned>(record.backUpMark.serial));
+  written = store.Write(kStartUpSection, "BackUpId", record.backUpMark.id) && written;
+  written = store.Write(kStartUpSection, "BackUpSerial", serial) && written;
+  return store.Write(kStartUpSection, "BackUpLabel", record.backUpMark.label) && written;
 }
 
 bool AppendFolder(SettingsRecord& record, std::string folder) {

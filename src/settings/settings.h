@@ -25,8 +25,18 @@ inline constexpr bool kDefaultLeaveOutHidden = false;
 inline constexpr int32_t kDefaultOverdueDays = 3;
 inline constexpr int32_t kMaxOverdueDays = 365;
 
+// What the backup folder is, kept beside its path: the id in its identity file (empty for
+// settings made before ids were kept) and, as hints, its volume's serial number and label.
+struct BackupFolderMark {
+  std::string id;
+  uint32_t serial = 0;
+  std::string label;
+  bool operator==(const BackupFolderMark&) const = default;
+};
+
 struct SettingsRecord {
   std::string backUpPath = "c:\\BackUp";
+  BackupFolderMark backUpMark;  // BackUpId, BackUpSerial and BackUpLabel beside BackUpPath
   BackupMode backUpType = kDefaultMode;
   int32_t backUpFreq = kDefaultPeriod;  // minutes, at least kMinPeriod
   // The folders to back up; the stored count is worked out from it when it is saved.
@@ -96,6 +106,11 @@ bool SaveFolderList(SettingsStore& store, const SettingsRecord& record);
 // the defaults; the pattern list is read as robustly as the folder list.
 void LoadPassChoices(SettingsStore& store, SettingsRecord& record);
 bool SavePassChoices(SettingsStore& store, const SettingsRecord& record);
+
+// BackUpPath with BackUpId, BackUpSerial and BackUpLabel beside it: a pass that found the backup
+// folder elsewhere, or gave it its id, stores them alone.
+void LoadBackupFolder(SettingsStore& store, SettingsRecord& record);
+bool SaveBackupFolder(SettingsStore& store, const SettingsRecord& record);
 
 // Appends a folder as the list's new last entry; false, with the list unchanged, when the list
 // already holds kMaxFolders.

@@ -37,6 +37,13 @@ Application::Application(const ProgramIdentity& identity)
       restore_(identity_.title, settings_, windows_, runner_) {
   monitor_.SetRestoreFilesHandler([this] { restore_.Show(); });
   runner_.SetPassRecorder([this](const PassReport& report) { RecordPass(report); });
+  // A pass found the backup folder under another letter, or gave it its id: stored at once.
+  runner_.SetBackupFolderFoundHandler([this](const BackupFolderFound& found) {
+    SettingsRecord record = settings_.Snapshot();
+    record.backUpPath = found.path;
+    record.backUpMark = {found.id, found.serial, found.label};
+    settings_.Save(record);
+  });
   win::AppendLogLines(settings_.Load());
 }
 

@@ -37,10 +37,14 @@ int PassExitCode(const PassReport& report) {
 
 std::string NotBackedUpText(const PassReport& report) {
   if (report.Clean()) return {};
-  if (const PassFailure* folder = BackupFolderFailure(report))
+  if (const PassFailure* folder = BackupFolderFailure(report)) {
+    if (folder->kind == FailureKind::BackupFolderForeign)
+      return "The backup folder belongs to another backup: nothing was backed up. Choose it again "
+             "in Settings to make it this backup's.";
     return folder->kind == FailureKind::BackupFolderUnreachable
                ? "The backup folder could no longer be reached: the backup is incomplete."
                : "The backup folder is missing or cannot be reached: nothing was backed up.";
+  }
   size_t folders = std::count_if(report.failures.begin(), report.failures.end(),
                                  [](const PassFailure& f) { return IsFolderKind(f.kind); });
   size_t files = report.failures.size() - folders;
@@ -69,7 +73,10 @@ std::string TipText(std::string_view title, const PassReport* last, const ClockT
   if (!last) return tip;
   tip += "\nLast backup " + FormatClockTime(finished).substr(0, 16) + ": ";
   if (last->Clean()) return tip + "complete.";
-  if (BackupFolderFailure(*last)) return tip + "the backup folder was missing.";
+  if (const PassFailure* folder = BackupFolderFailure(*last))
+    return tip + (folder->kind == FailureKind::BackupFolderForeign
+                      ? "the backup folder belongs to another backup."
+                      : "the backup folder was missing.");
   return tip + NotBackedUpText(*last);
 }
 

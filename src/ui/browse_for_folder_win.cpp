@@ -37,7 +37,8 @@ std::string BrowseForFolder(HWND owner, const std::string& startPath) {
   BROWSEINFOW info{};
   info.hwndOwner = owner;
   info.lpszTitle = L"Select folder:";
-  info.ulFlags = BIF_RETURNONLYFSDIRS;
+  // The new style has Make New Folder: a backup folder can be made where it is chosen.
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
   // The folder the open picker selects first; given only when there is a start path.
   std::wstring startFolder = win::Widen(startPath);
   if (!startPath.empty()) {

@@ -42,7 +42,28 @@ bool Counts(const WIN32_FIND_DATAW& entry) {
   return (entry.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
 }
 
+// Nothing at all at the path (a pattern is never a folder to make): refused as missing, with
+// whether the folder it would be in exists.
+std::optional<PathCheckResult> Missing(std::wstring path) {
+  if (path.find_first_of(L"*?") != std::wstring::npos) return std::nullopt;
+  while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  size_t slash = path.find_last_of(L"\\/");
+  bool parentExists = false;
+  if (slash != std::wstring::npos && slash + 1 < path.size()) {
+    std::wstring parent = path.substr(0, slash + 1);
+    DWORD attributes = GetFileAttributesW(parent.c_str());
+    parentExists = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+  return PathCheckResult{PathCheckResult::kMissing, {}, parentExists};
+}
+
 }  // namespace
+
+std::optional<Failure> CreateBackUpFolder(std::string_view path) {
+  if (CreateDirectoryW(win::Widen(path).c_str(), nullptr)) return std::nullopt;
+  return SystemFailure(GetLastError());
+}
 
 PathCheckResult CheckBackUpPath(std::string_view path) {
   std::wstring pattern = win::Widen(path);
@@ -53,7 +74,10 @@ PathCheckResult CheckBackUpPath(std::string_view path) {
                                           FindExSearchNameMatch, nullptr, 0));
   if (!search) {
     DWORD error = GetLastError();
-    if (FoundNothing(error)) return {PathCheckResult::kFails, {}};
+    if (FoundNothing(error)) {
+      if (auto missing = Missing(win::Widen(path))) return *missing;
+      return {PathCheckResult::kFails, {}};
+    }
     return {PathCheckResult::kFailure, SystemFailure(error)};
   }
   do {

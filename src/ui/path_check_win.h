@@ -1,5 +1,6 @@
 #pragma once
 // The settings dialog's view of the file system and the user's locale.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,9 +13,15 @@ namespace tv::ui {
 // system cannot carry out (a drive not ready, access denied) is a failure.
 PathCheckResult CheckBackUpPath(std::string_view path);
 
+// Makes one folder; the system's reason when it could not.
+std::optional<Failure> CreateBackUpFolder(std::string_view path);
+
 class DiskPathChecker : public PathChecker {
  public:
   PathCheckResult Check(std::string_view path) override { return CheckBackUpPath(path); }
+  std::optional<Failure> CreateFolder(std::string_view path) override {
+    return CreateBackUpFolder(path);
+  }
 };
 
 // The user's decimal separator, "." when the locale gives none.

@@ -8,6 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "backup/medium/backup_drive_win.h"
+#include "common/text.h"
+#include "paths/paths.h"
 #include "platform/win/center_form_win.h"
 #include "platform/win/device_context_win.h"
 #include "platform/win/dialog_window_win.h"
@@ -96,7 +99,7 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
 
   BOOL Form_Load() {
     win::LayoutInTwips(hwnd_, kWidthTwips, kHeightTwips, kLayout);
-    ui::SizeLabelToText(hwnd_, IDC_SETTINGS_LABEL1);
+    ShowDriveLabel(settings_.backUpPath);
     ui::SizeLabelToText(hwnd_, IDC_SETTINGS_LABEL3);
     ui::SizeLabelToText(hwnd_, IDC_SETTINGS_LABEL4);
     ui::SizeLabelToText(hwnd_, IDC_SETTINGS_LABEL5);
@@ -243,7 +246,29 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
   // Browse.
   void Command3Click() {
     std::string path = BrowseForFolder(hwnd_, win::GetText(Item(IDC_SETTINGS_TEXT1)));
-    if (!path.empty()) win::SetText(Item(IDC_SETTINGS_TEXT1), path);
+    if (path.empty()) return;
+    win::SetText(Item(IDC_SETTINGS_TEXT1), path);
+    chosen_ = true;
+    ShowDriveLabel(path);
+  }
+
+  // The drive's label beside the caption, so that a stick is known by its name.
+  void ShowDriveLabel(const std::string& path) {
+    std::string label = IsFullPath(path) ? VolumeOf(path).label : std::string();
+    win::SetText(Item(IDC_SETTINGS_LABEL1),
+                 label.empty() ? "Backup path:" : "Backup path (on " + label + "):");
+    ui::SizeLabelToText(hwnd_, IDC_SETTINGS_LABEL1);
+  }
+
+  // The folder chosen (with the picker, or typed anew) becomes this backup's: it gets the id, or
+  // keeps the one it has. Left as it was, it is left alone: a folder of another backup's found
+  // at the same path is only taken when the user chooses it.
+  void MarkChosenFolder() {
+    bool changed = !EqualsIgnoringCase(NormalPath(settings_.backUpPath), NormalPath(loadedPath_));
+    if (!chosen_ && !changed && !settings_.backUpMark.id.empty()) return;
+    BackupFolderClaim claim = ClaimBackupFolder(settings_.backUpPath, {});
+    VolumeHints volume = VolumeOf(settings_.backUpPath);
+    settings_.backUpMark = {claim.id, volume.serial, volume.label};
   }
 
   // OK.
@@ -267,11 +292,15 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
     UINT flags = MB_OK | (icon == BoxIcon::kStop ? MB_ICONERROR : MB_ICONEXCLAMATION);
     win::ShowMessage(hwnd_, text, title_, flags);
   }
+  bool AskYesNo(std::string_view text) override {
+    return win::ShowMessage(hwnd_, text, title_, MB_YESNO | MB_ICONQUESTION) == IDYES;
+  }
   void FocusPathBox() override {
     SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDC_SETTINGS_TEXT1)), TRUE);
   }
   // After OK has stored its fields: the choices added beside them go with them.
   void CloseDialog() override {
+    MarkChosenFolder();
     StoreChoices(leaveOut_, settings_);
     int keep =
         static_cast<int>(SendDlgItemMessageW(hwnd_, IDC_SETTINGS_COMBO1, CB_GETCURSEL, 0, 0));
@@ -293,6 +322,8 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
   std::string title_;
   std::string tag_;
   std::vector<HWND> disabled_;
+  std::string loadedPath_ = settings_.backUpPath;
+  bool chosen_ = false;       // the picker chose the path
   LeaveOutChoices leaveOut_;  // as the Leave out dialog left them, stored on OK
 };
 

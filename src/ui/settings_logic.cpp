@@ -65,7 +65,26 @@ bool SettingsOk(const SettingsFields& fields, std::string_view decimalSeparator,
     ShowUnexpectedError(port, check.failure);
     return false;
   }
-  if (check.outcome == PathCheckResult::kFails) {
+  if (check.outcome == PathCheckResult::kMissing) {
+    if (!check.parentExists) {
+      RejectPath(port, fields.path + " does not exist.");
+      return false;
+    }
+    if (!port.AskYesNo(fields.path + " does not exist.\n\nCreate it?")) {
+      port.FocusPathBox();
+      return false;
+    }
+    if (std::optional<Failure> failure = checker.CreateFolder(fields.path)) {
+      RejectPath(port, fields.path + " could not be created: " + failure->description);
+      return false;
+    }
+    check = checker.Check(fields.path);
+  }
+  if (check.outcome == PathCheckResult::kFailure) {
+    ShowUnexpectedError(port, check.failure);
+    return false;
+  }
+  if (check.outcome != PathCheckResult::kPasses) {
     RejectPath(port, fields.path + " is an invalid back up path.");
     return false;
   }

@@ -56,17 +56,23 @@ class SettingsDialogPort {
   virtual void ShowBox(std::string_view text, BoxIcon icon) = 0;
   virtual void FocusPathBox() = 0;
   virtual void CloseDialog() = 0;
+  // A question with Yes and No; true for Yes.
+  virtual bool AskYesNo(std::string_view text) = 0;
 };
 
 // The backup path check: passes, fails, or could not be carried out (a failure of OK).
+// kMissing: nothing is at the path; parentExists tells whether it could be made there.
 struct PathCheckResult {
-  enum Outcome { kPasses, kFails, kFailure } outcome = kFails;
+  enum Outcome { kPasses, kFails, kFailure, kMissing } outcome = kFails;
   Failure failure;
+  bool parentExists = false;
 };
 class PathChecker {
  public:
   virtual ~PathChecker() = default;
   virtual PathCheckResult Check(std::string_view path) = 0;
+  // Makes the folder (its parent exists); the reason when it could not.
+  virtual std::optional<Failure> CreateFolder(std::string_view path) = 0;
 };
 
 // The generic error box: the default beep, then the stop box.
@@ -78,9 +84,11 @@ struct SettingsFields {
   std::string tag;     // Tag
   std::string period;  // Text2
 };
-// The OK handler: checks the path, then stores BackUpPath, BackUpType and BackUpFreq in that
-// order and closes the dialog. A failure ends it where it happened: what was stored before
-// stays stored and the dialog stays open. Returns true when the dialog was closed.
+// The OK handler: checks the path (a folder that does not exist is refused with that reason, and
+// made when the user says so and its parent exists; nothing else ever makes it), then stores
+// BackUpPath, BackUpType and BackUpFreq in that order and closes the dialog. A failure ends it
+// where it happened: what was stored before stays stored and the dialog stays open. Returns true
+// when the dialog was closed.
 bool SettingsOk(const SettingsFields& fields, std::string_view decimalSeparator,
                 PathChecker& checker, SettingsDialogPort& port, SettingsRecord& record);
 

@@ -3,7 +3,7 @@
 import os
 from pathlib import Path
 
-from tvlib import PASS_MARKER, Session, main
+from tvlib import BACKUP_ID, OWN_FILES, PASS_MARKER, Session, main
 
 
 def mirror(backup, source):
@@ -56,7 +56,7 @@ def test_quick_passes_mirror_then_copy_only_changes():
         assert third["a.txt"][2] == b"alpha 2"
         assert third["Sub/gone.txt"] == first["Sub/gone.txt"]  # deleted from the source, kept
         assert third["Sub/Отчёт 日本.txt"] == first["Sub/Отчёт 日本.txt"]
-        assert not [p for p in backup.rglob("*.tmp") if p.name != PASS_MARKER]
+        assert not [p for p in backup.rglob("*.tmp") if p.name not in OWN_FILES]
         # The replaced copy is kept as an older version, by default, with its time.
         kept = mirror(backup / ".Tessvale versions", docs) / "a (2020-09-13 122640 UTC).txt"
         assert kept.read_text() == "alpha"
@@ -94,7 +94,7 @@ def test_odd_spellings_of_a_backup_folder_inside_the_listed_folder():
             mirror_docs = mirror(backup, docs)
             assert (mirror_docs / "a.txt").read_text() == "alpha", spelling
             assert sorted(p.name for p in mirror_docs.iterdir()) == ["a.txt"], spelling
-            assert sorted(p.name for p in backup.iterdir()) == ["Z", PASS_MARKER], spelling
+            assert sorted(p.name for p in backup.iterdir()) == ["Z", BACKUP_ID, PASS_MARKER], spelling
 
 
 if __name__ == "__main__":

@@ -13,7 +13,7 @@ import time
 
 from media import Media, fuse_missing
 from test_report import log_lines, mirror, write
-from tvlib import EXE, PASS_MARKER, Session, main
+from tvlib import EXE, OWN_FILES, Session, main
 
 SECOND = 10**9  # st_mtime_ns per second
 
@@ -50,7 +50,7 @@ def copied(s):
 
 
 def leftovers(folder):
-    return [p.name for p in folder.rglob("~tv*.tmp") if p.name != PASS_MARKER]
+    return [p.name for p in folder.rglob("~tv*.tmp") if p.name not in OWN_FILES]
 
 
 def assert_mirrored(source, copy, precision):

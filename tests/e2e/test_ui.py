@@ -99,23 +99,27 @@ def test_edit_list_and_settings_then_close_saves_in_display_order():
         s.driver("click", window, SETTINGS_BUTTON)
         dialog = s.wait_window(SETTINGS)
         cases = [
-            ("", "60", "Backup path cannot be left empty. Enter a valid backup path or click cancel."),
-            (r"C:\Data\Nope", "60", r"C:\Data\Nope is an invalid back up path."),
-            (r"C:\Data\.hidden", "60", r"C:\Data\.hidden is an invalid back up path."),
+            ("", "60", "Backup path cannot be left empty. Enter a valid backup path or click cancel.",
+             "OK"),
+            # A missing folder is told as such; it is made only when the user says Yes.
+            (r"C:\Data\Nope", "60", "C:\\Data\\Nope does not exist.\n\nCreate it?", "&No"),
+            (r"C:\Data\Nope\Deeper", "60", r"C:\Data\Nope\Deeper does not exist.", "OK"),
+            (r"C:\Data\.hidden", "60", r"C:\Data\.hidden is an invalid back up path.", "OK"),
             (r"C:\Data\Backup", "abc",
-             "An unexpected error has occurred.\n\nError 13: Type mismatch\r\r" + ERROR_TAIL),
+             "An unexpected error has occurred.\n\nError 13: Type mismatch\r\r" + ERROR_TAIL, "OK"),
         ]
         s.driver("click", dialog, OPTION_SCHEDULE)
-        for path, period, text in cases:
+        for path, period, text, button in cases:
             s.driver("settext", dialog, TEXT1, path)
             s.driver("settext", dialog, TEXT2, period)
             s.driver("click", dialog, OK)
-            shown = answer(s, message_box(s, window), "OK")
+            shown = answer(s, message_box(s, window), button)
             assert shown.replace("\r\n", "\n") == text.replace("\r\n", "\n"), (path, shown)
             assert s.driver("wait", SETTINGS, 100) == [dialog]
             if period == "60":
                 wait_until(lambda: s.driver("focus", dialog) == [f"{TEXT1} Edit"], 10,
                            what="the focus back in the path box")
+        assert not (s.prefix / "drive_c" / "Data" / "Nope").exists()  # "No": nothing made
         s.driver("settext", dialog, TEXT2, "2.5")
         s.driver("click", dialog, OK)
         s.driver("gone", SETTINGS)

@@ -18,6 +18,9 @@ EXE = BUILD / "Tessvale.exe"
 DRIVER = BUILD / "tvdriver.exe"
 # The hidden file each pass marks its backup folder with, for its record of the copies.
 PASS_MARKER = "~tv pass.tmp"
+# The backup folder's identity file, the program's own like the pass marker.
+BACKUP_ID = "~tv backup id.tmp"
+OWN_FILES = {PASS_MARKER, BACKUP_ID}
 
 
 # The Wine set-up the shell scripts use as well.

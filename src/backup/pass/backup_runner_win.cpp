@@ -10,6 +10,7 @@
 
 #include "backup/medium/copy_record_win.h"
 #include "backup/medium/file_system_win.h"
+#include "backup/pass/backup_folder_win.h"
 #include "backup/pass/backup_walk.h"
 #include "backup/pass/copy_pool.h"
 #include "backup/pass/listing_prefetch.h"
@@ -39,8 +40,18 @@ bool ShouldTendVersions(const PassReport& report, KeepVersions keep) {
 // and the record of what the copies were made from, on every medium (a trusted record spares the
 // listing of the backup side, which is what a pass with nothing to copy costs most on a share);
 // then the upkeep of the versions tree, its lines for the log in the report.
-PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string& backUpPath,
-                      LeaveOut leaveOut, KeepVersions keep, ProgressSink& progress) {
+PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string& storedPath,
+                      const BackupFolderMark& mark, LeaveOut leaveOut, KeepVersions keep,
+                      ProgressSink& progress) {
+  // Nothing to back up is nothing that failed, with or without a backup folder.
+  if (targets.empty()) return {};
+  BackupFolderReady ready = PrepareBackupFolder(storedPath, mark);
+  if (ready.failure) {
+    PassReport refused;
+    refused.failures.push_back(std::move(*ready.failure));
+    return refused;
+  }
+  const std::string& backUpPath = ready.path;
   WinFileSystem files;
   WinCopyRecordStore records;
   PassRecord record(records);  // before the pool: its jobs add to it
@@ -60,6 +71,8 @@ PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string&
   walk.UseRecord(&record);
   if (keep != KeepVersions::Off) walk.KeepRoom(&room);
   PassReport report = walk.RunTargets(targets, backUpPath);
+  report.notes.insert(report.notes.begin(), ready.notes.begin(), ready.notes.end());
+  report.backupFolder = std::move(ready.found);
   if (keep != KeepVersions::Off)
     for (const TargetTally& tally : report.targets) report.versionsKept += tally.filesReplaced;
   UpkeepReport upkeep;
@@ -106,11 +119,12 @@ class BackupRunner::PassJob : public RunnerJob {
  public:
   // request and listed: what the pass was asked for and the folder list it read, for its report.
   PassJob(BackupRunner& runner, std::vector<PassTarget> targets, std::string backUpPath,
-          LeaveOut leaveOut, KeepVersions keep, const PassRequest& request,
+          BackupFolderMark mark, LeaveOut leaveOut, KeepVersions keep, const PassRequest& request,
           std::vector<std::string> listed)
       : runner_(runner),
         targets_(std::move(targets)),
         backUpPath_(std::move(backUpPath)),
+        mark_(std::move(mark)),
         leaveOut_(std::move(leaveOut)),
         keep_(keep) {
     report_.full = request.full;
@@ -122,7 +136,7 @@ class BackupRunner::PassJob : public RunnerJob {
     int64_t started = std::time(nullptr);
     PassReport asked = std::move(report_);
     try {
-      report_ = MirrorPass(targets_, backUpPath_, leaveOut_, keep_, progress);
+      report_ = MirrorPass(targets_, backUpPath_, mark_, leaveOut_, keep_, progress);
     } catch (const std::exception&) {
       // Only a system out of memory or threads gets here: told, never taken for a clean pass.
       report_.failures.push_back({FailureKind::CopyFailed, "", ERROR_NOT_ENOUGH_MEMORY});
@@ -130,12 +144,17 @@ class BackupRunner::PassJob : public RunnerJob {
     report_.full = asked.full;
     report_.cause = asked.cause;
     report_.listedFolders = std::move(asked.listedFolders);
-    report_.backupFolder = backUpPath_;
+    report_.backUpPath = report_.backupFolder ? report_.backupFolder->path : backUpPath_;
     if (report_.stopped && report_.stopReason == StopReason::None)
       report_.stopReason = runner_.stop_->Reason();
     if (!report_.started) report_.started = started;
     report_.finished = std::time(nullptr);
     LogPass(report_);
+  }
+  // Before the next work starts: a pass reads the backup folder from the settings.
+  void Settle() override {
+    if (report_.backupFolder && runner_.backupFolderFound_)
+      runner_.backupFolderFound_(*report_.backupFolder);
   }
   void Finished() override { runner_.PassFinished(std::move(report_)); }
 
@@ -143,6 +162,7 @@ class BackupRunner::PassJob : public RunnerJob {
   BackupRunner& runner_;
   std::vector<PassTarget> targets_;
   std::string backUpPath_;
+  BackupFolderMark mark_;
   LeaveOut leaveOut_;
   KeepVersions keep_;
   PassReport report_;
@@ -191,8 +211,8 @@ void BackupRunner::StartPass(const PassRequest& request) {
   std::vector<PassTarget> targets =
       request.full ? WholeTrees(settings.folderList) : request.targets;
   Start(std::make_unique<PassJob>(*this, std::move(targets), settings.backUpPath,
-                                  LeaveOut(settings), KeepVersionsOf(settings), request,
-                                  settings.folderList));
+                                  settings.backUpMark, LeaveOut(settings), KeepVersionsOf(settings),
+                                  request, settings.folderList));
 }
 
 void BackupRunner::Start(std::unique_ptr<RunnerJob> job) {
@@ -223,6 +243,7 @@ void BackupRunner::Finished() {
   JoinWorker();
   window_.reset();
   std::unique_ptr<RunnerJob> job = std::move(job_);
+  job->Settle();
   if (stop_->Requested()) gate_.DropPending();
   // The next work starts before the outcome is told, so the handlers see whether more runs.
   PassGate::Next next = gate_.Finished();

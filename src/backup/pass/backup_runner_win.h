@@ -92,6 +92,11 @@ class BackupRunner {
   void SetPassFinishedHandler(std::function<void(const PassReport&)> handler) {
     passFinished_ = std::move(handler);
   }
+  // Called on the window thread when a pass found the backup folder elsewhere or gave it its id:
+  // the settings take it before the next pass starts.
+  void SetBackupFolderFoundHandler(std::function<void(const BackupFolderFound&)> handler) {
+    backupFolderFound_ = std::move(handler);
+  }
   // Called on the window thread after every piece of work of any kind, once the next one (if
   // any) has started: Busy() tells whether more runs.
   void SetWorkEndedHandler(std::function<void()> handler) { workEnded_ = std::move(handler); }
@@ -122,6 +127,7 @@ class BackupRunner {
   std::function<void(const PassReport&)> passFinished_;
   std::function<void(const PassReport&)> passRecorder_;
   BackupCompleteness completeness_;  // over every pass of this process
+  std::function<void(const BackupFolderFound&)> backupFolderFound_;
   std::function<void()> workEnded_;
 };
 

@@ -9,9 +9,9 @@ bool BackupCompleteness::PassEnded(const PassReport& report) {
     complete_ = false;
   } else if (report.full) {
     complete_ = true;
-    backupFolder_ = report.backupFolder;
+    backupFolder_ = report.backUpPath;
     listed_ = report.listedFolders;
-  } else if (report.backupFolder != backupFolder_ || report.listedFolders != listed_) {
+  } else if (report.backUpPath != backupFolder_ || report.listedFolders != listed_) {
     complete_ = false;  // folders or a backup folder the last full pass did not cover
   }
   return complete_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "backup/medium/backup_drive.h"
+
 namespace tv {
 
 std::string Counted(int64_t count, std::string_view one, std::string_view many) {
@@ -65,6 +67,8 @@ std::string_view FailureKindText(FailureKind kind) {
       return "Backup folder unreachable, the rest was left for the next backup";
     case FailureKind::BackupFolderNotFullPath:
       return "Backup folder is not a full path (such as D:\\Backup), nothing was backed up";
+    case FailureKind::BackupFolderForeign:
+      return "Belongs to another backup, nothing was backed up";
   }
   return "Failed";
 }
@@ -100,6 +104,8 @@ std::string PassLine(const PassReport& report, const ClockTime& started) {
 }
 
 std::string FailureLine(const PassFailure& failure, std::string_view errorText) {
+  if (failure.kind == FailureKind::BackupFolderForeign)
+    return ForeignFolderText(OnOneLine(failure.path)) + ", nothing was backed up";
   std::string line = std::string(FailureKindText(failure.kind)) + ": " + OnOneLine(failure.path);
   if (failure.error != 0) {
     line += " (error " + std::to_string(failure.error);

@@ -22,12 +22,13 @@ enum class FailureKind {
   NameNotHeld,              // a name the backup drive's file system cannot hold
   BackupFolderUnreachable,  // the backup folder went away during the pass; the rest was left
   BackupFolderNotFullPath,  // the backup folder is not a full path ("C:", "bk", "C:bk")
+  BackupFolderForeign,      // the folder there is not this backup's (another id, or none)
 };
 
 // The backup folder itself failed: missing, not a full path, or gone during the pass.
 inline bool IsBackupFolderFailure(FailureKind kind) {
   return kind == FailureKind::BackupFolderMissing || kind == FailureKind::BackupFolderUnreachable ||
-         kind == FailureKind::BackupFolderNotFullPath;
+         kind == FailureKind::BackupFolderNotFullPath || kind == FailureKind::BackupFolderForeign;
 }
 
 struct PassFailure {
@@ -36,6 +37,15 @@ struct PassFailure {
   // LinkSkipped and FolderNotMade, the backup folder for BackupFolderMissing.
   std::string path;
   uint32_t error = 0;  // the system's error code, 0 when there is none
+};
+
+// The backup folder as the pass found it, when that differs from the settings it started with:
+// found on another drive, given its id, or its volume's label changed. The settings take it.
+struct BackupFolderFound {
+  std::string path;
+  std::string id;
+  uint32_t serial = 0;
+  std::string label;
 };
 
 // What one pass found and replaced in the tree of one folder it started from.
@@ -84,7 +94,7 @@ struct PassReport {
   // What the pass was asked for, set by whoever ran it: every listed folder, or some of them.
   bool full = true;
   PassCause cause = PassCause::Other;
-  std::string backupFolder;
+  std::string backUpPath;   // the backup folder it backed up into
   int versionsKept = 0;     // replaced copies kept as older versions
   int versionsRemoved = 0;  // older versions thinned out or removed for room after the pass
   std::vector<std::string> listedFolders;  // the folder list as the pass read it
@@ -95,6 +105,7 @@ struct PassReport {
   std::vector<std::string> notes;        // more lines for the log: a drive that keeps no times,
                                          // what the upkeep removed
   std::vector<PassFailure> failures;
+  std::optional<BackupFolderFound> backupFolder;
   // Work other than a backup pass (a restore) that wrote its own log lines: the runner adds none.
   bool loggedByJob = false;
 

@@ -24,6 +24,8 @@ class RunnerJob {
   // On the window thread once the worker has ended and the progress window has gone: tells the
   // outcome to whoever asked for the work.
   virtual void Finished() = 0;
+  // On the window thread once it has run, before the next work starts.
+  virtual void Settle() {}
 };
 
 }  // namespace tv

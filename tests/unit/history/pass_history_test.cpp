@@ -66,7 +66,7 @@ TEST(PassHistoryTest, EachWayAPassEndsHasItsOutcome) {
     PassReport report;
     report.started = 100;
     report.finished = 130;
-    report.backupFolder = "F:\\Backup";
+    report.backUpPath = "F:\\Backup";
     report.failures = c.failures;
     report.stopped = c.stopped;
     report.stopReason = c.stopped ? StopReason::ProgramClosed : StopReason::None;

@@ -165,6 +165,10 @@ TEST(Settings, SavingAnEmptyListDeletesTheSectionAndStoresZero) {
       {{"Tessvale\\StartUp", "AppPath"}, "C:\\Tools\\"},
       {{"Tessvale\\StartUp", "BackUpPath"}, "D:\\Copies"},
       {{"Tessvale\\StartUp", "Folders"}, "0"},
+      // Beside the path: what the backup folder is (none known yet).
+      {{"Tessvale\\StartUp", "BackUpId"}, ""},
+      {{"Tessvale\\StartUp", "BackUpSerial"}, "00000000"},
+      {{"Tessvale\\StartUp", "BackUpLabel"}, ""},
       {{"Tessvale\\StartUp", "BackUpType"}, "2"},
       {{"Tessvale\\StartUp", "BackUpFreq"}, "5"},
       // Beside the specified values: what passes leave out and keep.
@@ -180,6 +184,35 @@ TEST(Settings, SavingAnEmptyListDeletesTheSectionAndStoresZero) {
       {{"Tessvale\\Exclude", "Pattern5"}, "System Volume Information\\"},
   };
   EXPECT_EQ(store.values(), expected);
+}
+
+TEST(Settings, TheBackupFolderMarkRoundTripsAndOlderSettingsHaveNone) {
+  MemoryStore store;
+  store.Write(kStartUpSection, "BackUpPath", "E:\\Backup");
+  SettingsRecord older;
+  LoadStartUpSettings(store, older);
+  EXPECT_EQ(older.backUpMark, BackupFolderMark{});
+  SettingsRecord record;
+  record.backUpPath = "F:\\Backup";
+  record.backUpMark = {"0123456789abcdef0123456789abcdef", 0x1234abcd, "BACKUP-STICK"};
+  SaveBackupFolder(store, record);
+  SettingsRecord loaded;
+  LoadStartUpSettings(store, loaded);
+  EXPECT_EQ(loaded.backUpPath, "F:\\Backup");
+  EXPECT_EQ(loaded.backUpMark, record.backUpMark);
+  EXPECT_EQ(store.Read(kStartUpSection, "BackUpSerial"), "1234ABCD");
+}
+
+TEST(Settings, AHandEditedIdOrSerialCountsAsNone) {
+  for (const char* id : {"xyz", "0123456789ABCDEF0123456789ABCDEF", "0123"}) {
+    MemoryStore store;
+    store.Write(kStartUpSection, "BackUpId", id);
+    store.Write(kStartUpSection, "BackUpSerial", "nonsense");
+    SettingsRecord record;
+    LoadStartUpSettings(store, record);
+    EXPECT_EQ(record.backUpMark.id, "") << id;
+    EXPECT_EQ(record.backUpMark.serial, 0u);
+  }
 }
 
 // A store whose writes fail, as a full or locked registry hive would.

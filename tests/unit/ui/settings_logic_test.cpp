@@ -1,6 +1,7 @@
 #include "ui/settings_logic.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace tv {
@@ -92,7 +93,12 @@ class FakePort : public SettingsDialogPort {
   }
   void FocusPathBox() override { events.push_back("focus path"); }
   void CloseDialog() override { events.push_back("close"); }
+  bool AskYesNo(std::string_view text) override {
+    events.push_back("ask: " + std::string(text));
+    return yes;
+  }
   std::vector<std::string> events;
+  bool yes = true;
 };
 
 class FakeChecker : public PathChecker {
@@ -101,8 +107,15 @@ class FakeChecker : public PathChecker {
     checked.emplace_back(path);
     return result;
   }
+  std::optional<Failure> CreateFolder(std::string_view path) override {
+    made.emplace_back(path);
+    if (!createFails) result = {PathCheckResult::kPasses, {}};
+    return createFails;
+  }
   PathCheckResult result{PathCheckResult::kPasses, {}};
   std::vector<std::string> checked;
+  std::vector<std::string> made;
+  std::optional<Failure> createFails;
 };
 
 const char kErrorTail[] = "\r\rIf this problem persists, contact the System Administrator.";
@@ -204,9 +217,55 @@ TEST(SettingsOk, ChecksThenStoresPathTypeAndPeriodInOrder) {
     EXPECT_EQ(record.backUpFreq, c.freq) << c.name;
     if (!c.fields.path.empty()) {
       EXPECT_EQ(checker.checked, std::vector<std::string>{c.fields.path}) << c.name;
+      EXPECT_TRUE(checker.made.empty()) << c.name;
     } else {
       EXPECT_TRUE(checker.checked.empty()) << c.name;
     }
+  }
+}
+
+TEST(SettingsOk, AMissingFolderIsToldAndMadeOnlyWhenTheUserSaysSo) {
+  struct Case {
+    const char* name;
+    bool parentExists;
+    bool yes;
+    std::optional<Failure> createFails;
+    std::vector<std::string> events;
+    std::vector<std::string> made;
+    std::string path;  // the record after OK
+  };
+  const std::string ask = "ask: c:\\BackUp does not exist.\n\nCreate it?";
+  const Case cases[] = {
+      {"made", true, true, std::nullopt, {ask, "close"}, {"c:\\BackUp"}, "c:\\BackUp"},
+      {"not wanted", true, false, std::nullopt, {ask, "focus path"}, {}, "old"},
+      {"no parent",
+       false,
+       true,
+       std::nullopt,
+       {"beep", "exclamation: c:\\BackUp does not exist.", "focus path"},
+       {},
+       "old"},
+      {"making fails",
+       true,
+       true,
+       Failure{5, "Access is denied."},
+       {ask, "beep", "exclamation: c:\\BackUp could not be created: Access is denied.",
+        "focus path"},
+       {"c:\\BackUp"},
+       "old"},
+  };
+  for (const auto& c : cases) {
+    SettingsRecord record;
+    record.backUpPath = "old";
+    FakeChecker checker;
+    checker.result = {PathCheckResult::kMissing, {}, c.parentExists};
+    checker.createFails = c.createFails;
+    FakePort port;
+    port.yes = c.yes;
+    SettingsOk({"c:\\BackUp", "3", "60"}, ".", checker, port, record);
+    EXPECT_EQ(port.events, c.events) << c.name;
+    EXPECT_EQ(checker.made, c.made) << c.name;
+    EXPECT_EQ(record.backUpPath, c.path) << c.name;
   }
 }
 

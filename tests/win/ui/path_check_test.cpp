@@ -57,14 +57,28 @@ TEST_F(PathCheck, VisibleEntriesCountHiddenAndSystemOnesDoNot) {
       {"file.txt", PathCheckResult::kPasses},  // an ordinary file passes too
       {"vis*", PathCheckResult::kPasses},      // a pattern matching a visible entry
       {"empty\\", PathCheckResult::kPasses},   // its "." and ".." count as folders
-      {"missing", PathCheckResult::kFails},
-      {"missing\\deeper", PathCheckResult::kFails},
+      {"missing", PathCheckResult::kMissing},
+      {"missing\\deeper", PathCheckResult::kMissing},
+      {"nothing*", PathCheckResult::kFails},  // a pattern is never a folder to make
       {"hidden", PathCheckResult::kFails},
       {"system", PathCheckResult::kFails},
       {"onlyhidden\\*.txt", PathCheckResult::kFails},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CheckBackUpPath(Path(c.relative)).outcome, c.outcome) << c.relative;
+}
+
+TEST_F(PathCheck, AMissingFolderTellsWhetherItCanBeMadeAndIsMadeOnRequest) {
+  PathCheckResult missing = CheckBackUpPath(Path("missing"));
+  EXPECT_EQ(missing.outcome, PathCheckResult::kMissing);
+  EXPECT_TRUE(missing.parentExists);
+  EXPECT_FALSE(CheckBackUpPath(Path("missing\\deeper")).parentExists);
+  EXPECT_FALSE(CheckBackUpPath(Path("missing\\")).outcome != PathCheckResult::kMissing);
+  EXPECT_EQ(CreateBackUpFolder(Path("missing")), std::nullopt);
+  EXPECT_EQ(CheckBackUpPath(Path("missing")).outcome, PathCheckResult::kPasses);
+  std::optional<Failure> again = CreateBackUpFolder(Path("missing"));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->code, ERROR_ALREADY_EXISTS);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ PassReport Pass(bool full, bool clean, std::vector<std::string> listed = {"C:\\D
   PassReport report;
   report.full = full;
   report.listedFolders = std::move(listed);
-  report.backupFolder = std::move(backup);
+  report.backUpPath = std::move(backup);
   if (!clean) report.failures.push_back({FailureKind::SourceInUse, "C:\\Docs\\a.txt", 32});
   return report;
 }

@@ -1,0 +1,50 @@
+#pragma once
+// What the system says of backup folders and the drives present: the probes behind
+// DecideBackupFolder, the volume's serial and label, and the identity file written.
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "backup/medium/backup_drive.h"
+
+namespace tv {
+
+struct VolumeHints {
+  bool found = false;
+  uint32_t serial = 0;
+  std::string label;
+};
+// The serial number and label of the volume holding path.
+VolumeHints VolumeOf(const std::string& path);
+
+// The folder at path: there or not, the id in its identity file, and, without one, whether it
+// is empty or holds a backup.
+FolderLook LookAtFolder(const std::string& path);
+
+struct BackupFolderClaim {
+  std::string id;      // the id the folder holds now
+  uint32_t error = 0;  // why no identity file could be written
+};
+// Gives the folder at path its identity file: with id, or a new one when id is empty. A folder
+// that already has one keeps it, and its id is returned.
+BackupFolderClaim ClaimBackupFolder(const std::string& path, const std::string& id);
+
+// The drives present, searched for at most bound in all (a sleeping disk, a mapped share far
+// away); the drive whose serial is serialHint first.
+class WinDriveProbes : public BackupDriveProbes {
+ public:
+  explicit WinDriveProbes(uint32_t serialHint,
+                          std::chrono::milliseconds bound = std::chrono::milliseconds(2000));
+  ~WinDriveProbes() override;
+  FolderLook Look(const std::string& path) override { return LookAtFolder(path); }
+  std::vector<std::string> DriveRoots() override;
+  std::vector<std::string> Subfolders(const std::string& root) override;
+  bool OutOfTime() override { return std::chrono::steady_clock::now() >= deadline_; }
+
+ private:
+  uint32_t serialHint_;
+  std::chrono::steady_clock::time_point deadline_;
+  unsigned long errorMode_ = 0;  // restored at the end: no "insert a disk" box meanwhile
+};
+
+}  // namespace tv
