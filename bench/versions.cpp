@@ -142,7 +142,7 @@ void Thinning(const std::string& thin, int versions) {
     for (const auto& level : DestinationLevels(VersionsRoot(thin), "C:\\d" + std::to_string(d)))
       CreateDirectoryW(win::ExtendedPath(level).c_str(), nullptr);
     for (int f = 0; f < 10; ++f) {
-      std::string name = "f" + std::to_string(f) + ".txt";
+      std::string name = std::string("f").append(std::to_string(f)).append(".txt");
       Write(copies + "\\" + name, "c", now);
       for (int v = 1; v <= perFile; ++v) {
         int64_t stamp = now - v * 10 * kTicksPerMinute;

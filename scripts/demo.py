@@ -18,16 +18,22 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 from tvlib import (DRIVER, EXE, SOURCE, display_usable, make_prefix, start_xvfb,  # noqa: E402
                    wait_until, wine_env, wine_processes)
 
-DEMO = SOURCE / "build" / "demo"
+DEMO = Path(os.environ.get("TESSVALE_DEMO", SOURCE / "build" / "demo"))
 PREFIX = DEMO / "prefix"
 SHOTS = DEMO / "screenshots"
 DESKTOP = "TessvaleDemo"
+VERSIONS = ".Tessvale versions"  # the backup's tree of older versions
 SAMPLE = {
     "Notes.txt": "Things to keep.\r\n",
     "Letters/To the bank.txt": "Dear Sir or Madam,\r\n",
     "Letters/Übersicht 2026.txt": "Names in any script are backed up.\r\n",
     "Photos/Holiday/Beach.jpg": "(not really a picture)",
 }
+
+
+def shown(path):
+    """A path as the reader finds it: from the source folder where it lies there."""
+    return path.relative_to(SOURCE) if path.is_relative_to(SOURCE) else path
 
 
 class Demo:
@@ -78,7 +84,7 @@ class Demo:
                         f"{width}x{height}+{max(left, 0)}+{max(top, 0)}", "+repage", str(path)],
                        check=True)
         self.shots.append(path)
-        print(f"   picture of the window: {path.relative_to(SOURCE)}")
+        print(f"   picture of the window: {shown(path)}")
 
     def run(self):
         drive_c = PREFIX / "drive_c"
@@ -88,7 +94,7 @@ class Demo:
             (sample / name).write_text(text, encoding="utf-8")
         backup.mkdir(parents=True)  # Tessvale never creates the backup folder itself
         print(f"1. A sample folder C:\\Demo\\Documents with {len(SAMPLE)} files and an empty backup "
-              f"folder C:\\Demo\\Backup, in the Wine prefix {PREFIX.relative_to(SOURCE)}")
+              f"folder C:\\Demo\\Backup, in the Wine prefix {shown(PREFIX)}")
         key = r"HKCU\Software\Marrowick\Tessvale\StartUp"
         self.wine("reg", "add", key, "/v", "BackUpPath", "/d", r"C:\Demo\Backup", "/f")
         self.wine("reg", "add", key, "/v", "BackUpType", "/d", "1", "/f")  # Quick: back up, end
@@ -113,23 +119,36 @@ class Demo:
 
         log = drive_c / "users" / getpass.getuser() / "AppData" / "Local" / "Marrowick" / "Tessvale" / "Tessvale.log"
         if log.exists():
-            print(f"6. The program's log, {log.relative_to(SOURCE)}:")
+            print(f"6. The program's log, {shown(log)}:")
             for line in log.read_text(encoding="utf-8-sig", errors="replace").splitlines()[-20:]:
                 print("   " + line)
-        print(f"The backup folder is {backup.relative_to(SOURCE)}; run it yourself with "
-              f"WINEPREFIX={PREFIX} wine {EXE.relative_to(SOURCE)}")
+        print(f"The backup folder is {shown(backup)}; run it yourself with "
+              f"WINEPREFIX={PREFIX} wine {shown(EXE)}")
         if self.headless:
-            print(f"No display: the pictures of the windows are in {SHOTS.relative_to(SOURCE)}")
-        copied = sorted(p for p in backup.rglob("*") if p.is_file())
-        return 0 if len(copied) == len(SAMPLE) else 1
+            print(f"No display: the pictures of the windows are in {shown(SHOTS)}")
+        # The demo worked when the backup holds each sample file as it is now.
+        mirror = backup / "C" / "Demo" / "Documents"
+        missing = [name for name in SAMPLE
+                   if not (mirror / name).is_file()
+                   or (mirror / name).read_bytes() != (sample / name).read_bytes()]
+        for name in missing:
+            print(f"Not in the backup as it is now: {name}")
+        return 1 if missing else 0
 
     def found(self, ref):
         out = self.driver("wait", ref, 1000)
         return out[0] if out and out[0].startswith("0x") else None
 
+    @staticmethod
+    def backup_files(backup):
+        """The user's files in the backup and the older versions kept of them, not the program's
+        own files there (its temporary copies, pass marker and thinning stamp: "~tv...")."""
+        return {p: p.stat().st_mtime for p in backup.rglob("*")
+                if p.is_file() and not p.name.lower().startswith("~tv")}
+
     def back_up(self, title):
         backup = PREFIX / "drive_c" / "Demo" / "Backup"
-        before = {p: p.stat().st_mtime for p in backup.rglob("*") if p.is_file()}
+        before = self.backup_files(backup)
         proc = self.wine(str(EXE), "/b", desktop=True, wait=False)
         # A driver started while the desktop is still being made can leave that desktop hanging:
         # look for the window only once the program runs.
@@ -143,11 +162,15 @@ class Demo:
         if progress:
             self.shoot(progress, "progress")
         proc.wait(timeout=300)
-        after = {p: p.stat().st_mtime for p in backup.rglob("*") if p.is_file()}
-        copied = sorted(p for p in after if before.get(p) != after[p])
+        after = self.backup_files(backup)
+        new = sorted(p for p in after if before.get(p) != after[p])
+        versions = [p for p in new if p.relative_to(backup).parts[0] == VERSIONS]
+        copied = [p for p in new if p not in versions]
         print(f"{title} copied {len(copied)} file(s):")
         for p in copied:
             print(f"   {p.relative_to(backup)}  ({p.stat().st_size} bytes)")
+        for p in versions:
+            print(f"   and kept the copy it replaced as an older version: {p.relative_to(backup)}")
 
     def tessvale_running(self):
         return "tessvale.exe" in wine_processes(PREFIX)

@@ -4,13 +4,18 @@
 #   --demo   shows it at work in a fresh prefix of its own (scripts/demo.py): lists a sample
 #            folder, backs it up and prints what was copied; without a display it saves pictures
 #            of its windows.
+# Only what it runs is built (the program, and for the demo the window driver); scripts/build.sh
+# builds everything, tests included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+bash scripts/install-deps.sh
+cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 if [ "${1:-}" = "--demo" ]; then
+  cmake --build build/win -j "$(nproc)" --target Tessvale tvdriver
   source scripts/wine-env.sh
   exec python3 scripts/demo.py
 fi
+cmake --build build/win -j "$(nproc)" --target Tessvale
 source scripts/wine-env.sh
 tessvale_ensure_display
 export WINEPREFIX=${WINEPREFIX:-$PWD/build/wineprefix}

@@ -1,5 +1,6 @@
 #pragma once
 // Portable text helpers. All text inside the program is UTF-8.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ int CompareIgnoringCase(std::string_view a, std::string_view b);
 // Number of characters (code points) of UTF-8 text, and its first n characters.
 size_t CharCount(std::string_view utf8);
 std::string_view FirstChars(std::string_view utf8, size_t n);
+
+// "1 file", "3 files": a count with the word that goes with it.
+std::string Counted(int64_t count, std::string_view one, std::string_view many);
 
 // The text before its first NUL character; the whole text when it holds none.
 std::string_view BeforeNul(std::string_view text);

@@ -1,5 +1,6 @@
 #include "paths/paths.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -147,6 +148,56 @@ bool IsTemporaryFileName(std::string_view name) {
   std::string folded = FoldCase(name);
   return folded.size() > kTemporaryPrefix.size() + kTemporarySuffix.size() &&
          folded.starts_with(kTemporaryPrefix) && folded.ends_with(kTemporarySuffix);
+}
+
+std::optional<TemporaryWriter> LeftoverWriter(std::string_view name, bool hidden) {
+  std::optional<TemporaryWriter> writer = TemporaryFileWriter(name);
+  if (writer && writer->machine == 0 && !hidden) return std::nullopt;
+  return writer;
+}
+
+std::string_view ParentOf(std::string_view path) {
+  size_t slash = path.find_last_of('\\');
+  if (slash == std::string_view::npos) return path;
+  if (slash == 0 || path[slash - 1] == ':') return path.substr(0, slash + 1);
+  return path.substr(0, slash);
+}
+
+std::string_view NameOf(std::string_view path) { return path.substr(path.rfind('\\') + 1); }
+
+namespace {
+// Bytes of the UTF-8 character that starts at text[i]: "?" takes one character, not one byte.
+size_t CharBytes(std::string_view text, size_t i) {
+  unsigned char lead = static_cast<unsigned char>(text[i]);
+  size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return std::min(n, text.size() - i);
+}
+}  // namespace
+
+bool NameMatchesPattern(std::string_view name, std::string_view pattern) {
+  size_t p = 0, n = 0;
+  size_t starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = ++p;
+      starN = n;
+    } else if (p < pattern.size() && pattern[p] == '?') {
+      ++p;
+      n += CharBytes(name, n);
+    } else if (p < pattern.size() && pattern[p] == name[n]) {
+      ++p;
+      ++n;
+    } else if (starP != std::string_view::npos) {
+      // The last "*" takes one more character and the rest is tried again.
+      p = starP;
+      starN += CharBytes(name, starN);
+      n = starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
 }
 
 }  // namespace tv

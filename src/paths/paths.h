@@ -45,6 +45,17 @@ bool IsSameOrInside(std::string_view path, std::string_view folder);
 // True for "D:", "D:\" and the like: a whole drive.
 bool IsDriveRoot(std::string_view path);
 
+// The folder a path is in: "C:\Docs\a.txt" gives "C:\Docs"; a drive's root keeps its "\"
+// ("C:\a.txt" gives "C:\"), which a drive alone ("C:") would not mean. A path without "\" gives
+// itself.
+std::string_view ParentOf(std::string_view path);
+// The last name of a path: "C:\Docs\a.txt" gives "a.txt".
+std::string_view NameOf(std::string_view path);
+
+// "*" any run of characters within a name, "?" one character (not one byte); both texts already
+// case-folded (FoldCase). Leaving out and the Restore window's search both match names so.
+bool NameMatchesPattern(std::string_view foldedName, std::string_view foldedPattern);
+
 // Who wrote a temporary copy, as its name tells: several computers may share one backup folder
 // on a NAS, and their process ids mean nothing to each other.
 struct TemporaryWriter {
@@ -71,5 +82,11 @@ bool TemporaryIsAbandoned(const TemporaryWriter& writer, uint32_t thisMachine,
 inline constexpr std::string_view kTemporaryPrefix = "~tv";
 inline constexpr std::string_view kTemporarySuffix = ".tmp";
 bool IsTemporaryFileName(std::string_view name);
+
+// The one rule for what in a folder is a temporary copy left behind: its writer, told by its name
+// alone, not by the hidden attribute (FAT and shares may not keep it, Wine sets it only after the
+// file is made). Names of the older form are taken only when hidden: a visible one may be a
+// user's file. Whether it may go is then TemporaryIsAbandoned's to say.
+std::optional<TemporaryWriter> LeftoverWriter(std::string_view name, bool hidden);
 
 }  // namespace tv

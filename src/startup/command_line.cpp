@@ -50,7 +50,7 @@ StartRequest ParseCommandLine(std::string_view arguments) {
 }
 
 std::string NotFullPathText(std::string_view folder) {
-  return "\"" + std::string(folder) +
+  return std::string("\"").append(folder) +
          "\" is not a full path (such as C:\\Docs or \\\\server\\share\\Docs). It was not "
          "added to the list of folders to backup.";
 }

@@ -50,7 +50,7 @@ std::string RemoveQuestion(std::string_view folder) {
 std::string FolderListFullText(std::string_view folder) {
   std::string text = "The list of folders to backup already holds " + std::to_string(kMaxFolders) +
                      " folders, the most it can keep.";
-  if (!folder.empty()) text += " " + std::string(folder) + " was not added.";
+  if (!folder.empty()) text.append(" ").append(folder).append(" was not added.");
   return text + " Remove a folder from the list before adding another.";
 }
 

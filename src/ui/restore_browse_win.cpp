@@ -71,12 +71,13 @@ void RestoreFiles::BackupRead(RestoreIndexResult result) {
     return;
   }
   index_ = std::move(result.index);
-  std::string status = Plural(index_->FileCount(), "file", "files") + " and " +
-                       Plural(index_->KeptVersionCount(), "older version", "older versions") +
+  std::string status = Counted(index_->FileCount(), "file", "files") + " and " +
+                       Counted(index_->KeptVersionCount(), "older version", "older versions") +
                        " in the backup " + settings_.backUpPath + ".";
   if (result.foldersNotListed)
-    status += " " + Plural(result.foldersNotListed, "folder", "folders") +
-              " could not be read (error " + std::to_string(result.firstFolderError) + ").";
+    status.append(" ")
+        .append(Counted(result.foldersNotListed, "folder", "folders"))
+        .append(" could not be read (error " + std::to_string(result.firstFolderError) + ").");
   // After a restore, what it did stays on show.
   SetStatus(lastSummary_.empty() ? status : lastSummary_);
   lastSummary_.clear();
@@ -150,7 +151,7 @@ std::string RestoreFiles::ItemText(const Item& item) const {
   if (file.source == SourceState::Deleted) notes.push_back("deleted from source");
   size_t kept = std::count_if(file.versions.begin(), file.versions.end(),
                               [](const StoredVersion& v) { return !v.IsCurrent(); });
-  if (kept) notes.push_back(Plural(kept, "older version", "older versions"));
+  if (kept) notes.push_back(Counted(kept, "older version", "older versions"));
   if (!file.versions.empty() && !file.versions.front().IsCurrent())
     notes.push_back("no current copy");
   for (size_t i = 0; i < notes.size(); ++i) text += (i ? ", " : "") + notes[i];

@@ -26,6 +26,7 @@
 #include "backup/restore/restore_job_win.h"
 #include "backup/restore/restore_run.h"
 #include "common/task_thread.h"
+#include "common/text.h"
 #include "platform/win/dialog_window_win.h"
 #include "platform/win/ui_task_win.h"
 #include "settings/settings.h"
@@ -36,11 +37,6 @@ namespace win {
 class AppWindows;
 }
 class BackupRunner;
-
-// "3 files", "1 file".
-inline std::string Plural(size_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
 
 class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreListener {
  public:

@@ -29,7 +29,7 @@ void RestoreFiles::Search() {
   items_.clear();
   for (IndexId id : found) items_.push_back({false, id});
   std::string place = "Files named like \"" + std::string(TrimBlanks(query)) +
-                      "\": " + Plural(found.size(), "file", "files") +
+                      "\": " + Counted(found.size(), "file", "files") +
                       (more ? " (the first ones)" : "");
   win::SetText(Item_(IDC_RESTORE_PLACE), place);
   FillItems();

@@ -43,13 +43,6 @@ std::vector<std::string> LabelsFor(std::string_view path, std::string_view folde
 
 }  // namespace
 
-std::string_view ParentOf(std::string_view path) {
-  size_t slash = path.find_last_of('\\');
-  if (slash == std::string_view::npos) return path;
-  if (slash == 0 || path[slash - 1] == ':') return path.substr(0, slash + 1);
-  return path.substr(0, slash);
-}
-
 bool IsLeftAloneEvent(uint32_t eventId) {
   return eventId == kShcneFreeSpace || eventId == kShcneUpdateImage;
 }

@@ -25,9 +25,6 @@ struct ShellEvent {
 // may be asked of the shell about their items.
 bool IsLeftAloneEvent(uint32_t eventId);
 
-// The folder a full path lies in; a drive root keeps its backslash (C:\x gives C:\).
-std::string_view ParentOf(std::string_view path);
-
 // The label texts for one notification, in order; each is followed by one backup pass.
 // Items inside the backup folder start nothing (the copies a pass makes would start the next).
 std::vector<std::string> NotificationLabels(const ShellEvent& event,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "common/text.h"
 #include "paths/paths.h"
 
 namespace tv {
@@ -121,7 +122,7 @@ std::string FolderBackNote(const std::string& folder) {
 }
 
 std::string ScanningNote(size_t folders) {
-  return std::to_string(folders) + (folders == 1 ? " folder" : " folders") +
+  return Counted(static_cast<int64_t>(folders), "folder", "folders") +
          " cannot be watched for changes (no more watches are available); they are listed "
          "again to find changes, at least once a minute.";
 }

@@ -10,40 +10,6 @@ namespace tv {
 
 namespace {
 
-// Bytes of the UTF-8 character that starts with lead: "?" takes one character, not one byte.
-size_t CharBytes(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
-// "*" any run of characters, "?" one; both texts already case-folded.
-bool Glob(std::string_view pattern, std::string_view name) {
-  size_t p = 0, n = 0;
-  size_t starP = std::string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      starP = ++p;
-      starN = n;
-    } else if (p < pattern.size() && pattern[p] == '?') {
-      ++p;
-      n += CharBytes(static_cast<unsigned char>(name[n]));
-    } else if (p < pattern.size() && pattern[p] == name[n]) {
-      ++p;
-      ++n;
-    } else if (starP != std::string_view::npos) {
-      // The last "*" takes one more character.
-      p = starP;
-      starN += CharBytes(static_cast<unsigned char>(name[starN]));
-      n = starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size() && n <= name.size();
-}
 
 // "C:\a\b" -> {"c:", "a", "b"}, "\\srv\s\x" -> {"\\srv", "s", "x"}; empty names dropped.
 std::vector<std::string> Parts(std::string_view path) {
@@ -152,7 +118,7 @@ bool LeaveOut::Matches(const Pattern& pattern, const std::vector<std::string>& p
     const auto& want = pattern.parts;
     if (parts.size() - from < want.size()) return false;
     for (size_t i = 0; i < want.size(); ++i)
-      if (!Glob(want[i], parts[from + i])) return false;
+      if (!NameMatchesPattern(parts[from + i], want[i])) return false;
     // The last name matched is a folder when there is more below it.
     return !pattern.foldersOnly || isFolder || parts.size() - from > want.size();
   };
@@ -177,7 +143,7 @@ bool LeaveOut::Matches(const Pattern& pattern, const std::vector<std::string>& p
     case Anchor::Anywhere:
       for (size_t i = ownStart(); i < parts.size(); ++i) {
         bool last = i + 1 == parts.size();
-        if (Glob(pattern.parts[0], parts[i]) && (!pattern.foldersOnly || isFolder || !last))
+        if (NameMatchesPattern(parts[i], pattern.parts[0]) && (!pattern.foldersOnly || isFolder || !last))
           return true;
       }
       return false;

@@ -1,6 +1,10 @@
 #pragma once
 // The backup walk's file system on Win32: Unicode names, paths beyond MAX_PATH, atomic copies
 // onto any medium (NTFS, FAT32, exFAT, a share), each step taken the way the medium allows.
+// One file per job: copying and placing (file_system_win.cpp), listing and identity
+// (listing_win.cpp), versions (version_keeping_win.cpp), the probe (medium_probe_win.cpp),
+// re-stamping (restamp_win.cpp), leftovers (leftovers_win.cpp, in_place_note_win.h,
+// writer_check_win.h); the calls they share are in file_calls_win.h.
 #include <windows.h>
 
 #include <atomic>
@@ -11,6 +15,7 @@
 
 #include "backup/file_system.h"
 #include "backup/medium/copy_steps.h"
+#include "backup/medium/writer_check_win.h"
 #include "platform/win/handles_win.h"
 
 namespace tv {
@@ -77,9 +82,6 @@ class WinFileSystem : public BackupFileSystem {
   std::mutex notesMutex_;
   std::set<std::wstring> notesInProgress_;  // notes of writes in place this pass is making
 };
-
-// This Windows installation's number in the names of temporary copies.
-uint32_t ThisMachineNumber();
 
 // Identify on its own, for callers without a file system object. Only a folder (or a link to one)
 // is found.

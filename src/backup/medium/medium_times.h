@@ -10,6 +10,8 @@ namespace tv {
 inline constexpr int64_t kTicksPerSecond = 10'000'000;
 inline constexpr int64_t kTicksPerMinute = 60 * kTicksPerSecond;
 inline constexpr int64_t kTicksPerHour = 60 * kTicksPerMinute;
+// Windows counts file times from 1601, the rest of the world from 1970.
+inline constexpr int64_t kSeconds1601To1970 = 11'644'473'600;
 inline constexpr int64_t kTicksPerDay = 24 * kTicksPerHour;
 
 struct MediumTimes {
@@ -23,7 +25,7 @@ struct MediumTimes {
 // The time the probe file is given: odd seconds and 100 ns ticks, so that every coarser medium
 // shows what it drops.
 inline constexpr int64_t kProbeTime =
-    (1'592'224'497LL + 11'644'473'600LL) * kTicksPerSecond + 1'234'567;
+    (1'592'224'497LL + kSeconds1601To1970) * kTicksPerSecond + 1'234'567;
 
 // The medium's rules from the probe's time as read back after it was set; none when the probe
 // could not be written or read (the coarsest is then assumed, so sizes count too).

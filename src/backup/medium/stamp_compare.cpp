@@ -18,4 +18,8 @@ bool CopyDiffers(const FileStamp& source, const FileStamp& copy, const MediumTim
   return CopyIsOutdated(source, copy, medium) || CopyIsOutdated(copy, source, medium);
 }
 
+bool SameVersion(const FileStamp& a, const FileStamp& b, const MediumTimes& medium) {
+  return !CopyDiffers(a, b, medium);
+}
+
 }  // namespace tv

@@ -15,5 +15,8 @@ bool CopyIsOutdated(const FileStamp& source, const FileStamp& copy, const Medium
 // The same in either direction: with the replaced copy kept as a version, a source whose time
 // went back (restored from an archive, or once dated in the future) is copied too.
 bool CopyDiffers(const FileStamp& source, const FileStamp& copy, const MediumTimes& medium);
+// Whether two stamps tell the same version, as finely as the medium keeps times: a restore
+// finds a file already as chosen by this.
+bool SameVersion(const FileStamp& a, const FileStamp& b, const MediumTimes& medium);
 
 }  // namespace tv

@@ -8,7 +8,8 @@
 namespace tv {
 
 BackupFolderReady PrepareBackupFolder(const std::string& backUpPath, const BackupFolderMark& mark) {
-  BackupFolderReady ready{backUpPath};
+  BackupFolderReady ready;
+  ready.path = backUpPath;
   // The pass tells what is wrong with a path that is not a full one.
   if (!IsFullPath(backUpPath)) return ready;
   WinDriveProbes probes(mark.serial);

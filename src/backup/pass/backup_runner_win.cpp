@@ -27,9 +27,6 @@ namespace {
 // Long enough to spare thousands of label updates, short enough that the label keeps up.
 constexpr std::chrono::milliseconds kLabelEvery{50};
 
-// How long replaced copies are kept: the user's choice in the settings.
-KeepVersions KeepVersionsOf(const SettingsRecord& settings) { return settings.keepVersions; }
-
 bool ShouldTendVersions(const PassReport& report, KeepVersions keep) {
   if (keep == KeepVersions::Off || report.stopped) return false;
   return std::none_of(report.failures.begin(), report.failures.end(),
@@ -211,7 +208,7 @@ void BackupRunner::StartPass(const PassRequest& request) {
   std::vector<PassTarget> targets =
       request.full ? WholeTrees(settings.folderList) : request.targets;
   Start(std::make_unique<PassJob>(*this, std::move(targets), settings.backUpPath,
-                                  settings.backUpMark, LeaveOut(settings), KeepVersionsOf(settings),
+                                  settings.backUpMark, LeaveOut(settings), settings.keepVersions,
                                   request, settings.folderList));
 }
 

@@ -358,9 +358,8 @@ std::unordered_set<std::string> BackupWalk::RemoveAbandonedTemporaries(
   std::unordered_set<std::string> sourceNames, cutShort;
   for (const auto& copy : copies) {
     if (copy.isFolder) continue;
-    auto writer = TemporaryFileWriter(copy.name);
-    // Names of the older form were hidden while written; a visible one may be a user's file.
-    if (!writer || (writer->machine == 0 && !copy.hidden)) continue;
+    auto writer = LeftoverWriter(copy.name, copy.hidden);
+    if (!writer) continue;
     if (sourceNames.empty())
       for (const auto& source : sources) sourceNames.insert(FoldCase(source.name));
     if (sourceNames.count(FoldCase(copy.name))) continue;

@@ -7,10 +7,6 @@
 
 namespace tv {
 
-std::string Counted(int64_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 namespace {
 
 // Error texts end in a line break and may hold more; a log line holds none.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "backup/pass/pass_report.h"
+#include "common/text.h"
 
 namespace tv {
 
@@ -18,8 +19,6 @@ struct ClockTime {
 // "2026-12-13 04:20:01"
 std::string FormatClockTime(const ClockTime& time);
 
-// "1 file", "2 files": the count and the word that goes with it.
-std::string Counted(int64_t count, std::string_view one, std::string_view many);
 
 // What went wrong, in words ("Could not copy").
 std::string_view FailureKindText(FailureKind kind);

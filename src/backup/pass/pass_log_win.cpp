@@ -9,9 +9,8 @@
 namespace tv {
 
 ClockTime LocalClockTime(int64_t unixSeconds) {
-  constexpr int64_t k1601To1970 = 11'644'473'600;  // seconds
   ULARGE_INTEGER ticks;
-  ticks.QuadPart = static_cast<ULONGLONG>((unixSeconds + k1601To1970) * kTicksPerSecond);
+  ticks.QuadPart = static_cast<ULONGLONG>((unixSeconds + kSeconds1601To1970) * kTicksPerSecond);
   FILETIME utc{ticks.LowPart, ticks.HighPart};
   SYSTEMTIME utcTime, local;
   if (!FileTimeToSystemTime(&utc, &utcTime) ||

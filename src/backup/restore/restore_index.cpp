@@ -21,13 +21,6 @@ bool IsDriveLetter(std::string_view name) {
          ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
 }
 
-// Length in bytes of the UTF-8 character that starts at text[i].
-size_t CharLength(std::string_view text, size_t i) {
-  unsigned char c = static_cast<unsigned char>(text[i]);
-  size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-  return std::min(n, text.size() - i);
-}
-
 std::vector<std::string_view> Components(std::string_view path) {
   std::vector<std::string_view> parts;
   while (!path.empty()) {
@@ -41,32 +34,6 @@ std::vector<std::string_view> Components(std::string_view path) {
 
 }  // namespace
 
-bool MatchesNamePattern(std::string_view name, std::string_view pattern) {
-  std::string n = FoldCase(name), p = FoldCase(pattern);
-  size_t ni = 0, pi = 0;
-  size_t starP = std::string::npos, starN = 0;
-  while (ni < n.size()) {
-    if (pi < p.size() && p[pi] == '*') {
-      starP = ++pi;
-      starN = ni;
-    } else if (pi < p.size() && p[pi] == '?') {
-      ni += CharLength(n, ni);
-      ++pi;
-    } else if (pi < p.size() && p[pi] == n[ni]) {
-      ++ni;
-      ++pi;
-    } else if (starP != std::string::npos) {
-      // The last "*" takes one more character and the rest is tried again.
-      starN += CharLength(n, starN);
-      ni = starN;
-      pi = starP;
-    } else {
-      return false;
-    }
-  }
-  while (pi < p.size() && p[pi] == '*') ++pi;
-  return pi == p.size();
-}
 
 RestoreIndex::RestoreIndex(std::string backupPath) : backupPath_(std::move(backupPath)) {
   folders_.push_back(Folder{"", "", kRoot, {}, {}});
@@ -148,7 +115,7 @@ std::vector<IndexId> RestoreIndex::Find(std::string_view query, size_t limit) co
     for (IndexId id = 0; id < files_.size() && found.size() < limit; ++id) {
       std::string_view name(foldedNames_.data() + nameStarts_[id],
                             nameStarts_[id + 1] - nameStarts_[id] - 1);
-      if (MatchesNamePattern(name, q)) found.push_back(id);
+      if (NameMatchesPattern(name, q)) found.push_back(id);
     }
     return found;
   }
@@ -332,7 +299,7 @@ class IndexAssembler {
     for (auto& entry : listed.entries) {
       if (entry.isFolder) continue;
       // A copy being written, or left by a killed writer, is not a version of anything.
-      if (entry.hidden && TemporaryFileWriter(entry.name)) continue;
+      if (LeftoverWriter(entry.name, entry.hidden)) continue;
       IndexId file = index_.AddFile(*folder, std::move(entry.name));
       index_.AddVersion(file, {entry.stamp, ""});
     }
@@ -379,7 +346,7 @@ class IndexAssembler {
     for (IndexId id : index_.FolderAt(folder).files)
       files.emplace(FoldCase(index_.FileAt(id).name), id);
     for (auto& entry : entries) {
-      if (entry.isFolder || (entry.hidden && TemporaryFileWriter(entry.name))) continue;
+      if (entry.isFolder || LeftoverWriter(entry.name, entry.hidden)) continue;
       std::optional<VersionName> version = ParseVersionFileName(entry.name);
       if (!version) continue;
       auto [it, added] = files.emplace(FoldCase(version->original), 0);

@@ -53,7 +53,6 @@ class RestoreIndex {
 
   explicit RestoreIndex(std::string backupPath = "");
 
-  const std::string& BackupPath() const { return backupPath_; }
   const Folder& FolderAt(IndexId id) const { return folders_[id]; }
   const File& FileAt(IndexId id) const { return files_[id]; }
   size_t FolderCount() const { return folders_.size(); }
@@ -104,10 +103,6 @@ class RestoreIndex {
   std::string foldedNames_;
   std::vector<uint32_t> nameStarts_;
 };
-
-// True when a name matches a pattern of "*" (any run of characters) and "?" (one character),
-// case ignored.
-bool MatchesNamePattern(std::string_view name, std::string_view pattern);
 
 // What building an index needs to know besides the file system.
 struct RestoreIndexSource {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "backup/medium/stamp_compare.h"
 #include "backup/pass/pass_log.h"
 #include "backup/versions/versions.h"
 #include "common/text.h"
@@ -13,17 +14,6 @@ namespace tv {
 namespace {
 
 constexpr uint32_t kFileNotFound = 2, kPathNotFound = 3;
-
-std::string Counted(size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
-std::string ParentOf(std::string_view path) {
-  size_t slash = path.rfind('\\');
-  return std::string(path.substr(0, slash == std::string_view::npos ? 0 : slash));
-}
-
-std::string NameOf(std::string_view path) { return std::string(path.substr(path.rfind('\\') + 1)); }
 
 // The folders to make for path, outermost first: neither a drive nor a share is made.
 std::vector<std::string> FolderLevels(const std::string& path) {
@@ -57,10 +47,10 @@ class Restorer {
   Restorer(BackupFileSystem& fs, RestoreReport& report) : fs_(fs), report_(report) {}
 
   void Restore(const RestoreStep& step) {
-    std::string folder = ParentOf(step.to);
+    std::string folder(ParentOf(step.to));
     const std::vector<FolderEntry>* entries = Listing(folder);
     if (!entries) return;
-    std::string name = NameOf(step.to);
+    std::string name(NameOf(step.to));
     auto found = std::find_if(entries->begin(), entries->end(), [&](const FolderEntry& e) {
       return EqualsIgnoringCase(e.name, name);
     });
@@ -68,17 +58,19 @@ class Restorer {
     std::string keepIn;  // where the file found there is kept first, when it must be
     if (found != entries->end()) {
       if (found->isFolder) return Fail(RestoreFailureKind::InTheWay, step.to, 0);
-      if (found->stamp == step.stamp) {
+      if (SameVersion(found->stamp, step.stamp, Medium(step))) {
         ++report_.unchanged;
         return;
       }
       if (step.keepFolder.empty()) {
-        target = FreeName(folder, name, *entries, step.stamp);
+        target = FreeName(folder, name, *entries, step);
         if (target.empty()) {
           ++report_.unchanged;  // that version is there already under a numbered name
           return;
         }
-      } else if (std::find(step.held.begin(), step.held.end(), found->stamp) == step.held.end()) {
+      } else if (std::none_of(step.held.begin(), step.held.end(), [&](const FileStamp& held) {
+                   return SameVersion(found->stamp, held, Medium(step));
+                 })) {
         keepIn = step.keepFolder;  // the backup does not hold this file yet
       }
     }
@@ -90,7 +82,7 @@ class Restorer {
     if (copied.versionKept) ++report_.kept;
     if (!copied.ok()) return Fail(RestoreFailureKind::NotRestored, target, copied.error);
     ++report_.restored;
-    Remember(folder, NameOf(target), step.stamp);
+    Remember(folder, std::string(NameOf(target)), step.stamp);
   }
 
  private:
@@ -113,9 +105,10 @@ class Restorer {
       Fail(RestoreFailureKind::NotRestored, folder, error);
       return nullptr;
     }
-    // A restore killed midway left its hidden temporary file here: it goes once its writer has.
+    // A restore killed midway left its temporary file here: it goes once its writer has, by the
+    // pass's rule.
     for (const auto& entry : entries)
-      if (auto writer = entry.hidden ? TemporaryFileWriter(entry.name) : std::nullopt)
+      if (auto writer = entry.isFolder ? std::nullopt : LeftoverWriter(entry.name, entry.hidden))
         fs_.RemoveAbandonedTemporary(JoinPath(folder, entry.name), *writer);
     return &listings_.emplace(std::move(key), std::move(entries)).first->second;
   }
@@ -135,26 +128,38 @@ class Restorer {
     auto& entries = listings_[FoldCase(folder)];
     auto it = std::find_if(entries.begin(), entries.end(),
                            [&](const FolderEntry& e) { return EqualsIgnoringCase(e.name, name); });
-    if (it == entries.end()) it = entries.insert(entries.end(), FolderEntry{name});
+    if (it == entries.end()) {
+      FolderEntry entry;
+      entry.name = std::move(name);
+      it = entries.insert(entries.end(), std::move(entry));
+    }
     it->stamp = stamp;
+  }
+
+  // The backup's medium, learned once where it is first needed: stamps read from it are compared
+  // as finely as it keeps times, as a pass compares them (FAT keeps 2 s).
+  const MediumTimes& Medium(const RestoreStep& step) {
+    if (!medium_) medium_ = fs_.LearnTimes(std::string(ParentOf(step.from)));
+    return *medium_;
   }
 
   // A name beside `name` that is free, or "" when a numbered file there holds this version.
   std::string FreeName(const std::string& folder, const std::string& name,
-                       const std::vector<FolderEntry>& entries, const FileStamp& stamp) {
+                       const std::vector<FolderEntry>& entries, const RestoreStep& step) {
     for (int n = 2;; ++n) {
       std::string candidate = NumberedName(name, n);
       auto it = std::find_if(entries.begin(), entries.end(), [&](const FolderEntry& e) {
         return EqualsIgnoringCase(e.name, candidate);
       });
       if (it == entries.end()) return JoinPath(folder, candidate);
-      if (!it->isFolder && it->stamp == stamp) return "";
+      if (!it->isFolder && SameVersion(it->stamp, step.stamp, Medium(step))) return "";
     }
   }
 
   BackupFileSystem& fs_;
   RestoreReport& report_;
   std::unordered_map<std::string, std::vector<FolderEntry>> listings_;
+  std::optional<MediumTimes> medium_;
 };
 
 // The version of a file as it was at `when`; its newest without a time.
@@ -288,8 +293,10 @@ std::string RestoreSummary(const RestoreReport& report) {
                     "file was", "files were") +
             " not restored.";
   if (!report.failures.empty())
-    text += " " + Counted(report.failures.size(), "file", "files") +
-            " could not be restored (see the log): " + report.failures.front().path;
+    text.append(" ")
+        .append(Counted(report.failures.size(), "file", "files"))
+        .append(" could not be restored (see the log): ")
+        .append(report.failures.front().path);
   return text;
 }
 

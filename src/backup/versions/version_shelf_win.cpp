@@ -124,7 +124,7 @@ bool AppendVersionRecord(const std::wstring& versionPath, int64_t replaced) {
     DWORD read = 0;
     if (SetFilePointerEx(file.get(), last, nullptr, FILE_BEGIN) &&
         ReadFile(file.get(), &end, 1, &read, nullptr) && read == 1 && end != '\n')
-      line.insert(0, "\n");
+      line.insert(line.begin(), '\n');
   }
   LARGE_INTEGER zero{};
   DWORD written = 0;

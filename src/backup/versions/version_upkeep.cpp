@@ -141,7 +141,7 @@ class TreeTending {
     std::map<std::string, std::vector<Version>> files;
     for (const auto& entry : entries) {
       if (entry.isFolder) continue;
-      if (auto writer = TemporaryFileWriter(entry.name)) {
+      if (auto writer = LeftoverWriter(entry.name, entry.hidden)) {
         shelf_.RemoveAbandonedTemporary(JoinPath(folder, entry.name), *writer);
         continue;
       }
@@ -428,7 +428,7 @@ std::string SizeText(uint64_t bytes) {
 
 std::vector<std::string> UpkeepLogLines(const UpkeepReport& report) {
   auto counted = [](int n) {
-    return std::to_string(n) + (n == 1 ? " older version, " : " older versions, ");
+    return Counted(n, "older version", "older versions") + ", ";
   };
   std::vector<std::string> lines;
   if (report.thinnedOut)

@@ -14,10 +14,8 @@ namespace {
 
 namespace chr = std::chrono;
 
-// Seconds from 1601-01-01, where file times count from, to 1970-01-01.
-constexpr int64_t kEpochGapSeconds = 11'644'473'600;
 // The stamp keeps four digits of year.
-constexpr int64_t kLastStampSecond = 253'402'300'799 + kEpochGapSeconds;  // 9999-12-31 23:59:59
+constexpr int64_t kLastStampSecond = 253'402'300'799 + kSeconds1601To1970;  // 9999-12-31 23:59:59
 
 // Where the stamp goes: before the last extension, or at the end.
 size_t StampPlace(std::string_view name) {
@@ -74,7 +72,7 @@ std::optional<VersionName> ReadStamp(std::string_view text, size_t& at) {
 
 UtcTime ToUtc(int64_t ticks) {
   int64_t seconds = std::clamp<int64_t>(ticks / kTicksPerSecond, 0, kLastStampSecond);
-  chr::sys_seconds time{chr::seconds(seconds - kEpochGapSeconds)};
+  chr::sys_seconds time{chr::seconds(seconds - kSeconds1601To1970)};
   chr::sys_days day = chr::floor<chr::days>(time);
   chr::year_month_day date{day};
   chr::hh_mm_ss clock{time - day};
@@ -90,7 +88,7 @@ int64_t FromUtc(const UtcTime& t) {
   chr::sys_days day{chr::year{t.year} / chr::month(static_cast<unsigned>(t.month)) /
                     chr::day(static_cast<unsigned>(t.day))};
   int64_t seconds = day.time_since_epoch().count() * 86'400 + t.hour * 3600 + t.minute * 60 +
-                    t.second + kEpochGapSeconds;
+                    t.second + kSeconds1601To1970;
   return seconds * kTicksPerSecond;
 }
 

@@ -24,6 +24,14 @@ inline constexpr uint32_t kPathNotFound = 3;
 inline constexpr uint32_t kSharingViolation = 32;
 inline constexpr uint32_t kDiskFull = 112;
 
+// A listing's entry with a name alone, or a folder's.
+inline FolderEntry Entry(std::string name, bool isFolder = false) {
+  FolderEntry entry;
+  entry.name = std::move(name);
+  entry.isFolder = isFolder;
+  return entry;
+}
+
 class FakeFileSystem : public BackupFileSystem {
  public:
   struct Node {

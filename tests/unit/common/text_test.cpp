@@ -33,3 +33,15 @@ TEST(Text, BeforeNulAndTrim) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+TEST(Counted, TheWordThatGoesWithTheCount) {
+  EXPECT_EQ(Counted(0, "file", "files"), "0 files");
+  EXPECT_EQ(Counted(1, "file was", "files were"), "1 file was");
+  EXPECT_EQ(Counted(2, "older version", "older versions"), "2 older versions");
+}
+
+}  // namespace
+}  // namespace tv

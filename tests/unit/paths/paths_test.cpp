@@ -163,3 +163,60 @@ TEST(JoinPath, OneSeparatorBetween) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+TEST(PathParts, ParentAndNameOfAPath) {
+  struct Case {
+    std::string_view path, parent, name;
+  };
+  const Case cases[] = {
+      {"C:\\Docs\\a.txt", "C:\\Docs", "a.txt"},
+      {"C:\\a.txt", "C:\\", "a.txt"},  // a drive's root keeps its "\": "C:" is another folder
+      {"\\\\srv\\share\\a.txt", "\\\\srv\\share", "a.txt"},
+      {"a.txt", "a.txt", "a.txt"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParentOf(c.path), c.parent) << c.path;
+    EXPECT_EQ(NameOf(c.path), c.name) << c.path;
+  }
+}
+
+TEST(NamePattern, StarAndQuestionMarkWithinAName) {
+  struct Case {
+    std::string_view name, pattern;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"report.docx", "*.docx", true},
+      {"report.docx", "report?.docx", false},
+      {"report2.docx", "report?.docx", true},
+      {"thumbs.db", "thumbs.db", true},
+      {"~$report.docx", "~$*", true},
+      {"a.tmp.txt", "*.tmp", false},
+      {"é.txt", "?.txt", true},  // one character, two bytes
+      {"", "*", true},
+      {"x", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NameMatchesPattern(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
+}
+
+TEST(Leftovers, ToldByNameAndOlderNamesOnlyWhenHidden) {
+  const std::string current = TemporaryFileName({0x51, 0x1f, 1000}, 3);
+  struct Case {
+    std::string name;
+    bool hidden;
+    bool leftover;
+  };
+  const Case cases[] = {
+      {current, false, true},        {current, true, true},       {"~tv1f-2.tmp", true, true},
+      {"~tv1f-2.tmp", false, false}, {"report.tmp", true, false}, {"~tvnotes.tmp", true, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LeftoverWriter(c.name, c.hidden).has_value(), c.leftover) << c.name << c.hidden;
+}
+
+}  // namespace
+}  // namespace tv

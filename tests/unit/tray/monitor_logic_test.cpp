@@ -461,8 +461,9 @@ TEST_F(MonitorLogicTest, SettingsThatChangeWhatIsCoveredPassEveryFolderInImmedia
     m.ApplySettings(s);
     EXPECT_EQ(v.runs, c.fullPass ? std::vector<std::string>{"full"} : std::vector<std::string>{})
         << c.name;
-    if (c.fullPass)
+    if (c.fullPass) {
       EXPECT_EQ(v.causes, std::vector<PassCause>{PassCause::SettingsChanged}) << c.name;
+    }
     // While paused the pass waits for Resume, which passes every folder anyway.
     v.running = false;
     m.PassFinished();

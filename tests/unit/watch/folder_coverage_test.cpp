@@ -42,7 +42,7 @@ class FakeWatchFileSystem : public WatchFileSystem {
   }
   std::optional<FolderEntry> Probe(const std::string& path) override {
     std::string normal = Through(path);
-    if (IsDriveRoot(normal)) return FolderEntry{normal, true};
+    if (IsDriveRoot(normal)) return testing::Entry(normal, true);
     std::vector<FolderEntry> entries;
     if (fs_.List(std::string(ParentOf(normal)), entries) != 0) return std::nullopt;
     std::string name = FoldCase(normal.substr(normal.find_last_of('\\') + 1));
@@ -159,7 +159,7 @@ TEST_F(FolderCoverageTest, ReportsWhatAPassWouldCopy) {
     const char* item;
     A action;
     std::vector<FolderChange> changes;
-    std::vector<const char*> watched, unwatched;
+    std::vector<const char*> watched = {}, unwatched = {};
   } cases[] = {
       {"a file written", false, "a.txt", A::Modified, {{"C:\\Docs", ChangeKind::InFolder}}},
       {"a file renamed in", false, "a.txt", A::RenamedTo, {{"C:\\Docs", ChangeKind::InFolder}}},

@@ -161,7 +161,9 @@ TEST(ChangeSettle, HandsOnABurstOnceItIsQuietOrHasLastedTooLong) {
   for (int i = 0; i < 16; ++i) {
     now += 300ms;
     settle.Changed();
-    if (i < 15) EXPECT_FALSE(settle.TakeDue()) << i;
+    if (i < 15) {
+      EXPECT_FALSE(settle.TakeDue()) << i;
+    }
   }
   now += 200ms;
   EXPECT_TRUE(settle.TakeDue());

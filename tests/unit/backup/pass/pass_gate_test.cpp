@@ -145,7 +145,9 @@ TEST(PassGate, AHeldPassWaitsUntilReleased) {
     ASSERT_TRUE(gate.Request(PassRequest::Full())) << c.name;  // Back up now, while paused
     EXPECT_FALSE(gate.Finished().pass) << c.name;              // the held pass stays held
     EXPECT_FALSE(gate.busy()) << c.name;
-    if (c.busyAtRelease) ASSERT_TRUE(gate.Enter(std::make_unique<NamedJob>("restore")));
+    if (c.busyAtRelease) {
+      ASSERT_TRUE(gate.Enter(std::make_unique<NamedJob>("restore")));
+    }
     std::optional<PassRequest> now = gate.ReleaseHeld();
     EXPECT_FALSE(gate.HoldsPass()) << c.name;
     std::optional<PassRequest> released = c.busyAtRelease ? gate.Finished().pass : now;

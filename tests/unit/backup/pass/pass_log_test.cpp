@@ -73,7 +73,7 @@ TEST(PassLog, APassStoppedEarlySaysSoAndWhy) {
     report.filesCopied = 1512;
     report.stopped = !c.unreachable;
     report.stopReason = c.reason;
-    if (c.unreachable) report.failures = {{FailureKind::BackupFolderUnreachable, "F:\Backup", 21}};
+    if (c.unreachable) report.failures = {{FailureKind::BackupFolderUnreachable, "F:\\Backup", 21}};
     std::vector<std::string> lines = PassLogLines(report, kStarted, FakeErrorText);
     EXPECT_EQ(lines.front(), c.line);
     EXPECT_EQ(lines.size(), c.unreachable ? 2u : 1u);

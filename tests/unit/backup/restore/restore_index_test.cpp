@@ -193,7 +193,7 @@ TEST(RestoreIndex, MarksFilesDeletedFromTheirSource) {
   EXPECT_THAT(states(), ElementsAre(Unknown, Unknown));  // gone.txt, Report.docx
   index.MarkSources(docs, 5, {});                        // not listable: nothing known
   EXPECT_THAT(states(), ElementsAre(Unknown, Unknown));
-  index.MarkSources(docs, 0, {FolderEntry{"report.DOCX"}, FolderEntry{"gone.txt", true}});
+  index.MarkSources(docs, 0, {testing::Entry("report.DOCX"), testing::Entry("gone.txt", true)});
   EXPECT_THAT(states(), ElementsAre(Deleted, Present));  // a folder of that name is no file
   index.MarkSources(docs, 3, {});                        // the folder itself is gone
   EXPECT_THAT(states(), ElementsAre(Deleted, Deleted));

@@ -7,6 +7,7 @@
 
 #include "backup/fake_file_system.h"
 #include "backup/versions/versions.h"
+#include "paths/paths.h"
 
 namespace tv {
 namespace {
@@ -136,13 +137,42 @@ TEST(RestoreRun, AFileInTheWayIsKeptAsAVersionFirst) {
 
 TEST(RestoreRun, RemovesTheTemporaryFileOfARestoreThatWasKilled) {
   Sample s;
+  // Wine sets the hidden attribute only after the file is made: a restore killed at once leaves
+  // a visible one, told by its name as a pass tells it.
+  const std::string visible = "C:\\Docs\\" + TemporaryFileName({0x51, 0x1f, 1000}, 3);
+  s.fs.AddFile(visible, 5, "", false);
   s.fs.AddFile("C:\\Docs\\~tv1f-2.tmp", 5, "half", true);  // its writer, 0x1f, has ended
   s.fs.AddFile("C:\\Docs\\~tv2e-1.tmp", 5, "half", true);  // 0x2e still runs
+  s.fs.AddFile("C:\\Docs\\~tv1f-4.tmp", 5, "mine");        // older form, visible: a user's
   s.fs.deadWriters = {0x1f};
   IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
   s.Run({PlanFileRestore(s.index, a, s.index.FileAt(a).versions.front())});
-  EXPECT_EQ(s.fs.removed, std::vector<std::string>{"C:\\Docs\\~tv1f-2.tmp"});
+  EXPECT_THAT(s.fs.removed, ::testing::UnorderedElementsAre(visible, "C:\\Docs\\~tv1f-2.tmp"));
+  EXPECT_EQ(s.Content("C:\\Docs\\~tv1f-4.tmp"), "mine@0");
   EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), "a300@300");
+}
+
+// A backup on FAT keeps times to 2 s: its copies of files that never changed read up to 2 s off
+// their sources, and are the same versions all the same, as a pass takes them.
+TEST(RestoreRun, FilesAsChosenOnACoarseBackupAreLeftAlone) {
+  Sample s;
+  s.fs.medium = {2 * S, true, true};
+  s.fs.AddFile("C:\\Docs\\a.txt", 300 * S + 15'000'000, "a300");
+  s.fs.AddFile("C:\\Docs\\new.txt", 400 * S + 7'654'321, "n400");
+  s.fs.AddFolder("C:\\Docs\\Sub");
+  s.fs.AddFile("C:\\Docs\\Sub\\b.txt", 251 * S + 1, "b250");
+  RestoreReport report = s.Run(PlanFolderRestore(s.index, s.Docs(), std::nullopt));
+  EXPECT_EQ(report.unchanged, 3u);
+  EXPECT_EQ(report.restored, 0u);
+  EXPECT_EQ(report.kept, 0u);
+  EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), "a300@301");
+  // The same with "Restore to...": no numbered copy beside a file that is that version.
+  std::string elsewhere = "C:\\Docs\\Sub";
+  s.fs.AddFile("C:\\Docs\\Sub\\a.txt", 301 * S, "a300");
+  IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
+  report = s.Run({PlanFileRestore(s.index, a, s.index.FileAt(a).versions.front(), &elsewhere)});
+  EXPECT_EQ(report.unchanged, 1u);
+  EXPECT_EQ(s.Content("C:\\Docs\\Sub\\a (2).txt"), "missing");
 }
 
 TEST(RestoreRun, AFailedRestoreLeavesTheFileThereAsItIs) {

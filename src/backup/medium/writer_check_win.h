@@ -1,0 +1,16 @@
+#pragma once
+// Whether the writer a temporary copy's name tells of may still be at work: the process checks
+// behind the leftover rule (TemporaryIsAbandoned).
+#include <cstdint>
+
+#include "paths/paths.h"
+
+namespace tv {
+
+// This Windows installation's number in the names of temporary copies.
+uint32_t ThisMachineNumber();
+
+// False only when the writer (on this computer) has certainly ended.
+bool WriterMayBeRunning(const TemporaryWriter& writer);
+
+}  // namespace tv
