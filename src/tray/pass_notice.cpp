@@ -81,7 +81,9 @@ std::string TipText(std::string_view title, const PassReport* last, const ClockT
 }
 
 TrayLook LookOf(const BackupStanding& standing, const TrayState& state, int64_t now) {
-  bool failing = standing.lastPass && standing.lastPass->failures > 0;
+  const std::optional<HistoryRecord>& last = standing.lastPass;
+  bool failing = last && (last->failures > 0 || last->outcome == HistoryOutcome::WithFailures ||
+                          last->outcome == HistoryOutcome::BackupFolderMissing);
   if (failing || OverdueSince(standing, state.overdueDays, now)) return TrayLook::Failing;
   return state.paused ? TrayLook::Paused : TrayLook::Normal;
 }
@@ -102,8 +104,16 @@ std::string StateTipText(std::string_view title, const BackupStanding& standing,
       middle = "\nLast backup " + WhenText(standing.lastPass->finished, now, local) + ": " +
                reason + ".";
       size_t room = kTipChars - std::min(kTipChars, CharCount(head) + CharCount(last));
-      if (CharCount(middle) > room)
-        middle = room > 8 ? "\n" + PathEnd(middle.substr(1), room - 1) : "";
+      // Too long (a long path): its end, where the path's last names are, after "...".
+      size_t count = CharCount(middle);
+      if (count > room) {
+        std::string cut;
+        if (room > 8) {
+          cut = "\n...";
+          cut.append(middle, FirstChars(middle, count - (room - 4)).size(), std::string::npos);
+        }
+        middle.swap(cut);
+      }
     }
   }
   std::string tip = head + middle + last;
