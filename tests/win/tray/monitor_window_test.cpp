@@ -393,8 +393,9 @@ TEST_F(MonitorWindowTest, ImmediatelyModeBacksUpWhatIsThereAtItsStart) {
 // Exit during a pass: the pass stops at its next file and is kept as stopped, never complete.
 TEST_F(MonitorWindowTest, ExitDuringAPassKeepsItAsStopped) {
   for (int i = 0; i < 300; ++i) {
-    HANDLE h = CreateFileW((root_ / "Docs" / ("f" + std::to_string(i) + ".txt")).c_str(),
-                           GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    fs::path file = root_ / "Docs" / std::to_string(i);
+    file += ".txt";
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     CloseHandle(h);
   }
