@@ -10,9 +10,11 @@ class AppWindows;
 namespace tv {
 
 class BackupRunner;
+class History;
 class MonitorName;
 class MonitorWindow;
 class SettingsService;
+class SettingsStore;
 
 // The tray monitor as the program holds it: opens the window BackUpTimer (MonitorWindow), with its
 // notification-area icon, its timers and, in Immediately mode, change watching. The window is
@@ -21,10 +23,12 @@ class SettingsService;
 class MonitorHost {
  public:
   // title: the program's; settings: read when the window opens, and followed as they are saved
-  // or reloaded; windows: where the open window counts itself; onConfigure opens the folder list
-  // (the window's Configure button and menu item).
-  MonitorHost(std::string title, MonitorName& name, SettingsService& settings,
-              BackupRunner& runner, win::AppWindows& windows, std::function<void()> onConfigure);
+  // or reloaded; history: what the tip and the icon tell; state: where the overdue warning's time
+  // is kept; windows: where the open window counts itself; onConfigure opens the folder list (the
+  // window's Configure button and menu item).
+  MonitorHost(std::string title, MonitorName& name, SettingsService& settings, BackupRunner& runner,
+              History& history, SettingsStore& state, win::AppWindows& windows,
+              std::function<void()> onConfigure);
   ~MonitorHost();
 
   // Shows the window, modeless, unless it is open already.
@@ -44,6 +48,8 @@ class MonitorHost {
   MonitorName& name_;
   SettingsService& settings_;
   BackupRunner& runner_;
+  History& history_;
+  SettingsStore& state_;
   win::AppWindows& windows_;
   std::function<void()> onConfigure_;
   std::function<void()> onRestoreFiles_;

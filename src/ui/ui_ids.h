@@ -45,6 +45,10 @@
 #define IDC_SETTINGS_COMMAND4 672
 // When the chosen mode backs up, in words.
 #define IDC_SETTINGS_MODEWORDS 673
+// Added too: warn when nothing was backed up for N days.
+#define IDC_SETTINGS_LABEL5 674
+#define IDC_SETTINGS_TEXT3 675
+#define IDC_SETTINGS_LABEL6 676
 
 // Leave out, the modal dialog of what passes leave out.
 #define IDD_LEAVEOUT 680
