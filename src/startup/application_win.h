@@ -11,6 +11,7 @@
 #include "settings/settings.h"
 #include "tray/monitor_host.h"
 #include "ui/folder_list_window.h"
+#include "ui/history_window.h"
 #include "ui/restore_window.h"
 
 namespace tv {
@@ -49,6 +50,7 @@ class Application {
   MonitorHost monitor_;
   FolderListWindow folderList_;
   RestoreWindow restore_;
+  HistoryWindow history_;
 };
 
 }  // namespace tv

@@ -23,6 +23,7 @@ void MonitorHost::Show() {
   window_ = std::make_unique<MonitorWindow>(title_, name_, settings_, scheduleCounter_, store_,
                                             runner_, windows_, onConfigure_);
   window_->SetRestoreFilesHandler(onRestoreFiles_);
+  window_->SetHistoryHandler(onHistory_);
   window_->Open();
 }
 

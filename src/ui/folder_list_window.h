@@ -20,13 +20,14 @@ class FolderListWindow {
  public:
   FolderListWindow(const ProgramIdentity& identity, SettingsRecord& settings, SettingsStore& store,
                    win::AppWindows& windows, std::function<void()> onSaved,
-                   std::function<void()> onRestore = {})
+                   std::function<void()> onRestore = {}, std::function<void()> onHistory = {})
       : identity_(identity),
         settings_(settings),
         store_(store),
         windows_(windows),
         onSaved_(std::move(onSaved)),
-        onRestore_(std::move(onRestore)) {}
+        onRestore_(std::move(onRestore)),
+        onHistory_(std::move(onHistory)) {}
   FolderListWindow(const FolderListWindow&) = delete;
   FolderListWindow& operator=(const FolderListWindow&) = delete;
 
@@ -40,6 +41,7 @@ class FolderListWindow {
   win::AppWindows& windows_;
   std::function<void()> onSaved_;
   std::function<void()> onRestore_;  // File > Restore files...
+  std::function<void()> onHistory_;  // File > Backup history...
   TessvaleMain* open_ = nullptr;     // the window deletes itself when it is destroyed
 };
 

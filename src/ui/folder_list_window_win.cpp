@@ -41,7 +41,8 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
   // onGone runs when the window is destroyed, just before the object deletes itself.
   TessvaleMain(const ProgramIdentity& identity, SettingsRecord& settings, SettingsStore& store,
                win::AppWindows& windows, std::function<void()> onSaved,
-               std::function<void()> onGone, std::function<void()> onRestore)
+               std::function<void()> onGone, std::function<void()> onRestore,
+               std::function<void()> onHistory)
       : identity_(identity),
         settings_(settings),
         store_(store),
@@ -49,6 +50,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
         onSaved_(std::move(onSaved)),
         onGone_(std::move(onGone)),
         onRestore_(std::move(onRestore)),
+        onHistory_(std::move(onHistory)),
         list_(settings.folderList) {}
 
   HWND Window() const { return hwnd_; }
@@ -101,6 +103,9 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
         return TRUE;
       case IDM_mnu_File_Restore:
         if (onRestore_) onRestore_();
+        return TRUE;
+      case IDM_mnu_File_History:
+        if (onHistory_) onHistory_();
         return TRUE;
       case IDM_mnu_Folder_Add:
         mnu_Folder_AddClick();
@@ -254,6 +259,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
   std::function<void()> onSaved_;
   std::function<void()> onGone_;
   std::function<void()> onRestore_;
+  std::function<void()> onHistory_;
   FolderListModel list_;
 };
 
@@ -263,7 +269,8 @@ void FolderListWindow::Show() {
     return;
   }
   auto window = std::make_unique<TessvaleMain>(
-      identity_, settings_, store_, windows_, onSaved_, [this] { open_ = nullptr; }, onRestore_);
+      identity_, settings_, store_, windows_, onSaved_, [this] { open_ = nullptr; }, onRestore_,
+      onHistory_);
   if (ui::OpenModeless(IDD_TESSVALEMAIN, TessvaleMain::DialogProc, window.get()))
     open_ = window.release();
 }
