@@ -23,11 +23,11 @@ Application::Application(const ProgramIdentity& identity)
                windows_, [this] { folderList_.Show(); }),
       folderList_(
           identity_, settings_, store_, windows_, [this] { FolderListSaved(); },
-          [this] { restore_.Show(); }, [this] { history_.Show(); }),
+          [this] { restore_.Show(); }, [this] { historyWindow_.Show(); }),
       restore_(identity_.title, settings_, windows_, runner_),
-      history_(identity_.title, windows_) {
+      historyWindow_(identity_.title, windows_) {
   monitor_.SetRestoreFilesHandler([this] { restore_.Show(); });
-  monitor_.SetHistoryHandler([this] { history_.Show(); });
+  monitor_.SetHistoryHandler([this] { historyWindow_.Show(); });
   settings_.appPath = MakeAppPath(identity_.path);
   win::AppendLogLines(LoadStartUpSettings(store_, settings_));
   LoadFolderList(store_, settings_);
@@ -48,7 +48,7 @@ void Application::Start(std::string_view arguments) {
       restore_.Show(request.folder);
       break;
     case StartAction::ShowHistory:
-      history_.Show();
+      historyWindow_.Show();
       break;
     case StartAction::AddFolder:
       // Stored, it would be read against whatever the current folder is at each pass.
@@ -101,7 +101,7 @@ void Application::FolderListSaved() {
   NotifySettingsSaved();
   // An open Restore window keeps the program: its restore must not be cut short. An open
   // history window stays open too: the user is reading it.
-  if (!monitor_.IsOpen() && !restore_.IsOpen() && !history_.IsOpen()) EndProcess(0);
+  if (!monitor_.IsOpen() && !restore_.IsOpen() && !historyWindow_.IsOpen()) EndProcess(0);
 }
 
 void Application::NotifySettingsSaved() {

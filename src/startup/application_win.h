@@ -50,7 +50,7 @@ class Application {
   MonitorHost monitor_;
   FolderListWindow folderList_;
   RestoreWindow restore_;
-  HistoryWindow history_;
+  HistoryWindow historyWindow_;
 };
 
 }  // namespace tv
