@@ -57,11 +57,14 @@ PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string&
   walk.KeepVersions(keep != KeepVersions::Off);
   walk.UseRecord(&record);
   PassReport report = walk.RunTargets(targets, backUpPath);
+  if (keep != KeepVersions::Off)
+    for (const TargetTally& tally : report.targets) report.versionsKept += tally.filesReplaced;
   if (ShouldTendVersions(report, keep)) {
     WinVersionShelf shelf;
-    std::vector<std::string> lines =
-        UpkeepLogLines(TendVersions(shelf, backUpPath, keep, SystemTicks,
-                                    [&progress] { return progress.StopRequested(); }));
+    UpkeepReport upkeep = TendVersions(shelf, backUpPath, keep, SystemTicks,
+                                       [&progress] { return progress.StopRequested(); });
+    report.versionsRemoved = upkeep.thinnedOut + upkeep.removedForRoom;
+    std::vector<std::string> lines = UpkeepLogLines(upkeep);
     report.notes.insert(report.notes.end(), lines.begin(), lines.end());
   }
   return report;
@@ -85,7 +88,7 @@ BackupRunner::~BackupRunner() {
     thread_.detach();  // what it still posts goes to a window that is gone
 }
 
-void BackupRunner::RunBackup() { Request(PassRequest::Full()); }
+void BackupRunner::RunBackup(PassCause cause) { Request(PassRequest::Full(cause)); }
 
 void BackupRunner::RunBackupOf(const std::vector<PassTarget>& targets) {
   Request(PassRequest::Of(targets));
@@ -109,8 +112,14 @@ void BackupRunner::StartPass(const PassRequest& request) {
   std::string backUpPath = settings_.backUpPath;
   KeepVersions keep = KeepVersionsOf(settings_);
   Start([targets = std::move(targets), backUpPath = std::move(backUpPath),
-         leaveOut = LeaveOut(settings_), keep](ProgressSink& progress) {
-    return MirrorPass(targets, backUpPath, leaveOut, keep, progress);
+         leaveOut = LeaveOut(settings_), keep, request, listed = settings_.folderList](
+            ProgressSink& progress) {
+    PassReport report = MirrorPass(targets, backUpPath, leaveOut, keep, progress);
+    report.full = request.full;
+    report.cause = request.cause;
+    report.backupFolder = backUpPath;
+    report.listedFolders = listed;
+    return report;
   });
 }
 
@@ -138,6 +147,7 @@ void BackupRunner::Start(RunnerJob job) {
       report.failures.push_back({FailureKind::CopyFailed, "", ERROR_NOT_ENOUGH_MEMORY});
     }
     if (!report.started) report.started = started;
+    if (report.stopped && report.stopReason == StopReason::None) report.stopReason = stop->Reason();
     report.finished = std::time(nullptr);
     {
       std::lock_guard lock(worker->mutex);
@@ -154,7 +164,11 @@ void BackupRunner::Finished(PassReport report) {
   JoinWorker();
   window_.reset();
   lastReport_ = std::move(report);
-  if (!lastReport_.loggedByJob) LogPass(lastReport_);
+  if (!lastReport_.loggedByJob) {
+    lastReport_.backupComplete = completeness_.PassEnded(lastReport_);
+    LogPass(lastReport_);
+    if (passRecorder_) passRecorder_(lastReport_);
+  }
   if (stop_->Requested()) {
     gate_.DropPending();
     jobs_.clear();
@@ -176,14 +190,14 @@ void BackupRunner::JoinWorker() {
   worker_.reset();
 }
 
-void BackupRunner::RequestStop() {
-  stop_->Request();
+void BackupRunner::RequestStop(StopReason reason) {
+  stop_->Request(reason);
   gate_.DropPending();
   jobs_.clear();
 }
 
-bool BackupRunner::StopAndWait(std::chrono::milliseconds bound) {
-  RequestStop();
+bool BackupRunner::StopAndWait(std::chrono::milliseconds bound, StopReason reason) {
+  RequestStop(reason);
   if (!worker_) return true;
   std::unique_lock lock(worker_->mutex);
   return worker_->ended.wait_for(lock, bound, [&] { return worker_->done; });

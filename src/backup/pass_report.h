@@ -87,6 +87,9 @@ struct PassReport {
   std::string backupFolder;
   int versionsKept = 0;     // replaced copies kept as older versions
   int versionsRemoved = 0;  // older versions thinned out or removed for room after the pass
+  std::vector<std::string> listedFolders;  // the folder list as the pass read it
+  // Everything listed was backed up by the pass's end (BackupCompleteness): set by the runner.
+  bool backupComplete = false;
   std::vector<TargetTally> targets;      // in the order the pass took them
   std::optional<MassChange> massChange;  // set only while replaced copies are kept as versions
   std::vector<std::string> notes;        // more lines for the log: a drive that keeps no times,

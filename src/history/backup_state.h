@@ -8,6 +8,7 @@
 
 #include "backup/pass_log.h"
 #include "history/history.h"
+#include "settings/settings.h"
 
 namespace tv {
 
@@ -34,12 +35,10 @@ std::string AgoText(int64_t moment, int64_t now);
 std::string LastCompleteText(const BackupStanding& standing, int64_t now,
                              const LocalTimeFunction& local);
 // Why the last pass left the backup incomplete, to follow a colon: "the backup folder F:\Backup
-// was missing", "3 failures", "it was stopped (the program was closed)"; empty when it did not.
+// was missing", "the last backup had 3 failures", "the last backup was stopped (the program was
+// closed)"; empty when it did not.
 std::string IncompleteReason(const HistoryRecord& pass);
 
-// Warn when nothing was backed up for N days: the default, and 0 for never.
-inline constexpr int32_t kDefaultOverdueDays = 3;
-inline constexpr int32_t kMaxOverdueDays = 365;
 // The warning is given again at most this often while the backup stays overdue.
 inline constexpr int64_t kOverdueWarningEvery = 86400;
 
@@ -53,5 +52,10 @@ bool OverdueWarningDue(const BackupStanding& standing, int32_t days, int64_t now
 // "No complete backup for 4 days: the backup folder F:\Backup was missing." (the reason the last
 // pass holds, when there is one).
 std::string OverdueText(const BackupStanding& standing, int64_t now);
+
+// When the overdue warning was last given, kept among the program's own values (not settings) so
+// that the monitor and a Quick start at logon give it at most once a day between them.
+std::optional<int64_t> LoadOverdueWarned(SettingsStore& store);
+void SaveOverdueWarned(SettingsStore& store, int64_t when);
 
 }  // namespace tv

@@ -16,6 +16,7 @@ constexpr std::string_view kCountKey = "Count";
 constexpr std::string_view kLeaveOutSystemKey = "LeaveOutSystem";
 constexpr std::string_view kLeaveOutHiddenKey = "LeaveOutHidden";
 constexpr std::string_view kKeepVersionsKey = "KeepVersions";
+constexpr std::string_view kOverdueDaysKey = "OverdueDays";
 // Far more than anyone types; a damaged count cannot make a load read for ever.
 constexpr size_t kMaxPatterns = 10000;
 
@@ -78,6 +79,10 @@ void LoadPassChoices(SettingsStore& store, SettingsRecord& record) {
   record.leaveOutSystem = ReadSwitch(store, kLeaveOutSystemKey).value_or(kDefaultLeaveOutSystem);
   record.leaveOutHidden = ReadSwitch(store, kLeaveOutHiddenKey).value_or(kDefaultLeaveOutHidden);
   record.keepVersions = ReadKeepVersions(store);
+  std::optional<std::string> overdue = store.Read(kStartUpSection, kOverdueDaysKey);
+  std::optional<int64_t> days =
+      overdue ? ReadNumberIfAny(*overdue, 0, kMaxOverdueDays) : std::nullopt;
+  record.overdueDays = days ? static_cast<int32_t>(*days) : kDefaultOverdueDays;
 }
 
 void SavePassChoices(SettingsStore& store, const SettingsRecord& record) {
@@ -85,6 +90,7 @@ void SavePassChoices(SettingsStore& store, const SettingsRecord& record) {
   store.Write(kStartUpSection, kLeaveOutHiddenKey, record.leaveOutHidden ? "1" : "0");
   store.Write(kStartUpSection, kKeepVersionsKey,
               std::to_string(static_cast<int>(record.keepVersions)));
+  store.Write(kStartUpSection, kOverdueDaysKey, std::to_string(record.overdueDays));
   // As with the folder list: the new list first, then its count, and only then the old keys go,
   // so a save cut short never leaves the user with no list.
   size_t count = std::min(record.leaveOutPatterns.size(), kMaxPatterns);

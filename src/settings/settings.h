@@ -20,6 +20,9 @@ inline constexpr int32_t kMinPeriod = 1;
 std::vector<std::string> DefaultLeaveOutPatterns();
 inline constexpr bool kDefaultLeaveOutSystem = true;
 inline constexpr bool kDefaultLeaveOutHidden = false;
+// Warn when no complete backup was made for this many days; 0 never warns.
+inline constexpr int32_t kDefaultOverdueDays = 3;
+inline constexpr int32_t kMaxOverdueDays = 365;
 
 struct SettingsRecord {
   std::string backUpPath = "c:\\BackUp";
@@ -33,6 +36,7 @@ struct SettingsRecord {
   bool leaveOutSystem = kDefaultLeaveOutSystem;
   bool leaveOutHidden = kDefaultLeaveOutHidden;
   KeepVersions keepVersions = kDefaultKeepVersions;
+  int32_t overdueDays = kDefaultOverdueDays;  // "Warn when nothing was backed up for N days"
 };
 
 // The most folders the list can hold: the stored count is a 16-bit signed value.

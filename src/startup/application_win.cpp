@@ -3,6 +3,10 @@
 #include <windows.h>
 
 #include "backup/backup_paths.h"
+#include "backup/pass_log_win.h"
+#include "history/backup_state.h"
+#include "history/pass_history.h"
+#include "platform/win/error_text_win.h"
 #include "common/instance_names.h"
 #include "platform/win/log_win.h"
 #include "platform/win/single_instance_win.h"
@@ -20,7 +24,7 @@ namespace tv {
 Application::Application(const ProgramIdentity& identity)
     : identity_(identity),
       monitor_(identity_.title, monitorName_, settings_, scheduleCounter_, store_, runner_,
-               windows_, [this] { folderList_.Show(); }),
+               history_, windows_, [this] { folderList_.Show(); }),
       folderList_(
           identity_, settings_, store_, windows_, [this] { FolderListSaved(); },
           [this] { restore_.Show(); }, [this] { historyWindow_.Show(); }),
@@ -28,6 +32,7 @@ Application::Application(const ProgramIdentity& identity)
       historyWindow_(identity_.title, windows_) {
   monitor_.SetRestoreFilesHandler([this] { restore_.Show(); });
   monitor_.SetHistoryHandler([this] { historyWindow_.Show(); });
+  runner_.SetPassRecorder([this](const PassReport& report) { RecordPass(report); });
   settings_.appPath = MakeAppPath(identity_.path);
   win::AppendLogLines(LoadStartUpSettings(store_, settings_));
   LoadFolderList(store_, settings_);
@@ -69,9 +74,10 @@ void Application::Start(std::string_view arguments) {
     case StartAction::RunQuickPass:
       // The process ends with the pass, at once (no registration, no shortcut), after telling
       // what was not backed up; meanwhile the loop runs for the progress window.
-      runner_.SetPassFinishedHandler(
-          [this](const PassReport& report) { EndProcess(EndQuickPass(report, identity_.title)); });
-      runner_.RunBackup();
+      runner_.SetPassFinishedHandler([this](const PassReport& report) {
+        EndProcess(EndQuickPass(report, identity_.title, QuickOverdueText()));
+      });
+      runner_.RunBackup(PassCause::Logon);
       return;
     case StartAction::LeavePassToMonitor:
       PostToMonitor(kRunPassMessage);
@@ -92,9 +98,22 @@ int Application::Run() { return windows_.Count() > 0 ? win::RunMessageLoop() : 0
 
 void Application::EndProcess(int code) {
   // A running pass ends at its next file first, so no copy is left half written.
-  runner_.StopAndWait();
+  runner_.StopAndWait(kStopBound, StopReason::ProgramClosed);
   monitor_.RemoveIcon();
   ExitProcess(static_cast<UINT>(code));
+}
+
+void Application::RecordPass(const PassReport& report) {
+  history_.Add(PassHistoryRecord(report, settings_.backUpType, win::SystemErrorText));
+}
+
+std::string Application::QuickOverdueText() {
+  BackupStanding standing = StandingOf(history_.Read());
+  int64_t now = win::UnixNow();
+  if (!OverdueWarningDue(standing, settings_.overdueDays, now, LoadOverdueWarned(store_)))
+    return {};
+  SaveOverdueWarned(store_, now);
+  return OverdueText(standing, now);
 }
 
 void Application::FolderListSaved() {

@@ -5,6 +5,8 @@
 
 #include "backup/backup_runner_win.h"
 #include "common/identity.h"
+#include "history/history.h"
+#include "history/history_file_win.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/window_win.h"
 #include "settings/registry_store_win.h"
@@ -38,6 +40,10 @@ class Application {
   void FolderListSaved();
   // The running monitor, in this process or another one of the session, takes saved settings.
   void NotifySettingsSaved();
+  // Every pass goes into the history.
+  void RecordPass(const PassReport& report);
+  // A Quick start's overdue warning: its text when due (and marked as given), else empty.
+  std::string QuickOverdueText();
 
   const ProgramIdentity& identity_;
   SettingsRecord settings_;
@@ -45,6 +51,8 @@ class Application {
   int32_t scheduleCounter_ = 0;
   RegistryStore store_;
   win::AppWindows windows_;  // the loop runs while one of them is open
+  win::HistoryFileWin historyFile_;
+  History history_{historyFile_, win::UnixNow};
   BackupRunner runner_{settings_, windows_};
   MonitorName monitorName_;  // held by the tray monitor, or by a logon start that may become one
   MonitorHost monitor_;

@@ -11,6 +11,7 @@ class AppWindows;
 namespace tv {
 
 class BackupRunner;
+class History;
 class MonitorName;
 class MonitorWindow;
 class SettingsStore;
@@ -22,11 +23,11 @@ struct SettingsRecord;
 // closed returns into a live object.
 class MonitorHost {
  public:
-  // title: the program's; windows: where the open window counts itself; onConfigure opens the
-  // folder list (the window's Configure button and menu item).
+  // title: the program's; history: what the tip and the icon tell; windows: where the open window
+  // counts itself; onConfigure opens the folder list (the window's Configure button and menu item).
   MonitorHost(std::string title, MonitorName& name, SettingsRecord& settings,
               int32_t& scheduleCounter, SettingsStore& store, BackupRunner& runner,
-              win::AppWindows& windows, std::function<void()> onConfigure);
+              History& history, win::AppWindows& windows, std::function<void()> onConfigure);
   ~MonitorHost();
 
   // Shows the window, modeless, unless it is open already.
@@ -52,6 +53,7 @@ class MonitorHost {
   int32_t& scheduleCounter_;
   SettingsStore& store_;
   BackupRunner& runner_;
+  History& history_;
   win::AppWindows& windows_;
   std::function<void()> onConfigure_;
   std::function<void()> onRestoreFiles_;

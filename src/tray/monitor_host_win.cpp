@@ -5,13 +5,15 @@ namespace tv {
 
 MonitorHost::MonitorHost(std::string title, MonitorName& name, SettingsRecord& settings,
                          int32_t& scheduleCounter, SettingsStore& store, BackupRunner& runner,
-                         win::AppWindows& windows, std::function<void()> onConfigure)
+                         History& history, win::AppWindows& windows,
+                         std::function<void()> onConfigure)
     : title_(std::move(title)),
       name_(name),
       settings_(settings),
       scheduleCounter_(scheduleCounter),
       store_(store),
       runner_(runner),
+      history_(history),
       windows_(windows),
       onConfigure_(std::move(onConfigure)) {}
 
@@ -21,7 +23,7 @@ MonitorHost::~MonitorHost() = default;
 void MonitorHost::Show() {
   if (IsOpen()) return;
   window_ = std::make_unique<MonitorWindow>(title_, name_, settings_, scheduleCounter_, store_,
-                                            runner_, windows_, onConfigure_);
+                                            runner_, history_, windows_, onConfigure_);
   window_->SetRestoreFilesHandler(onRestoreFiles_);
   window_->SetHistoryHandler(onHistory_);
   window_->Open();

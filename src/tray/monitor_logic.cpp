@@ -39,6 +39,24 @@ void MonitorLogic::Load() {
   EnableTimer(TimerOf(Mode()), true);
 }
 
+void MonitorLogic::Start() {
+  Load();
+  covered_ = CurrentCoverage();
+  if (Mode() == BackupMode::Immediately) RunFullPass(PassCause::MonitorStart);
+}
+
+MonitorLogic::Coverage MonitorLogic::CurrentCoverage() const {
+  return {Mode(), settings_.folderList, settings_.backUpPath};
+}
+
+void MonitorLogic::RunFullPass(PassCause cause) {
+  covered_ = CurrentCoverage();
+  SetWatchTimer(false);
+  ShowLabel(kFullPassText);
+  Run(PassRequest::Full(cause));
+  SetWatchTimer(true);
+}
+
 void MonitorLogic::Tick(int index) {
   // A tick already queued when Pause switched the timers off.
   if (paused_) return;
@@ -58,7 +76,7 @@ void MonitorLogic::ScheduleTick() {
   view_.SetWindowVisible(false);
   waitingForScheduledPass_ = true;
   counter_ = 0;
-  view_.RunBackup();
+  view_.RunBackup(PassRequest::Full(PassCause::Schedule));
 }
 
 void MonitorLogic::WatchTick() {
@@ -77,8 +95,16 @@ void MonitorLogic::PauseResume() {
     ShowLabel(kPausedText);
     return;
   }
-  // Resuming leaves the label to the next tick, or to the pass of what changed meanwhile.
+  // Resuming leaves the label to the next tick, or to the pass of what changed meanwhile. In
+  // Immediately mode the watches may have missed what changed while paused: every listed folder
+  // is passed.
   Load();
+  if (Mode() == BackupMode::Immediately) {
+    changesWhilePaused_ = {};
+    changeLabelWhilePaused_.clear();
+    RunFullPass(PassCause::Resume);
+    return;
+  }
   if (changesWhilePaused_.Empty()) return;
   PassRequest changes = std::exchange(changesWhilePaused_, {});
   SetWatchTimer(false);
@@ -91,13 +117,16 @@ void MonitorLogic::PauseResume() {
 void MonitorLogic::ApplySettings() {
   if (!paused_) {
     Load();
+    bool changed = !(CurrentCoverage() == covered_);
+    covered_ = CurrentCoverage();
+    if (changed && Mode() == BackupMode::Immediately) RunFullPass(PassCause::SettingsChanged);
     return;
   }
   EnableTimer(kScheduleTimer, false);
   EnableTimer(kWatchTimer, false);
 }
 
-void MonitorLogic::BackUpNow() { Run(PassRequest::Full()); }
+void MonitorLogic::BackUpNow() { Run(PassRequest::Full(PassCause::BackUpNow)); }
 
 void MonitorLogic::PassFinished() {
   if (view_.PassRunning()) return;
@@ -137,10 +166,7 @@ void MonitorLogic::BackUpChanges(const PassRequest& request) {
 void MonitorLogic::Run(const PassRequest& request) {
   if (request.Empty()) return;
   counter_ = 0;
-  if (request.full)
-    view_.RunBackup();
-  else
-    view_.RunBackupOf(request.targets);
+  view_.RunBackup(request);
 }
 
 void MonitorLogic::ShowLabel(const std::string& text) {

@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "backup/file_system_win.h"
+#include "backup/pass_log_win.h"
+#include "history/history_file_win.h"
+#include "history/pass_history.h"
+#include "platform/win/error_text_win.h"
 #include "common/instance_names.h"
 #include "platform/win/center_form_win.h"
 #include "platform/win/log_win.h"
@@ -27,6 +31,9 @@ namespace {
 // the icon's retry timer (kTrayRetryTimer).
 constexpr UINT_PTR kBackupFolderTimer = 11;
 constexpr UINT kBackupFolderCheckMs = 30'000;
+// Keeps the tip's "today" and "yesterday" true and looks whether the backup has become overdue.
+constexpr UINT_PTR kStateTimer = 12;
+constexpr UINT kStateCheckMs = 60'000;
 
 constexpr wchar_t kPictureClass[] = L"TessvaleTrayPicture";
 
@@ -107,9 +114,13 @@ void MonitorWindow::FormLoad() {
   runner_.SetPassFinishedHandler([this](const PassReport& report) { PassFinished(report); });
   AllowMonitorMessages(hwnd_);
 
-  monitor_.Load();
+  standing_ = StandingOf(history_.Read());
   watch_.FollowSettings();
+  monitor_.Start();
+  ShowState();
   AddToTray();
+  ::SetTimer(hwnd_, kStateTimer, kStateCheckMs, nullptr);
+  WarnIfOverdue();
 }
 
 // Exit: the pass running stops at its next file; the process goes on once it has ended (or the
@@ -121,6 +132,7 @@ void MonitorWindow::FormUnload() {
   watch_.Stop();
   timers_.StopAll();
   KillTimer(hwnd_, kBackupFolderTimer);
+  KillTimer(hwnd_, kStateTimer);
   if (!keepNameUntilExit_) name_.ReleaseMonitorName();  // another /b may start a monitor now
   DestroyWindow(hwnd_);
 }
@@ -128,8 +140,9 @@ void MonitorWindow::FormUnload() {
 // Saved settings, from this process or reloaded after another one saved them: the mode's timer,
 // the backup folder, the list and the watches all follow at once.
 void MonitorWindow::SettingsSaved() {
-  monitor_.ApplySettings();
   watch_.FollowSettings();
+  monitor_.ApplySettings();
+  ShowState();
 }
 
 void MonitorWindow::ReloadSettings() {
@@ -141,7 +154,7 @@ void MonitorWindow::ReloadSettings() {
 bool MonitorWindow::OnRegisteredMessage(UINT message) {
   if (message < 0xC000) return false;  // registered numbers start there
   if (message == runPassMessage_)
-    monitor_.BackUpChanges(PassRequest::Full());  // a logon start's pass: held while paused
+    monitor_.BackUpChanges(PassRequest::Full(PassCause::Logon));  // held while paused
   else if (message == settingsChangedMessage_)
     ReloadSettings();
   else if (message == exitMessage_)
@@ -161,15 +174,46 @@ void MonitorWindow::ExitRequested() {
 // The session ends: a running pass stops at its next file and is waited for (a file being copied
 // is whole or not there at all), the icon and the change registration go, and the loop ends.
 void MonitorWindow::SessionEnding() {
+  runner_.RequestStop(StopReason::SessionEnded);
   ExitRequested();
   PostQuitMessage(0);
 }
 
 void MonitorWindow::PassFinished(const PassReport& report) {
-  icon_.PassFinished(report);
+  // A restore is no pass: it changes nothing of the backup's state.
+  if (!report.loggedByJob) {
+    TakeRecord(standing_,
+               PassHistoryRecord(report, settings_.backUpType, win::SystemErrorText));
+    icon_.PassFinished(report);
+    WaitForBackupFolder(report);
+  }
   monitor_.PassFinished();
-  WaitForBackupFolder(report);
+  ShowState();
+  WarnIfOverdue();
 }
+
+void MonitorWindow::ShowState() {
+  TrayState state{runner_.Busy(), monitor_.Paused(), settings_.overdueDays};
+  int64_t now = win::UnixNow();
+  icon_.ShowState(StateTipText(title_, standing_, state, now, LocalClockTime),
+                  LookOf(standing_, state, now));
+}
+
+void MonitorWindow::WarnIfOverdue() {
+  if (runner_.Busy()) return;
+  int64_t now = win::UnixNow();
+  if (!OverdueSince(standing_, settings_.overdueDays, now)) return;
+  if (!OverdueWarningDue(standing_, settings_.overdueDays, now, LoadOverdueWarned(store_))) return;
+  SaveOverdueWarned(store_, now);
+  icon_.Warn(OverdueBalloonText(standing_, now));
+}
+
+void MonitorWindow::StateTick() {
+  ShowState();
+  WarnIfOverdue();
+}
+
+void MonitorWindow::ShowLogClick() { win::OpenLog(); }
 
 void MonitorWindow::AddToTray() {
   icon_.Show();
@@ -188,6 +232,7 @@ void MonitorWindow::AddCommands() {
   commands_.Add({IDC_TRAY_COMMAND4, IDM_POPUP_CONFIGURE}, [this] { Command4Click(); });
   commands_.Add({IDC_TRAY_COMMAND5}, [this] { Command5Click(); });
   commands_.Add({IDM_POPUP_RESTORE}, [this] { RestoreClick(); });
+  commands_.Add({IDM_POPUP_SHOWLOG}, [this] { ShowLogClick(); });
   commands_.Add({IDM_POPUP_RESTOREFILES}, [this] {
     if (onRestoreFiles_) onRestoreFiles_();
   });
@@ -196,10 +241,10 @@ void MonitorWindow::AddCommands() {
   });
 }
 
+// The icon stays while the window is shown: a balloon meanwhile is not lost with it.
 void MonitorWindow::RestoreClick() {
   ShowWindow(hwnd_, SW_RESTORE);
   CenterForm(hwnd_);
-  RemoveFromTray();
   SetForegroundWindow(hwnd_);
   SetFocus(hwnd_);
 }
@@ -221,7 +266,7 @@ void MonitorWindow::BackupFolderCheck() {
   FolderIdentity folder = IdentifyFolder(settings_.backUpPath);
   if (!folder.found || !folder.isFolder) return;
   KillTimer(hwnd_, kBackupFolderTimer);
-  monitor_.BackUpChanges(PassRequest::Full());  // held while paused, run at Resume
+  monitor_.BackUpChanges(PassRequest::Full(PassCause::BackupFolderBack));  // held while paused
 }
 
 // MonitorView.
@@ -232,6 +277,7 @@ void MonitorWindow::SetLabel(const std::string& text) {
 void MonitorWindow::SetPauseCaption(const std::string& caption) {
   win::SetText(GetDlgItem(hwnd_, IDC_TRAY_COMMAND1), caption);
   icon_.SetPauseCaption(caption);
+  ShowState();  // Pause and Resume change the caption
 }
 
 void MonitorWindow::SetWindowVisible(bool visible) {
@@ -247,6 +293,8 @@ INT_PTR MonitorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
       if (wParam == kBackupFolderTimer)
         BackupFolderCheck();
+      else if (wParam == kStateTimer)
+        StateTick();
       else
         monitor_.Tick(static_cast<int>(wParam));
       return TRUE;

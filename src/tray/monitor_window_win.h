@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "backup/backup_runner_win.h"
+#include "history/backup_state.h"
+#include "history/history.h"
 #include "platform/win/dialog_window_win.h"
 #include "platform/win/handles_win.h"
 #include "tray/change_watch_win.h"
@@ -33,12 +35,13 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
  public:
   MonitorWindow(const std::string& title, MonitorName& name, SettingsRecord& settings,
                 int32_t& scheduleCounter, SettingsStore& store, BackupRunner& runner,
-                win::AppWindows& windows, std::function<void()> onConfigure)
+                History& history, win::AppWindows& windows, std::function<void()> onConfigure)
       : title_(title),
         name_(name),
         settings_(settings),
         store_(store),
         runner_(runner),
+        history_(history),
         windows_(windows),
         onConfigure_(std::move(onConfigure)),
         monitor_(*this, settings, scheduleCounter),
@@ -62,9 +65,9 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   void SetLabel(const std::string& text) override;
   void SetPauseCaption(const std::string& caption) override;
   void SetWindowVisible(bool visible) override;
-  void RunBackup() override { runner_.RunBackup(); }
-  void RunBackupOf(const std::vector<PassTarget>& targets) override {
-    runner_.RunBackupOf(targets);
+  void RunBackup(const PassRequest& request) override {
+    runner_.Run(request);
+    ShowState();
   }
   bool PassRunning() const override { return runner_.Busy(); }
 
@@ -85,6 +88,11 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   // A backup folder a pass missed is looked for until it is back.
   void WaitForBackupFolder(const PassReport& report);
   void BackupFolderCheck();
+  // The tip and the icon's look from the history, the runner and Pause; and the overdue warning
+  // when it is due (not while a pass runs: it may be the one that ends it).
+  void ShowState();
+  void WarnIfOverdue();
+  void StateTick();
 
   // Each command with the ids that reach it: its button, its menu item, Enter or Esc.
   void AddCommands();
@@ -94,12 +102,15 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   void Command4Click() { onConfigure_(); }          // Configure
   void Command5Click() { AddToTray(); }             // Back to tray
   void RestoreClick();
+  void ShowLogClick();
 
   std::string title_;
   MonitorName& name_;
   SettingsRecord& settings_;
   SettingsStore& store_;
   BackupRunner& runner_;
+  History& history_;
+  BackupStanding standing_;  // what the history says, kept up to date with each pass
   win::AppWindows& windows_;
   std::function<void()> onConfigure_;
   std::function<void()> onRestoreFiles_;

@@ -18,3 +18,4 @@
 // "Restore files...": in the pop-up menu and the window's system menu, whose ids are multiples of 16.
 #define IDM_POPUP_RESTOREFILES 432
 #define IDM_POPUP_HISTORY 448
+#define IDM_POPUP_SHOWLOG 433

@@ -24,6 +24,8 @@
 #include "backup/restore_run.h"
 #include "backup/version_upkeep.h"
 #include "common/text.h"
+#include "history/history_file_win.h"
+#include "history/pass_history.h"
 #include "platform/win/center_form_win.h"
 #include "platform/win/device_context_win.h"
 #include "platform/win/dialog_window_win.h"
@@ -87,7 +89,9 @@ std::string Plural(size_t n, std::string_view one, std::string_view many) {
 // close meanwhile: both hold it.
 class RestoreJob : public RestoreProgress {
  public:
-  explicit RestoreJob(HWND window) : window_(window) {}
+  // backupFolder and mode: for the restore's record in the history.
+  RestoreJob(HWND window, std::string backupFolder, BackupMode mode)
+      : window_(window), backupFolder_(std::move(backupFolder)), mode_(mode) {}
 
   // On the worker: the restore itself, logged; the window is told when it has ended.
   PassReport Run(const std::vector<RestoreStep>& steps, ProgressSink& progress) {
@@ -101,6 +105,7 @@ class RestoreJob : public RestoreProgress {
     report.finished = std::time(nullptr);
     win::AppendLogLines(RestoreLogLines(report, FormatClockTime(LocalClockTime(report.started)),
                                         win::SystemErrorText));
+    win::AddToHistory(RestoreHistoryRecord(report, backupFolder_, mode_, win::SystemErrorText));
     // The runner's report: the restore's failures are told by the window and its log lines.
     PassReport pass;
     pass.started = report.started;
@@ -157,6 +162,8 @@ class RestoreJob : public RestoreProgress {
 
   std::mutex mutex_;
   HWND window_;
+  std::string backupFolder_;
+  BackupMode mode_;
   ProgressSink* runner_ = nullptr;
   std::atomic<bool> cancel_ = false;
   size_t done_ = 0, total_ = 0;
@@ -711,7 +718,7 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles> {
     EnableActions();
     SetStatus(runner_.Busy() ? "Waiting for the backup that runs, then restoring " + what + "..."
                              : "Restoring " + what + "...");
-    job_ = std::make_shared<RestoreJob>(hwnd_);
+    job_ = std::make_shared<RestoreJob>(hwnd_, settings_.backUpPath, settings_.backUpType);
     runner_.RunJob([job = job_, steps = std::move(steps)](ProgressSink& progress) {
       return job->Run(steps, progress);
     });

@@ -43,6 +43,10 @@
 #define IDC_SETTINGS_LABEL4 670
 #define IDC_SETTINGS_COMBO1 671
 #define IDC_SETTINGS_COMMAND4 672
+// Added too: warn when nothing was backed up for N days.
+#define IDC_SETTINGS_LABEL5 673
+#define IDC_SETTINGS_TEXT3 674
+#define IDC_SETTINGS_LABEL6 675
 
 // Leave out, the modal dialog of what passes leave out.
 #define IDD_LEAVEOUT 680

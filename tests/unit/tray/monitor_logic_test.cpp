@@ -37,14 +37,16 @@ class FakeView : public MonitorView {
   void SetLabel(const std::string& text) override { labels.push_back(text); }
   void SetPauseCaption(const std::string& caption) override { captions.push_back(caption); }
   void SetWindowVisible(bool visible) override { visibility.push_back(visible); }
-  void RunBackup() override {
-    ++passes;
-    runs.push_back("full");
-    Asked();
-  }
-  void RunBackupOf(const std::vector<PassTarget>& targets) override {
+  void RunBackup(const PassRequest& request) override {
+    causes.push_back(request.cause);
+    if (request.full) {
+      ++passes;
+      runs.push_back("full");
+      Asked();
+      return;
+    }
     std::string run;
-    for (const auto& t : targets) {
+    for (const auto& t : request.targets) {
       targetedFolders.push_back(t.folder);
       run += (run.empty() ? "" : " + ") + t.folder;
     }
@@ -55,6 +57,7 @@ class FakeView : public MonitorView {
 
   std::map<int, bool> timers;
   std::vector<std::string> targetedFolders, runs;
+  std::vector<PassCause> causes;
   std::vector<std::string> labels, captions;
   std::vector<bool> visibility;
   int passes = 0;
@@ -219,6 +222,7 @@ TEST_F(MonitorLogicTest, PauseStopsEveryTimerAndResumeStartsTheCurrentModes) {
     EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer));
     settings.backUpType = c.atResume;
     monitor.PauseResume();
+    PassesEnd();  // Resume in Immediately mode passes every folder first
     EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule)
         << static_cast<int>(c.loaded) << "->" << static_cast<int>(c.atResume);
     EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch)
@@ -238,15 +242,17 @@ TEST_F(MonitorLogicTest, WhilePausedOnlyBackUpNowRunsAndResumeBacksUpWhatChanged
     std::vector<std::string> whilePaused, atResume;
   } cases[] = {
       {BackupMode::Schedule, Event::Ticks, {}, {}},
-      {BackupMode::Immediately, Event::Ticks, {}, {}},
+      // In Immediately mode Resume passes every listed folder: the watches may have missed what
+      // changed meanwhile.
+      {BackupMode::Immediately, Event::Ticks, {}, {"full"}},
       {BackupMode::Quick, Event::Ticks, {}, {}},
-      {BackupMode::Immediately, Event::FolderChange, {}, {"C:\\Docs"}},
-      {BackupMode::Immediately, Event::TwoFolderChanges, {}, {"C:\\Docs + C:\\Music"}},
+      {BackupMode::Immediately, Event::FolderChange, {}, {"full"}},
+      {BackupMode::Immediately, Event::TwoFolderChanges, {}, {"full"}},
       {BackupMode::Immediately, Event::ShellChange, {}, {"full"}},
       // Changes told just before the watching stopped (the mode left meanwhile) still count.
       {BackupMode::Schedule, Event::FolderChange, {}, {"C:\\Docs"}},
       {BackupMode::Schedule, Event::BackUpNow, {"full"}, {}},
-      {BackupMode::Immediately, Event::BackUpNow, {"full"}, {}},
+      {BackupMode::Immediately, Event::BackUpNow, {"full"}, {"full"}},
       {BackupMode::Quick, Event::BackUpNow, {"full"}, {}},
   };
   for (const auto& c : cases) {
@@ -331,20 +337,30 @@ TEST_F(MonitorLogicTest, SavedSettingsSwitchToTheTimerOfTheStoredMode) {
     BackupMode from, to;
     bool paused;
     bool schedule, watch;
+    bool fullPass;  // switched to Immediately mode: every listed folder is passed once
   } cases[] = {
-      {BackupMode::Schedule, BackupMode::Immediately, false, false, true},
-      {BackupMode::Immediately, BackupMode::Schedule, false, true, false},
-      {BackupMode::Schedule, BackupMode::Schedule, false, true, false},
-      {BackupMode::Immediately, BackupMode::Quick, false, false, false},  // no timer of that mode
-      {BackupMode::Schedule, BackupMode::Immediately, true, false,
+      {BackupMode::Schedule, BackupMode::Immediately, false, false, true, true},
+      {BackupMode::Immediately, BackupMode::Schedule, false, true, false, false},
+      {BackupMode::Schedule, BackupMode::Schedule, false, true, false, false},
+      {BackupMode::Immediately, BackupMode::Quick, false, false, false, false},  // no timer
+      {BackupMode::Schedule, BackupMode::Immediately, true, false, false,
        false},  // paused: Resume starts the new one
   };
   for (const auto& c : cases) {
     Start(c.from, 1);
+    monitor.ApplySettings();  // what the monitor covers, as Start takes it
+    PassesEnd();
+    view.runs.clear();
     counter = 5;
     if (c.paused) monitor.PauseResume();
     settings.backUpType = c.to;
     monitor.ApplySettings();
+    EXPECT_EQ(view.runs, c.fullPass ? std::vector<std::string>{"full"} : std::vector<std::string>{})
+        << static_cast<int>(c.from) << "->" << static_cast<int>(c.to);
+    if (c.fullPass) {
+      PassesEnd();
+      counter = 5;
+    }
     EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule)
         << static_cast<int>(c.from) << "->" << static_cast<int>(c.to);
     EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch)
@@ -352,9 +368,83 @@ TEST_F(MonitorLogicTest, SavedSettingsSwitchToTheTimerOfTheStoredMode) {
     EXPECT_EQ(counter, 5) << "the countdown goes on from where it was";
     if (!c.paused) continue;
     monitor.PauseResume();
+    PassesEnd();  // Resume in Immediately mode passes every folder first
     EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));
     EXPECT_FALSE(monitor.TimerEnabled(kScheduleTimer));
     monitor.PauseResume();  // back to the not-paused state for the next case
+  }
+}
+
+// Every listed file is backed up at least once: an Immediately-mode monitor passes every listed
+// folder as it starts, with its own label and the watching text held back until the pass ends.
+TEST_F(MonitorLogicTest, StartPassesEveryFolderInImmediatelyModeOnly) {
+  const struct {
+    BackupMode mode;
+    std::vector<std::string> runs;
+  } cases[] = {{BackupMode::Immediately, {"full"}},
+               {BackupMode::Schedule, {}},
+               {BackupMode::Quick, {}}};
+  for (const auto& c : cases) {
+    FakeView v;
+    int32_t count = 0;
+    SettingsRecord s;
+    s.backUpType = c.mode;
+    s.backUpFreq = 60;
+    MonitorLogic m(v, s, count);
+    m.Start();
+    EXPECT_EQ(v.runs, c.runs) << static_cast<int>(c.mode);
+    if (c.runs.empty()) continue;
+    EXPECT_EQ(v.causes, std::vector<PassCause>{PassCause::MonitorStart});
+    EXPECT_EQ(m.Label(), kFullPassText);
+    EXPECT_FALSE(m.TimerEnabled(kWatchTimer));
+    v.running = false;
+    m.PassFinished();
+    EXPECT_TRUE(m.TimerEnabled(kWatchTimer));
+  }
+}
+
+// Saved settings that change what is backed up, or where to, pass every listed folder in
+// Immediately mode; others do not.
+TEST_F(MonitorLogicTest, SettingsThatChangeWhatIsCoveredPassEveryFolderInImmediatelyMode) {
+  const struct {
+    const char* name;
+    std::function<void(SettingsRecord&)> edit;
+    bool fullPass;
+  } cases[] = {
+      {"a folder added", [](SettingsRecord& s) { s.folderList.push_back("D:\\Photos"); }, true},
+      {"another backup folder", [](SettingsRecord& s) { s.backUpPath = "G:\\Other"; }, true},
+      {"a folder removed", [](SettingsRecord& s) { s.folderList.clear(); }, true},
+      {"the period alone", [](SettingsRecord& s) { s.backUpFreq = 5; }, false},
+      {"nothing", [](SettingsRecord&) {}, false},
+  };
+  for (const auto& c : cases) {
+    FakeView v;
+    int32_t count = 0;
+    SettingsRecord s;
+    s.backUpType = BackupMode::Immediately;
+    s.folderList = {"C:\\Docs"};
+    s.backUpPath = "F:\\Backup";
+    MonitorLogic m(v, s, count);
+    m.Start();
+    v.running = false;
+    m.PassFinished();
+    v.runs.clear();
+    v.causes.clear();
+    c.edit(s);
+    m.ApplySettings();
+    EXPECT_EQ(v.runs, c.fullPass ? std::vector<std::string>{"full"} : std::vector<std::string>{})
+        << c.name;
+    if (c.fullPass) EXPECT_EQ(v.causes, std::vector<PassCause>{PassCause::SettingsChanged}) << c.name;
+    // While paused the pass waits for Resume, which passes every folder anyway.
+    v.running = false;
+    m.PassFinished();
+    v.runs.clear();
+    m.PauseResume();
+    c.edit(s);
+    m.ApplySettings();
+    EXPECT_TRUE(v.runs.empty()) << c.name;
+    m.PauseResume();
+    EXPECT_EQ(v.runs, std::vector<std::string>{"full"}) << c.name;
   }
 }
 
