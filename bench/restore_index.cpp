@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "backup/file_system_win.h"
-#include "backup/restore_index.h"
+#include "backup/medium/file_system_win.h"
+#include "backup/restore/restore_index.h"
 #include "platform/win/text_win.h"
 
 namespace {

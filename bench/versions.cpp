@@ -2,7 +2,7 @@
 // files with versions kept and without, and the thinning of a versions tree.
 //   tvversions.exe FOLDER [FILES FOLDERS RUNS VERSIONS]   (defaults 20000 2000 3 100000)
 // FOLDER is emptied of what an earlier run left and filled again.
-#include "backup/versions.h"
+#include "backup/versions/versions.h"
 
 #include <windows.h>
 
@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "backup/backup_paths.h"
-#include "backup/backup_walk.h"
-#include "backup/copy_pool.h"
-#include "backup/file_system_win.h"
-#include "backup/listing_prefetch.h"
-#include "backup/version_shelf_win.h"
-#include "backup/version_upkeep.h"
+#include "paths/paths.h"
+#include "backup/pass/backup_walk.h"
+#include "backup/pass/copy_pool.h"
+#include "backup/medium/file_system_win.h"
+#include "backup/pass/listing_prefetch.h"
+#include "backup/versions/version_shelf_win.h"
+#include "backup/versions/version_upkeep.h"
 #include "platform/win/text_win.h"
 
 using namespace tv;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "backup/pass_log.h"
+#include "backup/pass/pass_log.h"
 #include "history/history.h"
 #include "settings/settings.h"
 

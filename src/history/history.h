@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backup/pass_report.h"
+#include "backup/pass/pass_report.h"
 #include "settings/backup_mode.h"
 
 namespace tv {

@@ -2,9 +2,9 @@
 // The history record of a finished pass or restore.
 #include <string>
 
-#include "backup/pass_log.h"
-#include "backup/pass_report.h"
-#include "backup/restore_run.h"
+#include "backup/pass/pass_log.h"
+#include "backup/pass/pass_report.h"
+#include "backup/restore/restore_run.h"
 #include "history/history.h"
 
 namespace tv {

@@ -2,12 +2,12 @@
 
 #include <windows.h>
 
-#include "backup/backup_paths.h"
-#include "backup/pass_log_win.h"
+#include "backup/pass/pass_log_win.h"
+#include "common/instance_names.h"
 #include "history/backup_state.h"
 #include "history/pass_history.h"
+#include "paths/paths.h"
 #include "platform/win/error_text_win.h"
-#include "common/instance_names.h"
 #include "platform/win/log_win.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"

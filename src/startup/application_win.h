@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "backup/backup_runner_win.h"
+#include "backup/pass/backup_runner_win.h"
 #include "common/identity.h"
 #include "history/history.h"
 #include "history/history_file_win.h"

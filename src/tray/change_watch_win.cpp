@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "backup/leave_out.h"
+#include "backup/leave_out/leave_out.h"
 #include "platform/win/log_win.h"
 #include "settings/backup_mode.h"
 

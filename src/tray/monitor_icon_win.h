@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "backup/pass_report.h"
+#include "backup/pass/pass_report.h"
 #include "platform/win/handles_win.h"
 #include "tray/pass_notice.h"
 #include "tray/tray_balloon_win.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "backup/pass_gate.h"
+#include "backup/pass/pass_gate.h"
 #include "settings/backup_mode.h"
 #include "settings/settings.h"
 #include "watch/notification.h"

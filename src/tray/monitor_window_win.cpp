@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "backup/file_system_win.h"
-#include "backup/pass_log_win.h"
+#include "backup/medium/file_system_win.h"
+#include "backup/pass/pass_log_win.h"
+#include "common/instance_names.h"
 #include "history/history_file_win.h"
 #include "history/pass_history.h"
-#include "platform/win/error_text_win.h"
-#include "common/instance_names.h"
 #include "platform/win/center_form_win.h"
+#include "platform/win/error_text_win.h"
 #include "platform/win/log_win.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
@@ -182,8 +182,7 @@ void MonitorWindow::SessionEnding() {
 void MonitorWindow::PassFinished(const PassReport& report) {
   // A restore is no pass: it changes nothing of the backup's state.
   if (!report.loggedByJob) {
-    TakeRecord(standing_,
-               PassHistoryRecord(report, settings_.backUpType, win::SystemErrorText));
+    TakeRecord(standing_, PassHistoryRecord(report, settings_.backUpType, win::SystemErrorText));
     icon_.PassFinished(report);
     WaitForBackupFolder(report);
   }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "backup/backup_runner_win.h"
+#include "backup/pass/backup_runner_win.h"
 #include "history/backup_state.h"
 #include "history/history.h"
 #include "platform/win/dialog_window_win.h"

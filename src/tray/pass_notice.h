@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "backup/pass_log.h"
-#include "backup/pass_report.h"
+#include "backup/pass/pass_log.h"
+#include "backup/pass/pass_report.h"
 #include "history/backup_state.h"
 
 namespace tv {

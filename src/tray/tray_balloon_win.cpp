@@ -1,6 +1,6 @@
 #include "tray/tray_balloon_win.h"
 
-#include "backup/pass_log_win.h"
+#include "backup/pass/pass_log_win.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/log_win.h"
 #include "platform/win/text_win.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "backup/pass_report.h"
+#include "backup/pass/pass_report.h"
 #include "tray/pass_notice.h"
 
 namespace tv {

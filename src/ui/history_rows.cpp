@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "backup/pass_log.h"
+#include "backup/pass/pass_log.h"
 
 namespace tv {
 
@@ -14,8 +14,7 @@ namespace {
 std::string DateText(int64_t moment, const LocalTimeFunction& local) {
   ClockTime t = local(moment);
   char text[24];
-  snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour,
-           t.minute);
+  snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
   return text;
 }
 
@@ -100,12 +99,12 @@ std::vector<std::string> PassDetails(const HistoryRecord& r, const LocalTimeFunc
 }
 
 std::vector<std::string> RestoreDetails(const HistoryRecord& r, const LocalTimeFunction& local) {
-  std::vector<std::string> lines{
-      "Restore, started " + FormatClockTime(local(r.started)) + "; took " + DurationText(Took(r)) +
-          ".",
-      "From the backup folder: " + r.backupFolder,
-      Counted(r.filesCopied, "file", "files") + " of " + std::to_string(r.filesSeen) +
-          " restored, " + Counted(r.failures, "failure", "failures") + "."};
+  std::vector<std::string> lines{"Restore, started " + FormatClockTime(local(r.started)) +
+                                     "; took " + DurationText(Took(r)) + ".",
+                                 "From the backup folder: " + r.backupFolder,
+                                 Counted(r.filesCopied, "file", "files") + " of " +
+                                     std::to_string(r.filesSeen) + " restored, " +
+                                     Counted(r.failures, "failure", "failures") + "."};
   if (r.outcome == HistoryOutcome::Stopped)
     lines.push_back(r.stopReason.empty() ? "Stopped before its end."
                                          : "Stopped before its end: " + r.stopReason + ".");

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "backup/pass_log_win.h"
+#include "backup/pass/pass_log_win.h"
 #include "history/history.h"
 #include "history/history_file_win.h"
 #include "platform/win/center_form_win.h"
@@ -45,8 +45,7 @@ struct FileStamp {
   FILETIME written{};
 
   bool operator==(const FileStamp& o) const {
-    return exists == o.exists && size == o.size &&
-           CompareFileTime(&written, &o.written) == 0;
+    return exists == o.exists && size == o.size && CompareFileTime(&written, &o.written) == 0;
   }
 };
 
@@ -159,7 +158,8 @@ class BackupHistory : public win::DialogWindow<BackupHistory> {
       LVCOLUMNW column{};
       column.mask = LVCF_TEXT | LVCF_FMT | LVCF_SUBITEM;
       // Counts and durations line up on the right.
-      column.fmt = i >= static_cast<size_t>(HistoryColumn::FilesCopied) ? LVCFMT_RIGHT : LVCFMT_LEFT;
+      column.fmt =
+          i >= static_cast<size_t>(HistoryColumn::FilesCopied) ? LVCFMT_RIGHT : LVCFMT_LEFT;
       column.pszText = heading.data();
       column.iSubItem = static_cast<int>(i);
       ListView_InsertColumn(list, static_cast<int>(i), &column);
@@ -198,8 +198,9 @@ class BackupHistory : public win::DialogWindow<BackupHistory> {
     int columnsWidth = 0;
     for (int w : columns) columnsWidth += w;
     const int listFrame = GetSystemMetrics(SM_CXVSCROLL) + 4 * GetSystemMetrics(SM_CXEDGE);
-    const int width = std::max({win::TwipsToPixelsX(kWidthTwips), columnsWidth + listFrame + 2 * margin,
-                                2 * button + gap + 2 * margin});
+    const int width =
+        std::max({win::TwipsToPixelsX(kWidthTwips), columnsWidth + listFrame + 2 * margin,
+                  2 * button + gap + 2 * margin});
     const int inner = width - 2 * margin;
     // The outcome takes what the others leave.
     columns[static_cast<size_t>(HistoryColumn::Outcome)] += inner - listFrame - columnsWidth;
@@ -364,8 +365,7 @@ void HistoryWindow::Show() {
   }
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&controls);
-  auto window =
-      std::make_unique<BackupHistory>(title_, windows_, [this] { open_ = nullptr; });
+  auto window = std::make_unique<BackupHistory>(title_, windows_, [this] { open_ = nullptr; });
   if (ui::OpenModeless(IDD_HISTORY, BackupHistory::DialogProc, window.get()))
     open_ = window.release();
 }

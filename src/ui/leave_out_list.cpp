@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "backup/leave_out.h"
+#include "backup/leave_out/leave_out.h"
 #include "common/text.h"
 
 namespace tv {

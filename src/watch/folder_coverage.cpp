@@ -1,6 +1,6 @@
 #include "watch/folder_coverage.h"
 
-#include "backup/backup_paths.h"
+#include "paths/paths.h"
 #include "common/text.h"
 
 namespace tv {

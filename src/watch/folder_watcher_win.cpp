@@ -3,7 +3,7 @@
 #include <set>
 #include <thread>
 
-#include "backup/file_system_win.h"
+#include "backup/medium/file_system_win.h"
 #include "common/text.h"
 #include "watch/folder_coverage.h"
 #include "watch/watch_set_win.h"

@@ -1,7 +1,7 @@
 #include "watch/notification.h"
 
-#include "backup/backup_paths.h"
-#include "backup/pass_gate.h"
+#include "paths/paths.h"
+#include "backup/pass/pass_gate.h"
 #include "common/text.h"
 
 namespace tv {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "backup/backup_paths.h"
+#include "paths/paths.h"
 
 namespace tv {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "backup/leave_out.h"
+#include "backup/leave_out/leave_out.h"
 #include "platform/win/handles_win.h"
 #include "settings/settings.h"
 #include "watch/notification.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "backup/backup_walk.h"
-#include "backup/versions.h"
+#include "backup/pass/backup_walk.h"
+#include "backup/versions/versions.h"
 #include "common/text.h"
 
 namespace tv::testing {

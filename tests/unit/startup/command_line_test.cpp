@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "backup/backup_paths.h"
+#include "paths/paths.h"
 #include "startup/registration.h"
 
 namespace tv {

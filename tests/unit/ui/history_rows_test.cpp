@@ -12,8 +12,12 @@ constexpr int64_t kDec10 = 1796860800;  // 2026-12-10 00:00:00 UTC
 ClockTime PlusTwoHours(int64_t unixSeconds) {
   int64_t t = unixSeconds + 7200 - kDec10;
   int64_t day = t / 86400, inDay = t % 86400;
-  return {2026, 12, static_cast<int>(10 + day), static_cast<int>(inDay / 3600),
-          static_cast<int>(inDay % 3600 / 60), static_cast<int>(inDay % 60)};
+  return {2026,
+          12,
+          static_cast<int>(10 + day),
+          static_cast<int>(inDay / 3600),
+          static_cast<int>(inDay % 3600 / 60),
+          static_cast<int>(inDay % 60)};
 }
 
 // A moment given as the local clock shows it on day (of December 2026).

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "backup/backup_area_cases.h"
-#include "backup/backup_paths.h"
+#include "paths/paths.h"
 #include "backup/fake_file_system.h"
 #include "common/text.h"
 

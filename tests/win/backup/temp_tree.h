@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "backup/backup_paths.h"
-#include "backup/backup_walk.h"
+#include "paths/paths.h"
+#include "backup/pass/backup_walk.h"
 
 namespace tv::testing {
 

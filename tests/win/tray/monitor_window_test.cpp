@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "backup/backup_paths.h"
-#include "backup/backup_runner_win.h"
+#include "paths/paths.h"
+#include "backup/pass/backup_runner_win.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "backup/backup_runner_win.h"
+#include "backup/pass/backup_runner_win.h"
 #include "platform/win/window_win.h"
 #include "settings/memory_store.h"
 #include "settings/settings.h"

@@ -1,0 +1,243 @@
+#include "backup/medium/copy_record.h"
+
+#include <cstring>
+
+#include "common/text.h"
+
+namespace tv {
+
+namespace {
+
+// The format's name and version: a record of another format is no record.
+constexpr std::string_view kMagic = "TVCOPYR1";
+
+class Writer {
+ public:
+  void Number(uint64_t value) {
+    for (int i = 0; i < 8; ++i) out_.push_back(static_cast<char>(value >> (8 * i)));
+  }
+  void Text(std::string_view text) {
+    Number(text.size());
+    out_.append(text);
+  }
+  std::string Finish() {
+    Number(HashBytes(out_));
+    return std::move(out_);
+  }
+  std::string out_;
+};
+
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : in_(bytes) {}
+  bool Number(uint64_t& value) {
+    if (in_.size() < 8) return false;
+    value = 0;
+    for (int i = 0; i < 8; ++i)
+      value |= static_cast<uint64_t>(static_cast<unsigned char>(in_[i])) << (8 * i);
+    in_.remove_prefix(8);
+    return true;
+  }
+  bool Signed(int64_t& value) {
+    uint64_t raw;
+    if (!Number(raw)) return false;
+    value = static_cast<int64_t>(raw);
+    return true;
+  }
+  bool Text(std::string& text) {
+    uint64_t size;
+    if (!Number(size) || size > in_.size()) return false;
+    text.assign(in_.substr(0, size));
+    in_.remove_prefix(size);
+    return true;
+  }
+  // A count of items that each take at least `least` bytes: a damaged count cannot ask for more
+  // memory than the record could hold.
+  bool Count(uint64_t& count, size_t least) { return Number(count) && count <= in_.size() / least; }
+  bool AtEnd() const { return in_.empty(); }
+
+ private:
+  std::string_view in_;
+};
+
+}  // namespace
+
+uint64_t HashBytes(std::string_view bytes, uint64_t hash) {
+  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
+}
+
+bool CopyRecordScope::operator==(const CopyRecordScope& other) const {
+  return volume == other.volume && index == other.index && folder == other.folder &&
+         keepVersions == other.keepVersions && medium.resolution == other.medium.resolution &&
+         medium.keepsTimes == other.medium.keepsTimes && medium.fat == other.medium.fat;
+}
+
+std::string SerializeCopyRecord(const CopyRecord& record) {
+  Writer out;
+  out.out_.append(kMagic);
+  const CopyRecordScope& scope = record.scope;
+  out.Number(scope.volume);
+  out.Number(scope.index);
+  out.Text(scope.folder);
+  uint64_t flags =
+      (scope.keepVersions ? 1 : 0) | (scope.medium.keepsTimes ? 2 : 0) | (scope.medium.fat ? 4 : 0);
+  out.Number(flags);
+  out.Number(static_cast<uint64_t>(scope.medium.resolution));
+  out.Text(record.passId);
+  out.Number(static_cast<uint64_t>(record.verifiedSince));
+  out.Number(record.folders.size());
+  for (const auto& [folder, files] : record.folders) {
+    out.Text(folder);
+    out.Number(files.size());
+    for (const auto& [name, stamp] : files) {
+      out.Text(name);
+      out.Number(stamp.size);
+      out.Number(static_cast<uint64_t>(stamp.modified));
+    }
+  }
+  return out.Finish();
+}
+
+std::optional<CopyRecord> ParseCopyRecord(std::string_view bytes) {
+  if (bytes.size() < kMagic.size() + 8 || !bytes.starts_with(kMagic)) return std::nullopt;
+  std::string_view body = bytes.substr(0, bytes.size() - 8);
+  uint64_t sum;
+  if (!Reader(bytes.substr(body.size())).Number(sum) || sum != HashBytes(body)) return std::nullopt;
+  Reader in(body.substr(kMagic.size()));
+  CopyRecord record;
+  CopyRecordScope& scope = record.scope;
+  uint64_t flags, resolution, folders;
+  if (!in.Number(scope.volume) || !in.Number(scope.index) || !in.Text(scope.folder) ||
+      !in.Number(flags) || !in.Number(resolution) || !in.Text(record.passId) ||
+      !in.Signed(record.verifiedSince) || !in.Count(folders, 16))
+    return std::nullopt;
+  scope.keepVersions = flags & 1;
+  scope.medium.keepsTimes = flags & 2;
+  scope.medium.fat = flags & 4;
+  scope.medium.resolution = static_cast<int64_t>(resolution);
+  for (uint64_t f = 0; f < folders; ++f) {
+    std::string folder;
+    uint64_t files;
+    if (!in.Text(folder) || !in.Count(files, 24)) return std::nullopt;
+    RecordedFolder& entries = record.folders[folder];
+    for (uint64_t i = 0; i < files; ++i) {
+      std::string name;
+      FileStamp stamp;
+      if (!in.Text(name) || !in.Number(stamp.size) || !in.Signed(stamp.modified))
+        return std::nullopt;
+      entries.emplace(std::move(name), stamp);
+    }
+  }
+  if (!in.AtEnd()) return std::nullopt;
+  return record;
+}
+
+RecordTrust JudgeRecord(const std::optional<CopyRecord>& record, const CopyRecordScope& scope,
+                        const std::optional<std::string>& marker, int64_t now) {
+  if (!record) return RecordTrust::None;
+  if (!(record->scope == scope)) return RecordTrust::OtherScope;
+  if (!marker || record->passId.empty() || *marker != record->passId)
+    return RecordTrust::MarkerDiffers;
+  // A clock set back makes the record's time lie ahead: it is then not trusted either.
+  int64_t age = now - record->verifiedSince;
+  if (age < 0 || age >= kRecordLifetime) return RecordTrust::TooOld;
+  return RecordTrust::Trusted;
+}
+
+void PassRecord::Open(const CopyRecordScope& scope, const std::string& backupFolder) {
+  std::lock_guard lock(mutex_);
+  open_ = true;
+  changed_ = forgotten_ = false;
+  copiedInto_.clear();
+  backupFolder_ = backupFolder;
+  marker_ = store_.ReadMarker(backupFolder);
+  std::optional<CopyRecord> stored;
+  if (auto bytes = store_.Load(scope)) stored = ParseCopyRecord(*bytes);
+  trust_ = JudgeRecord(stored, scope, marker_, store_.Now());
+  if (trust_ == RecordTrust::Trusted) {
+    record_ = std::move(*stored);
+    return;
+  }
+  // Started afresh: only what this pass sees goes in.
+  record_ = {};
+  record_.scope = scope;
+  record_.verifiedSince = store_.Now();
+}
+
+std::string PassRecord::Key(std::string_view copyFolder) const {
+  if (copyFolder.size() >= backupFolder_.size() &&
+      EqualsIgnoringCase(copyFolder.substr(0, backupFolder_.size()), backupFolder_))
+    copyFolder.remove_prefix(backupFolder_.size());
+  while (!copyFolder.empty() && copyFolder.front() == '\\') copyFolder.remove_prefix(1);
+  return FoldCase(copyFolder);
+}
+
+bool PassRecord::Covers(const std::string& copyFolder,
+                        const std::vector<std::pair<std::string_view, FileStamp>>& files) const {
+  std::lock_guard lock(mutex_);
+  if (trust_ != RecordTrust::Trusted) return false;
+  auto folder = record_.folders.find(Key(copyFolder));
+  if (folder == record_.folders.end()) return false;
+  for (const auto& [name, stamp] : files) {
+    auto entry = folder->second.find(FoldCase(name));
+    if (entry == folder->second.end() || !(entry->second == stamp)) return false;
+  }
+  return true;
+}
+
+bool PassRecord::Knows(const std::string& copyFolder) const {
+  std::lock_guard lock(mutex_);
+  return trust_ == RecordTrust::Trusted && record_.folders.count(Key(copyFolder));
+}
+
+void PassRecord::Listed(const std::string& copyFolder) {
+  std::lock_guard lock(mutex_);
+  if (!open_) return;
+  record_.folders[Key(copyFolder)].clear();
+  changed_ = true;
+}
+
+void PassRecord::Verified(const std::string& copyFolder, std::string_view name,
+                          const FileStamp& stamp) {
+  std::lock_guard lock(mutex_);
+  if (!open_) return;
+  // A folder not listed in this pass is not known to exist: its entries would say nothing.
+  auto folder = record_.folders.find(Key(copyFolder));
+  if (folder == record_.folders.end()) return;
+  folder->second[FoldCase(name)] = stamp;
+  changed_ = true;
+}
+
+void PassRecord::WillCopy(const std::string& copyFolder) {
+  std::lock_guard lock(mutex_);
+  if (!open_) return;
+  copiedInto_.insert(Key(copyFolder));
+  if (forgotten_) return;
+  forgotten_ = true;
+  // Should the stored record stay, a new marker still disowns it.
+  if (store_.Forget(record_.scope)) return;
+  std::string disowned = store_.NewPassId();
+  if (store_.WriteMarker(backupFolder_, disowned)) marker_ = disowned;
+}
+
+void PassRecord::Close(bool backupReachable) {
+  std::lock_guard lock(mutex_);
+  if (!open_ || !backupReachable) return;
+  open_ = false;
+  // Nothing learned and nothing written there: the stored record and the marker still hold.
+  if (trust_ == RecordTrust::Trusted && !changed_ && !forgotten_) return;
+  // Another pass (another computer sharing the folder) wrote there meanwhile: what this one saw
+  // may be out of date already.
+  if (store_.ReadMarker(backupFolder_) != marker_) {
+    store_.Forget(record_.scope);
+    return;
+  }
+  for (const auto& folder : copiedInto_) record_.folders.erase(folder);
+  bool newMarker = trust_ != RecordTrust::Trusted || forgotten_;
+  if (newMarker) record_.passId = store_.NewPassId();
+  if (store_.Save(record_.scope, SerializeCopyRecord(record_)) && newMarker)
+    store_.WriteMarker(backupFolder_, record_.passId);
+}
+
+}  // namespace tv

@@ -1,0 +1,140 @@
+#pragma once
+// The record of the source stamp each backup copy was made from, kept by the program per backup
+// folder. Listing the backup side is what a pass with nothing to copy spends its time on where the
+// backup folder is slow to list (a share): with a record that can be trusted, a folder whose
+// sources all match it is not listed there at all.
+//
+// The record is trusted only while the backup folder is as the program left it: a marker file in
+// the backup folder holds the id of the last pass that wrote the record, a record older than a day
+// is started afresh (every folder listed once more), and a record that is missing, damaged, for
+// another folder or judged by other rules costs one full listing. An entry is added only once its
+// copy is complete and in place, and the stored record is dropped before a pass writes its first
+// copy, so a pass cut short leaves no record that claims a copy it did not finish.
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "backup/pass/backup_walk.h"
+#include "backup/medium/medium_times.h"
+
+namespace tv {
+
+// The marker's name, directly in the backup folder. It has the shape of a temporary copy's name,
+// which walks, the leave-out rule and the watcher pass over, but names no writer, so it is never
+// taken for a leftover; the restore index takes no file lying loose in the backup folder.
+inline constexpr std::string_view kPassMarkerName = "~tv pass.tmp";
+
+// How long a record's entries are trusted after they were last seen against the backup.
+inline constexpr int64_t kRecordLifetime = kTicksPerDay;
+
+// What a record holds good for: one backup folder, and the rules copies were compared by there.
+struct CopyRecordScope {
+  uint64_t volume = 0;  // the backup folder's identity
+  uint64_t index = 0;
+  std::string folder;  // its path, case folded: two folders never share a record
+  bool keepVersions = false;
+  MediumTimes medium;
+  bool operator==(const CopyRecordScope& other) const;
+};
+
+// Source stamps by file name (case folded).
+using RecordedFolder = std::unordered_map<std::string, FileStamp>;
+
+struct CopyRecord {
+  CopyRecordScope scope;
+  std::string passId;  // as the marker held it when the record was written
+  // When the oldest of its entries was seen against the backup, in ticks.
+  int64_t verifiedSince = 0;
+  // Each copy folder the record knows to exist, by its path below the backup folder (case
+  // folded), with the source stamps its copies are up to date with.
+  std::unordered_map<std::string, RecordedFolder> folders;
+};
+
+// A 64-bit FNV-1a hash of bytes, continued from `hash`: the record's checksum, and the name of the
+// file that holds it.
+inline constexpr uint64_t kHashStart = 14695981039346656037ull;
+uint64_t HashBytes(std::string_view bytes, uint64_t hash = kHashStart);
+
+// The record as stored: a versioned header, the entries and a checksum over them.
+std::string SerializeCopyRecord(const CopyRecord& record);
+// None for anything that is not a whole record: damaged, cut short, another format.
+std::optional<CopyRecord> ParseCopyRecord(std::string_view bytes);
+
+enum class RecordTrust {
+  Trusted,
+  None,           // no record, or not a whole one
+  OtherScope,     // another backup folder's, or judged by other rules
+  MarkerDiffers,  // the backup folder was written since (or its marker is gone)
+  TooOld,         // its entries were seen a day ago or more (or ahead of the clock)
+};
+RecordTrust JudgeRecord(const std::optional<CopyRecord>& record, const CopyRecordScope& scope,
+                        const std::optional<std::string>& marker, int64_t now);
+
+// Where the records and the markers are kept.
+class CopyRecordStore {
+ public:
+  virtual ~CopyRecordStore() = default;
+  // The stored record's bytes; none when there is none.
+  virtual std::optional<std::string> Load(const CopyRecordScope& scope) = 0;
+  // Replaces the stored record as a whole, or leaves it as it was.
+  virtual bool Save(const CopyRecordScope& scope, std::string_view bytes) = 0;
+  // Drops the stored record; true when none is left.
+  virtual bool Forget(const CopyRecordScope& scope) = 0;
+  virtual std::optional<std::string> ReadMarker(const std::string& backupFolder) = 0;
+  virtual bool WriteMarker(const std::string& backupFolder, std::string_view passId) = 0;
+  // An id no other pass, here or on another computer, has used.
+  virtual std::string NewPassId() = 0;
+  virtual int64_t Now() = 0;  // ticks, UTC
+};
+
+// The record as one pass reads and updates it. Entries may be added from the copy threads.
+class PassRecord {
+ public:
+  explicit PassRecord(CopyRecordStore& store) : store_(store) {}
+
+  // Loads and judges the stored record once the backup folder and its rules are known.
+  void Open(const CopyRecordScope& scope, const std::string& backupFolder);
+  RecordTrust trust() const { return trust_; }
+  bool trusted() const { return trust_ == RecordTrust::Trusted; }
+
+  // True when the copy folder is known to exist and each file (name, stamp) matches the stamp
+  // its copy was made from: nothing there needs its copy looked at.
+  bool Covers(const std::string& copyFolder,
+              const std::vector<std::pair<std::string_view, FileStamp>>& files) const;
+  // True when the trusted record knows the copy folder: its listing may not be needed.
+  bool Knows(const std::string& copyFolder) const;
+
+  // The copy folder was listed: what the record held of it goes, and what is seen now comes.
+  void Listed(const std::string& copyFolder);
+  // The copy of name in copyFolder is up to date with the source's stamp (found so, or a copy
+  // of that version complete and in place).
+  void Verified(const std::string& copyFolder, std::string_view name, const FileStamp& stamp);
+  // Called before each copy is started: the first one drops the stored record, so that a pass
+  // cut short leaves none that could claim the copy; the folder is listed again by the next
+  // pass (a copy placed may leave a temporary file the medium removes only later).
+  void WillCopy(const std::string& copyFolder);
+  // Stores what the pass learned and marks the backup folder with it. Nothing is stored when the
+  // backup folder went away in mid-pass.
+  void Close(bool backupReachable);
+
+ private:
+  std::string Key(std::string_view copyFolder) const;
+
+  CopyRecordStore& store_;
+  mutable std::mutex mutex_;
+  bool open_ = false;
+  RecordTrust trust_ = RecordTrust::None;
+  std::string backupFolder_;
+  std::optional<std::string> marker_;  // as read at the start
+  CopyRecord record_;
+  bool changed_ = false;
+  bool forgotten_ = false;  // the stored record was dropped before a copy
+  std::unordered_set<std::string> copiedInto_;
+};
+
+}  // namespace tv

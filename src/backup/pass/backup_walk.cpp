@@ -1,0 +1,437 @@
+#include "backup/pass/backup_walk.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "paths/paths.h"
+#include "backup/pass/copy_pool.h"
+#include "backup/medium/copy_record.h"
+#include "backup/pass/listing_prefetch.h"
+#include "backup/versions/version_upkeep.h"
+#include "backup/versions/versions.h"
+#include "common/text.h"
+
+namespace tv {
+
+namespace {
+// Copies waiting for a worker, at most: the queue stays small on huge trees.
+constexpr size_t kQueuedCopies = 512;
+// How long the walk waits for copies or a listing before it lets window events run again.
+constexpr std::chrono::milliseconds kWaitSlice{50};
+// Folders listed ahead of the one being walked, at most: enough to keep the listing threads busy,
+// few enough that the listings are fresh when they are used.
+constexpr size_t kListingsAhead = 16;
+// And no further ahead once the listings made hold this many entries: a run of huge folders must
+// not fill the memory.
+constexpr size_t kEntriesAhead = 50'000;
+
+// One copy, on whichever thread runs it. A file saved while it was read is tried once more; a
+// second change leaves it for a later pass.
+std::optional<PassFailure> CopyOne(BackupFileSystem& fs, const std::string& source,
+                                   const std::string& target, const std::string& versionFolder) {
+  FsResult copied = fs.CopyFileAtomically(source, target, versionFolder);
+  if (copied.outcome == FsOutcome::SourceChanged)
+    copied = fs.CopyFileAtomically(source, target, versionFolder);
+  switch (copied.outcome) {
+    case FsOutcome::Done:
+      return std::nullopt;
+    case FsOutcome::SourceInUse:
+      return PassFailure{FailureKind::SourceInUse, source, copied.error};
+    case FsOutcome::SourceChanged:
+      return PassFailure{FailureKind::SourceChanged, source, copied.error};
+    case FsOutcome::TooLarge:
+      return PassFailure{FailureKind::TooLarge, source, copied.error};
+    case FsOutcome::NameNotHeld:
+      return PassFailure{FailureKind::NameNotHeld, source, copied.error};
+    default:
+      return PassFailure{FailureKind::CopyFailed, source, copied.error};
+  }
+}
+}  // namespace
+
+std::string ProgressText(std::string_view folder) {
+  return "Backing up " + std::string(folder) + ". Please wait...";
+}
+
+bool CopyIsOutdated(const FileStamp& source, const FileStamp& copy, const MediumTimes& medium) {
+  if (!medium.keepsTimes) return source.size != copy.size;
+  int64_t apart = std::llabs(source.modified - copy.modified);
+  if (medium.fat && source.size == copy.size &&
+      std::llabs(apart - kTicksPerHour) < medium.resolution)
+    return false;
+  if (medium.resolution > 1 && apart < medium.resolution) return source.size != copy.size;
+  return source.modified > copy.modified;
+}
+
+bool CopyDiffers(const FileStamp& source, const FileStamp& copy, const MediumTimes& medium) {
+  return CopyIsOutdated(source, copy, medium) || CopyIsOutdated(copy, source, medium);
+}
+
+std::vector<PassTarget> WholeTrees(const std::vector<std::string>& folders) {
+  std::vector<PassTarget> targets;
+  for (const auto& folder : folders) targets.push_back({folder, true});
+  return targets;
+}
+
+PassReport BackupWalk::RunTargets(const std::vector<PassTarget>& targets,
+                                  const std::string& backUpPath) {
+  backUpPath_ = NormalPath(backUpPath);
+  fullBackUpPath_ = IsFullPath(backUpPath);  // as given: "C:" is drive C's current folder
+  madeFolders_.clear();
+  refusedFolders_.clear();
+  copiedInto_.clear();
+  report_ = {};
+  work_.clear();
+  listingsRequested_ = 0;
+  // Nothing to back up is nothing that failed, with or without a backup folder.
+  if (targets.empty()) return report_;
+  OpenBackupFolder();
+  for (const auto& target : targets) {
+    WorkItem item;
+    item.target = {WithBackslashes(target.folder), target.wholeTree};
+    // Read against whatever the current folder is, it would back up the wrong folder, or none.
+    if (!IsFullPath(item.target.folder)) {
+      Fail(FailureKind::NotFullPath, target.folder, 0);
+      continue;
+    }
+    item.identity = fs_.Identify(item.target.folder);
+    item.realPath = item.identity->found ? item.identity->finalPath : RealPath(item.target.folder);
+    item.root = work_.size();
+    report_.targets.push_back({item.target.folder});
+    work_.push_back(std::move(item));
+  }
+  // The list grows while it is walked, so index it rather than iterate it.
+  for (size_t i = 0; i < work_.size(); ++i) {
+    if (report_.stopped || progress_.StopRequested()) {
+      report_.stopped = true;
+      break;
+    }
+    // Walking the backup folder as a source would copy the backup into itself on every pass.
+    if (InBackupArea(work_[i])) continue;
+    RequestListings(i);
+    progress_.SetLabel(ProgressText(work_[i].target.folder));
+    progress_.HandlePendingEvents();
+    MirrorFolder(i);
+    ++report_.folders;
+  }
+  if (copies_) WaitForCopies(0);
+  if (storing_) fs_.FinishCopies();
+  if (record_) record_->Close(storing_);
+  if (listings_) listings_->Clear();
+  work_.clear();
+  // Told only while the replaced copies are kept: the warning says where they are.
+  if (keepVersions_) report_.massChange = FindMassChange(report_);
+  return report_;
+}
+
+// Asks for the listings of the folders the walk comes to next: each one and its copy.
+void BackupWalk::RequestListings(size_t current) {
+  if (!listings_) return;
+  listingsRequested_ = std::max(listingsRequested_, current);
+  for (; listingsRequested_ < work_.size() && listingsRequested_ <= current + kListingsAhead;
+       ++listingsRequested_) {
+    if (listings_->HeldEntries() > kEntriesAhead) return;
+    const WorkItem& item = work_[listingsRequested_];
+    if (InBackupArea(item)) continue;
+    listings_->Request(item.target.folder);
+    // A copy folder the record knows is listed only if its sources turn out not to match.
+    std::string copies = DestinationFolder(backUpPath_, item.target.folder);
+    if (storing_ && !(record_ && record_->Knows(copies))) listings_->Request(copies);
+  }
+}
+
+uint32_t BackupWalk::List(const std::string& folder, std::vector<FolderEntry>& entries) {
+  if (!listings_) return fs_.List(folder, entries);
+  auto listing = listings_->Take(
+      folder, [this] { progress_.HandlePendingEvents(); }, kWaitSlice);
+  entries = std::move(listing.entries);
+  return listing.error;
+}
+
+// A folder that is not there yet, as the system names the nearest folder above it that is.
+std::string BackupWalk::RealPath(const std::string& path) {
+  std::string rest;
+  for (std::string folder = NormalPath(path);;) {
+    size_t slash = folder.find_last_of('\\');
+    if (slash == std::string::npos || slash == 0) return path;
+    rest = folder.substr(slash) + rest;
+    folder.resize(slash);
+    FolderIdentity above = fs_.Identify(folder + (IsDriveRoot(folder) ? "\\" : ""));
+    if (above.found) return NormalPath(above.finalPath) + rest;
+  }
+}
+
+void BackupWalk::OpenBackupFolder() {
+  backup_ = {};
+  area_ = {};
+  storing_ = false;
+  // An empty or relative backup folder would scatter copies wherever the current folder is.
+  if (!fullBackUpPath_) {
+    Fail(FailureKind::BackupFolderNotFullPath, backUpPath_, 0);
+    return;
+  }
+  backup_ = fs_.Identify(backUpPath_);
+  area_ = BackupAreaRule(backUpPath_, backup_);
+  if (!backup_.found || !backup_.isFolder) {
+    Fail(FailureKind::BackupFolderMissing, backUpPath_, backup_.found ? 0 : backup_.error);
+    backup_ = {};
+    return;
+  }
+  storing_ = true;
+  medium_ = fs_.LearnTimes(backUpPath_);
+  if (!medium_.keepsTimes)
+    report_.notes.push_back("The backup drive keeps no file times: copies are compared by size.");
+  if (record_)
+    record_->Open({backup_.volume, backup_.index, FoldCase(backUpPath_), keepVersions_, medium_},
+                  backUpPath_);
+}
+
+bool BackupWalk::InBackupArea(const WorkItem& item) const {
+  return area_.Contains({item.target.folder, item.realPath, item.identity});
+}
+
+// True when identity is the folder at index folder or one it was found in: following a link
+// there would walk in circles.
+bool BackupWalk::IsOnTheWay(size_t folder, const FolderIdentity& identity) {
+  for (size_t i = folder; i != kNoParent; i = work_[i].parent) {
+    if (!work_[i].identity) work_[i].identity = fs_.Identify(work_[i].target.folder);
+    if (work_[i].identity->SameAs(identity)) return true;
+  }
+  return false;
+}
+
+void BackupWalk::MirrorFolder(size_t index) {
+  const std::string source = work_[index].target.folder;
+  std::vector<FolderEntry> entries;
+  if (uint32_t error = List(source, entries)) Fail(FailureKind::FolderNotListed, source, error);
+  std::string destination;
+  // Sources that all match a trusted record need no look at their copies.
+  bool covered = storing_ && RecordCovers(source, entries);
+  bool stored = storing_ && !covered && MakeDestination(source, destination);
+  std::string versionFolder;
+  if (stored && keepVersions_) versionFolder = VersionFolder(backUpPath_, destination).value_or("");
+  // A folder walked twice (nested listed folders) must see the copies of its first walk, so its
+  // copies are waited for and listed afresh.
+  bool walkedBefore = stored && !copiedInto_.insert(FoldCase(destination)).second;
+  if (walkedBefore && copies_) WaitForCopies(0);
+
+  // One listing of the copies, looked up in memory, instead of one query per file.
+  std::vector<FolderEntry> copyList;
+  std::unordered_map<std::string, const FolderEntry*> copies;
+  std::unordered_set<std::string> cutShort;  // copies written in place and never finished
+  if (stored) {
+    if (walkedBefore)
+      fs_.List(destination, copyList);
+    else
+      List(destination, copyList);
+    if (record_) record_->Listed(destination);
+    cutShort = RemoveAbandonedTemporaries(destination, copyList, entries);
+    // A plain folder in this listing is there for the subfolder that goes into it, so it need not
+    // be made again; a link in its place is not taken, and is refused when that subfolder comes.
+    for (const auto& copy : copyList)
+      if (copy.isFolder && !copy.isLink) madeFolders_.insert(JoinPath(destination, copy.name));
+    for (const auto& copy : copyList)
+      if (!copy.isFolder) copies.emplace(FoldCase(copy.name), &copy);
+  }
+
+  // Names already met in this folder, case ignored: a second one would land on the same copy.
+  std::unordered_set<std::string> names;
+  for (const auto& entry : entries) {
+    if (entry.name == "." || entry.name == "..") continue;
+    if (progress_.StopRequested()) {
+      report_.stopped = true;
+      return;
+    }
+    std::string path = JoinPath(source, entry.name);
+    // Not listed further, not copied, not a failure: only counted.
+    if (leaveOut_.LeavesOut(path, entry.isFolder, entry.hidden, entry.system)) {
+      ++report_.leftOut;
+      continue;
+    }
+    if (!entry.isFolder) {
+      ++report_.filesSeen;
+      ++report_.targets[work_[index].root].filesSeen;
+    }
+    std::string folded = FoldCase(entry.name);
+    if (!names.insert(folded).second) {
+      Fail(FailureKind::CaseClash, path, 0);
+      continue;
+    }
+    if (entry.isFolder) {
+      if (work_[index].target.wholeTree) AddSubfolder(index, entry, path);
+      continue;
+    }
+    if (!stored || !storing_) continue;
+    auto copy = copies.find(folded);
+    // A copy cut short while written in place is replaced whatever its time says, and is no
+    // version worth keeping.
+    if (cutShort.count(folded))
+      Copy(path, destination, entry);
+    else if (BackUpFile(path, destination, entry, copy == copies.end() ? nullptr : copy->second,
+                        versionFolder))
+      ++report_.targets[work_[index].root].filesReplaced;
+  }
+}
+
+bool BackupWalk::RecordCovers(const std::string& source,
+                              const std::vector<FolderEntry>& entries) const {
+  if (!record_ || !record_->trusted()) return false;
+  std::vector<std::pair<std::string_view, FileStamp>> files;
+  for (const auto& entry : entries) {
+    if (entry.isFolder) continue;
+    if (leaveOut_.LeavesOut(JoinPath(source, entry.name), false, entry.hidden, entry.system))
+      continue;
+    files.emplace_back(entry.name, entry.stamp);
+  }
+  return record_->Covers(DestinationFolder(backUpPath_, source), files);
+}
+
+void BackupWalk::AddSubfolder(size_t parent, const FolderEntry& entry, const std::string& path) {
+  WorkItem child;
+  child.target = {path, true};
+  child.realPath = JoinPath(work_[parent].realPath, entry.name);
+  child.parent = parent;
+  child.root = work_[parent].root;
+  if (entry.isLink) {
+    // Followed, so linked content is backed up; but never in circles and never into the backup.
+    FolderIdentity target = fs_.Identify(path);
+    if (!target.found) {
+      Fail(FailureKind::FolderNotListed, path, target.error);
+      return;
+    }
+    child.realPath = target.finalPath;
+    child.identity = target;
+    if (IsOnTheWay(parent, target) || InBackupArea(child)) return;
+  }
+  work_.push_back(std::move(child));
+}
+
+bool BackupWalk::MakeDestination(const std::string& source, std::string& destination) {
+  for (const auto& level : DestinationLevels(backUpPath_, source)) {
+    destination = level;
+    // A network source's first levels spell the backup folder itself ("B:\bk\\"); the backup
+    // folder is never made by a pass.
+    if (IsSameOrInside(backUpPath_, level) && IsSameOrInside(level, backUpPath_)) continue;
+    if (madeFolders_.count(level)) continue;
+    // Told once: every folder below a refused level would meet it again.
+    if (refusedFolders_.count(level)) return false;
+    FsResult made = fs_.CreateFolder(level);
+    if (!made.ok()) {
+      refusedFolders_.insert(level);
+      // A link planted in the backup tree would send the copies wherever it leads.
+      if (made.outcome == FsOutcome::IsLink)
+        Fail(FailureKind::LinkSkipped, level, made.error);
+      else if (!BackupFolderGone(made.error))
+        Fail(FailureKind::FolderNotMade, level, made.error);
+      return false;
+    }
+    madeFolders_.insert(level);
+  }
+  return true;
+}
+
+// Copies whose writer was killed (power lost, logoff, a drive pulled out) would otherwise stay
+// for good. Media that keep no hidden attribute show them like any file, so a leftover is told by
+// its name alone, unless the source folder holds a file of that very name (the copy of a user's
+// own file).
+// Gives the names (folded) of the copies that such leftovers tell were cut short while written in
+// place.
+std::unordered_set<std::string> BackupWalk::RemoveAbandonedTemporaries(
+    const std::string& destination, const std::vector<FolderEntry>& copies,
+    const std::vector<FolderEntry>& sources) {
+  std::unordered_set<std::string> sourceNames, cutShort;
+  for (const auto& copy : copies) {
+    if (copy.isFolder) continue;
+    auto writer = TemporaryFileWriter(copy.name);
+    // Names of the older form were hidden while written; a visible one may be a user's file.
+    if (!writer || (writer->machine == 0 && !copy.hidden)) continue;
+    if (sourceNames.empty())
+      for (const auto& source : sources) sourceNames.insert(FoldCase(source.name));
+    if (sourceNames.count(FoldCase(copy.name))) continue;
+    if (auto target = fs_.RemoveAbandonedTemporary(JoinPath(destination, copy.name), *writer))
+      cutShort.insert(FoldCase(*target));
+  }
+  return cutShort;
+}
+
+bool BackupWalk::BackUpFile(const std::string& path, const std::string& destination,
+                            const FolderEntry& entry, const FolderEntry* copy,
+                            const std::string& versionFolder) {
+  if (!copy) {
+    Copy(path, destination, entry);
+    return false;
+  }
+  bool replace = versionFolder.empty() ? CopyIsOutdated(entry.stamp, copy->stamp, medium_)
+                                       : CopyDiffers(entry.stamp, copy->stamp, medium_);
+  if (!replace) {
+    if (record_) record_->Verified(destination, entry.name, entry.stamp);
+    return false;
+  }
+  // Someone made this copy read-only on purpose: it stays as it is.
+  if (copy->readOnly) {
+    Fail(FailureKind::ReadOnlyCopyKept, path, 0);
+    return false;
+  }
+  Copy(path, destination, entry, versionFolder);
+  return true;
+}
+
+void BackupWalk::Copy(const std::string& source, const std::string& destination,
+                      const FolderEntry& entry, const std::string& versionFolder) {
+  if (record_) record_->WillCopy(destination);
+  // The file system and the record, not the walk: a pool outlives the walk that fed it. The
+  // record learns of a copy only once it is complete and in place.
+  CopyPool::Job job = [&fs = fs_, record = record_, source, destination, name = entry.name,
+                       stamp = entry.stamp, versionFolder] {
+    std::optional<PassFailure> failure =
+        CopyOne(fs, source, JoinPath(destination, name), versionFolder);
+    if (!failure && record) record->Verified(destination, name, stamp);
+    return failure;
+  };
+  if (!copies_) return Count(job());
+  // A full queue is let down to half before the walk goes on, not topped up copy by copy.
+  if (copies_->Pending() >= kQueuedCopies) WaitForCopies(kQueuedCopies / 2);
+  copies_->Submit(source, std::move(job));
+}
+
+void BackupWalk::Count(std::optional<PassFailure> failure) {
+  if (!failure) {
+    ++report_.filesCopied;
+    return;
+  }
+  // A backup drive unplugged or a share gone in the middle of a pass is one failure, told once.
+  bool backupSide =
+      failure->kind != FailureKind::SourceInUse && failure->kind != FailureKind::SourceChanged;
+  if (backupSide && (!storing_ || BackupFolderGone(failure->error))) return;
+  report_.failures.push_back(std::move(*failure));
+}
+
+void BackupWalk::WaitForCopies(size_t pending) {
+  while (!copies_->WaitUntilAtMost(pending, kWaitSlice)) {
+    // Copies not yet started are left for the next pass when the session ends.
+    if (progress_.StopRequested()) copies_->Cancel();
+    progress_.HandlePendingEvents();
+  }
+  CopyPool::Tally done = copies_->TakeTally();
+  report_.filesCopied += done.succeeded;
+  for (auto& failure : done.failures) Count(std::move(failure));
+}
+
+// A backup drive unplugged or a share gone in the middle of a pass: one failure for the pass,
+// not one per file, and no copy tried there any more. Another folder in its place (a mount point
+// left empty) is not the backup folder.
+bool BackupWalk::BackupFolderGone(uint32_t error) {
+  FolderIdentity now = fs_.Identify(backUpPath_);
+  if (now.SameAs(backup_)) return false;
+  Fail(FailureKind::BackupFolderUnreachable, backUpPath_, now.error ? now.error : error);
+  storing_ = false;
+  if (copies_) copies_->Cancel();  // the copies queued would each fail in turn
+  return true;
+}
+
+void BackupWalk::Fail(FailureKind kind, const std::string& path, uint32_t error) {
+  report_.failures.push_back({kind, path, error});
+}
+
+}  // namespace tv

@@ -1,0 +1,423 @@
+#include "backup/restore/restore_index.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "paths/paths.h"
+#include "backup/versions/versions.h"
+#include "common/worker_threads.h"
+#include "common/text.h"
+
+namespace tv {
+
+namespace {
+
+bool IsDriveLetter(std::string_view name) {
+  return name.size() == 1 &&
+         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+}
+
+// Length in bytes of the UTF-8 character that starts at text[i].
+size_t CharLength(std::string_view text, size_t i) {
+  unsigned char c = static_cast<unsigned char>(text[i]);
+  size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+  return std::min(n, text.size() - i);
+}
+
+std::vector<std::string_view> Components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  while (!path.empty()) {
+    size_t slash = path.find('\\');
+    if (slash != 0) parts.push_back(path.substr(0, slash));
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return parts;
+}
+
+}  // namespace
+
+bool MatchesNamePattern(std::string_view name, std::string_view pattern) {
+  std::string n = FoldCase(name), p = FoldCase(pattern);
+  size_t ni = 0, pi = 0;
+  size_t starP = std::string::npos, starN = 0;
+  while (ni < n.size()) {
+    if (pi < p.size() && p[pi] == '*') {
+      starP = ++pi;
+      starN = ni;
+    } else if (pi < p.size() && p[pi] == '?') {
+      ni += CharLength(n, ni);
+      ++pi;
+    } else if (pi < p.size() && p[pi] == n[ni]) {
+      ++ni;
+      ++pi;
+    } else if (starP != std::string::npos) {
+      // The last "*" takes one more character and the rest is tried again.
+      starN += CharLength(n, starN);
+      ni = starN;
+      pi = starP;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == '*') ++pi;
+  return pi == p.size();
+}
+
+RestoreIndex::RestoreIndex(std::string backupPath) : backupPath_(std::move(backupPath)) {
+  folders_.push_back(Folder{"", "", kRoot, {}, {}});
+}
+
+std::string RestoreIndex::PathBelow(IndexId folder, bool original) const {
+  std::vector<IndexId> chain;
+  for (IndexId id = folder; id != kRoot; id = folders_[id].parent) chain.push_back(id);
+  std::string path;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (!path.empty()) path += '\\';
+    path += original ? folders_[*it].name : folders_[*it].stored;
+  }
+  return path;
+}
+
+std::string RestoreIndex::OriginalPath(IndexId folder) const {
+  std::string path = PathBelow(folder, true);
+  // A drive on its own is its root folder.
+  if (path.size() == 2 && path[1] == ':') path += '\\';
+  return path;
+}
+
+std::string RestoreIndex::OriginalFilePath(IndexId file) const {
+  return JoinPath(PathBelow(files_[file].folder, true), files_[file].name);
+}
+
+std::string RestoreIndex::StoredFolderPath(IndexId folder) const {
+  std::string below = PathBelow(folder, false);
+  return below.empty() ? backupPath_ : JoinPath(backupPath_, below);
+}
+
+std::string RestoreIndex::VersionsFolderPath(IndexId folder) const {
+  std::string root = VersionsRoot(backupPath_);
+  std::string below = PathBelow(folder, false);
+  return below.empty() ? root : JoinPath(root, below);
+}
+
+std::string RestoreIndex::StoredPath(IndexId file, const StoredVersion& version) const {
+  const File& f = files_[file];
+  if (version.IsCurrent()) return JoinPath(StoredFolderPath(f.folder), f.name);
+  return JoinPath(VersionsFolderPath(f.folder), version.storedName);
+}
+
+std::optional<RestoreIndex::Place> RestoreIndex::Locate(std::string_view originalPath) const {
+  std::string path = NormalPath(TrimBlanks(originalPath));
+  bool network = path.starts_with("\\\\");
+  std::vector<std::string_view> parts = Components(path);
+  if (parts.empty()) return std::nullopt;
+  std::string first = network ? "\\\\" + std::string(parts[0]) : std::string(parts[0]);
+  Place place{kRoot, std::nullopt};
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string_view part = i == 0 ? std::string_view(first) : parts[i];
+    const Folder& here = folders_[place.folder];
+    auto sub = std::find_if(here.folders.begin(), here.folders.end(), [&](IndexId id) {
+      return EqualsIgnoringCase(folders_[id].name, part);
+    });
+    if (sub != here.folders.end()) {
+      place.folder = *sub;
+      continue;
+    }
+    if (i + 1 == parts.size()) {
+      auto file = std::find_if(here.files.begin(), here.files.end(), [&](IndexId id) {
+        return EqualsIgnoringCase(files_[id].name, part);
+      });
+      if (file != here.files.end()) place.file = *file;
+    }
+    break;
+  }
+  if (place.folder == kRoot) return std::nullopt;
+  return place;
+}
+
+std::vector<IndexId> RestoreIndex::Find(std::string_view query, size_t limit) const {
+  std::vector<IndexId> found;
+  std::string q = FoldCase(TrimBlanks(query));
+  if (q.empty() || limit == 0) return found;
+  if (q.find_first_of("*?") != std::string::npos) {
+    for (IndexId id = 0; id < files_.size() && found.size() < limit; ++id) {
+      std::string_view name(foldedNames_.data() + nameStarts_[id],
+                            nameStarts_[id + 1] - nameStarts_[id] - 1);
+      if (MatchesNamePattern(name, q)) found.push_back(id);
+    }
+    return found;
+  }
+  // One search through all the names at once; each hit is mapped back to its file.
+  std::string_view all(foldedNames_);
+  for (size_t at = all.find(q); at != std::string_view::npos && found.size() < limit;) {
+    auto next = std::upper_bound(nameStarts_.begin(), nameStarts_.end(), at);
+    IndexId id = static_cast<IndexId>(next - nameStarts_.begin() - 1);
+    found.push_back(id);
+    at = all.find(q, *next);
+  }
+  return found;
+}
+
+std::vector<IndexId> RestoreIndex::FilesBelow(IndexId folder) const {
+  std::vector<IndexId> files;
+  std::vector<IndexId> stack{folder};
+  while (!stack.empty()) {
+    const Folder& f = folders_[stack.back()];
+    stack.pop_back();
+    files.insert(files.end(), f.files.begin(), f.files.end());
+    stack.insert(stack.end(), f.folders.rbegin(), f.folders.rend());
+  }
+  return files;
+}
+
+void RestoreIndex::MarkSources(IndexId folder, uint32_t error,
+                               const std::vector<FolderEntry>& entries) {
+  constexpr uint32_t kFileNotFound = 2, kPathNotFound = 3;
+  bool gone = error == kFileNotFound || error == kPathNotFound;
+  if (error != 0 && !gone) return;
+  std::unordered_map<std::string, bool> present;
+  for (const auto& entry : entries)
+    if (!entry.isFolder) present.emplace(FoldCase(entry.name), true);
+  for (IndexId id : folders_[folder].files)
+    files_[id].source = !gone && present.contains(FoldCase(files_[id].name)) ? SourceState::Present
+                                                                             : SourceState::Deleted;
+}
+
+IndexId RestoreIndex::AddFolder(IndexId parent, std::string name, std::string stored) {
+  IndexId id = static_cast<IndexId>(folders_.size());
+  folders_.push_back(Folder{std::move(name), std::move(stored), parent, {}, {}});
+  folders_[parent].folders.push_back(id);
+  return id;
+}
+
+IndexId RestoreIndex::AddFile(IndexId folder, std::string name) {
+  IndexId id = static_cast<IndexId>(files_.size());
+  files_.push_back(File{std::move(name), folder, {}, SourceState::Unknown});
+  folders_[folder].files.push_back(id);
+  return id;
+}
+
+void RestoreIndex::AddVersion(IndexId file, StoredVersion version) {
+  if (!version.IsCurrent()) ++keptVersions_;
+  files_[file].versions.push_back(std::move(version));
+}
+
+void RestoreIndex::Finish() {
+  auto byName = [](const auto& items) {
+    return [&items](IndexId a, IndexId b) {
+      int order = CompareIgnoringCase(items[a].name, items[b].name);
+      return order != 0 ? order < 0 : items[a].name < items[b].name;
+    };
+  };
+  for (Folder& folder : folders_) {
+    std::sort(folder.folders.begin(), folder.folders.end(), byName(folders_));
+    std::sort(folder.files.begin(), folder.files.end(), byName(files_));
+  }
+  for (File& file : files_)
+    std::stable_sort(file.versions.begin(), file.versions.end(),
+                     [](const StoredVersion& a, const StoredVersion& b) {
+                       if (a.IsCurrent() != b.IsCurrent()) return a.IsCurrent();
+                       return a.stamp.modified > b.stamp.modified;
+                     });
+  foldedNames_.clear();
+  nameStarts_.clear();
+  for (const File& file : files_) {
+    nameStarts_.push_back(static_cast<uint32_t>(foldedNames_.size()));
+    foldedNames_ += FoldCase(file.name);
+    foldedNames_ += '\0';
+  }
+  nameStarts_.push_back(static_cast<uint32_t>(foldedNames_.size()));
+}
+
+namespace {
+
+// One folder of the backup or of its versions tree, listed.
+struct Listed {
+  bool versions = false;
+  std::string stored;  // its path below the backup folder (or the versions tree): "C\Docs"
+  uint32_t error = 0;
+  std::vector<FolderEntry> entries;
+};
+
+// Lists whole trees on several threads: each listing queues the folders it finds.
+class TreeLister {
+ public:
+  TreeLister(BackupFileSystem& fs, const RestoreIndexSource& source, const std::atomic<bool>* stop)
+      : fs_(fs), source_(source), stop_(stop) {}
+
+  std::vector<Listed> Run(size_t threads) {
+    queue_.push_back({false, ""});
+    pending_ = 1;
+    std::vector<std::thread> workers;
+    try {
+      StartWorkers(workers, threads, [this] { Work(); });
+    } catch (const std::system_error&) {
+      Work();  // no thread to be had: this one lists everything
+    }
+    for (auto& worker : workers) worker.join();
+    return std::move(listed_);
+  }
+
+ private:
+  std::string PathOf(bool versions, const std::string& stored) const {
+    std::string root = versions ? VersionsRoot(source_.backupPath) : source_.backupPath;
+    return stored.empty() ? root : JoinPath(root, stored);
+  }
+
+  bool Stopping() const { return stop_ && stop_->load(); }
+
+  void Work() {
+    for (;;) {
+      std::pair<bool, std::string> job;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return !queue_.empty() || pending_ == 0 || Stopping(); });
+        if (queue_.empty() || Stopping()) {
+          ready_.notify_all();
+          return;
+        }
+        job = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      Listed listed{job.first, job.second, 0, {}};
+      listed.error = fs_.List(PathOf(job.first, job.second), listed.entries);
+      std::lock_guard lock(mutex_);
+      for (const auto& entry : listed.entries) {
+        if (!entry.isFolder || entry.isLink) continue;  // links in the backup are never followed
+        bool versionsRoot =
+            !listed.versions && listed.stored.empty() && entry.name == kVersionsFolder;
+        queue_.push_back({listed.versions || versionsRoot,
+                          versionsRoot ? std::string() : JoinPathBelow(listed.stored, entry.name)});
+        ++pending_;
+      }
+      listed_.push_back(std::move(listed));
+      --pending_;
+      ready_.notify_all();
+    }
+  }
+
+  static std::string JoinPathBelow(const std::string& stored, const std::string& name) {
+    return stored.empty() ? name : stored + "\\" + name;
+  }
+
+  BackupFileSystem& fs_;
+  const RestoreIndexSource& source_;
+  const std::atomic<bool>* stop_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::pair<bool, std::string>> queue_;
+  size_t pending_ = 0;  // queued or being listed
+  std::vector<Listed> listed_;
+};
+
+// Puts the listings into the index, parents before their folders.
+class IndexAssembler {
+ public:
+  IndexAssembler(RestoreIndex& index, const RestoreIndexSource& source)
+      : index_(index), source_(source) {}
+
+  void Add(Listed& listed) {
+    std::optional<IndexId> folder = FolderFor(listed.stored);
+    // Files lying loose in the backup folder were never copied from anywhere.
+    if (!folder || *folder == RestoreIndex::kRoot) return;
+    if (listed.versions) {
+      AddVersions(*folder, listed.entries);
+      return;
+    }
+    for (auto& entry : listed.entries) {
+      if (entry.isFolder) continue;
+      // A copy being written, or left by a killed writer, is not a version of anything.
+      if (entry.hidden && TemporaryFileWriter(entry.name)) continue;
+      IndexId file = index_.AddFile(*folder, std::move(entry.name));
+      index_.AddVersion(file, {entry.stamp, ""});
+    }
+  }
+
+ private:
+  // The display name of a folder at the top of the backup: "C:" for a drive's, "\\srv" for a
+  // server's; none for anything else there.
+  std::optional<std::string> TopName(std::string_view stored) const {
+    if (IsDriveLetter(stored))
+      return std::string(1, static_cast<char>(std::toupper(stored[0]))) + ":";
+    if (stored == kVersionsFolder) return std::nullopt;
+    bool known = std::any_of(source_.listedServers.begin(), source_.listedServers.end(),
+                             [&](const std::string& s) { return EqualsIgnoringCase(s, stored); });
+    if (!IsDriveRoot(source_.backupPath) || known) return "\\\\" + std::string(stored);
+    return std::nullopt;
+  }
+
+  // The index folder of a path below the backup folder, made with every level it lacks.
+  std::optional<IndexId> FolderFor(const std::string& stored) {
+    if (stored.empty()) return RestoreIndex::kRoot;
+    std::string key = FoldCase(stored);
+    if (auto it = folders_.find(key); it != folders_.end()) return it->second;
+    size_t slash = stored.rfind('\\');
+    std::optional<IndexId> parent;
+    std::string name;
+    if (slash == std::string::npos) {
+      std::optional<std::string> top = TopName(stored);
+      if (!top) return std::nullopt;
+      parent = RestoreIndex::kRoot;
+      name = *top;
+    } else {
+      parent = FolderFor(stored.substr(0, slash));
+      if (!parent) return std::nullopt;
+      name = stored.substr(slash + 1);
+    }
+    IndexId id = index_.AddFolder(*parent, name, stored.substr(slash + 1));
+    folders_.emplace(std::move(key), id);
+    return id;
+  }
+
+  void AddVersions(IndexId folder, std::vector<FolderEntry>& entries) {
+    std::unordered_map<std::string, IndexId> files;
+    for (IndexId id : index_.FolderAt(folder).files)
+      files.emplace(FoldCase(index_.FileAt(id).name), id);
+    for (auto& entry : entries) {
+      if (entry.isFolder || (entry.hidden && TemporaryFileWriter(entry.name))) continue;
+      std::optional<VersionName> version = ParseVersionFileName(entry.name);
+      if (!version) continue;
+      auto [it, added] = files.emplace(FoldCase(version->original), 0);
+      if (added) it->second = index_.AddFile(folder, std::move(version->original));
+      index_.AddVersion(it->second, {entry.stamp, std::move(entry.name)});
+    }
+  }
+
+  RestoreIndex& index_;
+  const RestoreIndexSource& source_;
+  std::unordered_map<std::string, IndexId> folders_;
+};
+
+}  // namespace
+
+RestoreIndexResult BuildRestoreIndex(BackupFileSystem& fs, const RestoreIndexSource& source,
+                                     size_t threads, const std::atomic<bool>* stop) {
+  RestoreIndexResult result{RestoreIndex(source.backupPath), 0, 0, 0, false};
+  std::vector<Listed> listed = TreeLister(fs, source, stop).Run(threads);
+  result.stopped = stop && stop->load();
+  // Parents first: a folder's path is longer than its parent's. Current copies before versions,
+  // so each version finds its file.
+  std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+    if (a.versions != b.versions) return !a.versions;
+    if (a.stored.size() != b.stored.size()) return a.stored.size() < b.stored.size();
+    return a.stored < b.stored;
+  });
+  IndexAssembler assembler(result.index, source);
+  for (Listed& folder : listed) {
+    if (folder.error != 0) {
+      if (!folder.versions && folder.stored.empty()) result.error = folder.error;
+      if (result.foldersNotListed++ == 0) result.firstFolderError = folder.error;
+    }
+    assembler.Add(folder);
+  }
+  if (result.error) result.foldersNotListed = 0;
+  result.index.Finish();
+  return result;
+}
+
+}  // namespace tv

@@ -1,0 +1,134 @@
+#pragma once
+// What the backup holds, under the paths its files came from ("C:\Docs\report.docx", not
+// "<backup>\C\Docs\report.docx"): the index the Restore window shows and searches. It is built
+// from listings of the backup folder and of its versions tree, and knows for every file its
+// current backup copy and each version kept of it.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backup/pass/backup_walk.h"
+
+namespace tv {
+
+using IndexId = uint32_t;
+
+// One version of a file held by the backup.
+struct StoredVersion {
+  FileStamp stamp;
+  // The version file's name in the versions tree; empty for the current backup copy.
+  std::string storedName;
+  bool IsCurrent() const { return storedName.empty(); }
+};
+
+// Whether the file is still where it was backed up from; known once its source folder was looked
+// at.
+enum class SourceState : uint8_t { Unknown, Present, Deleted };
+
+class RestoreIndex {
+ public:
+  struct Folder {
+    std::string name;    // as shown: "C:", "\\srv", "share", "Docs"
+    std::string stored;  // its folder's name in the backup: "C", "srv", "share", "Docs"
+    IndexId parent = 0;
+    std::vector<IndexId> folders, files;  // sorted by name once the index is finished
+  };
+  struct File {
+    std::string name;
+    IndexId folder = 0;
+    // The current backup copy first, when there is one, then the kept versions, newest first.
+    std::vector<StoredVersion> versions;
+    SourceState source = SourceState::Unknown;
+  };
+  // A place in the index: a folder, and a file in it when one was named.
+  struct Place {
+    IndexId folder = 0;
+    std::optional<IndexId> file;
+  };
+  static constexpr IndexId kRoot = 0;
+
+  explicit RestoreIndex(std::string backupPath = "");
+
+  const std::string& BackupPath() const { return backupPath_; }
+  const Folder& FolderAt(IndexId id) const { return folders_[id]; }
+  const File& FileAt(IndexId id) const { return files_[id]; }
+  size_t FolderCount() const { return folders_.size(); }
+  size_t FileCount() const { return files_.size(); }
+  // Versions kept besides the current copies.
+  size_t KeptVersionCount() const { return keptVersions_; }
+
+  // "C:\Docs", "\\srv\share\x"; "" for the root.
+  std::string OriginalPath(IndexId folder) const;
+  std::string OriginalFilePath(IndexId file) const;
+  // Where a folder's current copies lie, and where its kept versions lie.
+  std::string StoredFolderPath(IndexId folder) const;
+  std::string VersionsFolderPath(IndexId folder) const;
+  // The file that holds one version of a file.
+  std::string StoredPath(IndexId file, const StoredVersion& version) const;
+
+  // The folder (and file) an original path names, case ignored; a path that goes deeper than
+  // the backup holds gives the deepest folder on its way. None when not even its drive or server
+  // is in the backup.
+  std::optional<Place> Locate(std::string_view originalPath) const;
+
+  // Files whose name holds query (case ignored), or matches it when it has "*" or "?" (a whole
+  // name pattern: "*.docx", "report?.txt"), in index order; at most limit of them.
+  std::vector<IndexId> Find(std::string_view query, size_t limit) const;
+
+  // Every file in folder and below it.
+  std::vector<IndexId> FilesBelow(IndexId folder) const;
+
+  // Marks folder's files present or deleted from what a listing of its source folder found
+  // (error: that listing's result; a missing folder deletes them all, other errors tell nothing).
+  void MarkSources(IndexId folder, uint32_t error, const std::vector<FolderEntry>& entries);
+
+  // Building, before Finish.
+  IndexId AddFolder(IndexId parent, std::string name, std::string stored);
+  IndexId AddFile(IndexId folder, std::string name);
+  void AddVersion(IndexId file, StoredVersion version);
+  // Sorts every folder's entries and each file's versions, and prepares the search.
+  void Finish();
+
+ private:
+  std::string PathBelow(IndexId folder, bool original) const;
+
+  std::string backupPath_;
+  std::vector<Folder> folders_;
+  std::vector<File> files_;
+  size_t keptVersions_ = 0;
+  // Every file's name, folded, each ended by a NUL; nameStarts_[i] is where file i's begins.
+  std::string foldedNames_;
+  std::vector<uint32_t> nameStarts_;
+};
+
+// True when a name matches a pattern of "*" (any run of characters) and "?" (one character),
+// case ignored.
+bool MatchesNamePattern(std::string_view name, std::string_view pattern);
+
+// What building an index needs to know besides the file system.
+struct RestoreIndexSource {
+  std::string backupPath;
+  // Network servers the folder list names: on a backup folder that is a whole drive, the drive's
+  // other folders are told from servers' mirror folders by these.
+  std::vector<std::string> listedServers;
+};
+
+struct RestoreIndexResult {
+  RestoreIndex index;
+  uint32_t error = 0;           // the backup folder itself could not be listed
+  size_t foldersNotListed = 0;  // folders inside it that could not be listed
+  uint32_t firstFolderError = 0;
+  bool stopped = false;
+};
+
+// Lists the backup folder and its versions tree on up to `threads` threads (the file system must
+// take calls from several threads at once) and builds the index. Ends early, with what it has,
+// once *stop is set.
+RestoreIndexResult BuildRestoreIndex(BackupFileSystem& fs, const RestoreIndexSource& source,
+                                     size_t threads, const std::atomic<bool>* stop = nullptr);
+
+}  // namespace tv

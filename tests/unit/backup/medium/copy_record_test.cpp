@@ -1,0 +1,377 @@
+#include "backup/medium/copy_record.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "backup/leave_out/leave_out.h"
+#include "backup/fake_file_system.h"
+
+namespace tv {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::FakeFileSystem;
+using ::testing::IsEmpty;
+using testing::RecordingProgress;
+
+constexpr const char* kBackup = "B:\\bk";
+constexpr int64_t kStart = 134'000'000'000'000'000;  // some day in 2025, in ticks
+
+CopyRecord SampleRecord() {
+  CopyRecord record;
+  record.scope = {7, 42, "b:\\bk", true, {2 * kTicksPerSecond, true, true}};
+  record.passId = "1f2e3d";
+  record.verifiedSince = kStart;
+  record.folders["c\\docs"] = {{"a.txt", {100, 1}}, {"\xc3\xa9t\xc3\xa9.txt", {-5, 1ull << 40}}};
+  record.folders["c\\docs\\empty"] = {};
+  return record;
+}
+
+void ExpectSame(const CopyRecord& a, const CopyRecord& b) {
+  EXPECT_EQ(a.scope, b.scope);
+  EXPECT_EQ(a.passId, b.passId);
+  EXPECT_EQ(a.verifiedSince, b.verifiedSince);
+  EXPECT_EQ(a.folders, b.folders);
+}
+
+TEST(CopyRecordFormat, ARecordReadsBackAsWritten) {
+  CopyRecord record = SampleRecord();
+  std::optional<CopyRecord> read = ParseCopyRecord(SerializeCopyRecord(record));
+  ASSERT_TRUE(read);
+  ExpectSame(*read, record);
+  // An empty record too.
+  read = ParseCopyRecord(SerializeCopyRecord(CopyRecord{}));
+  ASSERT_TRUE(read);
+  EXPECT_THAT(read->folders, IsEmpty());
+}
+
+// Whatever happened to the file, only a whole record is read: anything else is none, and costs
+// one full listing.
+TEST(CopyRecordFormat, AnythingButAWholeRecordIsNone) {
+  const std::string whole = SerializeCopyRecord(SampleRecord());
+  for (size_t size = 0; size < whole.size(); ++size)
+    EXPECT_FALSE(ParseCopyRecord(whole.substr(0, size))) << "cut to " << size << " bytes";
+  for (size_t at = 0; at < whole.size(); ++at) {
+    std::string damaged = whole;
+    damaged[at] ^= 0x10;
+    EXPECT_FALSE(ParseCopyRecord(damaged)) << "byte " << at << " changed";
+  }
+  EXPECT_FALSE(ParseCopyRecord(whole + "x"));
+  std::string otherFormat = whole;
+  otherFormat[7] = '2';
+  EXPECT_FALSE(ParseCopyRecord(otherFormat));
+  EXPECT_FALSE(ParseCopyRecord(std::string(4096, '\0')));
+}
+
+TEST(CopyRecordFormat, TheMarkerIsPassedOverAndNeverTakenForALeftover) {
+  EXPECT_TRUE(
+      LeaveOut().LeavesOut(std::string("D:\\") + std::string(kPassMarkerName), false, true, false));
+  EXPECT_TRUE(IsTemporaryFileName(kPassMarkerName));
+  EXPECT_FALSE(TemporaryFileWriter(kPassMarkerName));
+}
+
+TEST(JudgeRecord, TrustedOnlyForItsFolderAndRulesWhileTheMarkerMatchesForADay) {
+  const CopyRecord record = SampleRecord();
+  const CopyRecordScope& scope = record.scope;
+  auto with = [&](auto change) {
+    CopyRecordScope other = scope;
+    change(other);
+    return other;
+  };
+  struct Case {
+    const char* what;
+    std::optional<CopyRecord> record;
+    CopyRecordScope scope;
+    std::optional<std::string> marker;
+    int64_t now;
+    RecordTrust expected;
+  };
+  const Case cases[] = {
+      {"matching", record, scope, "1f2e3d", kStart + kTicksPerHour, RecordTrust::Trusted},
+      {"just written", record, scope, "1f2e3d", kStart, RecordTrust::Trusted},
+      {"no record", std::nullopt, scope, "1f2e3d", kStart, RecordTrust::None},
+      {"another volume", record, with([](auto& s) { s.volume = 8; }), "1f2e3d", kStart,
+       RecordTrust::OtherScope},
+      {"another folder there", record, with([](auto& s) { s.index = 43; }), "1f2e3d", kStart,
+       RecordTrust::OtherScope},
+      {"another path", record, with([](auto& s) { s.folder = "b:\\other"; }), "1f2e3d", kStart,
+       RecordTrust::OtherScope},
+      {"versions switched", record, with([](auto& s) { s.keepVersions = false; }), "1f2e3d", kStart,
+       RecordTrust::OtherScope},
+      {"other time rules", record, with([](auto& s) { s.medium.resolution = 1; }), "1f2e3d", kStart,
+       RecordTrust::OtherScope},
+      {"no marker", record, scope, std::nullopt, kStart, RecordTrust::MarkerDiffers},
+      {"another pass's marker", record, scope, "99", kStart, RecordTrust::MarkerDiffers},
+      {"a day old", record, scope, "1f2e3d", kStart + kTicksPerDay, RecordTrust::TooOld},
+      {"clock set back", record, scope, "1f2e3d", kStart - 1, RecordTrust::TooOld},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(JudgeRecord(c.record, c.scope, c.marker, c.now), c.expected) << c.what;
+  CopyRecord noId = record;
+  noId.passId.clear();
+  EXPECT_EQ(JudgeRecord(noId, scope, "", kStart), RecordTrust::MarkerDiffers);
+}
+
+// One backup folder's record and marker, in memory.
+class FakeRecordStore : public CopyRecordStore {
+ public:
+  std::optional<std::string> record;
+  std::optional<std::string> marker;
+  int64_t now = kStart;
+  bool dead = false;          // the process was killed: nothing more is written
+  bool refuseForget = false;  // the stored record cannot be removed
+  int saves = 0, markerWrites = 0;
+
+  std::optional<std::string> Load(const CopyRecordScope&) override { return record; }
+  bool Save(const CopyRecordScope&, std::string_view bytes) override {
+    if (dead) return false;
+    ++saves;
+    record = std::string(bytes);
+    return true;
+  }
+  bool Forget(const CopyRecordScope&) override {
+    if (dead || refuseForget) return !record;
+    record.reset();
+    return true;
+  }
+  std::optional<std::string> ReadMarker(const std::string&) override { return marker; }
+  bool WriteMarker(const std::string&, std::string_view passId) override {
+    if (dead) return false;
+    ++markerWrites;
+    marker = std::string(passId);
+    return true;
+  }
+  std::string NewPassId() override { return "pass" + std::to_string(++ids_); }
+  int64_t Now() override { return now; }
+
+ private:
+  int ids_ = 0;
+};
+
+class CopyRecordWalkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs.AddFolder(kBackup);
+    fs.AddFolder("C:\\Docs");
+    fs.AddFolder("C:\\Docs\\Sub");
+    fs.AddFolder("C:\\Docs\\Sub\\Empty");
+    fs.AddFile("C:\\Docs\\a.txt", 100, "a");
+    fs.AddFile("C:\\Docs\\b.txt", 100, "b");
+    fs.AddFile("C:\\Docs\\Sub\\c.txt", 100, "c");
+    fs.AddFile("C:\\Docs\\desktop.ini", 100, "system");
+    fs.MarkSystem("C:\\Docs\\desktop.ini");  // left out: it must not keep the folder uncovered
+  }
+  PassReport Pass(std::vector<PassTarget> targets = {{"C:\\Docs", true}}) {
+    fs.copied.clear();
+    fs.listedFolders.clear();
+    PassRecord record(store);
+    BackupWalk walk(fs, progress);
+    walk.UseRecord(&record);
+    walk.KeepVersions(keepVersions);
+    PassReport report = walk.RunTargets(targets, kBackup);
+    trust = record.trust();
+    return report;
+  }
+  // The first pass copies, the second lists the folders copied into: from then on the record
+  // covers every folder.
+  void SteadyState() {
+    Pass();
+    Pass();
+    ASSERT_EQ(trust, RecordTrust::Trusted);
+  }
+  std::vector<std::string> BackupListings() const {
+    std::vector<std::string> out;
+    for (const auto& folder : fs.listedFolders)
+      if (folder.starts_with(kBackup)) out.push_back(folder);
+    return out;
+  }
+
+  FakeFileSystem fs;
+  FakeRecordStore store;
+  RecordingProgress progress;
+  bool keepVersions = false;
+  RecordTrust trust = RecordTrust::None;
+};
+
+TEST_F(CopyRecordWalkTest, MatchingSourcesAreNotListedOnTheBackupSide) {
+  EXPECT_EQ(Pass().filesCopied, 3);
+  EXPECT_EQ(trust, RecordTrust::None);  // nothing there yet
+  EXPECT_EQ(store.markerWrites, 1);
+  // The folders copied into are listed once more, for anything the medium left behind.
+  EXPECT_EQ(Pass().filesCopied, 0);
+  EXPECT_EQ(trust, RecordTrust::Trusted);
+  EXPECT_THAT(BackupListings(), ElementsAre("B:\\bk\\C\\Docs", "B:\\bk\\C\\Docs\\Sub"));
+
+  int saves = store.saves, marks = store.markerWrites, creations = fs.folderCreations;
+  PassReport report = Pass();
+  EXPECT_EQ(trust, RecordTrust::Trusted);
+  EXPECT_THAT(BackupListings(), IsEmpty());
+  EXPECT_THAT(fs.listedFolders, ElementsAre("C:\\Docs", "C:\\Docs\\Sub", "C:\\Docs\\Sub\\Empty"));
+  EXPECT_EQ(report.filesCopied, 0);
+  EXPECT_EQ(report.filesSeen, 3);
+  EXPECT_EQ(report.leftOut, 1);
+  EXPECT_THAT(report.failures, IsEmpty());
+  // Nothing written anywhere, and no folder made.
+  EXPECT_EQ(store.saves, saves);
+  EXPECT_EQ(store.markerWrites, marks);
+  EXPECT_EQ(fs.folderCreations, creations);
+
+  // A new folder is the only one whose copies are looked at.
+  fs.AddFolder("C:\\Docs\\Sub\\New");
+  fs.AddFile("C:\\Docs\\Sub\\New\\n.txt", 100);
+  EXPECT_THAT(Pass().filesCopied, 1);
+  EXPECT_THAT(BackupListings(), ElementsAre("B:\\bk\\C\\Docs\\Sub\\New"));
+}
+
+// Every edit a plain comparison would copy is copied, and only its folder's copies are listed.
+TEST_F(CopyRecordWalkTest, AnEditBetweenPassesIsCopied) {
+  struct Case {
+    const char* what;
+    int64_t modified;
+    const char* content;
+    bool versions;
+    int64_t resolution;  // of the backup medium's times
+  };
+  const Case cases[] = {
+      {"saved later, same size", 200, "A", false, 1},
+      {"within the medium's 2 s, other size", 100, "aa", false, 2 * kTicksPerSecond},
+      {"an older version put back, versions kept", 50, "0", true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs = FakeFileSystem();
+    store = FakeRecordStore();
+    SetUp();
+    keepVersions = c.versions;
+    fs.medium.resolution = c.resolution;
+    SteadyState();
+    fs.AddFile("C:\\Docs\\a.txt", c.modified, c.content);
+    EXPECT_EQ(Pass().filesCopied, 1);
+    EXPECT_THAT(fs.copied, ElementsAre("C:\\Docs\\a.txt"));
+    EXPECT_THAT(BackupListings(), ElementsAre("B:\\bk\\C\\Docs"));
+    EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\a.txt")->content, c.content);
+    EXPECT_EQ(Pass().filesCopied, 0);
+  }
+}
+
+// A record that cannot be trusted costs one listing of every copy folder, never a missed copy.
+TEST_F(CopyRecordWalkTest, ARecordNotTrustedCostsOneFullListing) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeRecordStore&, bool& versions)> change;
+    RecordTrust trust;
+  };
+  const Case cases[] = {
+      {"lost", [](auto& s, bool&) { s.record.reset(); }, RecordTrust::None},
+      {"damaged", [](auto& s, bool&) { (*s.record)[20] ^= 1; }, RecordTrust::None},
+      {"cut short", [](auto& s, bool&) { s.record->resize(s.record->size() / 2); },
+       RecordTrust::None},
+      {"another folder's",
+       [](auto& s, bool&) {
+         CopyRecord other = *ParseCopyRecord(*s.record);
+         other.scope.folder = "e:\\elsewhere";
+         s.record = SerializeCopyRecord(other);
+       },
+       RecordTrust::OtherScope},
+      {"versions switched on", [](auto&, bool& versions) { versions = true; },
+       RecordTrust::OtherScope},
+      {"a day old", [](auto& s, bool&) { s.now += kTicksPerDay; }, RecordTrust::TooOld},
+      {"another pass wrote there", [](auto& s, bool&) { s.marker = "elsewhere"; },
+       RecordTrust::MarkerDiffers},
+      {"marker removed", [](auto& s, bool&) { s.marker.reset(); }, RecordTrust::MarkerDiffers},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs = FakeFileSystem();
+    store = FakeRecordStore();
+    keepVersions = false;
+    SetUp();
+    SteadyState();
+    // Changed behind the record's back: the copy is outdated while its source still matches.
+    fs.AddFile("B:\\bk\\C\\Docs\\Sub\\c.txt", 50, "stale");
+    c.change(store, keepVersions);
+    EXPECT_EQ(Pass().filesCopied, 1);
+    EXPECT_EQ(trust, c.trust);
+    EXPECT_THAT(BackupListings(), ElementsAre("B:\\bk\\C\\Docs", "B:\\bk\\C\\Docs\\Sub",
+                                              "B:\\bk\\C\\Docs\\Sub\\Empty"));
+    EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\Sub\\c.txt")->content, "c");
+    Pass();
+    EXPECT_EQ(trust, RecordTrust::Trusted);
+  }
+}
+
+// Killed after a copy was placed and before the record was written: the next pass lists the
+// copies again. Without that, the version put back below would match the old record and be
+// missed, its copy still holding the newer one.
+TEST_F(CopyRecordWalkTest, ACrashBetweenACopyAndTheRecordCostsAListingNeverAMiss) {
+  for (bool refuseForget : {false, true}) {
+    SCOPED_TRACE(refuseForget ? "the record could not be removed" : "the record removed");
+    fs = FakeFileSystem();
+    store = FakeRecordStore();
+    SetUp();
+    keepVersions = true;
+    SteadyState();
+    fs.AddFile("C:\\Docs\\a.txt", 200, "A");
+    store.refuseForget = refuseForget;
+    fs.beforeCopy = [this] { store.dead = true; };
+    EXPECT_EQ(Pass().filesCopied, 1);
+    fs.beforeCopy = nullptr;
+    store.dead = false;
+    store.refuseForget = false;
+
+    fs.AddFile("C:\\Docs\\a.txt", 100, "a");  // the earlier version restored, with its time
+    EXPECT_EQ(Pass().filesCopied, 1);
+    EXPECT_NE(trust, RecordTrust::Trusted);
+    EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\a.txt")->content, "a");
+  }
+}
+
+TEST_F(CopyRecordWalkTest, AFailedCopyIsNotRecordedAndIsTriedAgain) {
+  SteadyState();
+  fs.AddFile("C:\\Docs\\a.txt", 200, "A");
+  fs.FailCopiesOf("C:\\Docs\\a.txt");
+  EXPECT_EQ(Pass().failures.size(), 1u);
+  EXPECT_EQ(Pass().failures.size(), 1u);
+  EXPECT_THAT(BackupListings(), ElementsAre("B:\\bk\\C\\Docs"));
+  fs.HealCopiesOf("C:\\Docs\\a.txt");
+  EXPECT_EQ(Pass().filesCopied, 1);
+  EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\a.txt")->content, "A");
+}
+
+// A pass of one folder where a change was seen keeps what the record knows of the others.
+TEST_F(CopyRecordWalkTest, APassOfOneFolderKeepsTheRestOfTheRecord) {
+  SteadyState();
+  fs.AddFile("C:\\Docs\\Sub\\c.txt", 200, "C");
+  EXPECT_EQ(Pass({{"C:\\Docs\\Sub", false}}).filesCopied, 1);
+  EXPECT_EQ(Pass().filesCopied, 0);
+  EXPECT_THAT(BackupListings(), ElementsAre("B:\\bk\\C\\Docs\\Sub"));
+  Pass();
+  EXPECT_THAT(BackupListings(), IsEmpty());
+}
+
+TEST_F(CopyRecordWalkTest, WhatAnotherPassWroteMeanwhileIsNotTakenIn) {
+  SteadyState();
+  fs.AddFile("C:\\Docs\\a.txt", 200, "A");
+  // Another computer's pass ends while this one copies.
+  fs.beforeCopy = [this] { store.marker = "another computer"; };
+  EXPECT_EQ(Pass().filesCopied, 1);
+  EXPECT_FALSE(store.record);
+  fs.beforeCopy = nullptr;
+  Pass();
+  EXPECT_EQ(trust, RecordTrust::None);
+  EXPECT_EQ(BackupListings().size(), 3u);
+}
+
+TEST_F(CopyRecordWalkTest, ABackupFolderGoneInMidPassStoresNothing) {
+  SteadyState();
+  fs.AddFile("C:\\Docs\\a.txt", 200, "A");
+  int saves = store.saves;
+  fs.beforeCopy = [this] { fs.Remove(kBackup); };
+  PassReport report = Pass();
+  EXPECT_EQ(report.failures.size(), 1u);
+  EXPECT_EQ(store.saves, saves);
+  EXPECT_FALSE(store.record);  // dropped before the copy was tried
+}
+
+}  // namespace
+}  // namespace tv

@@ -1,0 +1,222 @@
+// Restoring: what is planned for a folder as it was at a time, and the copies, which never lose a
+// file found in the way.
+#include "backup/restore/restore_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "backup/versions/versions.h"
+#include "backup/fake_file_system.h"
+
+namespace tv {
+namespace {
+
+using testing::FakeFileSystem;
+
+constexpr int64_t S = kTicksPerSecond;
+const std::string V = "B:\\bk\\" + std::string(kVersionsFolder);
+const char* const kDocsVersions = "B:\\bk\\.Tessvale versions\\C\\Docs";
+
+// Where the version of C:\Docs\<name> from `seconds` is kept.
+std::string Kept(const std::string& name, int64_t seconds) {
+  return std::string(kDocsVersions) + "\\" + VersionFileName(name, seconds * S);
+}
+
+class Progress : public RestoreProgress {
+ public:
+  int cancelAfter = -1;
+  std::vector<std::string> steps;
+  void Step(size_t, size_t, const std::string& path) override { steps.push_back(path); }
+  bool Cancelled() override {
+    return cancelAfter >= 0 && static_cast<int>(steps.size()) >= cancelAfter;
+  }
+};
+
+// Docs holds a.txt (versions at 100, 200, current 300) and Sub\b.txt (current 250); new.txt came
+// at 400. The source folder C:\Docs is there too.
+struct Sample {
+  FakeFileSystem fs;
+  RestoreIndex index;
+  Sample() {
+    for (const std::string& folder :
+         std::vector<std::string>{"B:\\bk", "B:\\bk\\C", "B:\\bk\\C\\Docs", "B:\\bk\\C\\Docs\\Sub",
+                                  V, V + "\\C", kDocsVersions, "C:\\Docs"})
+      fs.AddFolder(folder);
+    fs.AddFile("B:\\bk\\C\\Docs\\a.txt", 300 * S, "a300");
+    fs.AddFile(Kept("a.txt", 100), 100 * S, "a100");
+    fs.AddFile(Kept("a.txt", 200), 200 * S, "a200");
+    fs.AddFile("B:\\bk\\C\\Docs\\Sub\\b.txt", 250 * S, "b250");
+    fs.AddFile("B:\\bk\\C\\Docs\\new.txt", 400 * S, "n400");
+    testing::LockedFileSystem locked(fs);
+    index = std::move(BuildRestoreIndex(locked, {"B:\\bk", {}}, 2).index);
+  }
+  IndexId Docs() const { return index.Locate("C:\\Docs")->folder; }
+  RestoreReport Run(const std::vector<RestoreStep>& steps, Progress* progress = nullptr) {
+    Progress none;
+    return RunRestore(fs, steps, progress ? *progress : none);
+  }
+  std::string Content(const std::string& path) {
+    auto* node = fs.Find(path);
+    return node ? node->content + "@" + std::to_string(node->stamp.modified / S) : "missing";
+  }
+};
+
+TEST(RestorePlan, FolderAsItWasAtATimeTakesEachFilesNewestVersionThen) {
+  Sample s;
+  struct Case {
+    std::optional<int64_t> when;
+    std::vector<std::pair<std::string, int64_t>> expected;  // target, version's time
+  };
+  const Case cases[] = {
+      {50, {}},  // before anything was backed up: nothing, and nothing deleted
+      {100, {{"C:\\Docs\\a.txt", 100}}},
+      {249, {{"C:\\Docs\\a.txt", 200}}},
+      {250, {{"C:\\Docs\\a.txt", 200}, {"C:\\Docs\\Sub\\b.txt", 250}}},
+      {399, {{"C:\\Docs\\a.txt", 300}, {"C:\\Docs\\Sub\\b.txt", 250}}},
+      {std::nullopt,
+       {{"C:\\Docs\\a.txt", 300}, {"C:\\Docs\\new.txt", 400}, {"C:\\Docs\\Sub\\b.txt", 250}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when ? std::to_string(*c.when) : "newest");
+    std::vector<std::pair<std::string, int64_t>> planned;
+    for (const auto& step : PlanFolderRestore(
+             s.index, s.Docs(), c.when ? std::optional<int64_t>(*c.when * S) : std::nullopt))
+      planned.push_back({step.to, step.stamp.modified / S});
+    std::sort(planned.begin(), planned.end());
+    auto expected = c.expected;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(planned, expected);
+  }
+  // Elsewhere: the folder under its own name inside the chosen one.
+  std::string out = "E:\\Out";
+  std::vector<std::string> targets;
+  for (const auto& step : PlanFolderRestore(s.index, s.Docs(), 260 * S, &out)) {
+    targets.push_back(step.to);
+    EXPECT_TRUE(step.keepFolder.empty());
+  }
+  std::sort(targets.begin(), targets.end());
+  EXPECT_EQ(targets,
+            (std::vector<std::string>{"E:\\Out\\Docs\\Sub\\b.txt", "E:\\Out\\Docs\\a.txt"}));
+}
+
+TEST(RestoreRun, AFileInTheWayIsKeptAsAVersionFirst) {
+  struct Case {
+    std::string name;
+    std::string there;  // content@time of C:\Docs\a.txt before, "" when missing
+    std::string restored;
+    std::vector<std::string> kept;  // in the versions folder afterwards, beyond the two
+    size_t keptCount, unchanged;
+  };
+  const Case cases[] = {
+      {"nothing there", "", "a100@100", {}, 0, 0},
+      {"an edited file", "edited@900", "a100@100", {"edited@900"}, 1, 0},
+      {"the current copy, held already", "a300@300", "a100@100", {}, 0, 0},
+      {"that very version", "a100@100", "a100@100", {}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sample s;
+    if (!c.there.empty()) {
+      size_t at = c.there.find('@');
+      s.fs.AddFile("C:\\Docs\\a.txt", std::stoll(c.there.substr(at + 1)) * S,
+                   c.there.substr(0, at));
+    }
+    IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
+    const StoredVersion& oldest = s.index.FileAt(a).versions.back();
+    RestoreReport report = s.Run({PlanFileRestore(s.index, a, oldest)});
+    EXPECT_TRUE(report.failures.empty());
+    EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), c.restored);
+    EXPECT_EQ(report.kept, c.keptCount);
+    EXPECT_EQ(report.unchanged, c.unchanged);
+    EXPECT_EQ(report.restored, 1 - c.unchanged);
+    for (const auto& kept : c.kept)
+      EXPECT_EQ(s.Content(Kept("a.txt", std::stoll(kept.substr(kept.find('@') + 1)))), kept);
+  }
+}
+
+TEST(RestoreRun, RemovesTheTemporaryFileOfARestoreThatWasKilled) {
+  Sample s;
+  s.fs.AddFile("C:\\Docs\\~tv1f-2.tmp", 5, "half", true);  // its writer, 0x1f, has ended
+  s.fs.AddFile("C:\\Docs\\~tv2e-1.tmp", 5, "half", true);  // 0x2e still runs
+  s.fs.deadWriters = {0x1f};
+  IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
+  s.Run({PlanFileRestore(s.index, a, s.index.FileAt(a).versions.front())});
+  EXPECT_EQ(s.fs.removed, std::vector<std::string>{"C:\\Docs\\~tv1f-2.tmp"});
+  EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), "a300@300");
+}
+
+TEST(RestoreRun, AFailedRestoreLeavesTheFileThereAsItIs) {
+  Sample s;
+  s.fs.AddFile("C:\\Docs\\a.txt", 900 * S, "edited");
+  s.fs.FailCopiesOf(Kept("a.txt", 100));
+  IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
+  RestoreReport report = s.Run({PlanFileRestore(s.index, a, s.index.FileAt(a).versions.back())});
+  ASSERT_EQ(report.failures.size(), 1u);
+  EXPECT_EQ(report.failures[0].kind, RestoreFailureKind::NotRestored);
+  EXPECT_EQ(report.restored + report.kept, 0u);
+  EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), "edited@900");
+}
+
+TEST(RestoreRun, ElsewhereMakesFoldersAndNeverReplacesAFileThere) {
+  Sample s;
+  s.fs.AddFolder("E:\\Out");
+  s.fs.AddFolder("E:\\Out\\Docs");
+  s.fs.AddFile("E:\\Out\\Docs\\a.txt", 5 * S, "mine");
+  std::string out = "E:\\Out";
+  RestoreReport report = s.Run(PlanFolderRestore(s.index, s.Docs(), 260 * S, &out));
+  EXPECT_TRUE(report.failures.empty());
+  EXPECT_EQ(report.restored, 2u);
+  EXPECT_EQ(s.Content("E:\\Out\\Docs\\a.txt"), "mine@5");
+  EXPECT_EQ(s.Content("E:\\Out\\Docs\\a (2).txt"), "a200@200");
+  EXPECT_EQ(s.Content("E:\\Out\\Docs\\Sub\\b.txt"), "b250@250");
+  // Again: the same versions are found there and nothing more is written.
+  report = s.Run(PlanFolderRestore(s.index, s.Docs(), 260 * S, &out));
+  EXPECT_EQ(report.restored, 0u);
+  EXPECT_EQ(report.unchanged, 2u);
+  EXPECT_EQ(s.Content("E:\\Out\\Docs\\a (3).txt"), "missing");
+}
+
+TEST(RestoreRun, ReportsEachFailureAndStopsWhenCancelled) {
+  Sample s;
+  s.fs.FailCopiesOf("B:\\bk\\C\\Docs\\Sub\\b.txt");
+  s.fs.AddFolder("C:\\Docs\\new.txt");  // a folder where a file goes
+  std::vector<RestoreStep> steps = PlanFolderRestore(s.index, s.Docs(), std::nullopt);
+  RestoreReport report = s.Run(steps);
+  std::vector<std::pair<RestoreFailureKind, std::string>> failures;
+  for (const auto& f : report.failures) failures.push_back({f.kind, f.path});
+  EXPECT_THAT(failures,
+              ::testing::UnorderedElementsAre(
+                  std::pair{RestoreFailureKind::NotRestored, std::string("C:\\Docs\\Sub\\b.txt")},
+                  std::pair{RestoreFailureKind::InTheWay, std::string("C:\\Docs\\new.txt")}));
+
+  Sample t;
+  Progress progress;
+  progress.cancelAfter = 1;
+  report = t.Run(PlanFolderRestore(t.index, t.Docs(), std::nullopt), &progress);
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_EQ(report.restored, 1u);
+  EXPECT_EQ(progress.steps.size(), 1u);
+  EXPECT_THAT(RestoreSummary(report),
+              ::testing::HasSubstr("Cancelled: 2 files were not restored."));
+}
+
+TEST(RestoreRun, LogLinesTellTheWholeAndEachFailure) {
+  RestoreReport report;
+  report.started = 100;
+  report.finished = 103;
+  report.restored = 2;
+  report.failures = {{RestoreFailureKind::NotRestored, "C:\\Docs\\a.txt", 5}};
+  auto lines = RestoreLogLines(report, "2026-12-13 10:00:00",
+                               [](uint32_t) { return "Access is denied.\r\n"; });
+  EXPECT_THAT(lines, ::testing::ElementsAre(
+                         "Restore started 2026-12-13 10:00:00, took 3 s: 2 files "
+                         "restored, 0 files were already as "
+                         "chosen, 0 files in the way kept as versions, 1 failure.",
+                         "Could not restore: C:\\Docs\\a.txt (error 5: Access is denied.)"));
+  EXPECT_EQ(NumberedName("report.docx", 2), "report (2).docx");
+  EXPECT_EQ(NumberedName(".profile", 3), ".profile (3)");
+  EXPECT_EQ(NumberedName("a.b.c", 2), "a.b (2).c");
+}
+
+}  // namespace
+}  // namespace tv
