@@ -1,7 +1,7 @@
 """The Backup history window end to end: passes that backed up everything, a pass killed in its
 middle and a history line cut short leave a history that reads, /history shows it newest first
 with the state in words, a pass that finds no backup folder while the window is open appears in
-it, and the window answers the keyboard."""
+it, Open log opens the log, and Esc closes the window."""
 import os
 import re
 import subprocess
@@ -124,6 +124,10 @@ def test_history_window_shows_passes_newest_first_and_the_state_in_words():
         s.driver("select", window, LIST, 2)
         wait_until(lambda: "3 files copied" in " ".join(s.driver("text", window, DETAILS)), 10,
                    what="the first pass's details")
+
+        # Open log: nothing in a fresh prefix is associated with .log, so Notepad opens it.
+        s.driver("click", window, OPEN_LOG)
+        wait_until(lambda: "notepad.exe" in s.processes(), 30, what="the log opened in Notepad")
 
         s.driver("key", window, VK_ESCAPE)
         s.driver("gone", HISTORY, 10000)
