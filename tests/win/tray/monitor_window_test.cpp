@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "paths/paths.h"
 #include "backup/pass/backup_runner_win.h"
+#include "paths/paths.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
@@ -186,13 +186,15 @@ TEST_F(MonitorWindowTest, PauseAndResumeFromButtonAndMenu) {
   EXPECT_EQ(Text(IDC_TRAY_COMMAND1), "&Pause");
   Command(IDCANCEL);  // Esc
   EXPECT_EQ(Text(IDC_TRAY_COMMAND1), "&Resume");
-  EXPECT_EQ(PopUpCaptions(GetDlgItem(window_, IDC_TRAY_PICTURE1)),
-            (std::vector<std::string>{"R&estore", "Restore &files...", "Backup &history...",
-                                      "&Configure", "&Backup now", "&Resume", "E&xit"}));
+  EXPECT_EQ(
+      PopUpCaptions(GetDlgItem(window_, IDC_TRAY_PICTURE1)),
+      (std::vector<std::string>{"R&estore", "Restore &files...", "Backup &history...", "Show &log",
+                                "&Configure", "&Backup now", "&Resume", "E&xit"}));
   Command(IDC_TRAY_COMMAND1);
-  EXPECT_EQ(PopUpCaptions(GetDlgItem(window_, IDC_TRAY_PICTURE1)),
-            (std::vector<std::string>{"R&estore", "Restore &files...", "Backup &history...",
-                                      "&Configure", "&Backup now", "&Pause", "E&xit"}));
+  EXPECT_EQ(
+      PopUpCaptions(GetDlgItem(window_, IDC_TRAY_PICTURE1)),
+      (std::vector<std::string>{"R&estore", "Restore &files...", "Backup &history...", "Show &log",
+                                "&Configure", "&Backup now", "&Pause", "E&xit"}));
 }
 
 TEST_F(MonitorWindowTest, RestoreCentresAndBackToTrayMovesOutOfSight) {
