@@ -2,13 +2,14 @@
 // its versions tree listed and indexed (BuildRestoreIndex over the real file system, on the
 // window's listing threads), then a substring and a pattern search. Prints each time.
 // Usage: tvrestorebench.exe <backup folder> <name> [threads]
+#include "backup/restore/restore_index.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "backup/medium/file_system_win.h"
-#include "backup/restore/restore_index.h"
 #include "platform/win/text_win.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "paths/paths.h"
+#include "backup/medium/file_system_win.h"
 #include "backup/pass/backup_walk.h"
 #include "backup/pass/copy_pool.h"
-#include "backup/medium/file_system_win.h"
 #include "backup/pass/listing_prefetch.h"
 #include "backup/versions/version_shelf_win.h"
 #include "backup/versions/version_upkeep.h"
+#include "paths/paths.h"
 #include "platform/win/text_win.h"
 
 using namespace tv;

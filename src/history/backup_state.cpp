@@ -104,8 +104,8 @@ bool OverdueWarningDue(const BackupStanding& standing, int32_t days, int64_t now
 }
 
 std::string OverdueText(const BackupStanding& standing, int64_t now) {
-  int64_t since =
-      standing.lastComplete ? standing.lastComplete->finished : standing.firstPassStarted.value_or(now);
+  int64_t since = standing.lastComplete ? standing.lastComplete->finished
+                                        : standing.firstPassStarted.value_or(now);
   int64_t days = (now - since) / 86400;
   std::string text = "No complete backup for " + Counted(days, "day", "days");
   std::string reason = standing.lastPass ? IncompleteReason(*standing.lastPass) : "";

@@ -227,9 +227,8 @@ std::optional<HistoryRecord> DecodeRecord(std::string_view line) {
   bool sawOutcome = false, sawFinished = false;
   while (tab != std::string_view::npos) {
     size_t next = payload.find('\t', tab + 1);
-    std::string_view field = payload.substr(tab + 1, next == std::string_view::npos
-                                                         ? std::string_view::npos
-                                                         : next - tab - 1);
+    std::string_view field = payload.substr(
+        tab + 1, next == std::string_view::npos ? std::string_view::npos : next - tab - 1);
     tab = next;
     size_t equals = field.find('=');
     if (equals == std::string_view::npos) return std::nullopt;

@@ -26,10 +26,10 @@ enum class HistoryKind { Pass, Restore };
 
 // How a pass or a restore ended.
 enum class HistoryOutcome {
-  Complete,             // everything it set out to do was done
-  WithFailures,         // it ran to its end, but some files or folders were not backed up (restored)
-  Stopped,              // it ended early: the program was closed, the session ended, the backup
-                        // folder was lost midway, a restore was cancelled
+  Complete,      // everything it set out to do was done
+  WithFailures,  // it ran to its end, but some files or folders were not backed up (restored)
+  Stopped,       // it ended early: the program was closed, the session ended, the backup
+                 // folder was lost midway, a restore was cancelled
   BackupFolderMissing,  // the backup folder was missing or unusable: nothing was backed up
 };
 
@@ -38,10 +38,10 @@ inline constexpr size_t kHistoryFailures = 5;
 
 struct HistoryRecord {
   HistoryKind kind = HistoryKind::Pass;
-  int64_t started = 0;   // seconds since 1970 (UTC)
-  int64_t finished = 0;  // seconds since 1970 (UTC)
-  BackupMode mode = BackupMode::Quick;    // the mode the program ran in
-  PassCause cause = PassCause::Other;     // what asked for it (a restore: the user)
+  int64_t started = 0;                  // seconds since 1970 (UTC)
+  int64_t finished = 0;                 // seconds since 1970 (UTC)
+  BackupMode mode = BackupMode::Quick;  // the mode the program ran in
+  PassCause cause = PassCause::Other;   // what asked for it (a restore: the user)
   bool full = true;  // a pass over every listed folder; false for the folders where changes were
   std::string backupFolder;
   int64_t folders = 0;

@@ -61,7 +61,7 @@ HistoryRecord RestoreHistoryRecord(const RestoreReport& report, const std::strin
   r.filesSeen = static_cast<int64_t>(report.planned);
   r.filesCopied = static_cast<int64_t>(report.restored);
   r.failures = static_cast<int64_t>(report.failures.size());
-  r.outcome = report.cancelled              ? HistoryOutcome::Stopped
+  r.outcome = report.cancelled          ? HistoryOutcome::Stopped
               : report.failures.empty() ? HistoryOutcome::Complete
                                         : HistoryOutcome::WithFailures;
   if (report.cancelled) r.stopReason = "the restore was cancelled";

@@ -113,7 +113,7 @@ class MonitorLogic : public NotificationTarget {
   // so the watching text does not cover the change's label meanwhile.
   bool watchAfterPass_ = false;
   PassRequest changesWhilePaused_;
-  Coverage covered_;  // as of the last full pass asked for
+  Coverage covered_;                    // as of the last full pass asked for
   std::string changeLabelWhilePaused_;  // the label of the last of them
   std::string label_;
   std::string pauseCaption_ = kPauseCaption;

@@ -95,7 +95,8 @@ std::string StateTipText(std::string_view title, const BackupStanding& standing,
       middle = "\nLast backup " + WhenText(standing.lastPass->finished, now, local) + ": " +
                reason + ".";
       size_t room = kTipChars - std::min(kTipChars, CharCount(head) + CharCount(last));
-      if (CharCount(middle) > room) middle = room > 8 ? "\n" + PathEnd(middle.substr(1), room - 1) : "";
+      if (CharCount(middle) > room)
+        middle = room > 8 ? "\n" + PathEnd(middle.substr(1), room - 1) : "";
     }
   }
   std::string tip = head + middle + last;

@@ -20,7 +20,6 @@ std::string OutcomeTip(const std::string& title, const PassReport* report) {
   return TipText(title, report, report ? LocalClockTime(report->finished) : ClockTime{});
 }
 
-
 // The hidden window behind Quick mode's icon; it ends when the balloon goes or is clicked. The icon
 // is kept as the monitor's is (KeptIcon): at logon the notification area may not be there yet, and
 // it is tried again until it is, or until the notice's time is up.

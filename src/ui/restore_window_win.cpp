@@ -14,9 +14,8 @@
 #include <set>
 #include <utility>
 
-#include "paths/paths.h"
-#include "backup/pass/backup_runner_win.h"
 #include "backup/medium/file_system_win.h"
+#include "backup/pass/backup_runner_win.h"
 #include "backup/pass/pass_log.h"
 #include "backup/pass/pass_log_win.h"
 #include "backup/pass/progress_throttle.h"
@@ -26,6 +25,7 @@
 #include "common/text.h"
 #include "history/history_file_win.h"
 #include "history/pass_history.h"
+#include "paths/paths.h"
 #include "platform/win/center_form_win.h"
 #include "platform/win/device_context_win.h"
 #include "platform/win/dialog_window_win.h"

@@ -144,9 +144,8 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
 
     int margin = win::TwipsToPixelsX(120);
     int needed = 0;
-    for (int id :
-         {IDC_SETTINGS_OPTION1_1, IDC_SETTINGS_OPTION1_3, IDC_SETTINGS_LABEL3, IDC_SETTINGS_COMBO1,
-          IDC_SETTINGS_LABEL6})
+    for (int id : {IDC_SETTINGS_OPTION1_1, IDC_SETTINGS_OPTION1_3, IDC_SETTINGS_LABEL3,
+                   IDC_SETTINGS_COMBO1, IDC_SETTINGS_LABEL6})
       needed = std::max<int>(needed, ui::PlaceOf(hwnd_, id).right + margin);
     RECT frame = ui::PlaceOf(hwnd_, IDC_SETTINGS_FRAME1);
     needed = std::max<int>(needed, frame.left + ui::NeededWidth(Item(IDC_SETTINGS_FRAME1)));

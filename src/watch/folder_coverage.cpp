@@ -1,7 +1,7 @@
 #include "watch/folder_coverage.h"
 
-#include "paths/paths.h"
 #include "common/text.h"
+#include "paths/paths.h"
 
 namespace tv {
 

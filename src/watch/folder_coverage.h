@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "backup/medium/backup_area.h"
-#include "backup/pass/backup_walk.h"
+#include "backup/file_system.h"
 #include "backup/leave_out/leave_out.h"
+#include "backup/medium/backup_area.h"
 #include "watch/notification.h"
 #include "watch/watch_coverage.h"
 

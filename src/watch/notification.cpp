@@ -1,8 +1,9 @@
 #include "watch/notification.h"
 
-#include "paths/paths.h"
+#include "backup/medium/backup_area.h"
 #include "backup/pass/pass_gate.h"
 #include "common/text.h"
+#include "paths/paths.h"
 
 namespace tv {
 

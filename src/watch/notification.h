@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "backup/pass/backup_walk.h"
 #include "backup/pass/pass_gate.h"
+#include "backup/pass/pass_target.h"
 
 namespace tv {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "paths/paths.h"
-#include "backup/pass/backup_walk.h"
+#include "backup/file_system.h"
 #include "backup/leave_out/leave_out.h"
+#include "paths/paths.h"
 
 namespace tv {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "paths/paths.h"
 #include "common/text.h"
+#include "paths/paths.h"
 
 namespace tv {
 

@@ -1,7 +1,7 @@
 #include "backup/medium/backup_area.h"
 
-#include "paths/paths.h"
 #include "common/text.h"
+#include "paths/paths.h"
 
 namespace tv {
 

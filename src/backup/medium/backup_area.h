@@ -11,22 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backup/file_system.h"
 #include "backup/versions/versions.h"
 
 namespace tv {
-
-// What a folder is, whatever path led to it.
-struct FolderIdentity {
-  bool found = false;
-  uint32_t error = 0;  // why it was not found
-  uint64_t volume = 0;
-  uint64_t index = 0;
-  std::string finalPath;  // as the system names it: links, short names, "." and ".." resolved
-  bool isFolder = false;  // found as a folder, not a file
-  bool SameAs(const FolderIdentity& other) const {
-    return found && other.found && volume == other.volume && index == other.index;
-  }
-};
 
 // A folder as its caller knows it: the path it was reached by, and what the system says of it
 // where that is known.

@@ -19,7 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "backup/pass/backup_walk.h"
+#include "backup/file_system.h"
 #include "backup/medium/medium_times.h"
 
 namespace tv {

@@ -9,9 +9,9 @@
 #include <functional>
 #include <vector>
 
-#include "paths/paths.h"
 #include "backup/versions/versions.h"
 #include "common/text.h"
+#include "paths/paths.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
 

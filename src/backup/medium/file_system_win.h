@@ -9,7 +9,7 @@
 #include <optional>
 #include <set>
 
-#include "backup/pass/backup_walk.h"
+#include "backup/file_system.h"
 #include "backup/medium/copy_steps.h"
 #include "platform/win/handles_win.h"
 

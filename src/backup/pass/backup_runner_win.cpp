@@ -8,10 +8,11 @@
 #include <optional>
 #include <system_error>
 
-#include "backup/pass/backup_window_win.h"
-#include "backup/pass/copy_pool.h"
 #include "backup/medium/copy_record_win.h"
 #include "backup/medium/file_system_win.h"
+#include "backup/pass/backup_walk.h"
+#include "backup/pass/backup_window_win.h"
+#include "backup/pass/copy_pool.h"
 #include "backup/pass/listing_prefetch.h"
 #include "backup/pass/pass_log_win.h"
 #include "backup/pass/progress_throttle.h"
@@ -112,8 +113,8 @@ void BackupRunner::StartPass(const PassRequest& request) {
   std::string backUpPath = settings_.backUpPath;
   KeepVersions keep = KeepVersionsOf(settings_);
   Start([targets = std::move(targets), backUpPath = std::move(backUpPath),
-         leaveOut = LeaveOut(settings_), keep, request, listed = settings_.folderList](
-            ProgressSink& progress) {
+         leaveOut = LeaveOut(settings_), keep, request,
+         listed = settings_.folderList](ProgressSink& progress) {
     PassReport report = MirrorPass(targets, backUpPath, leaveOut, keep, progress);
     report.full = request.full;
     report.cause = request.cause;

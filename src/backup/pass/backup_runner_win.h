@@ -8,11 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "backup/pass/backup_walk.h"
 #include "backup/pass/pass_completeness.h"
 #include "backup/pass/pass_gate.h"
 #include "backup/pass/pass_report.h"
 #include "backup/pass/pass_stop.h"
+#include "backup/pass/pass_target.h"
+#include "backup/progress_sink.h"
 #include "platform/win/ui_task_win.h"
 #include "settings/settings.h"
 

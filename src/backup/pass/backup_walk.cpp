@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "paths/paths.h"
-#include "backup/pass/copy_pool.h"
 #include "backup/medium/copy_record.h"
+#include "backup/pass/copy_pool.h"
 #include "backup/pass/listing_prefetch.h"
 #include "backup/versions/version_upkeep.h"
 #include "backup/versions/versions.h"
 #include "common/text.h"
+#include "paths/paths.h"
 
 namespace tv {
 
@@ -52,20 +52,6 @@ std::optional<PassFailure> CopyOne(BackupFileSystem& fs, const std::string& sour
 
 std::string ProgressText(std::string_view folder) {
   return "Backing up " + std::string(folder) + ". Please wait...";
-}
-
-bool CopyIsOutdated(const FileStamp& source, const FileStamp& copy, const MediumTimes& medium) {
-  if (!medium.keepsTimes) return source.size != copy.size;
-  int64_t apart = std::llabs(source.modified - copy.modified);
-  if (medium.fat && source.size == copy.size &&
-      std::llabs(apart - kTicksPerHour) < medium.resolution)
-    return false;
-  if (medium.resolution > 1 && apart < medium.resolution) return source.size != copy.size;
-  return source.modified > copy.modified;
-}
-
-bool CopyDiffers(const FileStamp& source, const FileStamp& copy, const MediumTimes& medium) {
-  return CopyIsOutdated(source, copy, medium) || CopyIsOutdated(copy, source, medium);
 }
 
 std::vector<PassTarget> WholeTrees(const std::vector<std::string>& folders) {

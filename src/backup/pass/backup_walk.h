@@ -9,114 +9,21 @@
 #include <unordered_set>
 #include <vector>
 
-#include "backup/medium/backup_area.h"
-#include "paths/paths.h"
+#include "backup/file_system.h"
 #include "backup/leave_out/leave_out.h"
+#include "backup/medium/backup_area.h"
 #include "backup/medium/medium_times.h"
+#include "backup/medium/stamp_compare.h"
 #include "backup/pass/pass_report.h"
+#include "backup/pass/pass_target.h"
+#include "backup/progress_sink.h"
+#include "paths/paths.h"
 
 namespace tv {
-
-// What tells one version of a file from another without reading it.
-struct FileStamp {
-  int64_t modified = 0;  // last write, in ticks
-  uint64_t size = 0;
-  bool operator==(const FileStamp&) const = default;
-};
 
 class CopyPool;
 class ListingPrefetch;
 class PassRecord;
-
-struct FolderEntry {
-  std::string name;
-  bool isFolder = false;
-  bool hidden = false;
-  bool system = false;
-  bool isLink = false;  // a symbolic link or junction
-  bool readOnly = false;
-  FileStamp stamp;
-  // When the entry itself last changed (a name added or dropped, attributes), in ticks, where
-  // the listing tells it; 0 elsewhere.
-  int64_t changed = 0;
-};
-
-// True when the source's version must be copied over an existing copy. Times are compared as
-// finely as the backup's medium keeps them (1 tick on NTFS, 2 s on FAT); on a coarser one, times
-// it cannot tell apart leave the size to decide, and on one that keeps no times the size alone
-// decides. On FAT, which keeps local time, a copy exactly an hour off with the source's size is
-// the same version seen across a change of daylight saving time. A source older than its copy is
-// left alone.
-bool CopyIsOutdated(const FileStamp& source, const FileStamp& copy, const MediumTimes& medium);
-// The same in either direction: with the replaced copy kept as a version, a source whose time
-// went back (restored from an archive, or once dated in the future) is copied too.
-bool CopyDiffers(const FileStamp& source, const FileStamp& copy, const MediumTimes& medium);
-
-enum class FsOutcome {
-  Done,
-  SourceInUse,    // another program holds the source locked
-  SourceChanged,  // the source changed while it was read; nothing was written
-  IsLink,         // the folder exists as a link or junction and was not used
-  TooLarge,       // larger than the backup medium holds (FAT32: 4 GB)
-  NameNotHeld,    // a name the backup medium cannot hold (a trailing dot, a ':')
-  Failed,
-};
-
-struct FsResult {
-  FsOutcome outcome = FsOutcome::Done;
-  uint32_t error = 0;  // the system's error code
-  bool ok() const { return outcome == FsOutcome::Done; }
-};
-
-class BackupFileSystem {
- public:
-  virtual ~BackupFileSystem() = default;
-  // Every entry of a folder but "." and "..", hidden ones included, in the file system's order.
-  // Returns 0, or the error that kept the folder (or the rest of it) from being listed.
-  virtual uint32_t List(const std::string& folder, std::vector<FolderEntry>& entries) = 0;
-  // Creates one folder, or finds it there. A link or junction in its place is not used (IsLink).
-  virtual FsResult CreateFolder(const std::string& path) = 0;
-  // Replaces target with a complete copy of one version of source that keeps that version's
-  // modification time; a source that changes meanwhile gives SourceChanged. Whatever the outcome,
-  // target is either the new copy or left as it was, and nothing else is left behind. Safe to call
-  // from several threads at once for different targets. With a version folder, the copy it
-  // replaces is kept there as a version first (versions.h); a failure to keep it leaves target
-  // as it was.
-  virtual FsResult CopyFileAtomically(const std::string& source, const std::string& target,
-                                      const std::string& versionFolder) = 0;
-  virtual FolderIdentity Identify(const std::string& path) = 0;
-  // What the medium holding the backup folder keeps of modification times, learned by trying.
-  virtual MediumTimes LearnTimes(const std::string& backupFolder) = 0;
-  // Called once the pass's copies are done: what the medium settles only later is seen to.
-  virtual void FinishCopies() {}
-  // Removes a temporary copy left by an earlier copy when it cannot be another live pass's
-  // (TemporaryIsAbandoned). Where that leftover tells of a copy written over its target in place
-  // and cut short, the target is marked as older than any source and its name (in the same
-  // folder) returned: it must be copied again, and is no version worth keeping.
-  virtual std::optional<std::string> RemoveAbandonedTemporary(const std::string& path,
-                                                              const TemporaryWriter& writer) = 0;
-};
-
-class ProgressSink {
- public:
-  virtual ~ProgressSink() = default;
-  virtual void SetLabel(std::string_view text) = 0;
-  // Lets pending window events run; called once per folder, and while the pass waits for copies.
-  virtual void HandlePendingEvents() = 0;
-  // True once the pass should end early (the session is ending); asked before each folder and
-  // each file.
-  virtual bool StopRequested() { return false; }
-};
-
-// One folder a pass starts from. A listed folder is mirrored with its whole tree; a folder where
-// a change was seen may be mirrored on its own (its files, not its subfolders).
-struct PassTarget {
-  std::string folder;
-  bool wholeTree = true;
-};
-
-// The listed folders as a pass's targets, each with its whole tree.
-std::vector<PassTarget> WholeTrees(const std::vector<std::string>& folders);
 
 std::string ProgressText(std::string_view folder);
 

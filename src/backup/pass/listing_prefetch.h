@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "backup/pass/backup_walk.h"
+#include "backup/file_system.h"
 
 namespace tv {
 

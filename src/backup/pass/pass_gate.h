@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "backup/pass/backup_walk.h"
 #include "backup/pass/pass_report.h"
+#include "backup/pass/pass_target.h"
 
 namespace tv {
 

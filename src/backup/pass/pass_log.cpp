@@ -91,7 +91,8 @@ std::string PassLine(const PassReport& report, const ClockTime& started) {
     return "Backup stopped after " + seconds + " s (" + reason +
            "): " + Counted(report.filesCopied, "file", "files") +
            " copied, the rest left for the next backup.";
-  return "Backup started " + FormatClockTime(started) + ", took " + seconds + " s: " + Counted(report.folders, "folder", "folders") + " and " +
+  return "Backup started " + FormatClockTime(started) + ", took " + seconds +
+         " s: " + Counted(report.folders, "folder", "folders") + " and " +
          Counted(report.filesSeen, "file", "files") + " seen, " +
          Counted(report.filesCopied, "file", "files") + " copied, " +
          Counted(static_cast<int64_t>(report.failures.size()), "failure", "failures") +

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "backup/pass/backup_walk.h"
+#include "backup/medium/medium_times.h"
 #include "platform/win/error_text_win.h"
 #include "platform/win/log_win.h"
 

@@ -8,18 +8,18 @@
 namespace tv {
 
 enum class FailureKind {
-  CopyFailed,           // the copy could not be written (disk full, access denied, ...)
-  SourceInUse,          // the source could not be opened for reading
-  SourceChanged,        // the source changed while it was copied; left for the next pass
-  ReadOnlyCopyKept,     // an older backup copy is read-only and was left as it is
-  BackupFolderMissing,  // the backup folder is missing, unusable or unreachable
-  LinkSkipped,          // a link inside the backup tree: that folder's copies are not written
-  CaseClash,            // a second name that differs only in case from one already backed up
-  FolderNotListed,      // a source folder that could not be listed
-  FolderNotMade,        // a backup folder level that could not be made
-  NotFullPath,          // a listed folder that is not a full path ("Docs", "C:", "C:Docs")
-  TooLarge,             // larger than the backup drive's file system holds
-  NameNotHeld,          // a name the backup drive's file system cannot hold
+  CopyFailed,               // the copy could not be written (disk full, access denied, ...)
+  SourceInUse,              // the source could not be opened for reading
+  SourceChanged,            // the source changed while it was copied; left for the next pass
+  ReadOnlyCopyKept,         // an older backup copy is read-only and was left as it is
+  BackupFolderMissing,      // the backup folder is missing, unusable or unreachable
+  LinkSkipped,              // a link inside the backup tree: that folder's copies are not written
+  CaseClash,                // a second name that differs only in case from one already backed up
+  FolderNotListed,          // a source folder that could not be listed
+  FolderNotMade,            // a backup folder level that could not be made
+  NotFullPath,              // a listed folder that is not a full path ("Docs", "C:", "C:Docs")
+  TooLarge,                 // larger than the backup drive's file system holds
+  NameNotHeld,              // a name the backup drive's file system cannot hold
   BackupFolderUnreachable,  // the backup folder went away during the pass; the rest was left
   BackupFolderNotFullPath,  // the backup folder is not a full path ("C:", "bk", "C:bk")
 };
@@ -78,8 +78,8 @@ struct PassReport {
   int folders = 0;       // folders mirrored
   int filesSeen = 0;
   int filesCopied = 0;
-  int leftOut = 0;  // files and folders left out by the user's choices (no failure)
-  bool stopped = false;                  // ended early on request (the session is ending)
+  int leftOut = 0;       // files and folders left out by the user's choices (no failure)
+  bool stopped = false;  // ended early on request (the session is ending)
   StopReason stopReason = StopReason::None;  // why, when stopped on request
   // What the pass was asked for, set by whoever ran it: every listed folder, or some of them.
   bool full = true;

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "backup/pass/backup_walk.h"
 #include "backup/pass/pass_stop.h"
+#include "backup/progress_sink.h"
 
 namespace tv {
 

@@ -7,10 +7,10 @@
 #include <thread>
 #include <unordered_map>
 
-#include "paths/paths.h"
 #include "backup/versions/versions.h"
-#include "common/worker_threads.h"
 #include "common/text.h"
+#include "common/worker_threads.h"
+#include "paths/paths.h"
 
 namespace tv {
 

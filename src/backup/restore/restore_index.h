@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backup/pass/backup_walk.h"
+#include "backup/file_system.h"
 
 namespace tv {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "paths/paths.h"
 #include "backup/pass/pass_log.h"
 #include "backup/versions/versions.h"
 #include "common/text.h"
+#include "paths/paths.h"
 
 namespace tv {
 

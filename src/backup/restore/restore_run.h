@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "backup/pass/backup_walk.h"
+#include "backup/file_system.h"
+#include "backup/progress_sink.h"
 #include "backup/restore/restore_index.h"
 
 namespace tv {

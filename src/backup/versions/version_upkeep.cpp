@@ -6,9 +6,9 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "paths/paths.h"
 #include "backup/versions/versions.h"
 #include "common/text.h"
+#include "paths/paths.h"
 
 namespace tv {
 

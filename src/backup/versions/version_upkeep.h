@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "backup/pass/backup_walk.h"
+#include "backup/file_system.h"
 #include "backup/pass/pass_report.h"
 #include "settings/keep_versions.h"
 

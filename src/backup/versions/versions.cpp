@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "backup/medium/medium_times.h"
 #include "paths/paths.h"
-#include "backup/pass/backup_walk.h"
 
 namespace tv {
 

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "backup/pass/backup_walk.h"
+#include "backup/file_system.h"
+#include "backup/progress_sink.h"
 #include "backup/versions/versions.h"
 #include "common/text.h"
 

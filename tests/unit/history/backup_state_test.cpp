@@ -1,8 +1,7 @@
 #include "history/backup_state.h"
 
-#include <gtest/gtest.h>
-
 #include <ctime>
+#include <gtest/gtest.h>
 
 namespace tv {
 namespace {
@@ -87,8 +86,8 @@ TEST(BackupStateTest, OverdueAfterNDaysOnceADayUntilACompletePass) {
   int64_t lastGood = kMidnight;
   std::vector<HistoryRecord> records{Pass(lastGood, HistoryOutcome::Complete, true)};
   for (int day = 1; day <= 5; ++day)
-    records.push_back(Pass(lastGood + day * kDay - kHour, HistoryOutcome::BackupFolderMissing,
-                           false));
+    records.push_back(
+        Pass(lastGood + day * kDay - kHour, HistoryOutcome::BackupFolderMissing, false));
   BackupStanding standing = StandingOf(records);
   const int32_t days = 3;
   std::optional<int64_t> warned;
@@ -120,7 +119,10 @@ TEST(BackupStateTest, OverdueCases) {
   };
   const Case cases[] = {
       {"empty history", {}, 3, kMidnight + 100 * kDay, false},
-      {"turned off", {Pass(kMidnight, HistoryOutcome::Complete, true)}, 0, kMidnight + 100 * kDay,
+      {"turned off",
+       {Pass(kMidnight, HistoryOutcome::Complete, true)},
+       0,
+       kMidnight + 100 * kDay,
        false},
       {"one second short",
        {Pass(kMidnight, HistoryOutcome::Complete, true)},
@@ -137,11 +139,7 @@ TEST(BackupStateTest, OverdueCases) {
        3,
        kMidnight + kDay,
        false},
-      {"one day",
-       {Pass(kMidnight, HistoryOutcome::Complete, true)},
-       1,
-       kMidnight + kDay,
-       true},
+      {"one day", {Pass(kMidnight, HistoryOutcome::Complete, true)}, 1, kMidnight + kDay, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(OverdueSince(StandingOf(c.records), c.days, c.now).has_value(), c.overdue) << c.name;

@@ -1,31 +1,12 @@
 #include "history/history.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
+
+#include "history/memory_history_file.h"
 
 namespace tv {
 namespace {
-
-// A file in memory; Append ends a line cut short first, as the Windows file does.
-class MemoryHistoryFile : public HistoryFile {
- public:
-  std::optional<std::string> ReadAll() override { return text; }
-  bool Append(std::string_view more) override {
-    if (!text.empty() && text.back() != '\n') text += '\n';
-    text += more;
-    ++appends;
-    return true;
-  }
-  bool Rewrite(const std::function<std::string(std::string_view)>& rewrite) override {
-    text = rewrite(text);
-    ++rewrites;
-    return true;
-  }
-  std::string text;
-  int appends = 0;
-  int rewrites = 0;
-};
 
 HistoryRecord SamplePass() {
   HistoryRecord r;
@@ -99,10 +80,10 @@ TEST(HistoryRecordTest, ADamagedOrCutShortLineIsNoRecord) {
   std::string flipped = line;
   flipped[40] ^= 1;
   const std::string cases[] = {
-      line.substr(0, line.size() / 2),  // a write cut short
-      line.substr(0, 17),               // the checksum alone
-      flipped,                          // one bit changed
-      "",                               // an empty line
+      line.substr(0, line.size() / 2),   // a write cut short
+      line.substr(0, 17),                // the checksum alone
+      flipped,                           // one bit changed
+      "",                                // an empty line
       "0000000000000000 v1\tkind=pass",  // a checksum that does not match
   };
   for (const std::string& damaged : cases) EXPECT_FALSE(DecodeRecord(damaged)) << damaged;

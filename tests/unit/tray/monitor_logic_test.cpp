@@ -381,9 +381,8 @@ TEST_F(MonitorLogicTest, StartPassesEveryFolderInImmediatelyModeOnly) {
   const struct {
     BackupMode mode;
     std::vector<std::string> runs;
-  } cases[] = {{BackupMode::Immediately, {"full"}},
-               {BackupMode::Schedule, {}},
-               {BackupMode::Quick, {}}};
+  } cases[] = {
+      {BackupMode::Immediately, {"full"}}, {BackupMode::Schedule, {}}, {BackupMode::Quick, {}}};
   for (const auto& c : cases) {
     FakeView v;
     int32_t count = 0;
@@ -434,7 +433,8 @@ TEST_F(MonitorLogicTest, SettingsThatChangeWhatIsCoveredPassEveryFolderInImmedia
     m.ApplySettings();
     EXPECT_EQ(v.runs, c.fullPass ? std::vector<std::string>{"full"} : std::vector<std::string>{})
         << c.name;
-    if (c.fullPass) EXPECT_EQ(v.causes, std::vector<PassCause>{PassCause::SettingsChanged}) << c.name;
+    if (c.fullPass)
+      EXPECT_EQ(v.causes, std::vector<PassCause>{PassCause::SettingsChanged}) << c.name;
     // While paused the pass waits for Resume, which passes every folder anyway.
     v.running = false;
     m.PassFinished();

@@ -6,9 +6,9 @@
 #include <set>
 
 #include "backup/backup_area_cases.h"
-#include "paths/paths.h"
 #include "backup/fake_file_system.h"
 #include "common/text.h"
+#include "paths/paths.h"
 
 namespace tv {
 

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "backup/file_system.h"
+#include "backup/progress_sink.h"
 #include "paths/paths.h"
-#include "backup/pass/backup_walk.h"
 
 namespace tv::testing {
 

@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "backup/pass/backup_runner_win.h"
+#include "backup/pass/pass_log_win.h"
+#include "history/backup_state.h"
+#include "history/memory_history_file.h"
+#include "history/pass_history.h"
 #include "paths/paths.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
@@ -32,8 +36,9 @@ std::wstring ClassOf(HWND window) {
   return name;
 }
 
+// The monitor's dialog, not the progress window of a pass it started as it loaded.
 BOOL CALLBACK KeepDialog(HWND window, LPARAM found) {
-  if (ClassOf(window) != L"#32770") return TRUE;
+  if (ClassOf(window) != L"#32770" || !GetDlgItem(window, IDC_TRAY_PICTURE1)) return TRUE;
   *reinterpret_cast<HWND*>(found) = window;
   return FALSE;
 }
@@ -97,6 +102,10 @@ class MonitorWindowTest : public ::testing::Test {
                               std::to_string(GetTickCount()));
     fs::create_directories(root_ / "Docs");
     fs::create_directories(root_ / "BackUp");
+    // The history gets each pass, as the application's recorder does it.
+    runner_.SetPassRecorder([this](const PassReport& report) {
+      history_.Add(PassHistoryRecord(report, settings_.backUpType, nullptr));
+    });
     settings_.folderList = {win::Narrow((root_ / "Docs").wstring())};
     settings_.backUpPath = win::Narrow((root_ / "BackUp").wstring());
   }
@@ -134,10 +143,13 @@ class MonitorWindowTest : public ::testing::Test {
   MemoryStore store_;
   win::AppWindows windows_;
   BackupRunner runner_{settings_, windows_};
+  MemoryHistoryFile historyFile_;
+  History history_{historyFile_, [] { return static_cast<int64_t>(time(nullptr)); }};
   int configureClicks_ = 0;
   MonitorName name_;
-  MonitorHost monitor_{"Tessvale", name_,   settings_, scheduleCounter_,
-                       store_,     runner_, windows_,  [this] { ++configureClicks_; }};
+  MonitorHost monitor_{"Tessvale",       name_,    settings_,
+                       scheduleCounter_, store_,   runner_,
+                       history_,         windows_, [this] { ++configureClicks_; }};
 };
 
 TEST_F(MonitorWindowTest, LoadsOutOfSightWithItsControlsAndCountsDown) {
@@ -223,7 +235,6 @@ TEST_F(MonitorWindowTest, RightClickWhileTheMenuIsOpenOpensNoSecondMenu) {
 }
 
 TEST_F(MonitorWindowTest, ImmediatelyModeBacksUpOnAShellNotificationAndUndoesOnClose) {
-  // Written before the monitor starts, so only the shell's notification can announce it.
   fs::path file = root_ / "Docs" / "a.txt";
   HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -236,6 +247,10 @@ TEST_F(MonitorWindowTest, ImmediatelyModeBacksUpOnAShellNotificationAndUndoesOnC
     return Text(IDC_TRAY_LABEL1) ==
            "Watching folders and backing up as soon as their content changes.";
   }));
+  // The start's pass backed it up; its copy removed from the backup side (which nothing watches),
+  // only the shell's notification can bring it back.
+  ASSERT_TRUE(fs::exists(Copy("a.txt")));
+  fs::remove(Copy("a.txt"));
 
   SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW | SHCNF_FLUSH, file.c_str(), nullptr);
   EXPECT_TRUE(PumpUntil([&] { return fs::exists(Copy("a.txt")); }));
@@ -302,8 +317,8 @@ TEST_F(MonitorWindowTest, SavedFolderListIsWatchedAtOnce) {
   EXPECT_TRUE(PumpUntil([&] { return fs::exists(Copy("b.txt")); }));
 }
 
-// A restarted shell has none of the old icons: the monitor adds its icon again, unless the window
-// was restored, which took the icon away.
+// A restarted shell has none of the old icons: the monitor adds its icon again, also while the
+// window is restored (the icon stays then, so that no balloon is lost).
 TEST_F(MonitorWindowTest, ARestartedShellGetsTheIconAgainWhileItIsWanted) {
   Open(BackupMode::Schedule);
   NOTIFYICONDATAW icon{};
@@ -318,8 +333,9 @@ TEST_F(MonitorWindowTest, ARestartedShellGetsTheIconAgainWhileItIsWanted) {
   shellRestarts();
   EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
   Command(IDM_POPUP_RESTORE);
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
   shellRestarts();
-  EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &icon));
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
   Command(IDC_TRAY_COMMAND5);
   EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
 }
@@ -346,6 +362,59 @@ TEST_F(MonitorWindowTest, BackupHistoryGoesToItsHandlerFromBothMenus) {
   EXPECT_TRUE(IsIconic(window_));
   EXPECT_EQ(historyClicks, 2);
   EXPECT_TRUE(monitor_.IsOpen());
+}
+
+// Every listed file is backed up at least once: an Immediately-mode monitor passes every folder
+// at its start, files in folders no change touches included, and the history says the backup is
+// complete only once that pass has ended.
+TEST_F(MonitorWindowTest, ImmediatelyModeBacksUpWhatIsThereAtItsStart) {
+  for (const char* folder : {"Docs\\One", "Docs\\Two\\Deep"}) {
+    fs::create_directories(root_ / folder);
+    HANDLE h = CreateFileW((root_ / folder / "old.txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+  }
+  Open(BackupMode::Immediately);
+  EXPECT_EQ(Text(IDC_TRAY_LABEL1), "Backing up every listed folder. Please wait...");
+  EXPECT_TRUE(history_.Read().empty());
+  ASSERT_TRUE(PumpUntil([&] {
+    return Text(IDC_TRAY_LABEL1) ==
+           "Watching folders and backing up as soon as their content changes.";
+  }));
+  EXPECT_TRUE(fs::exists(Copy("One\\old.txt")));
+  EXPECT_TRUE(fs::exists(Copy("Two\\Deep\\old.txt")));
+  std::vector<HistoryRecord> records = history_.Read();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].cause, PassCause::MonitorStart);
+  EXPECT_TRUE(records[0].full);
+  EXPECT_EQ(records[0].outcome, HistoryOutcome::Complete);
+  EXPECT_TRUE(records[0].backupComplete);
+  EXPECT_EQ(records[0].mode, BackupMode::Immediately);
+}
+
+// Exit during a pass: the pass stops at its next file and is kept as stopped, never complete.
+TEST_F(MonitorWindowTest, ExitDuringAPassKeepsItAsStopped) {
+  for (int i = 0; i < 300; ++i) {
+    HANDLE h = CreateFileW((root_ / "Docs" / ("f" + std::to_string(i) + ".txt")).c_str(),
+                           GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+  }
+  Open(BackupMode::Schedule);
+  Command(IDC_TRAY_COMMAND3);  // Back up now
+  ASSERT_TRUE(runner_.Busy());
+  Command(IDC_TRAY_COMMAND2);  // Exit: waits for the pass to stop
+  win::PumpPendingMessages();  // its report, posted as it ended
+  std::vector<HistoryRecord> records = history_.Read();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].cause, PassCause::BackUpNow);
+  // A pass quicker than the Exit may have ended first; one that did not is never complete.
+  if (records[0].filesCopied < 300) {
+    EXPECT_EQ(records[0].outcome, HistoryOutcome::Stopped);
+    EXPECT_EQ(records[0].stopReason, "the program was closed");
+    EXPECT_FALSE(records[0].backupComplete);
+  }
 }
 
 }  // namespace

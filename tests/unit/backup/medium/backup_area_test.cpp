@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "paths/paths.h"
 #include "backup/backup_area_cases.h"
 #include "backup/fake_file_system.h"
+#include "backup/pass/backup_walk.h"
+#include "paths/paths.h"
 
 namespace tv {
 namespace {

@@ -3,8 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "backup/leave_out/leave_out.h"
 #include "backup/fake_file_system.h"
+#include "backup/leave_out/leave_out.h"
+#include "backup/pass/backup_walk.h"
 
 namespace tv {
 namespace {

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "backup/versions/versions.h"
 #include "backup/fake_file_system.h"
+#include "backup/versions/versions.h"
 #include "tray/pass_notice.h"
 
 namespace tv {

@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "backup/fake_file_system.h"
 #include "backup/pass/backup_walk.h"
 #include "backup/pass/listing_prefetch.h"
-#include "backup/fake_file_system.h"
 
 namespace tv {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "backup/pass/backup_walk.h"
+#include "backup/medium/medium_times.h"
 
 namespace tv {
 namespace {

@@ -5,14 +5,15 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
-#include "paths/paths.h"
-#include "backup/pass/copy_pool.h"
 #include "backup/medium/copy_record_win.h"
 #include "backup/medium/file_system_win.h"
+#include "backup/pass/backup_walk.h"
+#include "backup/pass/copy_pool.h"
 #include "backup/pass/listing_prefetch.h"
 #include "backup/restore/restore_index.h"
-#include "platform/win/text_win.h"
 #include "backup/temp_tree.h"
+#include "paths/paths.h"
+#include "platform/win/text_win.h"
 
 namespace tv {
 namespace {

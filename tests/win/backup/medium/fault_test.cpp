@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "backup/medium/backup_area_win.h"
-#include "paths/paths.h"
-#include "backup/pass/backup_walk.h"
 #include "backup/medium/file_system_win.h"
+#include "backup/pass/backup_walk.h"
+#include "backup/temp_tree.h"
+#include "paths/paths.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
-#include "backup/temp_tree.h"
 
 namespace tv {
 namespace {

@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "backup/backup_ids.h"
-#include "paths/paths.h"
 #include "backup/pass/backup_runner_win.h"
+#include "backup/pass/backup_walk.h"
+#include "backup/posted_task.h"
+#include "backup/temp_tree.h"
+#include "paths/paths.h"
 #include "platform/win/log_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
-#include "backup/posted_task.h"
 #include "pump_until_win.h"
-#include "backup/temp_tree.h"
 
 namespace tv {
 namespace {

@@ -2,13 +2,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "paths/paths.h"
-#include "backup/pass/backup_walk.h"
-#include "backup/medium/file_system_win.h"
 #include "backup/leave_out/leave_out.h"
+#include "backup/medium/file_system_win.h"
+#include "backup/pass/backup_walk.h"
+#include "backup/temp_tree.h"
+#include "paths/paths.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
-#include "backup/temp_tree.h"
 
 namespace tv {
 namespace {

@@ -5,13 +5,13 @@
 #include <random>
 #include <set>
 
-#include "paths/paths.h"
+#include "backup/medium/file_system_win.h"
 #include "backup/pass/backup_walk.h"
 #include "backup/pass/copy_pool.h"
-#include "backup/medium/file_system_win.h"
+#include "backup/temp_tree.h"
+#include "paths/paths.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
-#include "backup/temp_tree.h"
 
 namespace tv {
 namespace {

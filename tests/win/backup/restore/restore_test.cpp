@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include "backup/pass/backup_walk.h"
 #include "backup/medium/file_system_win.h"
+#include "backup/pass/backup_walk.h"
 #include "backup/restore/restore_index.h"
 #include "backup/restore/restore_run.h"
-#include "backup/versions/versions.h"
 #include "backup/temp_tree.h"
+#include "backup/versions/versions.h"
 
 namespace tv {
 namespace {
