@@ -265,7 +265,7 @@ class BackupHistory : public win::DialogWindow<BackupHistory> {
       SetState("The history could not be read from " + win::Narrow(path_) + ".");
       return;
     }
-    std::optional<std::pair<int64_t, int64_t>> chosen = ChosenRecordKey();
+    std::optional<HistoryRecord> chosen = ChosenRecord();
     records_ = std::move(*records);
     rows_ = HistoryRows(records_, LocalClockTime);
     FillList(chosen);
@@ -288,13 +288,12 @@ class BackupHistory : public win::DialogWindow<BackupHistory> {
     stateShown_ = shown;
   }
 
-  // The chosen record by when it started and ended, so that it stays chosen when the file is read
-  // again with more records.
-  std::optional<std::pair<int64_t, int64_t>> ChosenRecordKey() const {
+  // The chosen record itself, so that it stays chosen when the file is read again with more
+  // records (two quick passes can start and end within the same second).
+  std::optional<HistoryRecord> ChosenRecord() const {
     std::optional<size_t> row = ChosenRow();
     if (!row) return std::nullopt;
-    const HistoryRecord& r = records_[rows_[*row].record];
-    return std::pair{r.started, r.finished};
+    return records_[rows_[*row].record];
   }
 
   std::optional<size_t> ChosenRow() const {
@@ -303,12 +302,12 @@ class BackupHistory : public win::DialogWindow<BackupHistory> {
     return static_cast<size_t>(i);
   }
 
-  void FillList(std::optional<std::pair<int64_t, int64_t>> chosen) {
+  void FillList(const std::optional<HistoryRecord>& chosen) {
     HWND list = Item_(IDC_HISTORY_LIST);
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     filling_ = true;
     ListView_DeleteAllItems(list);
-    size_t select = 0;
+    std::optional<size_t> select;
     for (size_t i = 0; i < rows_.size(); ++i) {
       std::wstring first = win::Widen(rows_[i].cells[0]);
       LVITEMW item{};
@@ -320,8 +319,7 @@ class BackupHistory : public win::DialogWindow<BackupHistory> {
         std::wstring cell = win::Widen(rows_[i].cells[c]);
         ListView_SetItemText(list, at, static_cast<int>(c), cell.data());
       }
-      const HistoryRecord& r = records_[rows_[i].record];
-      if (chosen && r.started == chosen->first && r.finished == chosen->second) select = i;
+      if (!select && chosen && records_[rows_[i].record] == *chosen) select = i;
     }
     filling_ = false;
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
@@ -330,7 +328,7 @@ class BackupHistory : public win::DialogWindow<BackupHistory> {
       win::SetText(Item_(IDC_HISTORY_DETAILS), "No backup has been recorded yet.");
       return;
     }
-    int row = static_cast<int>(select);
+    int row = static_cast<int>(select.value_or(0));
     ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_EnsureVisible(list, row, FALSE);
     ShowDetails();

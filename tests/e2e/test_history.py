@@ -110,7 +110,7 @@ def test_history_window_shows_passes_newest_first_and_the_state_in_words():
         wait_until(lambda: len(rows(s, window)[1]) == 3, 30, what="the history read again")
         selected, shown = rows(s, window)
         assert shown[0][1:4] == ["Backup folder missing", "0", "1"], shown
-        assert selected == 1, "the pass chosen before stays chosen"
+        assert selected == 1, ("the pass chosen before stays chosen", selected, shown)
         state = s.driver("text", window, STATE)
         assert state[0].startswith("Last complete backup: today at "), state
         assert state[1] == f"The backup folder {missing_win} was missing.", state
