@@ -34,9 +34,11 @@ Application::Application(const ProgramIdentity& identity)
                [this] { folderList_.Show(); }),
       folderList_(
           identity_, settings_, windows_, [this] { FolderListSaved(); },
-          [this] { restore_.Show(); }, [this] { BackUpNow(); }),
-      restore_(identity_.title, settings_, windows_, runner_) {
+          [this] { restore_.Show(); }, [this] { BackUpNow(); }, [this] { historyWindow_.Show(); }),
+      restore_(identity_.title, settings_, windows_, runner_),
+      historyWindow_(identity_.title, windows_) {
   monitor_.SetRestoreFilesHandler([this] { restore_.Show(); });
+  monitor_.SetHistoryHandler([this] { historyWindow_.Show(); });
   runner_.SetPassRecorder([this](const PassReport& report) { RecordPass(report); });
   // A pass found the backup folder under another letter, or gave it its id: stored at once.
   runner_.SetBackupFolderFoundHandler([this](const BackupFolderFound& found) {
@@ -61,6 +63,9 @@ void Application::Start(std::string_view arguments) {
       break;
     case StartAction::ShowRestore:
       restore_.Show(request.folder);
+      break;
+    case StartAction::ShowHistory:
+      historyWindow_.Show();
       break;
     case StartAction::AddFolder:
       AddFolder(request.folder);
@@ -149,9 +154,11 @@ void Application::FolderListSaved() {
     if (settings_.Snapshot().backUpType != BackupMode::Immediately) PostToMonitor(kRunPassMessage);
     return;
   }
-  // An open Restore window keeps the program: its restore must not be cut short. A pass asked for
-  // by Back up now runs to its end, and the program ends with its progress window.
-  if (!monitor_.IsOpen() && !restore_.IsOpen() && !runner_.Busy()) EndProcess(0);
+  // An open Restore window keeps the program: its restore must not be cut short. An open history
+  // window stays open too: the user is reading it. A pass asked for by Back up now runs to its
+  // end, and the program ends with its progress window.
+  if (!monitor_.IsOpen() && !restore_.IsOpen() && !historyWindow_.IsOpen() && !runner_.Busy())
+    EndProcess(0);
 }
 
 bool Application::MonitorFollowsClose() {

@@ -13,6 +13,7 @@
 #include "settings/settings_service.h"
 #include "tray/monitor_host.h"
 #include "ui/folder_list_window.h"
+#include "ui/history_window.h"
 #include "ui/restore_window.h"
 
 namespace tv {
@@ -63,6 +64,7 @@ class Application {
   MonitorHost monitor_;
   FolderListWindow folderList_;
   RestoreWindow restore_;
+  HistoryWindow historyWindow_;
 };
 
 }  // namespace tv

@@ -40,6 +40,8 @@ class MonitorHost {
   void SetRestoreFilesHandler(std::function<void()> onRestoreFiles) {
     onRestoreFiles_ = std::move(onRestoreFiles);
   }
+  // What "Backup history..." does (the icon's menu and the window's system menu).
+  void SetHistoryHandler(std::function<void()> onHistory) { onHistory_ = std::move(onHistory); }
   // The process is about to end: the icon must not stay behind in the notification area.
   void RemoveIcon();
 
@@ -53,6 +55,7 @@ class MonitorHost {
   win::AppWindows& windows_;
   std::function<void()> onConfigure_;
   std::function<void()> onRestoreFiles_;
+  std::function<void()> onHistory_;
   std::unique_ptr<MonitorWindow> window_;
 };
 

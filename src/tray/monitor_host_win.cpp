@@ -23,6 +23,7 @@ void MonitorHost::Show() {
   window_ = std::make_unique<MonitorWindow>(title_, name_, settings_, runner_, history_, state_,
                                             windows_, onConfigure_);
   window_->SetRestoreFilesHandler(onRestoreFiles_);
+  window_->SetHistoryHandler(onHistory_);
   window_->Open();
 }
 

@@ -94,6 +94,7 @@ void MonitorWindow::Open() {
   windows_.Opened();
   AppendMenuW(GetSystemMenu(dialog, FALSE), MF_STRING, IDM_POPUP_RESTOREFILES,
               L"Restore &files...");
+  AppendMenuW(GetSystemMenu(dialog, FALSE), MF_STRING, IDM_POPUP_HISTORY, L"Backup &history...");
   FormLoad();
   if (hwnd_) ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
 }
@@ -239,6 +240,9 @@ void MonitorWindow::AddCommands() {
   commands_.Add({IDM_POPUP_RESTOREFILES}, [this] {
     if (onRestoreFiles_) onRestoreFiles_();
   });
+  commands_.Add({IDM_POPUP_HISTORY}, [this] {
+    if (onHistory_) onHistory_();
+  });
 }
 
 // The icon stays while the window is shown: a balloon meanwhile is not lost with it.
@@ -322,8 +326,10 @@ INT_PTR MonitorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
       commands_.Run(LOWORD(wParam));
       return TRUE;
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) != IDM_POPUP_RESTOREFILES) return FALSE;
-      commands_.Run(IDM_POPUP_RESTOREFILES);
+      // The menu items added to the system menu; the system's own go their usual way.
+      if ((wParam & 0xFFF0) != IDM_POPUP_RESTOREFILES && (wParam & 0xFFF0) != IDM_POPUP_HISTORY)
+        return FALSE;
+      commands_.Run(static_cast<int>(wParam & 0xFFF0));
       return TRUE;
     case kTrayIconMessage:
       icon_.OnMouse(lParam);

@@ -58,6 +58,7 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   void SetRestoreFilesHandler(std::function<void()> handler) {
     onRestoreFiles_ = std::move(handler);
   }
+  void SetHistoryHandler(std::function<void()> handler) { onHistory_ = std::move(handler); }
   void Open();
   void RemoveIcon() { RemoveFromTray(); }
   bool ShellNotifyRegistered() const { return watch_.ShellNotifyRegistered(); }
@@ -128,6 +129,7 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   win::AppWindows& windows_;
   std::function<void()> onConfigure_;
   std::function<void()> onRestoreFiles_;
+  std::function<void()> onHistory_;
   win::UniqueWindow owner_;  // hidden: an owned window stays out of the taskbar
   MonitorLogic monitor_;
   MonitorIcon icon_;

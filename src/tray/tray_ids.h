@@ -19,3 +19,5 @@
 // of 16.
 #define IDM_POPUP_RESTOREFILES 432
 #define IDM_POPUP_SHOWLOG 433
+// "Backup history...": in both menus too.
+#define IDM_POPUP_HISTORY 448

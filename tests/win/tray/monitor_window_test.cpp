@@ -209,13 +209,15 @@ TEST_F(MonitorWindowTest, PauseAndResumeFromButtonAndMenu) {
   EXPECT_EQ(Text(IDC_TRAY_COMMAND1), "&Pause");
   Command(IDCANCEL);  // Esc
   EXPECT_EQ(Text(IDC_TRAY_COMMAND1), "&Resume");
-  EXPECT_EQ(PopUpCaptions(GetDlgItem(window_, IDC_TRAY_PICTURE1)),
-            (std::vector<std::string>{"R&estore", "Restore &files...", "Show &log", "&Configure",
-                                      "&Backup now", "&Resume", "E&xit"}));
+  EXPECT_EQ(
+      PopUpCaptions(GetDlgItem(window_, IDC_TRAY_PICTURE1)),
+      (std::vector<std::string>{"R&estore", "Restore &files...", "Backup &history...", "Show &log",
+                                "&Configure", "&Backup now", "&Resume", "E&xit"}));
   Command(IDC_TRAY_COMMAND1);
-  EXPECT_EQ(PopUpCaptions(GetDlgItem(window_, IDC_TRAY_PICTURE1)),
-            (std::vector<std::string>{"R&estore", "Restore &files...", "Show &log", "&Configure",
-                                      "&Backup now", "&Pause", "E&xit"}));
+  EXPECT_EQ(
+      PopUpCaptions(GetDlgItem(window_, IDC_TRAY_PICTURE1)),
+      (std::vector<std::string>{"R&estore", "Restore &files...", "Backup &history...", "Show &log",
+                                "&Configure", "&Backup now", "&Pause", "E&xit"}));
 }
 
 TEST_F(MonitorWindowTest, RestoreCentresAndBackToTrayMovesOutOfSight) {
@@ -358,6 +360,21 @@ TEST_F(MonitorWindowTest, ConfigureGoesToItsHandler) {
   Command(IDC_TRAY_COMMAND4);
   Command(IDM_POPUP_CONFIGURE);
   EXPECT_EQ(configureClicks_, 2);
+  EXPECT_TRUE(monitor_.IsOpen());
+}
+
+// Backup history, from the icon's menu or the window's system menu, goes to whoever opens the
+// history window; the system menu's own items still work.
+TEST_F(MonitorWindowTest, BackupHistoryGoesToItsHandlerFromBothMenus) {
+  int historyClicks = 0;
+  monitor_.SetHistoryHandler([&] { ++historyClicks; });
+  Open(BackupMode::Schedule);
+  Command(IDM_POPUP_HISTORY);
+  SendMessageW(window_, WM_SYSCOMMAND, IDM_POPUP_HISTORY, 0);
+  EXPECT_EQ(historyClicks, 2);
+  SendMessageW(window_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(IsIconic(window_));
+  EXPECT_EQ(historyClicks, 2);
   EXPECT_TRUE(monitor_.IsOpen());
 }
 
