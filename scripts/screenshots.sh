@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Photographs Tessvale's windows under Wine on Xvfb into docs/images/: the folder list window,
 # the settings dialog with its Leave out dialog, the folder picker, the About box, the tray monitor,
-# the progress window of a backup and the Restore window, at 100% (name.png) and at 150%
-# (name-150.png: 144 pixels per inch). `scripts/screenshots.sh restore` retakes only the Restore
-# window's; `scripts/screenshots.sh setup` only the folder list (empty, then set up) and settings. Uses the build in $TESSVALE_BUILD (default build/win); leave DISPLAY unset for a
+# the progress window of a backup, the Restore window and the Backup history window, at 100%
+# (name.png) and at 150% (name-150.png: 144 pixels per inch). `scripts/screenshots.sh restore` or
+# `scripts/screenshots.sh history` retakes only that window's; `scripts/screenshots.sh setup` only
+# the folder list (empty, then set up) and settings. Uses the build in $TESSVALE_BUILD (default
+# build/win); leave DISPLAY unset for a
 # private Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -108,12 +110,54 @@ def shoot_setup(dpi):
         shoot(s, settings, "settings")
 
 
+def shoot_history(dpi):
+    """The Backup history window after real passes: two complete ones, one with failures (chosen,
+    its failures shown) and one that found no backup folder."""
+    with scaled_session(dpi, "1280x960") as s:
+        c = s.prefix / "drive_c"
+        docs = c / "Data" / "Documents"
+        for folder in ("Letters", "Budget", "Photos"):
+            for n in range(12):
+                path = docs / folder / f"{folder.lower()} {n:02}.txt"
+                path.parent.mkdir(parents=True, exist_ok=True)
+                path.write_text("x" * 2000)
+        (c / "Backup").mkdir()
+        s.set_settings(backup_path=r"C:\Backup", mode=1, folders=[r"C:\Data\Documents"])
+        s.run("/b")
+        # Two backup copies made read-only: the next pass cannot replace them.
+        copies = c / "Backup" / "C" / "Data" / "Documents"
+        for name in ("Letters/letters 03.txt", "Budget/budget 07.txt"):
+            (docs / name).write_text("changed")
+            os.utime(docs / name, (time.time() + 5, time.time() + 5))
+            (copies / name).chmod(0o444)
+        (docs / "Letters" / "letters 12.txt").write_text("new")
+        s.run("/b")
+        s.set_settings(backup_path=r"E:\Backup")
+        s.run("/b")
+        s.set_settings(backup_path=r"C:\Backup")
+        for name in ("Letters/letters 03.txt", "Budget/budget 07.txt"):
+            (copies / name).chmod(0o644)
+        s.run("/b")
+        s.start("/history")
+        window = handle_of(s, lambda cls, title: cls == "#32770" and title == "Backup history - Tessvale")
+        wait_until(lambda: len(s.driver("items", window, 783)) == 5, 60, what="the history read")
+        s.driver("select", window, 783, 2)
+        wait_until(lambda: "Failures" in " ".join(s.driver("text", window, 785)), 30,
+                   what="the chosen pass's failures")
+        shoot(s, window, "history")
+
+
 def shoot_all(dpi):
-    if os.environ.get("ONLY") == "setup":
+    only = os.environ.get("ONLY")
+    if only == "setup":
         shoot_setup(dpi)
         return
+    if only in ("", "history"):
+        shoot_history(dpi)
+    if only == "history":
+        return
     shoot_restore(dpi)
-    if os.environ.get("ONLY") == "restore":
+    if only == "restore":
         return
     shoot_setup(dpi)
     with scaled_session(dpi) as s:

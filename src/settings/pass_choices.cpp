@@ -14,6 +14,7 @@ namespace {
 constexpr std::string_view kLeaveOutSystemKey = "LeaveOutSystem";
 constexpr std::string_view kLeaveOutHiddenKey = "LeaveOutHidden";
 constexpr std::string_view kKeepVersionsKey = "KeepVersions";
+constexpr std::string_view kOverdueDaysKey = "OverdueDays";
 constexpr size_t kMaxPatterns = kPatternListKeys.maxItems;
 
 std::string PatternKey(size_t n) {
@@ -59,6 +60,10 @@ void LoadPassChoices(SettingsStore& store, SettingsRecord& record) {
   record.leaveOutSystem = ReadSwitch(store, kLeaveOutSystemKey).value_or(kDefaultLeaveOutSystem);
   record.leaveOutHidden = ReadSwitch(store, kLeaveOutHiddenKey).value_or(kDefaultLeaveOutHidden);
   record.keepVersions = ReadKeepVersions(store);
+  std::optional<std::string> overdue = store.Read(kStartUpSection, kOverdueDaysKey);
+  std::optional<int64_t> days =
+      overdue ? ReadNumberIfAny(*overdue, 0, kMaxOverdueDays) : std::nullopt;
+  record.overdueDays = days ? static_cast<int32_t>(*days) : kDefaultOverdueDays;
 }
 
 bool SavePassChoices(SettingsStore& store, const SettingsRecord& record) {
@@ -69,6 +74,8 @@ bool SavePassChoices(SettingsStore& store, const SettingsRecord& record) {
   switches = store.Write(kStartUpSection, kKeepVersionsKey,
                          std::to_string(static_cast<int>(record.keepVersions))) &&
              switches;
+  switches =
+      store.Write(kStartUpSection, kOverdueDaysKey, std::to_string(record.overdueDays)) && switches;
   // As with the folder list: the new list first, then its count, and only then the old keys go,
   // so a save cut short never leaves the user with no list.
   size_t count = std::min(record.leaveOutPatterns.size(), kMaxPatterns);

@@ -21,6 +21,9 @@ inline constexpr int32_t kMinPeriod = 1;
 std::vector<std::string> DefaultLeaveOutPatterns();
 inline constexpr bool kDefaultLeaveOutSystem = true;
 inline constexpr bool kDefaultLeaveOutHidden = false;
+// Warn when no complete backup was made for this many days; 0 never warns.
+inline constexpr int32_t kDefaultOverdueDays = 3;
+inline constexpr int32_t kMaxOverdueDays = 365;
 
 // What the backup folder is, kept beside its path: the id in its identity file (empty for
 // settings made before ids were kept) and, as hints, its volume's serial number and label.
@@ -47,6 +50,7 @@ struct SettingsRecord {
   bool leaveOutSystem = kDefaultLeaveOutSystem;
   bool leaveOutHidden = kDefaultLeaveOutHidden;
   KeepVersions keepVersions = kDefaultKeepVersions;
+  int32_t overdueDays = kDefaultOverdueDays;  // "Warn when nothing was backed up for N days"
 };
 
 // The most folders the list can hold: the stored count is a 16-bit signed value.

@@ -2,8 +2,12 @@
 
 #include <windows.h>
 
+#include "backup/pass/pass_log_win.h"
 #include "common/instance_names.h"
+#include "history/backup_state.h"
+#include "history/pass_history.h"
 #include "paths/paths.h"
+#include "platform/win/error_text_win.h"
 #include "platform/win/log_win.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
@@ -26,13 +30,16 @@ Application::Application(const ProgramIdentity& identity)
               [this](PassStop& stop, std::function<void()> sessionEnding) {
                 return std::make_unique<BackUp>(windows_, stop, std::move(sessionEnding));
               }),
-      monitor_(identity_.title, monitorName_, settings_, runner_, windows_,
+      monitor_(identity_.title, monitorName_, settings_, runner_, history_, store_, windows_,
                [this] { folderList_.Show(); }),
       folderList_(
           identity_, settings_, windows_, [this] { FolderListSaved(); },
-          [this] { restore_.Show(); }, [this] { BackUpNow(); }),
-      restore_(identity_.title, settings_, windows_, runner_) {
+          [this] { restore_.Show(); }, [this] { BackUpNow(); }, [this] { historyWindow_.Show(); }),
+      restore_(identity_.title, settings_, windows_, runner_),
+      historyWindow_(identity_.title, windows_) {
   monitor_.SetRestoreFilesHandler([this] { restore_.Show(); });
+  monitor_.SetHistoryHandler([this] { historyWindow_.Show(); });
+  runner_.SetPassRecorder([this](const PassReport& report) { RecordPass(report); });
   // A pass found the backup folder under another letter, or gave it its id: stored at once.
   runner_.SetBackupFolderFoundHandler([this](const BackupFolderFound& found) {
     SettingsRecord record = settings_.Snapshot();
@@ -57,15 +64,19 @@ void Application::Start(std::string_view arguments) {
     case StartAction::ShowRestore:
       restore_.Show(request.folder);
       break;
+    case StartAction::ShowHistory:
+      historyWindow_.Show();
+      break;
     case StartAction::AddFolder:
       AddFolder(request.folder);
       break;
     case StartAction::RunQuickPass:
       // The process ends with the pass, at once (no registration, no shortcut), after telling
       // what was not backed up; meanwhile the loop runs for the progress window.
-      runner_.SetPassFinishedHandler(
-          [this](const PassReport& report) { EndProcess(EndQuickPass(report, identity_.title)); });
-      runner_.RunBackup();
+      runner_.SetPassFinishedHandler([this](const PassReport& report) {
+        EndProcess(EndQuickPass(report, identity_.title, QuickOverdueText()));
+      });
+      runner_.RunBackup(PassCause::Logon);
       return;
     case StartAction::LeavePassToMonitor:
       PostToMonitor(kRunPassMessage);
@@ -118,7 +129,20 @@ void Application::BackUpNow() {
         win::ShowMessage(nullptr, missed, identity_.title, MB_OK | MB_ICONWARNING);
     });
   }
-  runner_.RunBackup();
+  runner_.RunBackup(PassCause::BackUpNow);
+}
+
+void Application::RecordPass(const PassReport& report) {
+  history_.Add(PassHistoryRecord(report, settings_.Snapshot().backUpType, win::SystemErrorText));
+}
+
+std::string Application::QuickOverdueText() {
+  BackupStanding standing = StandingOf(history_.Read());
+  int64_t now = win::UnixNow();
+  int32_t days = settings_.Snapshot().overdueDays;
+  if (!OverdueWarningDue(standing, days, now, LoadOverdueWarned(store_))) return {};
+  SaveOverdueWarned(store_, now);
+  return OverdueText(standing, now);
 }
 
 void Application::FolderListSaved() {
@@ -126,12 +150,15 @@ void Application::FolderListSaved() {
   if (!monitor_.IsOpen() && MonitorFollowsClose()) {
     monitor_.Show();
     // Its first pass, asked for as a logon start asks: the monitor tells it (held while paused).
-    PostToMonitor(kRunPassMessage);
+    // In Immediately mode the monitor's start already passes every folder.
+    if (settings_.Snapshot().backUpType != BackupMode::Immediately) PostToMonitor(kRunPassMessage);
     return;
   }
-  // An open Restore window keeps the program: its restore must not be cut short. A pass asked for
-  // by Back up now runs to its end, and the program ends with its progress window.
-  if (!monitor_.IsOpen() && !restore_.IsOpen() && !runner_.Busy()) EndProcess(0);
+  // An open Restore window keeps the program: its restore must not be cut short. An open history
+  // window stays open too: the user is reading it. A pass asked for by Back up now runs to its
+  // end, and the program ends with its progress window.
+  if (!monitor_.IsOpen() && !restore_.IsOpen() && !historyWindow_.IsOpen() && !runner_.Busy())
+    EndProcess(0);
 }
 
 bool Application::MonitorFollowsClose() {

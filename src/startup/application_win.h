@@ -5,12 +5,15 @@
 
 #include "backup/pass/backup_runner_win.h"
 #include "common/identity.h"
+#include "history/history.h"
+#include "history/history_file_win.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/window_win.h"
 #include "settings/registry_store_win.h"
 #include "settings/settings_service.h"
 #include "tray/monitor_host.h"
 #include "ui/folder_list_window.h"
+#include "ui/history_window.h"
 #include "ui/restore_window.h"
 
 namespace tv {
@@ -45,16 +48,23 @@ class Application {
   // A running monitor of another process of the session takes saved settings (one of this
   // process follows them by itself).
   void NotifySettingsSaved();
+  // Every pass goes into the history.
+  void RecordPass(const PassReport& report);
+  // A Quick start's overdue warning: its text when due (and marked as given), else empty.
+  std::string QuickOverdueText();
 
   const ProgramIdentity& identity_;
   RegistryStore store_;
   SettingsService settings_;  // loaded once; every window and the runner take copies
-  win::AppWindows windows_;  // the loop runs while one of them is open
+  win::AppWindows windows_;   // the loop runs while one of them is open
+  win::HistoryFileWin historyFile_;
+  History history_{historyFile_, win::UnixNow};
   BackupRunner runner_;
   MonitorName monitorName_;  // held by the tray monitor, or by a logon start that may become one
   MonitorHost monitor_;
   FolderListWindow folderList_;
   RestoreWindow restore_;
+  HistoryWindow historyWindow_;
 };
 
 }  // namespace tv

@@ -44,6 +44,7 @@ StartRequest ParseCommandLine(std::string_view arguments) {
   // "/restore" opens the Restore window; "/restore:PATH" opens it at a file or folder.
   if (lower == "/restore") return {StartKind::Restore, {}};
   if (lower.starts_with("/restore:")) return {StartKind::Restore, trimmed.substr(9)};
+  if (lower == "/history") return {StartKind::History, {}};
   if (lower.starts_with("/a:"))
     return {StartKind::AddFolder, WithoutQuotes(TrimBlanks(std::string_view(trimmed).substr(3)))};
   return {StartKind::Interactive, {}};

@@ -5,7 +5,7 @@
 
 namespace tv {
 
-enum class StartKind { Interactive, AddFolder, Logon, Restore };
+enum class StartKind { Interactive, AddFolder, Logon, Restore, History };
 
 struct StartRequest {
   StartKind kind = StartKind::Interactive;

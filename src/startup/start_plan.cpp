@@ -12,6 +12,8 @@ StartPlan PlanStart(StartKind kind, BackupMode mode, bool monitorRunning) {
       return {StartAction::AddFolder, true, monitorRunning};
     case StartKind::Restore:
       return {StartAction::ShowRestore, true, false};
+    case StartKind::History:
+      return {StartAction::ShowHistory, true, false};
     case StartKind::Logon:
       break;
   }

@@ -11,6 +11,7 @@ enum class StartAction {
   ShowFolderList,      // an interactive start, allowed beside a monitor
   AddFolder,           // the /a: start
   ShowRestore,         // the /restore start: the Restore window, allowed beside a monitor
+  ShowHistory,         // the /history start: the Backup history window, allowed beside a monitor
   RunQuickPass,        // Quick /b: one pass, then an immediate end
   LeavePassToMonitor,  // Quick /b while a monitor runs: it is asked for one pass; end
   ShowMonitor,         // /b in Schedule or Immediately mode

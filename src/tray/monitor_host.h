@@ -10,9 +10,11 @@ class AppWindows;
 namespace tv {
 
 class BackupRunner;
+class History;
 class MonitorName;
 class MonitorWindow;
 class SettingsService;
+class SettingsStore;
 
 // The tray monitor as the program holds it: opens the window BackUpTimer (MonitorWindow), with its
 // notification-area icon, its timers and, in Immediately mode, change watching. The window is
@@ -21,10 +23,12 @@ class SettingsService;
 class MonitorHost {
  public:
   // title: the program's; settings: read when the window opens, and followed as they are saved
-  // or reloaded; windows: where the open window counts itself; onConfigure opens the folder list
-  // (the window's Configure button and menu item).
-  MonitorHost(std::string title, MonitorName& name, SettingsService& settings,
-              BackupRunner& runner, win::AppWindows& windows, std::function<void()> onConfigure);
+  // or reloaded; history: what the tip and the icon tell; state: where the overdue warning's time
+  // is kept; windows: where the open window counts itself; onConfigure opens the folder list (the
+  // window's Configure button and menu item).
+  MonitorHost(std::string title, MonitorName& name, SettingsService& settings, BackupRunner& runner,
+              History& history, SettingsStore& state, win::AppWindows& windows,
+              std::function<void()> onConfigure);
   ~MonitorHost();
 
   // Shows the window, modeless, unless it is open already.
@@ -36,6 +40,8 @@ class MonitorHost {
   void SetRestoreFilesHandler(std::function<void()> onRestoreFiles) {
     onRestoreFiles_ = std::move(onRestoreFiles);
   }
+  // What "Backup history..." does (the icon's menu and the window's system menu).
+  void SetHistoryHandler(std::function<void()> onHistory) { onHistory_ = std::move(onHistory); }
   // The process is about to end: the icon must not stay behind in the notification area.
   void RemoveIcon();
 
@@ -44,9 +50,12 @@ class MonitorHost {
   MonitorName& name_;
   SettingsService& settings_;
   BackupRunner& runner_;
+  History& history_;
+  SettingsStore& state_;
   win::AppWindows& windows_;
   std::function<void()> onConfigure_;
   std::function<void()> onRestoreFiles_;
+  std::function<void()> onHistory_;
   std::unique_ptr<MonitorWindow> window_;
 };
 

@@ -4,12 +4,14 @@
 namespace tv {
 
 MonitorHost::MonitorHost(std::string title, MonitorName& name, SettingsService& settings,
-                         BackupRunner& runner, win::AppWindows& windows,
-                         std::function<void()> onConfigure)
+                         BackupRunner& runner, History& history, SettingsStore& state,
+                         win::AppWindows& windows, std::function<void()> onConfigure)
     : title_(std::move(title)),
       name_(name),
       settings_(settings),
       runner_(runner),
+      history_(history),
+      state_(state),
       windows_(windows),
       onConfigure_(std::move(onConfigure)) {}
 
@@ -18,9 +20,10 @@ MonitorHost::~MonitorHost() = default;
 // ShowBackUpTimer: a closed window is replaced by a fresh one.
 void MonitorHost::Show() {
   if (IsOpen()) return;
-  window_ =
-      std::make_unique<MonitorWindow>(title_, name_, settings_, runner_, windows_, onConfigure_);
+  window_ = std::make_unique<MonitorWindow>(title_, name_, settings_, runner_, history_, state_,
+                                            windows_, onConfigure_);
   window_->SetRestoreFilesHandler(onRestoreFiles_);
+  window_->SetHistoryHandler(onHistory_);
   window_->Open();
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/win/center_form_win.h"
+#include "platform/win/log_win.h"
 #include "platform/win/text_win.h"
 #include "tray/tray_ids.h"
 
@@ -13,8 +14,13 @@ void MonitorIcon::Attach(HWND window, HWND picture, std::function<void(int)> cho
   chosen_ = std::move(chosen);
   menu_.reset(LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDM_POPUPMNU)));
   icon_.Attach(window, picture, kTrayCallbackMessage, [this] { BringWindowIntoSight(); });
-  // The tip tells the last pass's outcome, also on an icon added again after a shell restart.
-  icon_.SetTip([this] { return outcome_.Tip(); });
+  // The tip tells the backup's state, also on an icon added again after a shell restart; a
+  // warning the shell could not take meanwhile comes with it.
+  icon_.SetTip([this] { return tip_; });
+  icon_.SetAddedExtras([this](NOTIFYICONDATAW& data) {
+    if (pendingBalloon_.empty()) return;
+    AddWarningBalloon(data, title_, std::exchange(pendingBalloon_, {}));
+  });
 }
 
 void MonitorIcon::OnMouse(LPARAM trayMessage) {
@@ -28,7 +34,7 @@ void MonitorIcon::OnMouse(LPARAM trayMessage) {
       ShowPopUpMnu();
       break;
     case NIN_BALLOONUSERCLICK:
-      OpenLog();
+      win::OpenLog();
       break;
   }
 }
@@ -60,8 +66,32 @@ void MonitorIcon::SetPauseCaption(const std::string& caption) {
               text.c_str());
 }
 
+bool MonitorIcon::Modify(const std::string& balloon) {
+  NOTIFYICONDATAW data = icon_.Data();
+  data.uFlags = NIF_TIP | NIF_ICON;
+  data.hIcon = icon_.Image();
+  lstrcpynW(data.szTip, tip_.c_str(), static_cast<int>(std::size(data.szTip)));
+  if (!balloon.empty()) AddWarningBalloon(data, title_, balloon);
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+void MonitorIcon::ShowState(const std::string& tip, TrayLook look) {
+  std::wstring wide = win::Widen(tip);
+  icon_.SetLook(look);
+  HICON image = icon_.Image();
+  if (wide == tip_ && image == shownImage_) return;
+  tip_ = std::move(wide);
+  shownImage_ = image;
+  Modify({});
+}
+
 void MonitorIcon::PassFinished(const PassReport& report) {
-  outcome_.PassFinished(icon_.Data(), report);
+  if (gate_.ShouldShow(report)) Warn(BalloonText(report));
+}
+
+void MonitorIcon::Warn(const std::string& text) {
+  if (text.empty()) return;
+  if (!Modify(text)) pendingBalloon_ = text;
 }
 
 }  // namespace tv

@@ -1,6 +1,6 @@
 #pragma once
 // The tray monitor's notification-area icon with all that comes with it: its pop-up menu, its tip
-// and balloons about the last pass, and the shell's retries and restarts.
+// and look (the backup's state), its balloons, and the shell's retries and restarts.
 #include <windows.h>
 
 #include <functional>
@@ -8,6 +8,7 @@
 
 #include "backup/pass/pass_report.h"
 #include "platform/win/handles_win.h"
+#include "tray/pass_notice.h"
 #include "tray/tray_balloon_win.h"
 #include "tray/tray_icon_win.h"
 
@@ -21,7 +22,7 @@ inline constexpr UINT kTrayIconMessage = WM_APP + 0x40;
 class MonitorIcon {
  public:
   // title: the program's, heading the tip and the balloons.
-  explicit MonitorIcon(std::string title) : outcome_(std::move(title)) {}
+  explicit MonitorIcon(std::string title) : title_(std::move(title)) {}
 
   // window: the monitor window, which gets the retry timer and the shell's restart message, and is
   // brought into sight by a double click or when the icon is never taken; picture: Picture1;
@@ -36,18 +37,30 @@ class MonitorIcon {
   void OnMouse(LPARAM trayMessage);
   // The PauseResume item reads as Command1 does.
   void SetPauseCaption(const std::string& caption);
-  // The tip tells the pass, and a balloon its failures not told before.
+  // The backup's state: the tip and the look, on the icon now and on one added later.
+  void ShowState(const std::string& tip, TrayLook look);
+  // A balloon for the pass's failures not told before, or its mass change.
   void PassFinished(const PassReport& report);
+  // A warning balloon. One the shell cannot take now (the icon not there yet) is shown when the
+  // icon is added: no warning is dropped.
+  void Warn(const std::string& text);
 
  private:
   void ShowPopUpMnu();
   void BringWindowIntoSight();
+  // NIM_MODIFY with the tip, the image and the balloon when there is one; false when the shell
+  // does not hold the icon.
+  bool Modify(const std::string& balloon);
 
+  std::string title_;
   HWND window_ = nullptr;
   std::function<void(int)> chosen_;
   win::UniqueMenu menu_;  // PopUpMnu
   KeptIcon icon_;
-  TrayOutcome outcome_;
+  std::wstring tip_;
+  HICON shownImage_ = nullptr;
+  BalloonGate gate_;
+  std::string pendingBalloon_;  // for the icon's next add
   // The menu's own message loop hands on the icon's messages: a right click meanwhile would open
   // a second menu inside the first.
   bool menuOpen_ = false;

@@ -35,6 +35,25 @@ void MonitorLogic::Load() {
   EnableTimer(TimerOf(Mode()), true);
 }
 
+void MonitorLogic::Start(const SettingsRecord& settings) {
+  settings_ = settings;
+  Load();
+  covered_ = CurrentCoverage();
+  if (Mode() == BackupMode::Immediately) RunFullPass(PassCause::MonitorStart);
+}
+
+MonitorLogic::Coverage MonitorLogic::CurrentCoverage() const {
+  return {Mode(), settings_.folderList, settings_.backUpPath};
+}
+
+void MonitorLogic::RunFullPass(PassCause cause) {
+  covered_ = CurrentCoverage();
+  SetWatchTimer(false);
+  ShowLabel(kFullPassText);
+  Run(PassRequest::Full(cause));
+  SetWatchTimer(true);
+}
+
 void MonitorLogic::Tick(int index) {
   // A tick already queued when Pause switched the timers off.
   if (paused_) return;
@@ -53,7 +72,7 @@ void MonitorLogic::ScheduleTick() {
   view_.SetWindowVisible(false);
   waitingForScheduledPass_ = true;
   counter_ = 0;
-  view_.RunBackup();
+  view_.RunBackup(PassCause::Schedule);
 }
 
 void MonitorLogic::PauseResume() {
@@ -68,13 +87,20 @@ void MonitorLogic::PauseResume() {
     return;
   }
   // Resuming leaves the label to the next tick (to the watching text at once in Immediately
-  // mode), or to the pass of what changed meanwhile.
+  // mode), or to the pass of what changed meanwhile. In Immediately mode the watches may have
+  // missed what changed while paused: every listed folder is passed, with what was kept.
   Load();
+  bool everyFolder = Mode() == BackupMode::Immediately;
+  if (everyFolder) {
+    covered_ = CurrentCoverage();
+    view_.HoldPass(PassRequest::Full(PassCause::Resume));
+  }
   if (!view_.ReleaseHeldPass()) return;
   // The pass of what changed meanwhile runs: its label stays until it has ended.
   counter_ = 0;
   SetWatchTimer(false);
   std::string label = std::exchange(changeLabelWhilePaused_, {});
+  if (everyFolder) label = kFullPassText;
   if (!label.empty()) ShowLabel(label);
   SetWatchTimer(true);
 }
@@ -83,13 +109,16 @@ void MonitorLogic::ApplySettings(const SettingsRecord& settings) {
   settings_ = settings;
   if (!paused_) {
     Load();
+    bool changed = !(CurrentCoverage() == covered_);
+    covered_ = CurrentCoverage();
+    if (changed && Mode() == BackupMode::Immediately) RunFullPass(PassCause::SettingsChanged);
     return;
   }
   EnableTimer(kScheduleTimer, false);
   EnableTimer(kWatchTimer, false);
 }
 
-void MonitorLogic::BackUpNow() { Run(PassRequest::Full()); }
+void MonitorLogic::BackUpNow() { Run(PassRequest::Full(PassCause::BackUpNow)); }
 
 void MonitorLogic::PassFinished() {
   if (view_.PassRunning()) return;
@@ -130,7 +159,7 @@ void MonitorLogic::Run(const PassRequest& request) {
   if (request.Empty()) return;
   counter_ = 0;
   if (request.full)
-    view_.RunBackup();
+    view_.RunBackup(request.cause);
   else
     view_.RunBackupOf(request.targets);
 }

@@ -23,6 +23,7 @@ inline constexpr unsigned kScheduleIntervalMs = 1000;
 inline constexpr char kWatchingText[] =
     "Watching folders and backing up as soon as their content changes.";
 inline constexpr char kPausedText[] = "Backup paused.";
+inline constexpr char kFullPassText[] = "Backing up every listed folder. Please wait...";
 inline constexpr char kPauseCaption[] = "&Pause";
 inline constexpr char kResumeCaption[] = "&Resume";
 
@@ -43,7 +44,7 @@ class MonitorView {
   virtual void SetPauseCaption(const std::string& caption) = 0;
   virtual void SetWindowVisible(bool visible) = 0;
   // Ask for a pass and return at once; the window calls MonitorLogic::PassFinished after each one.
-  virtual void RunBackup() = 0;
+  virtual void RunBackup(PassCause cause) = 0;
   virtual void RunBackupOf(const std::vector<PassTarget>& targets) = 0;
   // Whether a pass (or other work) runs or waits to.
   virtual bool PassRunning() const = 0;
@@ -64,10 +65,16 @@ class MonitorLogic : public NotificationTarget {
 
   // Enables only the timer of the current mode (none for a mode without one).
   void Load();
+  // The monitor's start with the settings as saved: Load, and in Immediately mode one full pass,
+  // so that every listed file is backed up at least once and what changed while no monitor ran
+  // is caught up. (Schedule mode's first pass, full too, comes when its period is over.)
+  void Start(const SettingsRecord& settings);
   void Tick(int index);
   void PauseResume();
   // Saved settings (from this process or another): the period counts from the next tick, and the
-  // timer of the mode now stored runs; while paused none does, and Resume starts that one.
+  // timer of the mode now stored runs; while paused none does, and Resume starts that one. In
+  // Immediately mode, settings that change what is backed up or where to (a folder added, another
+  // backup folder, the mode switched to it) run a full pass; while paused, Resume runs one.
   void ApplySettings(const SettingsRecord& settings);
   // Back up now: Command3 and the BackUpNow item; also while paused, which it leaves as it is.
   void BackUpNow();
@@ -86,6 +93,7 @@ class MonitorLogic : public NotificationTarget {
   int32_t ScheduleCounter() const { return counter_; }
   const std::string& Label() const { return label_; }
   const std::string& PauseCaption() const { return pauseCaption_; }
+  bool Paused() const { return paused_; }
 
  private:
   BackupMode Mode() const { return settings_.backUpType; }
@@ -93,6 +101,16 @@ class MonitorLogic : public NotificationTarget {
   void ScheduleTick();
   void ShowLabel(const std::string& text);
   void Run(const PassRequest& request);
+  // A full pass in Immediately mode with its label, as a change's pass is run.
+  void RunFullPass(PassCause cause);
+  // What passes cover: a change of it calls for a full pass in Immediately mode.
+  struct Coverage {
+    BackupMode mode = BackupMode::Quick;
+    std::vector<std::string> folders;
+    std::string backupFolder;
+    bool operator==(const Coverage&) const = default;
+  };
+  Coverage CurrentCoverage() const;
 
   MonitorView& view_;
   SettingsRecord settings_;
@@ -107,6 +125,7 @@ class MonitorLogic : public NotificationTarget {
   // so the watching text does not cover the change's label meanwhile.
   bool watchAfterPass_ = false;
   std::string changeLabelWhilePaused_;  // the label of the last of them
+  Coverage covered_;                    // as of the last full pass asked for
   std::string label_;
   std::string pauseCaption_ = kPauseCaption;
 };

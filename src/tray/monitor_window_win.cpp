@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "backup/medium/file_system_win.h"
+#include "backup/pass/pass_log_win.h"
 #include "common/instance_names.h"
+#include "history/history_file_win.h"
+#include "history/pass_history.h"
 #include "platform/win/center_form_win.h"
+#include "platform/win/error_text_win.h"
 #include "platform/win/log_win.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
@@ -28,6 +32,9 @@ namespace {
 // the icon's retry timer (kTrayRetryTimer).
 constexpr UINT_PTR kBackupFolderTimer = 11;
 constexpr UINT kBackupFolderCheckMs = 30'000;
+// Keeps the tip's "today" and "yesterday" true and looks whether the backup has become overdue.
+constexpr UINT_PTR kStateTimer = 12;
+constexpr UINT kStateCheckMs = 60'000;
 
 constexpr wchar_t kPictureClass[] = L"TessvaleTrayPicture";
 
@@ -87,6 +94,7 @@ void MonitorWindow::Open() {
   windows_.Opened();
   AppendMenuW(GetSystemMenu(dialog, FALSE), MF_STRING, IDM_POPUP_RESTOREFILES,
               L"Restore &files...");
+  AppendMenuW(GetSystemMenu(dialog, FALSE), MF_STRING, IDM_POPUP_HISTORY, L"Backup &history...");
   FormLoad();
   if (hwnd_) ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
 }
@@ -105,13 +113,24 @@ void MonitorWindow::FormLoad() {
   watch_.Attach(hwnd_);
   timers_.Attach(hwnd_);
   runner_.SetPassFinishedHandler([this](const PassReport& report) { PassFinished(report); });
-  runner_.SetWorkEndedHandler([this] { monitor_.PassFinished(); });
+  runner_.SetWorkEndedHandler([this] {
+    monitor_.PassFinished();
+    ShowState();
+    WarnIfOverdue();
+  });
   AllowMonitorMessages(hwnd_);
 
   followed_ =
       settings_.Subscribe([this](const SettingsRecord& settings) { SettingsSaved(settings); });
-  SettingsSaved(settings_.Snapshot());
+  SettingsRecord settings = settings_.Snapshot();
+  overdueDays_ = settings.overdueDays;
+  standing_ = StandingOf(history_.Read());
+  watch_.Follow(settings);
+  monitor_.Start(settings);
+  ShowState();
   AddToTray();
+  ::SetTimer(hwnd_, kStateTimer, kStateCheckMs, nullptr);
+  WarnIfOverdue();
 }
 
 // Exit: the pass running stops at its next file; the process goes on once it has ended (or the
@@ -125,6 +144,7 @@ void MonitorWindow::FormUnload() {
   watch_.Stop();
   timers_.StopAll();
   KillTimer(hwnd_, kBackupFolderTimer);
+  KillTimer(hwnd_, kStateTimer);
   waitingForBackupFolder_ = false;
   if (!keepNameUntilExit_) name_.ReleaseMonitorName();  // another /b may start a monitor now
   DestroyWindow(hwnd_);
@@ -132,8 +152,10 @@ void MonitorWindow::FormUnload() {
 
 // The mode's timer, the period, the backup folder, the list and the watches all follow at once.
 void MonitorWindow::SettingsSaved(const SettingsRecord& settings) {
-  monitor_.ApplySettings(settings);
   watch_.Follow(settings);
+  monitor_.ApplySettings(settings);
+  overdueDays_ = settings.overdueDays;
+  ShowState();
 }
 
 // Another process saved: the settings are read again, and every follower told.
@@ -142,7 +164,7 @@ void MonitorWindow::ReloadSettings() { win::AppendLogLines(settings_.Reload()); 
 bool MonitorWindow::OnRegisteredMessage(UINT message) {
   if (message < 0xC000) return false;  // registered numbers start there
   if (message == runPassMessage_)
-    monitor_.BackUpChanges(PassRequest::Full());  // a logon start's pass: held while paused
+    monitor_.BackUpChanges(PassRequest::Full(PassCause::Logon));  // held while paused
   else if (message == settingsChangedMessage_)
     ReloadSettings();
   else if (message == exitMessage_)
@@ -162,14 +184,40 @@ void MonitorWindow::ExitRequested() {
 // The session ends: a running pass stops at its next file and is waited for (a file being copied
 // is whole or not there at all), the icon and the change registration go, and the loop ends.
 void MonitorWindow::SessionEnding() {
+  runner_.RequestStop(StopReason::SessionEnded);
   ExitRequested();
   PostQuitMessage(0);
 }
 
 void MonitorWindow::PassFinished(const PassReport& report) {
+  TakeRecord(standing_,
+             PassHistoryRecord(report, settings_.Snapshot().backUpType, win::SystemErrorText));
   icon_.PassFinished(report);
   WaitForBackupFolder(report);
 }
+
+void MonitorWindow::ShowState() {
+  TrayState state{runner_.Busy(), monitor_.Paused(), overdueDays_};
+  int64_t now = win::UnixNow();
+  icon_.ShowState(StateTipText(title_, standing_, state, now, LocalClockTime),
+                  LookOf(standing_, state, now));
+}
+
+void MonitorWindow::WarnIfOverdue() {
+  if (runner_.Busy()) return;
+  int64_t now = win::UnixNow();
+  if (!OverdueSince(standing_, overdueDays_, now)) return;
+  if (!OverdueWarningDue(standing_, overdueDays_, now, LoadOverdueWarned(state_))) return;
+  SaveOverdueWarned(state_, now);
+  icon_.Warn(OverdueBalloonText(standing_, now));
+}
+
+void MonitorWindow::StateTick() {
+  ShowState();
+  WarnIfOverdue();
+}
+
+void MonitorWindow::ShowLogClick() { win::OpenLog(); }
 
 void MonitorWindow::AddToTray() {
   icon_.Show();
@@ -188,15 +236,19 @@ void MonitorWindow::AddCommands() {
   commands_.Add({IDC_TRAY_COMMAND4, IDM_POPUP_CONFIGURE}, [this] { Command4Click(); });
   commands_.Add({IDC_TRAY_COMMAND5}, [this] { Command5Click(); });
   commands_.Add({IDM_POPUP_RESTORE}, [this] { RestoreClick(); });
+  commands_.Add({IDM_POPUP_SHOWLOG}, [this] { ShowLogClick(); });
   commands_.Add({IDM_POPUP_RESTOREFILES}, [this] {
     if (onRestoreFiles_) onRestoreFiles_();
   });
+  commands_.Add({IDM_POPUP_HISTORY}, [this] {
+    if (onHistory_) onHistory_();
+  });
 }
 
+// The icon stays while the window is shown: a balloon meanwhile is not lost with it.
 void MonitorWindow::RestoreClick() {
   ShowWindow(hwnd_, SW_RESTORE);
   CenterForm(hwnd_);
-  RemoveFromTray();
   SetForegroundWindow(hwnd_);
   SetFocus(hwnd_);
 }
@@ -229,7 +281,7 @@ void MonitorWindow::BackupFolderChecked(bool back) {
   if (!back || !waitingForBackupFolder_ || !IsOpen()) return;
   waitingForBackupFolder_ = false;
   KillTimer(hwnd_, kBackupFolderTimer);
-  monitor_.BackUpChanges(PassRequest::Full());  // held while paused, run at Resume
+  monitor_.BackUpChanges(PassRequest::Full(PassCause::BackupFolderBack));  // held while paused
 }
 
 // MonitorView.
@@ -240,6 +292,7 @@ void MonitorWindow::SetLabel(const std::string& text) {
 void MonitorWindow::SetPauseCaption(const std::string& caption) {
   win::SetText(GetDlgItem(hwnd_, IDC_TRAY_COMMAND1), caption);
   icon_.SetPauseCaption(caption);
+  ShowState();  // Pause and Resume change the caption
 }
 
 void MonitorWindow::SetWindowVisible(bool visible) {
@@ -255,6 +308,8 @@ INT_PTR MonitorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
       if (wParam == kBackupFolderTimer)
         BackupFolderCheck();
+      else if (wParam == kStateTimer)
+        StateTick();
       else
         monitor_.Tick(static_cast<int>(wParam));
       return TRUE;
@@ -268,8 +323,10 @@ INT_PTR MonitorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
       commands_.Run(LOWORD(wParam));
       return TRUE;
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) != IDM_POPUP_RESTOREFILES) return FALSE;
-      commands_.Run(IDM_POPUP_RESTOREFILES);
+      // The menu items added to the system menu; the system's own go their usual way.
+      if ((wParam & 0xFFF0) != IDM_POPUP_RESTOREFILES && (wParam & 0xFFF0) != IDM_POPUP_HISTORY)
+        return FALSE;
+      commands_.Run(static_cast<int>(wParam & 0xFFF0));
       return TRUE;
     case kTrayIconMessage:
       icon_.OnMouse(lParam);

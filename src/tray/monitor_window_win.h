@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "backup/pass/backup_runner_win.h"
+#include "history/backup_state.h"
+#include "history/history.h"
 #include "platform/win/dialog_window_win.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/ui_task_win.h"
@@ -26,19 +28,24 @@ class AppWindows;
 namespace tv {
 
 class MonitorName;
+class SettingsStore;
 
 // The window itself: its load and unload, the messages of other processes, and its commands. The
 // icon (MonitorIcon), the change watching (ChangeWatch) and the timers (ScheduleTimers) are parts
 // of it; the monitor's behaviour is MonitorLogic's.
 class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow> {
  public:
-  // settings: followed while the window is open (taken when it loads, then at each save).
+  // settings: followed while the window is open (taken when it loads, then at each save);
+  // history: what the tip and the icon tell; state: where the overdue warning's time is kept.
   MonitorWindow(const std::string& title, MonitorName& name, SettingsService& settings,
-                BackupRunner& runner, win::AppWindows& windows, std::function<void()> onConfigure)
+                BackupRunner& runner, History& history, SettingsStore& state,
+                win::AppWindows& windows, std::function<void()> onConfigure)
       : title_(title),
         name_(name),
         settings_(settings),
         runner_(runner),
+        history_(history),
+        state_(state),
         windows_(windows),
         onConfigure_(std::move(onConfigure)),
         monitor_(*this),
@@ -51,6 +58,7 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   void SetRestoreFilesHandler(std::function<void()> handler) {
     onRestoreFiles_ = std::move(handler);
   }
+  void SetHistoryHandler(std::function<void()> handler) { onHistory_ = std::move(handler); }
   void Open();
   void RemoveIcon() { RemoveFromTray(); }
   bool ShellNotifyRegistered() const { return watch_.ShellNotifyRegistered(); }
@@ -60,9 +68,13 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   void SetLabel(const std::string& text) override;
   void SetPauseCaption(const std::string& caption) override;
   void SetWindowVisible(bool visible) override;
-  void RunBackup() override { runner_.RunBackup(); }
+  void RunBackup(PassCause cause) override {
+    runner_.RunBackup(cause);
+    ShowState();
+  }
   void RunBackupOf(const std::vector<PassTarget>& targets) override {
     runner_.RunBackupOf(targets);
+    ShowState();
   }
   bool PassRunning() const override { return runner_.Busy(); }
   void HoldPass(const PassRequest& request) override { runner_.HoldPass(request); }
@@ -89,6 +101,11 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   void WaitForBackupFolder(const PassReport& report);
   void BackupFolderCheck();
   void BackupFolderChecked(bool back);
+  // The tip and the icon's look from the history, the runner and Pause; and the overdue warning
+  // when it is due (not while a pass runs: it may be the one that ends it).
+  void ShowState();
+  void WarnIfOverdue();
+  void StateTick();
 
   // Each command with the ids that reach it: its button, its menu item, Enter or Esc.
   void AddCommands();
@@ -98,15 +115,21 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   void Command4Click() { onConfigure_(); }          // Configure
   void Command5Click() { AddToTray(); }             // Back to tray
   void RestoreClick();
+  void ShowLogClick();
 
   std::string title_;
   MonitorName& name_;
   SettingsService& settings_;
   SettingsService::Subscription followed_;  // while the window is open
   BackupRunner& runner_;
+  History& history_;
+  SettingsStore& state_;
+  BackupStanding standing_;  // what the history says, kept up to date with each pass
+  int32_t overdueDays_ = kDefaultOverdueDays;  // as saved
   win::AppWindows& windows_;
   std::function<void()> onConfigure_;
   std::function<void()> onRestoreFiles_;
+  std::function<void()> onHistory_;
   win::UniqueWindow owner_;  // hidden: an owned window stays out of the taskbar
   MonitorLogic monitor_;
   MonitorIcon icon_;

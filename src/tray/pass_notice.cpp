@@ -74,6 +74,51 @@ std::string TipText(std::string_view title, const PassReport* last, const ClockT
   return tip + NotBackedUpText(*last);
 }
 
+TrayLook LookOf(const BackupStanding& standing, const TrayState& state, int64_t now) {
+  const std::optional<HistoryRecord>& last = standing.lastPass;
+  bool failing = last && (last->failures > 0 || last->outcome == HistoryOutcome::WithFailures ||
+                          last->outcome == HistoryOutcome::BackupFolderMissing);
+  if (failing || OverdueSince(standing, state.overdueDays, now)) return TrayLook::Failing;
+  return state.paused ? TrayLook::Paused : TrayLook::Normal;
+}
+
+std::string StateTipText(std::string_view title, const BackupStanding& standing,
+                         const TrayState& state, int64_t now, const LocalTimeFunction& local) {
+  constexpr size_t kTipChars = 127;
+  std::string head(title);
+  if (state.running) head += "\nBacking up...";
+  if (state.paused) head += "\nPaused.";
+  std::string last = "\nNo complete backup yet.";
+  if (standing.lastComplete)
+    last = "\nLast complete backup: " + WhenText(standing.lastComplete->finished, now, local);
+  std::string middle;
+  if (standing.lastPass && !standing.lastPass->backupComplete) {
+    std::string reason = IncompleteReason(*standing.lastPass);
+    if (!reason.empty()) {
+      middle = "\nLast backup " + WhenText(standing.lastPass->finished, now, local) + ": " +
+               reason + ".";
+      size_t room = kTipChars - std::min(kTipChars, CharCount(head) + CharCount(last));
+      // Too long (a long path): its end, where the path's last names are, after "...".
+      size_t count = CharCount(middle);
+      if (count > room) {
+        std::string cut;
+        if (room > 8) {
+          cut = "\n...";
+          cut.append(middle, FirstChars(middle, count - (room - 4)).size(), std::string::npos);
+        }
+        middle.swap(cut);
+      }
+    }
+  }
+  std::string tip = head + middle + last;
+  if (CharCount(tip) > kTipChars) tip = std::string(FirstChars(tip, kTipChars));
+  return tip;
+}
+
+std::string OverdueBalloonText(const BackupStanding& standing, int64_t now) {
+  return OverdueText(standing, now) + "\nClick here to see the log.";
+}
+
 bool BalloonGate::ShouldShow(const PassReport& report) {
   std::vector<std::pair<FailureKind, std::string>> failures;
   for (const auto& failure : report.failures) failures.emplace_back(failure.kind, failure.path);

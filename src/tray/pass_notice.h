@@ -8,6 +8,7 @@
 
 #include "backup/pass/pass_log.h"
 #include "backup/pass/pass_report.h"
+#include "history/backup_state.h"
 
 namespace tv {
 
@@ -29,6 +30,30 @@ std::string BalloonText(const PassReport& report);
 // The icon's tip: the title, then the last pass's time and outcome (the title alone before the
 // first pass). Short enough for the shell's 127 characters.
 std::string TipText(std::string_view title, const PassReport* last, const ClockTime& finished);
+
+// How the monitor's icon looks: the program's own, marked while backups fail or are overdue, and
+// marked otherwise while paused.
+enum class TrayLook { Normal, Failing, Paused };
+
+// What the monitor knows beside the history.
+struct TrayState {
+  bool running = false;  // a pass runs or waits to
+  bool paused = false;
+  int32_t overdueDays = kDefaultOverdueDays;
+};
+
+// Failing while the last pass left something out (or missed the backup folder) and while the
+// backup is overdue; Paused while paused and not failing.
+TrayLook LookOf(const BackupStanding& standing, const TrayState& state, int64_t now);
+
+// The monitor's tip, from the history: the title, "Backing up..." or "Paused." while so, what the
+// last pass left out when it did, and the last complete backup ("Last complete backup: yesterday
+// at 17:40"). Without "ago": a tip is not redrawn while it is shown. At most 127 characters.
+std::string StateTipText(std::string_view title, const BackupStanding& standing,
+                         const TrayState& state, int64_t now, const LocalTimeFunction& local);
+
+// The overdue warning's balloon text.
+std::string OverdueBalloonText(const BackupStanding& standing, int64_t now);
 
 // Says when a pass's failures deserve a balloon: when one of them was not in the previous pass,
 // and after every mass change.

@@ -20,20 +20,12 @@ std::string OutcomeTip(const std::string& title, const PassReport* report) {
   return TipText(title, report, report ? LocalClockTime(report->finished) : ClockTime{});
 }
 
-// The warning balloon; held back by the shell in the user's quiet time.
-void AddBalloon(NOTIFYICONDATAW& data, const std::string& title, const PassReport& report) {
-  data.uFlags |= NIF_INFO;
-  data.dwInfoFlags = NIIF_WARNING | NIIF_RESPECT_QUIET_TIME;
-  CopyText(data.szInfoTitle, title);
-  CopyText(data.szInfo, BalloonText(report));
-}
-
 // The hidden window behind Quick mode's icon; it ends when the balloon goes or is clicked. The icon
 // is kept as the monitor's is (KeptIcon): at logon the notification area may not be there yet, and
 // it is tried again until it is, or until the notice's time is up.
 class QuickNotice {
  public:
-  QuickNotice(const PassReport& report, const std::string& title) {
+  QuickNotice(const PassReport& report, const std::string& title, const std::string& text) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = Proc;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -44,7 +36,7 @@ class QuickNotice {
     icon_.Attach(window_.get(), window_.get(), kQuickIconMessage, [this] { window_.reset(); });
     icon_.SetTip([tip = win::Widen(OutcomeTip(title, &report))] { return tip; });
     icon_.SetAddedExtras(
-        [title, report](NOTIFYICONDATAW& data) { AddBalloon(data, title, report); });
+        [title, text](NOTIFYICONDATAW& data) { AddWarningBalloon(data, title, text); });
     // The balloon gets its whole time from the moment the icon is there (again, after a shell
     // restart).
     icon_.SetOnAdded([this] { SetTimer(window_.get(), kEndTimer, kQuickNoticeMs, nullptr); });
@@ -105,7 +97,7 @@ class QuickNotice {
       case NIN_BALLOONUSERCLICK:
       case WM_LBUTTONUP:  // the icon has nothing else to offer
       case WM_LBUTTONDBLCLK:
-        OpenLog();
+        win::OpenLog();
         window_.reset();
         break;
       case NIN_BALLOONTIMEOUT:  // timed out or closed by the user
@@ -122,37 +114,20 @@ class QuickNotice {
 
 }  // namespace
 
-void OpenLog() {
-  std::wstring path = win::LogFilePath();
-  if (path.empty()) return;
-  auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  // A system where .log files open with nothing still has Notepad.
-  if (result == SE_ERR_NOASSOC) {
-    std::wstring quoted = L"\"" + path + L"\"";
-    ShellExecuteW(nullptr, L"open", L"notepad.exe", quoted.c_str(), nullptr, SW_SHOWNORMAL);
-  }
+void AddWarningBalloon(NOTIFYICONDATAW& data, const std::string& title, const std::string& text) {
+  data.uFlags |= NIF_INFO;
+  data.dwInfoFlags = NIIF_WARNING | NIIF_RESPECT_QUIET_TIME;
+  CopyText(data.szInfoTitle, title);
+  CopyText(data.szInfo, text);
 }
 
-std::wstring TrayOutcome::Tip() const {
-  return win::Widen(OutcomeTip(title_, seen_ ? &last_ : nullptr));
-}
-
-void TrayOutcome::PassFinished(const NOTIFYICONDATAW& icon, const PassReport& report) {
-  last_ = report;
-  seen_ = true;
-  NOTIFYICONDATAW data = icon;
-  data.uFlags = NIF_TIP;
-  CopyText(data.szTip, OutcomeTip(title_, &report));
-  bool balloon = gate_.ShouldShow(report);
-  if (balloon) AddBalloon(data, title_, report);
-  // With the window restored there is no icon: these failures are told after the next pass.
-  if (!Shell_NotifyIconW(NIM_MODIFY, &data) && balloon) gate_ = {};
-}
-
-int EndQuickPass(const PassReport& report, const std::string& title) {
+int EndQuickPass(const PassReport& report, const std::string& title,
+                 const std::string& overdueText) {
   // A pass stopped by the session's end is told in the log only: the session is going.
-  if (!BalloonText(report).empty() && !report.stopped) QuickNotice(report, title).Run();
+  std::string text = BalloonText(report);
+  if (!overdueText.empty())
+    text = overdueText + "\n" + (text.empty() ? "Click here to see the log." : text);
+  if (!text.empty() && !report.stopped) QuickNotice(report, title, text).Run();
   return PassExitCode(report);
 }
 

@@ -12,30 +12,16 @@
 
 namespace tv {
 
-// What the balloon's click opens.
-void OpenLog();
+// A warning balloon on an icon being added or modified (held back by the shell in the user's
+// quiet time).
+void AddWarningBalloon(NOTIFYICONDATAW& data, const std::string& title, const std::string& text);
 
-// Keeps a tray icon's tip on the last pass and shows a balloon for failures not told before.
-class TrayOutcome {
- public:
-  // title: the program's, heading the tip and the balloons.
-  explicit TrayOutcome(std::string title) : title_(std::move(title)) {}
-  // The tip for an icon being added (the title alone before the first pass).
-  std::wstring Tip() const;
-  // icon: cbSize, hWnd and uID of an icon that is shown; a removed icon only keeps the tip.
-  void PassFinished(const NOTIFYICONDATAW& icon, const PassReport& report);
-
- private:
-  std::string title_;
-  BalloonGate gate_;
-  bool seen_ = false;
-  PassReport last_;
-};
-
-// Quick mode's end: a clean pass returns at once; one that left something out is told by a
+// Quick mode's end: a clean pass returns at once; one that left something out, or after which the
+// backup is still overdue (overdueText, empty when it is not or was told today), is told by a
 // balloon from a short-lived icon of its own (gone after the balloon, a click on it, or a few
 // seconds). Returns the process's exit code.
-int EndQuickPass(const PassReport& report, const std::string& title);
+int EndQuickPass(const PassReport& report, const std::string& title,
+                 const std::string& overdueText = {});
 
 // How long the Quick mode's icon stays at most.
 inline constexpr UINT kQuickNoticeMs = 15000;

@@ -6,6 +6,7 @@
 #include "platform/win/log_win.h"
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
+#include "tray/icon_badge_win.h"
 
 namespace tv {
 
@@ -33,7 +34,7 @@ bool NotificationIcon::AddIcon() {
   NOTIFYICONDATAW data = Data();
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = callbackMessage_;
-  data.hIcon = image_.Get();
+  data.hIcon = Image();
   std::wstring tip = tip_ ? tip_() : std::wstring();
   lstrcpynW(data.szTip, tip.c_str(), static_cast<int>(std::size(data.szTip)));
   if (extras_) extras_(data);
@@ -42,6 +43,17 @@ bool NotificationIcon::AddIcon() {
   bool added = Shell_NotifyIconW(NIM_ADD, &data) || Shell_NotifyIconW(NIM_MODIFY, &data);
   if (added && added_) added_();
   return added;
+}
+
+HICON NotificationIcon::Image() {
+  HICON base = image_.Get();
+  if (look_ == TrayLook::Normal) return base;
+  if (!badged_ || badgedLook_ != look_ || badgedFrom_ != base) {
+    badged_ = BadgedIcon(base, look_);
+    badgedLook_ = look_;
+    badgedFrom_ = base;
+  }
+  return badged_ ? badged_.get() : base;
 }
 
 void NotificationIcon::DeleteIcon() {

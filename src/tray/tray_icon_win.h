@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/win/window_win.h"
+#include "tray/pass_notice.h"
 #include "tray/tray_icon.h"
 
 namespace tv {
@@ -34,6 +35,10 @@ class NotificationIcon : public TrayIconShell {
   void SetOnAdded(std::function<void()> added) { added_ = std::move(added); }
   // cbSize, hWnd and uID of this icon, for further calls about it.
   NOTIFYICONDATAW Data() const;
+  // The look the icon is added with, and its image now (the program's icon at the notification
+  // area's size, marked for the look).
+  void SetLook(TrayLook look) { look_ = look; }
+  HICON Image();
 
  private:
   HWND window_ = nullptr;
@@ -44,6 +49,10 @@ class NotificationIcon : public TrayIconShell {
   std::function<void(NOTIFYICONDATAW&)> extras_;
   std::function<void()> added_;
   win::TrayIconImage image_;
+  TrayLook look_ = TrayLook::Normal;
+  win::UniqueIcon badged_;  // the image marked for badgedLook_, made from badgedFrom_
+  TrayLook badgedLook_ = TrayLook::Normal;
+  HICON badgedFrom_ = nullptr;
 };
 
 // The message the shell broadcasts when it (re)creates the taskbar.
@@ -62,6 +71,9 @@ class KeptIcon {
   }
   void SetOnAdded(std::function<void()> added) { icon_.SetOnAdded(std::move(added)); }
   NOTIFYICONDATAW Data() const { return icon_.Data(); }
+  void SetLook(TrayLook look) { icon_.SetLook(look); }
+  HICON Image() { return icon_.Image(); }
+  bool Present() const { return keeper_.Present(); }
 
   // Wanted: added now, or retried until the shell takes it.
   void Show() { keeper_.Show(); }

@@ -15,5 +15,9 @@
 #define IDM_POPUP_BACKUPNOW 423
 #define IDM_POPUP_PAUSERESUME 424
 #define IDM_POPUP_EXIT 425
-// "Restore files...": in the pop-up menu and the window's system menu, whose ids are multiples of 16.
+// "Restore files...": in the pop-up menu and the window's system menu, whose ids are multiples
+// of 16.
 #define IDM_POPUP_RESTOREFILES 432
+#define IDM_POPUP_SHOWLOG 433
+// "Backup history...": in both menus too.
+#define IDM_POPUP_HISTORY 448

@@ -55,6 +55,7 @@ INT_PTR BackUp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ENDSESSION:
       // The pass ends at its next file and is waited for: nothing is left half written when the
       // session ends the process.
+      if (wParam) stop_.Request(StopReason::SessionEnded);
       if (wParam && sessionEnding_) sessionEnding_();
       return TRUE;
     case WM_INITDIALOG:

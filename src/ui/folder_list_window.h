@@ -20,13 +20,15 @@ class FolderListWindow {
  public:
   FolderListWindow(const ProgramIdentity& identity, SettingsService& settings,
                    win::AppWindows& windows, std::function<void()> onSaved,
-                   std::function<void()> onRestore, std::function<void()> onBackUpNow)
+                   std::function<void()> onRestore, std::function<void()> onBackUpNow,
+                   std::function<void()> onHistory)
       : identity_(identity),
         settings_(settings),
         windows_(windows),
         onSaved_(std::move(onSaved)),
         onRestore_(std::move(onRestore)),
-        onBackUpNow_(std::move(onBackUpNow)) {}
+        onBackUpNow_(std::move(onBackUpNow)),
+        onHistory_(std::move(onHistory)) {}
   FolderListWindow(const FolderListWindow&) = delete;
   FolderListWindow& operator=(const FolderListWindow&) = delete;
 
@@ -40,6 +42,7 @@ class FolderListWindow {
   std::function<void()> onSaved_;
   std::function<void()> onRestore_;    // File > Restore files...
   std::function<void()> onBackUpNow_;  // Back up now, after the edits were saved
+  std::function<void()> onHistory_;    // File > Backup history...
   TessvaleMain* open_ = nullptr;       // the window deletes itself when it is destroyed
 };
 

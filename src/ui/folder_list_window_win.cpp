@@ -64,7 +64,8 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
   // onGone runs when the window is destroyed, just before the object deletes itself.
   TessvaleMain(const ProgramIdentity& identity, SettingsService& settings, win::AppWindows& windows,
                std::function<void()> onSaved, std::function<void()> onGone,
-               std::function<void()> onRestore, std::function<void()> onBackUpNow)
+               std::function<void()> onRestore, std::function<void()> onBackUpNow,
+               std::function<void()> onHistory)
       : identity_(identity),
         settings_(settings),
         edited_(settings.Snapshot()),
@@ -73,6 +74,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
         onGone_(std::move(onGone)),
         onRestore_(std::move(onRestore)),
         onBackUpNow_(std::move(onBackUpNow)),
+        onHistory_(std::move(onHistory)),
         list_(edited_.folderList) {}
 
   HWND Window() const { return hwnd_; }
@@ -128,6 +130,9 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
         return TRUE;
       case IDM_mnu_File_Restore:
         if (onRestore_) onRestore_();
+        return TRUE;
+      case IDM_mnu_File_History:
+        if (onHistory_) onHistory_();
         return TRUE;
       case IDM_mnu_Folder_Add:
         mnu_Folder_AddClick();
@@ -321,6 +326,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
   std::function<void()> onGone_;
   std::function<void()> onRestore_;
   std::function<void()> onBackUpNow_;
+  std::function<void()> onHistory_;
   FolderListModel list_;
 };
 
@@ -331,7 +337,7 @@ void FolderListWindow::Show() {
   }
   auto window = std::make_unique<TessvaleMain>(
       identity_, settings_, windows_, onSaved_, [this] { open_ = nullptr; }, onRestore_,
-      onBackUpNow_);
+      onBackUpNow_, onHistory_);
   if (ui::OpenModeless(IDD_TESSVALEMAIN, TessvaleMain::DialogProc, window.get()))
     open_ = window.release();
 }

@@ -8,6 +8,9 @@
 
 #include "backup/pass/backup_runner_win.h"
 #include "backup/versions/version_upkeep.h"
+#include "history/history_file_win.h"
+#include "history/pass_history.h"
+#include "platform/win/error_text_win.h"
 #include "platform/win/text_win.h"
 #include "ui/restore_files_win.h"
 #include "ui/time_text_win.h"
@@ -84,7 +87,11 @@ void RestoreFiles::StartRestore(std::vector<RestoreStep> steps, const std::strin
   SetStatus(runner_.Busy() ? "Waiting for the backup that runs, then restoring " + what + "..."
                            : "Restoring " + what + "...");
   restore_ = std::make_shared<RestoreTicket>(static_cast<RestoreListener&>(*this));
-  runner_.RunJob(std::make_unique<RestoreJob>(std::move(steps), restore_));
+  runner_.RunJob(std::make_unique<RestoreJob>(
+      std::move(steps), restore_,
+      [backup = settings_.backUpPath, mode = settings_.backUpType](const RestoreReport& report) {
+        win::AddToHistory(RestoreHistoryRecord(report, backup, mode, win::SystemErrorText));
+      }));
 }
 
 void RestoreFiles::CancelRestore() {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "backup/medium/backup_drive_win.h"
@@ -31,7 +32,7 @@ namespace tv {
 
 namespace {
 
-constexpr int kWidthTwips = 5760, kHeightTwips = 3240;
+constexpr int kWidthTwips = 5760, kHeightTwips = 3720;
 constexpr int kFrameLeft = 120, kFrameTop = 840;  // controls in Frame1 add its place
 
 constexpr win::TwipsRect kLayout[] = {
@@ -50,6 +51,9 @@ constexpr win::TwipsRect kLayout[] = {
     {IDC_SETTINGS_COMBO1, 1440, 2280, 1500, 1500},  // with its drop-down list
     {IDC_SETTINGS_COMMAND4, 4320, 2250, 1215, 375},
     {IDC_SETTINGS_MODEWORDS, 120, 2760, 5415, 420},
+    {IDC_SETTINGS_LABEL5, 120, 3300, 2640, 195},
+    {IDC_SETTINGS_TEXT3, 2880, 3240, 375, 285},
+    {IDC_SETTINGS_LABEL6, 3360, 3300, 1200, 195},
 };
 
 class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
@@ -104,11 +108,15 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
     ShowDriveLabel(settings_.backUpPath);
     ui::SizeLabelToText(hwnd_, IDC_SETTINGS_LABEL3);
     ui::SizeLabelToText(hwnd_, IDC_SETTINGS_LABEL4);
+    ui::SizeLabelToText(hwnd_, IDC_SETTINGS_LABEL5);
+    ui::SizeLabelToText(hwnd_, IDC_SETTINGS_LABEL6);
     FitToTexts();
     for (int id = IDC_SETTINGS_OPTION1_1; id <= IDC_SETTINGS_OPTION1_3; ++id)
       SetWindowSubclass(Item(id), OptionKeys, 0, reinterpret_cast<DWORD_PTR>(this));
     SendDlgItemMessageW(hwnd_, IDC_SETTINGS_TEXT1, EM_LIMITTEXT, 0, 0);  // no limit
     SendDlgItemMessageW(hwnd_, IDC_SETTINGS_TEXT2, EM_LIMITTEXT, 3, 0);  // typing only
+    SendDlgItemMessageW(hwnd_, IDC_SETTINGS_TEXT3, EM_LIMITTEXT, 3, 0);
+    win::SetText(Item(IDC_SETTINGS_TEXT3), std::to_string(settings_.overdueDays));
     CenterForm(hwnd_);
     win::SetText(hwnd_, title_ + " settings");
     win::SetText(Item(IDC_SETTINGS_TEXT1), settings_.backUpPath);
@@ -135,6 +143,7 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
           IDC_SETTINGS_OPTION1_3, IDC_SETTINGS_TEXT2, IDC_SETTINGS_LABEL3, IDC_SETTINGS_LABEL4})
       ui::FitHeightToText(hwnd_, id);
     FitVersionsChoice();
+    FitOverdueRow();
     Adjust(hwnd_, IDC_SETTINGS_OPTION1_1, 0, 0, ui::Shortfall(hwnd_, IDC_SETTINGS_OPTION1_1), 0);
     Adjust(hwnd_, IDC_SETTINGS_OPTION1_3, 0, 0, ui::Shortfall(hwnd_, IDC_SETTINGS_OPTION1_3), 0);
     int grown = ui::Shortfall(hwnd_, IDC_SETTINGS_OPTION1_2);
@@ -144,8 +153,8 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
 
     int margin = win::TwipsToPixelsX(120);
     int needed = 0;
-    for (int id :
-         {IDC_SETTINGS_OPTION1_1, IDC_SETTINGS_OPTION1_3, IDC_SETTINGS_LABEL3, IDC_SETTINGS_COMBO1})
+    for (int id : {IDC_SETTINGS_OPTION1_1, IDC_SETTINGS_OPTION1_3, IDC_SETTINGS_LABEL3,
+                   IDC_SETTINGS_COMBO1, IDC_SETTINGS_LABEL6})
       needed = std::max<int>(needed, ui::PlaceOf(hwnd_, id).right + margin);
     RECT frame = ui::PlaceOf(hwnd_, IDC_SETTINGS_FRAME1);
     needed = std::max<int>(needed, frame.left + ui::NeededWidth(Item(IDC_SETTINGS_FRAME1)));
@@ -197,6 +206,21 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
     GetWindowRect(combo, &closed);
     int middle = place.top + (closed.bottom - closed.top) / 2;
     ui::Adjust(hwnd_, IDC_SETTINGS_LABEL4, 0, middle - (label.top + label.bottom) / 2, 0, 0);
+  }
+
+  // The days box follows its label, and "days" follows the box, each on the box's middle line.
+  void FitOverdueRow() {
+    ui::FitHeightToText(hwnd_, IDC_SETTINGS_TEXT3);
+    int gap = win::TwipsToPixelsX(120);
+    RECT label = ui::PlaceOf(hwnd_, IDC_SETTINGS_LABEL5);
+    RECT box = ui::PlaceOf(hwnd_, IDC_SETTINGS_TEXT3);
+    ui::Adjust(hwnd_, IDC_SETTINGS_TEXT3, label.right + gap - box.left, 0, 0, 0);
+    box = ui::PlaceOf(hwnd_, IDC_SETTINGS_TEXT3);
+    int middle = (box.top + box.bottom) / 2;
+    ui::Adjust(hwnd_, IDC_SETTINGS_LABEL5, 0, middle - (label.top + label.bottom) / 2, 0, 0);
+    RECT days = ui::PlaceOf(hwnd_, IDC_SETTINGS_LABEL6);
+    ui::Adjust(hwnd_, IDC_SETTINGS_LABEL6, box.right + gap - days.left,
+               middle - (days.top + days.bottom) / 2, 0, 0);
   }
 
   // The period box, its label and "..." stand between the option buttons in the tab order, so
@@ -306,6 +330,10 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
     int keep =
         static_cast<int>(SendDlgItemMessageW(hwnd_, IDC_SETTINGS_COMBO1, CB_GETCURSEL, 0, 0));
     settings_.keepVersions = KeepVersionsAt(keep);
+    // Digits only (ES_NUMBER); an empty box keeps the days as they were.
+    if (std::optional<int64_t> days =
+            ReadNumberIfAny(win::GetText(Item(IDC_SETTINGS_TEXT3)), 0, kMaxOverdueDays))
+      settings_.overdueDays = static_cast<int32_t>(*days);
     Command2Click();
   }
 

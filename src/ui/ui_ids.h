@@ -45,6 +45,10 @@
 #define IDC_SETTINGS_COMMAND4 672
 // When the chosen mode backs up, in words.
 #define IDC_SETTINGS_MODEWORDS 673
+// Added too: warn when nothing was backed up for N days.
+#define IDC_SETTINGS_LABEL5 674
+#define IDC_SETTINGS_TEXT3 675
+#define IDC_SETTINGS_LABEL6 676
 
 // Leave out, the modal dialog of what passes leave out.
 #define IDD_LEAVEOUT 680
@@ -84,3 +88,16 @@
 #define IDC_RESTORE_PROGRESS 773
 #define IDC_RESTORE_CANCEL 774
 #define IDC_RESTORE_CLOSE IDCANCEL  // Esc closes
+
+// The folder list window's "Backup history..." menu item.
+#define IDM_mnu_File_History 702
+
+// The Backup history window (780-789).
+#define IDD_HISTORY 780
+#define IDC_HISTORY_STATE 781
+#define IDC_HISTORY_LISTLABEL 782
+#define IDC_HISTORY_LIST 783
+#define IDC_HISTORY_DETAILSLABEL 784
+#define IDC_HISTORY_DETAILS 785
+#define IDC_HISTORY_OPENLOG 786
+#define IDC_HISTORY_CLOSE IDCANCEL  // Esc closes

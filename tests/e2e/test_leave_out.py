@@ -57,8 +57,9 @@ def test_an_editor_like_save_gives_one_pass_and_no_balloon():
                                   env=s.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         s.procs.append(holder)
         assert holder.stdout.readline().decode().strip() == "held"
-        # Immediately mode makes no pass at its start, and the owner file is left out: every pass
-        # in the log from now on is one the save started.
+        # The start's pass has ended (the watching text is back), and the owner file is left
+        # out: every pass in the log from now on is one the save started.
+        before = len(pass_lines(s))
 
         # The save: a temporary file written, then renamed over the document.
         (docs / "report.tmp").write_text("final version")
@@ -66,10 +67,10 @@ def test_an_editor_like_save_gives_one_pass_and_no_balloon():
         wait_until(lambda: (mirror / "report.docx").exists()
                    and (mirror / "report.docx").read_text() == "final version",
                    timeout=30, what="the new content in the backup")
-        wait_until(lambda: pass_lines(s), timeout=30, what="the pass in the log")
+        wait_until(lambda: len(pass_lines(s)) > before, timeout=30, what="the pass in the log")
         # Long enough for a second pass, were one started by the same save, to show.
         time.sleep(3)
-        lines = pass_lines(s)
+        lines = pass_lines(s)[before:]
         assert len(lines) == 1, lines
         assert lines[0].endswith(" 0 failures, 1 left out."), lines
         assert not (mirror / "~$report.docx").exists()

@@ -85,6 +85,8 @@ def test_pause_in_immediately_mode_holds_every_pass_but_back_up_now_until_resume
     with Session() as s:
         proc, window, docs, mirror = start_monitor(s, mode=3)
         wait_until(lambda: text(s, window, LABEL) == WATCHING, what="the watching text")
+        start = passes_started(s)  # the start's pass over every listed folder
+        assert start == 1, log_lines(s)
         s.driver("click", window, PAUSE)
         wait_until(lambda: text(s, window, PAUSE) == "&Resume", what="the Resume caption")
 
@@ -96,7 +98,7 @@ def test_pause_in_immediately_mode_holds_every_pass_but_back_up_now_until_resume
         time.sleep(4)
         assert not (mirror / "one.txt").exists()
         assert paused()
-        assert passes_started(s) == 0
+        assert passes_started(s) == start
 
         s.driver("click", window, BACK_UP_NOW)
         wait_until(lambda: (mirror / "one.txt").exists(), timeout=30, what="Back up now's copy")
@@ -111,12 +113,12 @@ def test_pause_in_immediately_mode_holds_every_pass_but_back_up_now_until_resume
         assert proc.poll() is None, "the monitor still runs"
         assert paused()
         assert not (mirror / "two.txt").exists()
-        assert passes_started(s) == 1
+        assert passes_started(s) == start + 1
 
         s.driver("click", window, PAUSE)
         wait_until(lambda: (mirror / "two.txt").exists(), timeout=30, what="Resume's copy")
         wait_until(lambda: text(s, window, LABEL) == WATCHING, what="the watching text again")
-        assert passes_started(s) == 2
+        assert passes_started(s) == start + 2
 
 
 if __name__ == "__main__":

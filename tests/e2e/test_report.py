@@ -3,10 +3,12 @@ user's local application data, exits with its outcome and shows a balloon when s
 backed up; the tray monitor's balloon; a folder list whose count cannot be read survives the next
 /a:, and a full list refuses one more folder and stays whole."""
 import os
+import signal
 import subprocess
+import time
 from pathlib import Path
 
-from test_tray import start_monitor
+from test_tray import history, start_monitor, tree
 from test_ui import ADD, CLOSE, answer, message_box, wait_main
 from tvlib import Session, main, to_windows, wait_until
 
@@ -114,6 +116,90 @@ def test_the_tray_monitor_tells_a_pass_with_failures_by_a_balloon():
         assert s.driver("text", window, 402)[0].startswith("Next backup in ")  # the label as ever
 
 
+def history_file(s):
+    local = next(s.prefix.glob("drive_c/users/*/AppData/Local"))  # the user's, not Public
+    return local / "Marrowick/Tessvale/Backup history.txt"
+
+
+def encoded(fields):
+    """One history line as the program writes it: its FNV-1a checksum, then the fields."""
+    def escaped(value):
+        return (str(value).replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n")
+                .replace("\r", "\\r"))
+    payload = ("v1\t" + "\t".join(f"{k}={escaped(v)}" for k, v in fields)).encode()
+    h = 14695981039346656037
+    for byte in payload:
+        h = ((h ^ byte) * 1099511628211) % (1 << 64)
+    return f"{h:016x} ".encode() + payload + b"\n"
+
+
+def linux_pids(s, name):
+    pids = []
+    for proc in Path("/proc").iterdir():
+        try:
+            if f"WINEPREFIX={s.prefix}".encode() not in (proc / "environ").read_bytes().split(b"\0"):
+                continue
+            if name in (proc / "cmdline").read_bytes().split(b"\0")[0].decode("utf-8", "replace").lower():
+                pids.append(int(proc.name))
+        except (OSError, ValueError):
+            pass
+    return pids
+
+
+def test_passes_a_failure_and_a_kill_mid_pass_leave_a_readable_history():
+    with Session() as s:
+        docs = s.root / "Docs"
+        files = tree(docs, 40, 3000)
+        backup, backup_win = s.folder("BackUp")
+        s.set_settings(backup_path=backup_win, folders=[to_windows(docs)])
+        assert s.run("/b") == 0
+        s.set_settings(backup_path=s.folder("x")[1] + "\\missing")
+        assert s.run("/b") == 2
+        s.set_settings(backup_path=backup_win)
+        for f in files:
+            os.utime(f, (2_000_000_000, 2_000_000_000))
+        s.start("/b")
+        # The progress window: a dialog of the program without a title.
+        wait_until(lambda: any(l.split()[1:3] == ["#32770", "visible"] and len(l.split()) == 3
+                               for l in s.driver("windows")) or len(history(s)) > 2,
+                   timeout=60, what="the third pass under way")
+        for pid in linux_pids(s, "tessvale.exe"):
+            os.kill(pid, signal.SIGKILL)
+        wait_until(lambda: not s.tessvale_running(), what="the killed pass gone")
+        # As a kill in the middle of writing a record would leave it: a line cut short.
+        with open(history_file(s), "ab") as f:
+            f.write(encoded([("kind", "pass"), ("started", "1"), ("finished", "2")])[:30])
+        assert s.run("/b") == 0
+        records = history(s, cut_short=1)  # the line cut short by hand, skipped
+        assert [(r["outcome"], r["complete"]) for r in records[:2]] == [
+            ("complete", "1"), ("backup folder missing", "0")], records
+        assert records[1]["failure"].startswith("Backup folder missing or unreachable"), records[1]
+        # The killed pass left no record (unless it ended before the kill); the next is whole.
+        assert len(records) in (3, 4), records
+        assert (records[-1]["outcome"], records[-1]["complete"]) == ("complete", "1"), records
+
+
+def test_a_quick_start_warns_when_nothing_was_backed_up_for_days_once_a_day():
+    with Session() as s:
+        docs, docs_win = s.folder("Docs")
+        write(docs / "a.txt", "alpha", 1_600_000_000)
+        missing = s.folder("x")[1] + "\\missing"
+        s.set_settings(backup_path=missing, folders=[docs_win])
+        now = int(time.time())
+        path = history_file(s)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(encoded([
+            ("kind", "pass"), ("started", now - 5 * 86400 - 60), ("finished", now - 5 * 86400),
+            ("mode", "1"), ("cause", "logon"), ("full", "1"), ("backup", missing),
+            ("outcome", "complete"), ("complete", "1")]))
+        state = r"HKCU\Software\Marrowick\Tessvale\State"
+        assert s.run("/b") == 2
+        warned = int(s.reg_values(state)["OverdueWarned"])
+        assert now <= warned <= int(time.time())
+        assert s.run("/b") == 2  # the same day: no second warning
+        assert int(s.reg_values(state)["OverdueWarned"]) == warned
+
+
 def test_a_list_whose_count_cannot_be_read_survives_the_next_add():
     cases = [
         ("missing", None),
@@ -179,5 +265,7 @@ if __name__ == "__main__":
           test_quick_pass_without_its_backup_folder_exits_with_its_own_code,
           test_an_incomplete_quick_pass_shows_a_balloon_and_its_icon_opens_the_log,
           test_the_tray_monitor_tells_a_pass_with_failures_by_a_balloon,
+          test_passes_a_failure_and_a_kill_mid_pass_leave_a_readable_history,
+          test_a_quick_start_warns_when_nothing_was_backed_up_for_days_once_a_day,
           test_a_list_whose_count_cannot_be_read_survives_the_next_add,
           test_the_folder_that_would_wrap_the_count_is_refused_and_the_list_stays_whole])

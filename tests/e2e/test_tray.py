@@ -1,5 +1,6 @@
 """Tray monitor end to end: the /b start in Schedule and Immediately modes, real clicks on the
 notification-area icon, its pop-up menu's commands, and Configure."""
+import os
 import re
 import shutil
 import subprocess
@@ -10,8 +11,9 @@ from tvlib import Session, main, to_windows, wait_until
 MONITOR = "Tessvale@#32770"
 LABEL, PAUSE, BACK_TO_TRAY = 402, 403, 407
 # The pop-up menu's items, top to bottom.
-RESTORE, MENU_RESTORE_FILES, MENU_CONFIGURE, MENU_BACK_UP_NOW, MENU_PAUSE, MENU_EXIT = range(6)
-MENU_ITEMS = 6
+(RESTORE, MENU_RESTORE_FILES, MENU_SHOW_LOG, MENU_CONFIGURE, MENU_BACK_UP_NOW, MENU_PAUSE,
+ MENU_EXIT) = range(7)
+MENU_ITEMS = 7
 COUNTDOWN = re.compile(r"^Next backup in (1 minute and 0 seconds|[1-5]?[0-9] seconds?)\.$")
 WATCHING = "Watching folders and backing up as soon as their content changes."
 
@@ -232,6 +234,12 @@ def test_immediately_copies_the_changed_folder_and_watches_listed_folders_once_t
         (music / "m.txt").write_text("music")
         (again / "first.txt").write_text("first")
         backup = start_watching(s, [docs, music, later, again])
+        # The start's pass backed up every listed folder; their copies removed from the backup
+        # side (which nothing watches), only a pass over their folders brings them back.
+        for copy in (mirror_of(backup, docs / "two") / "old.txt", mirror_of(backup, music) / "m.txt",
+                     mirror_of(backup, again) / "first.txt"):
+            assert copy.exists(), copy
+            copy.unlink()
 
         # A pass of the changed folder only: the other folder of the tree and the other listed
         # folder are left for their own changes.
@@ -280,6 +288,129 @@ def test_immediately_covers_a_tree_of_5000_folders():
                        what=f"the copy of a file in {folder.relative_to(docs)}")
 
 
+def history(s, cut_short=0):
+    """The history's records, each a dict. Every line must be whole with its checksum right, but
+    for the last (cut short by a kill) and at most cut_short more, which the program skips."""
+    files = list(s.prefix.glob(
+        "drive_c/users/*/AppData/Local/Marrowick/Tessvale/Backup history.txt"))
+    if not files:
+        return []
+    lines = files[0].read_bytes().split(b"\n")
+    records = []
+    for n, line in enumerate(lines):
+        if not line:
+            continue
+        checksum, payload = line[:16], line[17:]
+        h = 14695981039346656037
+        for byte in payload:
+            h = ((h ^ byte) * 1099511628211) % (1 << 64)
+        if f"{h:016x}".encode() != checksum:
+            if n != len(lines) - 1:
+                cut_short -= 1
+                assert cut_short >= 0, f"a damaged record before the last: {line!r}"
+            continue
+        fields = payload.decode("utf-8").split("\t")
+        assert fields[0] == "v1", fields
+        record = {}
+        for field in fields[1:]:
+            key, _, value = field.partition("=")
+            record.setdefault(key, value)
+        records.append(record)
+    return records
+
+
+def tree(root, folders, files):
+    """files files spread over folders folders, two levels deep; returns their paths."""
+    made = []
+    for i in range(files):
+        folder = root / f"d{i % folders:02}" / "sub"
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / f"f{i}.txt").write_text(f"file {i}")
+        made.append(folder / f"f{i}.txt")
+    return made
+
+
+def test_immediately_backs_up_every_existing_file_at_its_start_and_catches_up_at_the_next():
+    """A tree of 302 files already there: all backed up within a minute of the monitor's start,
+    the history's first complete record only once they are; files changed while no monitor ran
+    are caught up at its next start."""
+    with Session() as s:
+        docs = s.root / "Docs"
+        files = tree(docs, 12, 302)
+        backup, backup_win = s.folder("BackUp")
+        s.set_settings(backup_path=backup_win, mode=3, freq=1, folders=[to_windows(docs)])
+        proc = s.start("/b")
+        window = wait_monitor(s)
+        wait_until(lambda: all((mirror_of(backup, f.parent) / f.name).exists() for f in files),
+                   timeout=60, what="every file in the backup within a minute")
+        wait_until(lambda: text(s, window, LABEL) == WATCHING, timeout=30, what="the watching text")
+        records = history(s)
+        assert records and records[0]["cause"] == "monitor start", records
+        assert records[0]["complete"] == "1" and records[0]["copied"] == "302", records[0]
+        assert records[0]["full"] == "1" and records[0]["outcome"] == "complete", records[0]
+
+        choose(s, MENU_EXIT)
+        assert s.wait_exit(proc, timeout=30) == 0
+        files[7].write_text("changed while no monitor ran")
+        (docs / "d03" / "new.txt").write_text("made while no monitor ran")
+        s.start("/b")
+        wait_monitor(s)
+        wait_until(lambda: (mirror_of(backup, docs / "d03") / "new.txt").exists()
+                   and (mirror_of(backup, files[7].parent) / files[7].name).read_text()
+                   == "changed while no monitor ran", timeout=60, what="the changes caught up")
+
+
+def test_exit_during_a_pass_logs_it_as_stopped_and_the_next_start_catches_up():
+    with Session() as s:
+        docs = s.root / "Docs"
+        files = tree(docs, 40, 4000)
+        backup, backup_win = s.folder("BackUp")
+        s.set_settings(backup_path=backup_win, mode=3, freq=1, folders=[to_windows(docs)])
+        proc = s.start("/b")
+        window = wait_monitor(s)
+        s.driver("click", window, 404)  # Exit, while the start's pass runs
+        assert s.wait_exit(proc, timeout=60) == 0
+        logs = list(s.prefix.glob("drive_c/users/*/AppData/Local/Marrowick/Tessvale/Tessvale.log"))
+        lines = [l[20:] for l in logs[0].read_bytes().decode("utf-8-sig").split("\r\n") if l]
+        passes = [l for l in lines if l.startswith("Backup ")]
+        assert len(passes) == 1, passes
+        stopped = re.match(r"^Backup stopped after \d+ s \(the program was closed\): (\d+) files? "
+                           r"copied, the rest left for the next backup\.$", passes[0])
+        assert stopped, passes
+        assert int(stopped.group(1)) < 4000
+        records = history(s)
+        assert [(r["outcome"], r["stop"], r["complete"]) for r in records] == [
+            ("stopped", "the program was closed", "0")], records
+
+        s.start("/b")
+        wait_monitor(s)
+        wait_until(lambda: all((mirror_of(backup, f.parent) / f.name).exists() for f in files),
+                   timeout=120, what="the rest caught up at the next start")
+
+
+def test_a_mass_change_while_the_window_is_shown_gives_its_balloon():
+    with Session() as s:
+        docs = s.root / "Docs"
+        files = tree(docs, 3, 150)
+        backup, backup_win = s.folder("BackUp")
+        s.set_settings(backup_path=backup_win, mode=2, freq=60, folders=[to_windows(docs)])
+        s.start("/b")
+        window = wait_monitor(s)
+        s.driver("click", window, 405)  # Back up now: every file once
+        wait_until(lambda: all((mirror_of(backup, f.parent) / f.name).exists() for f in files),
+                   timeout=60, what="the first pass")
+        wait_until(lambda: len(history(s)) == 1, what="the first pass in the history")
+        choose(s, RESTORE)
+        wait_until(lambda: rect(s, window)[0] < 1024, what="the window shown")
+        for f in files:
+            f.write_text("encrypted " + f.name)
+            os.utime(f, (2_000_000_000, 2_000_000_000))
+        s.driver("click", window, 405)  # Back up now, with the window shown
+        wait_until(lambda: any(" tooltips_class32 visible" in l for l in s.driver("windows")),
+                   what="the mass change's balloon")
+        assert rect(s, window)[0] < 1024, "the window is still shown"
+
+
 if __name__ == "__main__":
     main([test_schedule_counts_down_and_backs_up_after_the_period,
           test_stored_period_zero_takes_the_default_and_is_logged,
@@ -288,4 +419,7 @@ if __name__ == "__main__":
           test_settings_closed_unsaved_leave_the_running_monitor_as_it_was,
           test_immediately_backs_up_files_written_by_other_programs,
           test_immediately_copies_the_changed_folder_and_watches_listed_folders_once_they_exist,
-          test_immediately_covers_a_tree_of_5000_folders])
+          test_immediately_covers_a_tree_of_5000_folders,
+          test_immediately_backs_up_every_existing_file_at_its_start_and_catches_up_at_the_next,
+          test_exit_during_a_pass_logs_it_as_stopped_and_the_next_start_catches_up,
+          test_a_mass_change_while_the_window_is_shown_gives_its_balloon])

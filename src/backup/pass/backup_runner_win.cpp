@@ -69,6 +69,8 @@ PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string&
   PassReport report = walk.RunTargets(targets, backUpPath);
   report.notes.insert(report.notes.begin(), ready.notes.begin(), ready.notes.end());
   report.backupFolder = std::move(ready.found);
+  if (keep != KeepVersions::Off)
+    for (const TargetTally& tally : report.targets) report.versionsKept += tally.filesReplaced;
   UpkeepReport upkeep;
   if (ShouldTendVersions(report, keep))
     upkeep = TendVersions(shelf, backUpPath, keep, SystemTicks,
@@ -76,6 +78,7 @@ PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string&
   // What went to make room for the copies is told with what went after them.
   upkeep.removedForRoom += room.removed();
   upkeep.roomBytes += room.removedBytes();
+  report.versionsRemoved = upkeep.thinnedOut + upkeep.removedForRoom;
   std::vector<std::string> lines = UpkeepLogLines(upkeep);
   report.notes.insert(report.notes.end(), lines.begin(), lines.end());
   return report;
@@ -110,23 +113,36 @@ class WorkerProgress : public JobProgress {
 // its lines to the log on the worker, and tells the runner its report.
 class BackupRunner::PassJob : public RunnerJob {
  public:
+  // request and listed: what the pass was asked for and the folder list it read, for its report.
   PassJob(BackupRunner& runner, std::vector<PassTarget> targets, std::string backUpPath,
-          BackupFolderMark mark, LeaveOut leaveOut, KeepVersions keep)
+          BackupFolderMark mark, LeaveOut leaveOut, KeepVersions keep, const PassRequest& request,
+          std::vector<std::string> listed)
       : runner_(runner),
         targets_(std::move(targets)),
         backUpPath_(std::move(backUpPath)),
         mark_(std::move(mark)),
         leaveOut_(std::move(leaveOut)),
-        keep_(keep) {}
+        keep_(keep) {
+    report_.full = request.full;
+    report_.cause = request.cause;
+    report_.listedFolders = std::move(listed);
+  }
 
   void Run(JobProgress& progress) override {
     int64_t started = std::time(nullptr);
+    PassReport asked = std::move(report_);
     try {
       report_ = MirrorPass(targets_, backUpPath_, mark_, leaveOut_, keep_, progress);
     } catch (const std::exception&) {
       // Only a system out of memory or threads gets here: told, never taken for a clean pass.
       report_.failures.push_back({FailureKind::CopyFailed, "", ERROR_NOT_ENOUGH_MEMORY});
     }
+    report_.full = asked.full;
+    report_.cause = asked.cause;
+    report_.listedFolders = std::move(asked.listedFolders);
+    report_.backUpPath = report_.backupFolder ? report_.backupFolder->path : backUpPath_;
+    if (report_.stopped && report_.stopReason == StopReason::None)
+      report_.stopReason = runner_.stop_->Reason();
     if (!report_.started) report_.started = started;
     report_.finished = std::time(nullptr);
     LogPass(report_);
@@ -165,7 +181,7 @@ BackupRunner::~BackupRunner() {
     thread_.detach();  // what it still posts goes to a window that is gone
 }
 
-void BackupRunner::RunBackup() { Request(PassRequest::Full()); }
+void BackupRunner::RunBackup(PassCause cause) { Request(PassRequest::Full(cause)); }
 
 void BackupRunner::RunBackupOf(const std::vector<PassTarget>& targets) {
   Request(PassRequest::Of(targets));
@@ -191,7 +207,8 @@ void BackupRunner::StartPass(const PassRequest& request) {
   std::vector<PassTarget> targets =
       request.full ? WholeTrees(settings.folderList) : request.targets;
   Start(std::make_unique<PassJob>(*this, std::move(targets), settings.backUpPath,
-                                  settings.backUpMark, LeaveOut(settings), settings.keepVersions));
+                                  settings.backUpMark, LeaveOut(settings), settings.keepVersions,
+                                  request, settings.folderList));
 }
 
 void BackupRunner::Start(std::unique_ptr<RunnerJob> job) {
@@ -237,6 +254,8 @@ void BackupRunner::Finished() {
 
 void BackupRunner::PassFinished(PassReport report) {
   lastReport_ = std::move(report);
+  lastReport_.backupComplete = completeness_.PassEnded(lastReport_);
+  if (passRecorder_) passRecorder_(lastReport_);
   if (passFinished_) passFinished_(lastReport_);
 }
 
@@ -245,13 +264,13 @@ void BackupRunner::JoinWorker() {
   worker_.reset();
 }
 
-void BackupRunner::RequestStop() {
-  stop_->Request();
+void BackupRunner::RequestStop(StopReason reason) {
+  stop_->Request(reason);
   gate_.DropPending();
 }
 
-bool BackupRunner::StopAndWait(std::chrono::milliseconds bound) {
-  RequestStop();
+bool BackupRunner::StopAndWait(std::chrono::milliseconds bound, StopReason reason) {
+  RequestStop(reason);
   if (!worker_) return true;
   std::unique_lock lock(worker_->mutex);
   return worker_->ended.wait_for(lock, bound, [&] { return worker_->done; });

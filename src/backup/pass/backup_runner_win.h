@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "backup/pass/pass_completeness.h"
 #include "backup/pass/pass_gate.h"
 #include "backup/pass/pass_report.h"
 #include "backup/pass/pass_stop.h"
@@ -48,11 +49,12 @@ class BackupRunner {
 
   // Asks for one full backup pass over the listed folders and returns at once. A request made
   // while work runs has one more pass run after it.
-  void RunBackup();
+  void RunBackup(PassCause cause = PassCause::Other);
   // A pass over the given folders only (the folders where changes were seen). Requests made while
   // work runs are merged into the one pass that follows it: their folders gathered, or a full
   // pass when any of them asked for one.
   void RunBackupOf(const std::vector<PassTarget>& targets);
+  void Run(const PassRequest& request) { Request(request); }
   // Keeps a pass (what changed while the monitor is paused) until ReleaseHeldPass; it never starts
   // by itself. Kept passes are merged as waiting requests are.
   void HoldPass(const PassRequest& request) { gate_.Hold(request); }
@@ -68,14 +70,21 @@ class BackupRunner {
 
   // Has the running work end at its next file, and every later one at once (nothing queued
   // runs): the process is on its way out. Returns at once.
-  void RequestStop();
+  void RequestStop(StopReason reason = StopReason::ProgramClosed);
   // RequestStop, then waits at most bound for the worker to have ended (a copy under way is
   // finished or undone, so no copy is half written and no temporary file left). True when no
   // worker runs any more. Its finished report is still handed on by the message loop, if it runs.
-  bool StopAndWait(std::chrono::milliseconds bound = kStopBound);
+  bool StopAndWait(std::chrono::milliseconds bound = kStopBound,
+                   StopReason reason = StopReason::ProgramClosed);
 
   // What the most recent pass did; empty before the first one.
   const PassReport& LastPassReport() const { return lastReport_; }
+
+  // Called on the window thread after every backup pass, once it is in the log and before the
+  // finished handler: the history keeps it. Its backupComplete is set by then.
+  void SetPassRecorder(std::function<void(const PassReport&)> recorder) {
+    passRecorder_ = std::move(recorder);
+  }
 
   // Called on the window thread after every backup pass (its lines are in the log by then),
   // whatever started it: the tray icon tells the outcome. Other jobs are not passes and tell
@@ -116,6 +125,8 @@ class BackupRunner {
   std::shared_ptr<Worker> worker_;
   PassReport lastReport_;
   std::function<void(const PassReport&)> passFinished_;
+  std::function<void(const PassReport&)> passRecorder_;
+  BackupCompleteness completeness_;  // over every pass of this process
   std::function<void(const BackupFolderFound&)> backupFolderFound_;
   std::function<void()> workEnded_;
 };

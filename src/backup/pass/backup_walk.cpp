@@ -451,8 +451,9 @@ void BackupWalk::Count(std::optional<PassFailure> failure) {
 
 void BackupWalk::WaitForCopies(size_t pending) {
   while (!copies_->WaitUntilAtMost(pending, kWaitSlice)) {
-    // Copies not yet started are left for the next pass when the session ends.
-    if (progress_.StopRequested()) copies_->Cancel();
+    // Copies not yet started are left for the next pass when the session ends; a pass that left
+    // any is stopped, never complete.
+    if (progress_.StopRequested() && copies_->Cancel() > 0) report_.stopped = true;
     progress_.HandlePendingEvents();
   }
   CopyPool::Tally done = copies_->TakeTally();

@@ -28,11 +28,14 @@ void MergeTargets(std::vector<PassTarget>& targets, const std::vector<PassTarget
 }
 
 void MergeRequest(PassRequest& into, const PassRequest& more) {
-  if (into.full || more.full) {
-    into = PassRequest::Full();
-    return;
+  if (more.Empty() || into.full) return;
+  if (into.Empty()) {
+    into = more;
+  } else if (more.full) {
+    into = PassRequest::Full(more.cause);
+  } else {
+    MergeTargets(into.targets, more.targets);
   }
-  MergeTargets(into.targets, more.targets);
 }
 
 std::optional<PassRequest> PassGate::Request(const PassRequest& request) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "backup/pass/pass_report.h"
 #include "backup/pass/pass_target.h"
 #include "backup/pass/runner_job.h"
 
@@ -17,9 +18,13 @@ namespace tv {
 struct PassRequest {
   bool full = false;
   std::vector<PassTarget> targets;  // used when not full
+  // What asked for it; of merged requests, the full one's, else the first one's.
+  PassCause cause = PassCause::Other;
 
-  static PassRequest Full() { return {true, {}}; }
-  static PassRequest Of(std::vector<PassTarget> targets) { return {false, std::move(targets)}; }
+  static PassRequest Full(PassCause cause = PassCause::Other) { return {true, {}, cause}; }
+  static PassRequest Of(std::vector<PassTarget> targets, PassCause cause = PassCause::Change) {
+    return {false, std::move(targets), cause};
+  }
   bool Empty() const { return !full && targets.empty(); }
 };
 

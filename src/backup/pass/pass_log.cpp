@@ -61,9 +61,29 @@ std::string_view FailureKindText(FailureKind kind) {
   return "Failed";
 }
 
+std::string StopReasonText(const PassReport& report) {
+  if (report.stopped) {
+    switch (report.stopReason) {
+      case StopReason::SessionEnded:
+        return "the session ended";
+      case StopReason::ProgramClosed:
+      case StopReason::None:
+        return "the program was closed";
+    }
+  }
+  for (const PassFailure& failure : report.failures)
+    if (failure.kind == FailureKind::BackupFolderUnreachable)
+      return "the backup folder could no longer be reached";
+  return {};
+}
+
 std::string PassLine(const PassReport& report, const ClockTime& started) {
-  return "Backup started " + FormatClockTime(started) + ", took " +
-         std::to_string(std::max<int64_t>(report.finished - report.started, 0)) +
+  std::string seconds = std::to_string(std::max<int64_t>(report.finished - report.started, 0));
+  if (std::string reason = StopReasonText(report); !reason.empty())
+    return "Backup stopped after " + seconds + " s (" + reason +
+           "): " + Counted(report.filesCopied, "file", "files") +
+           " copied, the rest left for the next backup.";
+  return "Backup started " + FormatClockTime(started) + ", took " + seconds +
          " s: " + Counted(report.folders, "folder", "folders") + " and " +
          Counted(report.filesSeen, "file", "files") + " seen, " +
          Counted(report.filesCopied, "file", "files") + " copied, " +

@@ -15,8 +15,13 @@ namespace tv {
 // What went wrong, in words ("Could not copy").
 std::string_view FailureKindText(FailureKind kind);
 
+// Why a pass ended before its end: "the program was closed", "the session ended", "the backup
+// folder could no longer be reached"; empty for a pass that ran to its end.
+std::string StopReasonText(const PassReport& report);
+
 // "Backup started 2026-12-13 04:20:01, took 4 s: 12 folders and 340 files seen, 5 files copied,
-// 2 failures."
+// 2 failures."; for a pass that ended early: "Backup stopped after 2 s (the program was closed):
+// 1512 files copied, the rest left for the next backup."
 std::string PassLine(const PassReport& report, const ClockTime& started);
 
 // "412 files in C:\Docs changed at once. Their previous versions are kept: Restore files gets

@@ -62,6 +62,26 @@ struct MassChange {
   bool operator==(const MassChange&) const = default;
 };
 
+// What asked for a pass, as the history tells it.
+enum class PassCause {
+  Other,
+  Logon,             // the logon start (/b), or another start asking the monitor for its pass
+  Schedule,          // the schedule's period was over
+  Change,            // changes seen in the listed folders
+  BackUpNow,         // the user's Back up now
+  MonitorStart,      // the monitor started: every listed folder once
+  SettingsChanged,   // saved settings changed what is backed up, or where to
+  Resume,            // Resume after Pause
+  BackupFolderBack,  // the backup folder a pass missed is there again
+};
+
+// Why a pass ended before its end.
+enum class StopReason {
+  None,
+  ProgramClosed,  // Exit, or another process told the program to end
+  SessionEnded,   // the user logged off or the system shut down
+};
+
 struct PassReport {
   int64_t started = 0;   // seconds since 1970 (UTC) when the pass began
   int64_t finished = 0;  // and ended
@@ -70,6 +90,16 @@ struct PassReport {
   int filesCopied = 0;
   int leftOut = 0;       // files and folders left out by the user's choices (no failure)
   bool stopped = false;  // ended early on request (the session is ending)
+  StopReason stopReason = StopReason::None;  // why, when stopped on request
+  // What the pass was asked for, set by whoever ran it: every listed folder, or some of them.
+  bool full = true;
+  PassCause cause = PassCause::Other;
+  std::string backUpPath;   // the backup folder it backed up into
+  int versionsKept = 0;     // replaced copies kept as older versions
+  int versionsRemoved = 0;  // older versions thinned out or removed for room after the pass
+  std::vector<std::string> listedFolders;  // the folder list as the pass read it
+  // Everything listed was backed up by the pass's end (BackupCompleteness): set by the runner.
+  bool backupComplete = false;
   std::vector<TargetTally> targets;      // in the order the pass took them
   std::optional<MassChange> massChange;  // set only while replaced copies are kept as versions
   std::vector<std::string> notes;        // more lines for the log: a drive that keeps no times,

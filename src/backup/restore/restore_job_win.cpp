@@ -28,6 +28,7 @@ void RestoreJob::Run(JobProgress& progress) {
   report_.finished = std::time(nullptr);
   win::AppendLogLines(RestoreLogLines(report_, FormatClockTime(LocalClockTime(report_.started)),
                                       win::SystemErrorText));
+  if (logged_) logged_(report_);
   progress_ = nullptr;
 }
 

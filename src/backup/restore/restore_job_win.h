@@ -4,6 +4,7 @@
 // not a pass and is never reported as one.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,8 +47,10 @@ class RestoreTicket {
 
 class RestoreJob : public RunnerJob, private RestoreProgress {
  public:
-  RestoreJob(std::vector<RestoreStep> steps, std::shared_ptr<RestoreTicket> ticket)
-      : steps_(std::move(steps)), ticket_(std::move(ticket)) {}
+  // logged: told on the worker once the restore is in the log (the history keeps it).
+  RestoreJob(std::vector<RestoreStep> steps, std::shared_ptr<RestoreTicket> ticket,
+             std::function<void(const RestoreReport&)> logged = nullptr)
+      : steps_(std::move(steps)), ticket_(std::move(ticket)), logged_(std::move(logged)) {}
 
   // On the worker: the restore itself, written to the log as it ends.
   void Run(JobProgress& progress) override;
@@ -60,6 +63,7 @@ class RestoreJob : public RunnerJob, private RestoreProgress {
 
   std::vector<RestoreStep> steps_;
   std::shared_ptr<RestoreTicket> ticket_;
+  std::function<void(const RestoreReport&)> logged_;
   JobProgress* progress_ = nullptr;  // while Run runs
   RestoreReport report_;
   ProgressThrottle throttle_{std::chrono::milliseconds(100)};

@@ -66,6 +66,8 @@ using UniquePidl = Unique<NullableTraits<LPITEMIDLIST, CoTaskMemFree>>;
 using UniqueTaskText = Unique<NullableTraits<PWSTR, CoTaskMemFree>>;  // text the shell allocated
 using UniqueIcon = Unique<NullableTraits<HICON, DestroyIcon>>;
 using UniqueMenu = Unique<NullableTraits<HMENU, DestroyMenu>>;
+// Bitmaps this code made or was handed (GetIconInfo's), deleted by DeleteObject.
+using UniqueBitmap = Unique<NullableTraits<HBITMAP, DeleteObject>>;
 // A window this code created and nobody else destroys (hidden owners, message-only windows).
 using UniqueWindow = Unique<NullableTraits<HWND, DestroyWindow>>;
 

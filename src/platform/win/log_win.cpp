@@ -1,7 +1,8 @@
 #include "platform/win/log_win.h"
 
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
+#include <shellapi.h>
 #include <shlobj.h>
 
 
@@ -102,6 +103,23 @@ void AppendLogLines(std::span<const std::string> utf8Lines) {
   if (size == 0) text.insert(0, kUtf8Bom);
   DWORD written = 0;
   WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+bool OpenLog() {
+  std::wstring path = LogFilePath();
+  if (path.empty()) return false;
+  // A log not written yet opens empty rather than not at all.
+  UniqueHandle(OpenForAppend(path));
+  wchar_t program[MAX_PATH] = L"";
+  auto found = reinterpret_cast<INT_PTR>(FindExecutableW(path.c_str(), nullptr, program));
+  if (found > 32 && program[0]) {
+    auto opened = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (opened > 32) return true;
+  }
+  std::wstring quoted = L"\"" + path + L"\"";
+  return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", L"notepad.exe", quoted.c_str(),
+                                                 nullptr, SW_SHOWNORMAL)) > 32;
 }
 
 }  // namespace tv::win

@@ -17,6 +17,11 @@ void AppendLogLine(std::string_view utf8Line);
 // of another process never come between them.
 void AppendLogLines(std::span<const std::string> utf8Lines);
 
+// Opens the log for the user to read: with the program associated with .log files, or with
+// Notepad where there is none (a fresh Windows or Wine may have none, and Wine then hands the
+// file to a desktop program that may not be there). False when nothing could be started.
+bool OpenLog();
+
 // When an append would take the log past this size, the log becomes Tessvale.log.1 (replacing
 // the one before) and a new log is started.
 inline constexpr long long kLogRotateBytes = 1024 * 1024;

@@ -9,8 +9,10 @@
 //   text WINDOW [ID]                   text of the window or of its child ID
 //   click WINDOW BUTTON                BM_CLICK on the child whose id or text is BUTTON
 //   settext WINDOW ID TEXT             WM_SETTEXT on child ID
-//   items WINDOW ID                    list box items, one a line, after a line "selected N"
-//   select WINDOW ID INDEX             selects a list (or combo box) item and tells the parent
+//   items WINDOW ID                    list box items, one a line, after a line "selected N"; the
+//                                      rows of a list view, its cells apart by tabs
+//   select WINDOW ID INDEX             selects a list (combo box, list view) item and tells the
+//                                      parent
 //   command WINDOW ID                  posts WM_COMMAND ID (menu items)
 //   post WINDOW MSG WPARAM LPARAM      posts a message (numbers may be 0x hex)
 //   focus WINDOW                       id and class of the control that has the keyboard focus
@@ -39,6 +41,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -180,6 +183,64 @@ std::wstring TreeItemText(HWND tree, HTREEITEM item) {
   std::wstring s = text;
   size_t b = s.find_first_not_of(L' '), e = s.find_last_not_of(L' ');
   return b == std::wstring::npos ? L"" : s.substr(b, e - b + 1);
+}
+
+// Another process's memory for the records a list view fills in, freed when done.
+class RemoteBuffer {
+ public:
+  RemoteBuffer(HWND window, size_t size) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (process_)
+      remote_ = (BYTE*)VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+  }
+  ~RemoteBuffer() {
+    if (remote_) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
+    if (process_) CloseHandle(process_);
+  }
+  explicit operator bool() const { return remote_ != nullptr; }
+  BYTE* at(size_t offset) const { return remote_ + offset; }
+  void Write(size_t offset, const void* data, size_t n) {
+    WriteProcessMemory(process_, remote_ + offset, data, n, nullptr);
+  }
+  void Read(size_t offset, void* data, size_t n) {
+    ReadProcessMemory(process_, remote_ + offset, data, n, nullptr);
+  }
+
+ private:
+  HANDLE process_ = nullptr;
+  BYTE* remote_ = nullptr;
+};
+
+// The cells of a list view's row, apart by tabs.
+std::wstring ListViewRow(HWND list, RemoteBuffer& buffer, int row, int columns) {
+  const int chars = 512;
+  std::wstring line;
+  for (int column = 0; column < columns; ++column) {
+    LVITEMW record{};
+    record.iSubItem = column;
+    record.pszText = (wchar_t*)buffer.at(sizeof(LVITEMW));
+    record.cchTextMax = chars;
+    buffer.Write(0, &record, sizeof(record));
+    wchar_t text[chars] = {};
+    int n = (int)SendMessageW(list, LVM_GETITEMTEXTW, row, (LPARAM)buffer.at(0));
+    buffer.Read(sizeof(LVITEMW), text, sizeof(text));
+    text[std::min(n, chars - 1)] = 0;
+    line += (column ? L"\t" : L"") + std::wstring(text);
+  }
+  return line;
+}
+
+// Selects a list view's row, as a click would, and makes it the focused one.
+bool ListViewSelect(HWND list, int row) {
+  RemoteBuffer buffer(list, sizeof(LVITEMW));
+  if (!buffer) return false;
+  LVITEMW record{};
+  record.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  record.state = LVIS_SELECTED | LVIS_FOCUSED;
+  buffer.Write(0, &record, sizeof(record));
+  return SendMessageW(list, LVM_SETITEMSTATE, row, (LPARAM)buffer.at(0)) != 0;
 }
 
 // Walks the labels from the root, expanding each level, and selects the last item reached.
@@ -439,6 +500,17 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"items") {
     HWND list = Child(window, arg(3));
     if (!list) return Fail("no such list");
+    if (ClassOf(list) == L"SysListView32") {
+      int rows = (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+      HWND header = (HWND)SendMessageW(list, LVM_GETHEADER, 0, 0);
+      int columns = header ? (int)SendMessageW(header, HDM_GETITEMCOUNT, 0, 0) : 1;
+      Out("selected " + std::to_string((int)SendMessageW(list, LVM_GETNEXTITEM, (WPARAM)-1,
+                                                         LVNI_SELECTED)));
+      RemoteBuffer buffer(list, sizeof(LVITEMW) + 512 * sizeof(wchar_t));
+      if (!buffer) return Fail("cannot reach the list's process");
+      for (int i = 0; i < rows; ++i) Out(Utf8(ListViewRow(list, buffer, i, columns)));
+      return 0;
+    }
     int count = (int)SendMessageW(list, LB_GETCOUNT, 0, 0);
     Out("selected " + std::to_string((int)SendMessageW(list, LB_GETCURSEL, 0, 0)));
     for (int i = 0; i < count; ++i) {
@@ -451,6 +523,8 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"select") {
     HWND list = Child(window, arg(3));
     if (!list) return Fail("no such list");
+    if (ClassOf(list) == L"SysListView32")  // the list view tells its parent itself
+      return ListViewSelect(list, (int)Number(arg(4))) ? 0 : Fail("no such row");
     bool combo = ClassOf(list) == L"ComboBox";
     SendMessageW(list, combo ? CB_SETCURSEL : LB_SETCURSEL, Number(arg(4)), 0);
     PostMessageW(window, WM_COMMAND,

@@ -29,6 +29,7 @@ TEST(PassChoices, NewAndOlderSettingsGetTheDefaults) {
     EXPECT_TRUE(record.leaveOutSystem);
     EXPECT_FALSE(record.leaveOutHidden);
     EXPECT_EQ(record.keepVersions, KeepVersions::Year);
+    EXPECT_EQ(record.overdueDays, 3);
   }
   EXPECT_EQ(DefaultLeaveOutPatterns(),
             (std::vector<std::string>{"~$*", "Thumbs.db", "desktop.ini", "$RECYCLE.BIN\\",
@@ -119,6 +120,26 @@ TEST(PassChoices, DamagedSwitchesAndVersionsChoiceGiveTheDefaults) {
   store.Write(kStartUpSection, "KeepVersions", "3 ");
   EXPECT_FALSE(Loaded(store).leaveOutSystem);
   EXPECT_EQ(Loaded(store).keepVersions, KeepVersions::Forever);
+}
+
+// "Warn when nothing was backed up for N days": stored beside the specified values, 0 turns it
+// off, and a value that is no number gives the default.
+TEST(PassChoices, OverdueDaysAreStoredAndReadBack) {
+  const struct {
+    const char* stored;
+    int32_t days;
+  } cases[] = {{"0", 0}, {"7", 7}, {" 14 ", 14}, {"abc", 3}, {"", 3}, {"-2", 0}, {"9999", 365}};
+  for (const auto& c : cases) {
+    MemoryStore store;
+    store.Write(kStartUpSection, "OverdueDays", c.stored);
+    EXPECT_EQ(Loaded(store).overdueDays, c.days) << c.stored;
+  }
+  MemoryStore store;
+  SettingsRecord record;
+  record.overdueDays = 0;
+  SavePassChoices(store, record);
+  EXPECT_EQ(store.Read(kStartUpSection, "OverdueDays"), "0");
+  EXPECT_EQ(Loaded(store).overdueDays, 0);
 }
 
 }  // namespace

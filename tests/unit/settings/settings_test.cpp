@@ -175,6 +175,7 @@ TEST(Settings, SavingAnEmptyListDeletesTheSectionAndStoresZero) {
       {{"Tessvale\\StartUp", "KeepVersions"}, "2"},
       {{"Tessvale\\StartUp", "LeaveOutHidden"}, "0"},
       {{"Tessvale\\StartUp", "LeaveOutSystem"}, "1"},
+      {{"Tessvale\\StartUp", "OverdueDays"}, "3"},
       {{"Tessvale\\Exclude", "Count"}, "5"},
       {{"Tessvale\\Exclude", "Pattern1"}, "~$*"},
       {{"Tessvale\\Exclude", "Pattern2"}, "Thumbs.db"},

@@ -33,6 +33,11 @@ TEST(CommandLine, RecognisesTheThreeForms) {
       {"\"/restore:\\\\srv\\share\\x\"", StartKind::Restore, "\\\\srv\\share\\x"},
       {"/restore:", StartKind::Restore, ""},
       {"/restorex", StartKind::Interactive, ""},
+      {"/history", StartKind::History, ""},
+      {" /History ", StartKind::History, ""},
+      {"\"/history\"", StartKind::History, ""},
+      {"/history:x", StartKind::Interactive, ""},
+      {"/historyx", StartKind::Interactive, ""},
   };
   for (const auto& c : cases) {
     StartRequest r = ParseCommandLine(c.arguments);

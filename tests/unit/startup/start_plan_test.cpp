@@ -29,6 +29,10 @@ TEST(PlanStart, OneMonitorPerSession) {
       {StartKind::Logon, BackupMode::Immediately, false, StartAction::ShowMonitor, true, false},
       {StartKind::Logon, BackupMode::Schedule, true, StartAction::EndAtOnce, false, false},
       {StartKind::Logon, BackupMode::Immediately, true, StartAction::EndAtOnce, false, false},
+      // The windows that only read or restore are allowed beside a monitor.
+      {StartKind::Restore, BackupMode::Schedule, true, StartAction::ShowRestore, true, false},
+      {StartKind::History, BackupMode::Quick, false, StartAction::ShowHistory, true, false},
+      {StartKind::History, BackupMode::Immediately, true, StartAction::ShowHistory, true, false},
   };
   for (const auto& c : cases) {
     StartPlan plan = PlanStart(c.kind, c.mode, c.monitorRunning);

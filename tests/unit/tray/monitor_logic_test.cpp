@@ -38,7 +38,8 @@ class FakeView : public MonitorView {
   void SetLabel(const std::string& text) override { labels.push_back(text); }
   void SetPauseCaption(const std::string& caption) override { captions.push_back(caption); }
   void SetWindowVisible(bool visible) override { visibility.push_back(visible); }
-  void RunBackup() override {
+  void RunBackup(PassCause cause) override {
+    causes.push_back(cause);
     ++passes;
     runs.push_back("full");
     Asked();
@@ -59,7 +60,7 @@ class FakeView : public MonitorView {
     if (held.Empty()) return false;
     PassRequest now = std::exchange(held, {});
     if (now.full)
-      RunBackup();
+      RunBackup(now.cause);
     else
       RunBackupOf(now.targets);
     return true;
@@ -68,6 +69,7 @@ class FakeView : public MonitorView {
   std::map<int, bool> timers;
   PassRequest held;
   std::vector<std::string> targetedFolders, runs;
+  std::vector<PassCause> causes;
   std::vector<std::string> labels, captions;
   std::vector<bool> visibility;
   int passes = 0;
@@ -85,11 +87,18 @@ class MonitorLogicTest : public ::testing::Test {
  protected:
   MonitorLogicTest() : monitor(view) {}
 
-  // Settings saved with this mode and period, taken by the monitor.
+  // The monitor started with settings saved with this mode and period; its start's pass (in
+  // Immediately mode) has ended, so what the view records from here on is the test's.
   void Start(BackupMode mode, int32_t minutes) {
     settings.backUpType = mode;
     settings.backUpFreq = minutes;
-    monitor.ApplySettings(settings);
+    monitor.Start(settings);
+    PassesEnd();
+    view.runs.clear();
+    view.causes.clear();
+    view.targetedFolders.clear();
+    view.labels.clear();
+    view.passes = 0;
   }
   void Ticks(int n, int index = kScheduleTimer) {
     for (int i = 0; i < n; ++i) monitor.Tick(index);
@@ -205,8 +214,8 @@ TEST_F(MonitorLogicTest, WatchingWritesTheLabelOnceWithoutATimer) {
   EXPECT_EQ(view.labels, std::vector<std::string>{kWatchingText});
   ChangeReceipt(monitor, {"Content of C:\\Docs has changed.", {{"C:\\Docs", false}}});
   PassesEnd();
-  EXPECT_EQ(view.labels, (std::vector<std::string>{kWatchingText, "Content of C:\\Docs has changed.",
-                                                   kWatchingText}));
+  EXPECT_EQ(view.labels, (std::vector<std::string>{
+                             kWatchingText, "Content of C:\\Docs has changed.", kWatchingText}));
   EXPECT_TRUE(view.timers.count(kWatchTimer) == 0);
 }
 
@@ -244,6 +253,7 @@ TEST_F(MonitorLogicTest, PauseStopsEveryTimerAndResumeStartsTheCurrentModes) {
     EXPECT_FALSE(monitor.TimerEnabled(kScheduleTimer));
     EXPECT_FALSE(monitor.TimerEnabled(kWatchTimer));
     monitor.PauseResume();
+    PassesEnd();  // Resume in Immediately mode passes every folder first
     EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule)
         << static_cast<int>(c.loaded) << "->" << static_cast<int>(c.atResume);
     EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch)
@@ -263,15 +273,17 @@ TEST_F(MonitorLogicTest, WhilePausedOnlyBackUpNowRunsAndResumeBacksUpWhatChanged
     std::vector<std::string> whilePaused, atResume;
   } cases[] = {
       {BackupMode::Schedule, Event::Ticks, {}, {}},
-      {BackupMode::Immediately, Event::Ticks, {}, {}},
+      // In Immediately mode Resume passes every listed folder: the watches may have missed what
+      // changed meanwhile.
+      {BackupMode::Immediately, Event::Ticks, {}, {"full"}},
       {BackupMode::Quick, Event::Ticks, {}, {}},
-      {BackupMode::Immediately, Event::FolderChange, {}, {"C:\\Docs"}},
-      {BackupMode::Immediately, Event::TwoFolderChanges, {}, {"C:\\Docs + C:\\Music"}},
+      {BackupMode::Immediately, Event::FolderChange, {}, {"full"}},
+      {BackupMode::Immediately, Event::TwoFolderChanges, {}, {"full"}},
       {BackupMode::Immediately, Event::ShellChange, {}, {"full"}},
       // Changes told just before the watching stopped (the mode left meanwhile) still count.
       {BackupMode::Schedule, Event::FolderChange, {}, {"C:\\Docs"}},
       {BackupMode::Schedule, Event::BackUpNow, {"full"}, {}},
-      {BackupMode::Immediately, Event::BackUpNow, {"full"}, {}},
+      {BackupMode::Immediately, Event::BackUpNow, {"full"}, {"full"}},
       {BackupMode::Quick, Event::BackUpNow, {"full"}, {}},
   };
   for (const auto& c : cases) {
@@ -355,12 +367,13 @@ TEST_F(MonitorLogicTest, SavedSettingsSwitchToTheTimerOfTheStoredMode) {
     BackupMode from, to;
     bool paused;
     bool schedule, watch;
+    bool fullPass;  // switched to Immediately mode: every listed folder is passed once
   } cases[] = {
-      {BackupMode::Schedule, BackupMode::Immediately, false, false, true},
-      {BackupMode::Immediately, BackupMode::Schedule, false, true, false},
-      {BackupMode::Schedule, BackupMode::Schedule, false, true, false},
-      {BackupMode::Immediately, BackupMode::Quick, false, false, false},  // no timer of that mode
-      {BackupMode::Schedule, BackupMode::Immediately, true, false,
+      {BackupMode::Schedule, BackupMode::Immediately, false, false, true, true},
+      {BackupMode::Immediately, BackupMode::Schedule, false, true, false, false},
+      {BackupMode::Schedule, BackupMode::Schedule, false, true, false, false},
+      {BackupMode::Immediately, BackupMode::Quick, false, false, false, false},  // no timer
+      {BackupMode::Schedule, BackupMode::Immediately, true, false, false,
        false},  // paused: Resume starts the new one
   };
   for (const auto& c : cases) {
@@ -370,6 +383,12 @@ TEST_F(MonitorLogicTest, SavedSettingsSwitchToTheTimerOfTheStoredMode) {
     if (c.paused) monitor.PauseResume();
     settings.backUpType = c.to;
     monitor.ApplySettings(settings);
+    EXPECT_EQ(view.runs, c.fullPass ? std::vector<std::string>{"full"} : std::vector<std::string>{})
+        << static_cast<int>(c.from) << "->" << static_cast<int>(c.to);
+    if (c.fullPass) {
+      PassesEnd();
+      counted = 0;  // the pass restarts the count
+    }
     EXPECT_EQ(monitor.TimerEnabled(kScheduleTimer), c.schedule)
         << static_cast<int>(c.from) << "->" << static_cast<int>(c.to);
     EXPECT_EQ(monitor.TimerEnabled(kWatchTimer), c.watch)
@@ -377,9 +396,84 @@ TEST_F(MonitorLogicTest, SavedSettingsSwitchToTheTimerOfTheStoredMode) {
     EXPECT_EQ(monitor.ScheduleCounter(), counted) << "the countdown goes on from where it was";
     if (!c.paused) continue;
     monitor.PauseResume();
+    PassesEnd();  // Resume in Immediately mode passes every folder first
     EXPECT_TRUE(monitor.TimerEnabled(kWatchTimer));
     EXPECT_FALSE(monitor.TimerEnabled(kScheduleTimer));
     monitor.PauseResume();  // back to the not-paused state for the next case
+  }
+}
+
+// Every listed file is backed up at least once: an Immediately-mode monitor passes every listed
+// folder as it starts, with its own label and the watching text held back until the pass ends.
+TEST_F(MonitorLogicTest, StartPassesEveryFolderInImmediatelyModeOnly) {
+  const struct {
+    BackupMode mode;
+    std::vector<std::string> runs;
+  } cases[] = {
+      {BackupMode::Immediately, {"full"}}, {BackupMode::Schedule, {}}, {BackupMode::Quick, {}}};
+  for (const auto& c : cases) {
+    FakeView v;
+    SettingsRecord s;
+    s.backUpType = c.mode;
+    s.backUpFreq = 60;
+    MonitorLogic m(v);
+    m.WatchesArmed();
+    m.Start(s);
+    EXPECT_EQ(v.runs, c.runs) << static_cast<int>(c.mode);
+    if (c.runs.empty()) continue;
+    EXPECT_EQ(v.causes, std::vector<PassCause>{PassCause::MonitorStart});
+    EXPECT_EQ(m.Label(), kFullPassText);
+    EXPECT_FALSE(m.TimerEnabled(kWatchTimer));
+    v.running = false;
+    m.PassFinished();
+    EXPECT_TRUE(m.TimerEnabled(kWatchTimer));
+    EXPECT_EQ(m.Label(), kWatchingText);
+  }
+}
+
+// Saved settings that change what is backed up, or where to, pass every listed folder in
+// Immediately mode; others do not.
+TEST_F(MonitorLogicTest, SettingsThatChangeWhatIsCoveredPassEveryFolderInImmediatelyMode) {
+  const struct {
+    const char* name;
+    std::function<void(SettingsRecord&)> edit;
+    bool fullPass;
+  } cases[] = {
+      {"a folder added", [](SettingsRecord& s) { s.folderList.push_back("D:\\Photos"); }, true},
+      {"another backup folder", [](SettingsRecord& s) { s.backUpPath = "G:\\Other"; }, true},
+      {"a folder removed", [](SettingsRecord& s) { s.folderList.clear(); }, true},
+      {"the period alone", [](SettingsRecord& s) { s.backUpFreq = 5; }, false},
+      {"nothing", [](SettingsRecord&) {}, false},
+  };
+  for (const auto& c : cases) {
+    FakeView v;
+    SettingsRecord s;
+    s.backUpType = BackupMode::Immediately;
+    s.folderList = {"C:\\Docs"};
+    s.backUpPath = "F:\\Backup";
+    MonitorLogic m(v);
+    m.Start(s);
+    v.running = false;
+    m.PassFinished();
+    v.runs.clear();
+    v.causes.clear();
+    c.edit(s);
+    m.ApplySettings(s);
+    EXPECT_EQ(v.runs, c.fullPass ? std::vector<std::string>{"full"} : std::vector<std::string>{})
+        << c.name;
+    if (c.fullPass) {
+      EXPECT_EQ(v.causes, std::vector<PassCause>{PassCause::SettingsChanged}) << c.name;
+    }
+    // While paused the pass waits for Resume, which passes every folder anyway.
+    v.running = false;
+    m.PassFinished();
+    v.runs.clear();
+    m.PauseResume();
+    c.edit(s);
+    m.ApplySettings(s);
+    EXPECT_TRUE(v.runs.empty()) << c.name;
+    m.PauseResume();
+    EXPECT_EQ(v.runs, std::vector<std::string>{"full"}) << c.name;
   }
 }
 

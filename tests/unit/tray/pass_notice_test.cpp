@@ -107,3 +107,100 @@ TEST(PassNotice, TheSameFailuresAreToldOnceAndNewOnesAgain) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+constexpr int64_t kNoon = 1'800'000'000 - 1'800'000'000 % 86400 + 12 * 3600;  // 12:00 UTC
+
+ClockTime Utc(int64_t t) {
+  int64_t days = t / 86400, secs = t % 86400;
+  // 1970-01-01 plus days, by the civil calendar.
+  int64_t z = days + 719468, era = z / 146097, doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+  int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1),
+      m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  int y = static_cast<int>(yoe + era * 400 + (m <= 2));
+  return {y,
+          m,
+          d,
+          static_cast<int>(secs / 3600),
+          static_cast<int>(secs / 60 % 60),
+          static_cast<int>(secs % 60)};
+}
+
+HistoryRecord Ended(int64_t finished, HistoryOutcome outcome, bool complete,
+                    std::string folder = "F:\\Backup") {
+  HistoryRecord r;
+  r.started = finished - 10;
+  r.finished = finished;
+  r.outcome = outcome;
+  r.backupComplete = complete;
+  r.backupFolder = std::move(folder);
+  return r;
+}
+
+// The tip tells the state from the history, "complete" only from a complete record, and never
+// runs past the shell's 127 characters.
+TEST(StateTip, TellsTheStateFromTheHistory) {
+  HistoryRecord good = Ended(kNoon - 3 * 3600, HistoryOutcome::Complete, true);
+  HistoryRecord missing = Ended(kNoon - 3600, HistoryOutcome::BackupFolderMissing, false);
+  std::string longFolder = "\\\\nas\\" + std::string(150, 'x') + "\\Backup";
+  HistoryRecord longMissing =
+      Ended(kNoon - 3600, HistoryOutcome::BackupFolderMissing, false, longFolder);
+  const struct {
+    const char* name;
+    std::vector<HistoryRecord> records;
+    TrayState state;
+    const char* tip;
+    TrayLook look;
+  } cases[] = {
+      {"nothing yet", {}, {}, "Tessvale\nNo complete backup yet.", TrayLook::Normal},
+      {"complete", {good}, {}, "Tessvale\nLast complete backup: today at 09:00", TrayLook::Normal},
+      {"running",
+       {good},
+       {true, false, 3},
+       "Tessvale\nBacking up...\nLast complete backup: today at 09:00",
+       TrayLook::Normal},
+      {"paused",
+       {good},
+       {false, true, 3},
+       "Tessvale\nPaused.\nLast complete backup: today at 09:00",
+       TrayLook::Paused},
+      {"failing",
+       {good, missing},
+       {},
+       "Tessvale\nLast backup today at 11:00: the backup folder F:\\Backup was missing.\nLast "
+       "complete backup: today at 09:00",
+       TrayLook::Failing},
+      {"failing while paused", {good, missing}, {false, true, 3}, nullptr, TrayLook::Failing},
+      {"overdue",
+       {Ended(kNoon - 4 * 86400, HistoryOutcome::Complete, true)},
+       {},
+       nullptr,
+       TrayLook::Failing},
+      {"overdue warning off",
+       {Ended(kNoon - 4 * 86400, HistoryOutcome::Complete, true)},
+       {false, false, 0},
+       nullptr,
+       TrayLook::Normal},
+      {"a long path", {good, longMissing}, {}, nullptr, TrayLook::Failing},
+  };
+  for (const auto& c : cases) {
+    BackupStanding standing = StandingOf(c.records);
+    std::string tip = StateTipText("Tessvale", standing, c.state, kNoon, Utc);
+    if (c.tip) {
+      EXPECT_EQ(tip, c.tip) << c.name;
+    }
+    EXPECT_LE(CharCount(tip), 127u) << c.name;
+    EXPECT_EQ(LookOf(standing, c.state, kNoon), c.look) << c.name;
+  }
+  std::string cut = StateTipText("Tessvale", StandingOf({good, longMissing}), {}, kNoon, Utc);
+  EXPECT_NE(cut.find("...x"), std::string::npos) << cut;
+  EXPECT_NE(cut.find("\\Backup was missing."), std::string::npos) << cut;
+  EXPECT_NE(cut.find("\nLast complete backup: today at 09:00"), std::string::npos) << cut;
+}
+
+}  // namespace
+}  // namespace tv

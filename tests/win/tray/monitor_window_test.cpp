@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "backup/pass/backup_runner_win.h"
+#include "history/backup_state.h"
+#include "history/memory_history_file.h"
+#include "history/pass_history.h"
 #include "paths/paths.h"
 #include "platform/win/single_instance_win.h"
 #include "platform/win/text_win.h"
@@ -35,8 +38,9 @@ std::wstring ClassOf(HWND window) {
   return name;
 }
 
+// The monitor's dialog, not the progress window of a pass it started as it loaded.
 BOOL CALLBACK KeepDialog(HWND window, LPARAM found) {
-  if (ClassOf(window) != L"#32770") return TRUE;
+  if (ClassOf(window) != L"#32770" || !GetDlgItem(window, IDC_TRAY_PICTURE1)) return TRUE;
   *reinterpret_cast<HWND*>(found) = window;
   return FALSE;
 }
@@ -100,6 +104,10 @@ class MonitorWindowTest : public ::testing::Test {
                               std::to_string(GetTickCount()));
     fs::create_directories(root_ / "Docs");
     fs::create_directories(root_ / "BackUp");
+    // The history gets each pass, as the application's recorder does it.
+    runner_.SetPassRecorder([this](const PassReport& report) {
+      history_.Add(PassHistoryRecord(report, settings_.Snapshot().backUpType, nullptr));
+    });
     Change([&](SettingsRecord& s) {
       s.folderList = {win::Narrow((root_ / "Docs").wstring())};
       s.backUpPath = win::Narrow((root_ / "BackUp").wstring());
@@ -147,10 +155,13 @@ class MonitorWindowTest : public ::testing::Test {
   BackupRunner runner_{settings_, windows_, [this](PassStop& stop, std::function<void()> ending) {
                          return std::make_unique<BackUp>(windows_, stop, std::move(ending));
                        }};
+  MemoryHistoryFile historyFile_;
+  History history_{historyFile_, [] { return static_cast<int64_t>(time(nullptr)); }};
+  MemoryStore state_;
   int configureClicks_ = 0;
   MonitorName name_;
-  MonitorHost monitor_{"Tessvale", name_, settings_, runner_, windows_,
-                       [this] { ++configureClicks_; }};
+  MonitorHost monitor_{"Tessvale", name_,  settings_, runner_,
+                       history_,   state_, windows_,  [this] { ++configureClicks_; }};
 };
 
 TEST_F(MonitorWindowTest, LoadsOutOfSightWithItsControlsAndCountsDown) {
@@ -198,13 +209,15 @@ TEST_F(MonitorWindowTest, PauseAndResumeFromButtonAndMenu) {
   EXPECT_EQ(Text(IDC_TRAY_COMMAND1), "&Pause");
   Command(IDCANCEL);  // Esc
   EXPECT_EQ(Text(IDC_TRAY_COMMAND1), "&Resume");
-  EXPECT_EQ(PopUpCaptions(GetDlgItem(window_, IDC_TRAY_PICTURE1)),
-            (std::vector<std::string>{"R&estore", "Restore &files...", "&Configure", "&Backup now",
-                                      "&Resume", "E&xit"}));
+  EXPECT_EQ(
+      PopUpCaptions(GetDlgItem(window_, IDC_TRAY_PICTURE1)),
+      (std::vector<std::string>{"R&estore", "Restore &files...", "Backup &history...", "Show &log",
+                                "&Configure", "&Backup now", "&Resume", "E&xit"}));
   Command(IDC_TRAY_COMMAND1);
-  EXPECT_EQ(PopUpCaptions(GetDlgItem(window_, IDC_TRAY_PICTURE1)),
-            (std::vector<std::string>{"R&estore", "Restore &files...", "&Configure", "&Backup now",
-                                      "&Pause", "E&xit"}));
+  EXPECT_EQ(
+      PopUpCaptions(GetDlgItem(window_, IDC_TRAY_PICTURE1)),
+      (std::vector<std::string>{"R&estore", "Restore &files...", "Backup &history...", "Show &log",
+                                "&Configure", "&Backup now", "&Pause", "E&xit"}));
 }
 
 TEST_F(MonitorWindowTest, RestoreCentresAndBackToTrayMovesOutOfSight) {
@@ -233,7 +246,6 @@ TEST_F(MonitorWindowTest, RightClickWhileTheMenuIsOpenOpensNoSecondMenu) {
 }
 
 TEST_F(MonitorWindowTest, ImmediatelyModeBacksUpOnAShellNotificationAndUndoesOnClose) {
-  // Written before the monitor starts, so only the shell's notification can announce it.
   fs::path file = root_ / "Docs" / "a.txt";
   HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -246,6 +258,10 @@ TEST_F(MonitorWindowTest, ImmediatelyModeBacksUpOnAShellNotificationAndUndoesOnC
     return Text(IDC_TRAY_LABEL1) ==
            "Watching folders and backing up as soon as their content changes.";
   }));
+  // The start's pass backed it up; its copy removed from the backup side (which nothing watches),
+  // only the shell's notification can bring it back.
+  ASSERT_TRUE(fs::exists(Copy("a.txt")));
+  fs::remove(Copy("a.txt"));
 
   SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW | SHCNF_FLUSH, file.c_str(), nullptr);
   EXPECT_TRUE(PumpUntil([&] { return fs::exists(Copy("a.txt")); }));
@@ -315,8 +331,8 @@ TEST_F(MonitorWindowTest, SavedFolderListIsWatchedAtOnce) {
   }));
 }
 
-// A restarted shell has none of the old icons: the monitor adds its icon again, unless the window
-// was restored, which took the icon away.
+// A restarted shell has none of the old icons: the monitor adds its icon again, also while the
+// window is restored (the icon stays then, so that no balloon is lost).
 TEST_F(MonitorWindowTest, ARestartedShellGetsTheIconAgainWhileItIsWanted) {
   Open(BackupMode::Schedule);
   NOTIFYICONDATAW icon{};
@@ -331,8 +347,9 @@ TEST_F(MonitorWindowTest, ARestartedShellGetsTheIconAgainWhileItIsWanted) {
   shellRestarts();
   EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
   Command(IDM_POPUP_RESTORE);
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));  // kept while the window is shown
   shellRestarts();
-  EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &icon));
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
   Command(IDC_TRAY_COMMAND5);
   EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
 }
@@ -344,6 +361,75 @@ TEST_F(MonitorWindowTest, ConfigureGoesToItsHandler) {
   Command(IDM_POPUP_CONFIGURE);
   EXPECT_EQ(configureClicks_, 2);
   EXPECT_TRUE(monitor_.IsOpen());
+}
+
+// Backup history, from the icon's menu or the window's system menu, goes to whoever opens the
+// history window; the system menu's own items still work.
+TEST_F(MonitorWindowTest, BackupHistoryGoesToItsHandlerFromBothMenus) {
+  int historyClicks = 0;
+  monitor_.SetHistoryHandler([&] { ++historyClicks; });
+  Open(BackupMode::Schedule);
+  Command(IDM_POPUP_HISTORY);
+  SendMessageW(window_, WM_SYSCOMMAND, IDM_POPUP_HISTORY, 0);
+  EXPECT_EQ(historyClicks, 2);
+  SendMessageW(window_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(IsIconic(window_));
+  EXPECT_EQ(historyClicks, 2);
+  EXPECT_TRUE(monitor_.IsOpen());
+}
+
+// Every listed file is backed up at least once: an Immediately-mode monitor passes every folder
+// at its start, files in folders no change touches included, and the history says the backup is
+// complete only once that pass has ended.
+TEST_F(MonitorWindowTest, ImmediatelyModeBacksUpWhatIsThereAtItsStart) {
+  for (const char* folder : {"Docs\\One", "Docs\\Two\\Deep"}) {
+    fs::create_directories(root_ / folder);
+    HANDLE h = CreateFileW((root_ / folder / "old.txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+  }
+  Open(BackupMode::Immediately);
+  EXPECT_EQ(Text(IDC_TRAY_LABEL1), "Backing up every listed folder. Please wait...");
+  EXPECT_TRUE(history_.Read().empty());
+  ASSERT_TRUE(PumpUntil([&] {
+    return Text(IDC_TRAY_LABEL1) ==
+           "Watching folders and backing up as soon as their content changes.";
+  }));
+  EXPECT_TRUE(fs::exists(Copy("One\\old.txt")));
+  EXPECT_TRUE(fs::exists(Copy("Two\\Deep\\old.txt")));
+  std::vector<HistoryRecord> records = history_.Read();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].cause, PassCause::MonitorStart);
+  EXPECT_TRUE(records[0].full);
+  EXPECT_EQ(records[0].outcome, HistoryOutcome::Complete);
+  EXPECT_TRUE(records[0].backupComplete);
+  EXPECT_EQ(records[0].mode, BackupMode::Immediately);
+}
+
+// Exit during a pass: the pass stops at its next file and is kept as stopped, never complete.
+TEST_F(MonitorWindowTest, ExitDuringAPassKeepsItAsStopped) {
+  for (int i = 0; i < 300; ++i) {
+    fs::path file = root_ / "Docs" / std::to_string(i);
+    file += ".txt";
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+  }
+  Open(BackupMode::Schedule);
+  Command(IDC_TRAY_COMMAND3);  // Back up now
+  ASSERT_TRUE(runner_.Busy());
+  Command(IDC_TRAY_COMMAND2);                           // Exit: waits for the pass to stop
+  PumpUntil([&] { return !history_.Read().empty(); });  // its report, posted as it ended
+  std::vector<HistoryRecord> records = history_.Read();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].cause, PassCause::BackUpNow);
+  // A pass quicker than the Exit may have ended first; one that did not is never complete.
+  if (records[0].filesCopied < 300) {
+    EXPECT_EQ(records[0].outcome, HistoryOutcome::Stopped);
+    EXPECT_EQ(records[0].stopReason, "the program was closed");
+    EXPECT_FALSE(records[0].backupComplete);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
-// The settings dialog, its Leave out dialog, the folder list window and the Restore window show
-// their whole captions whatever the font and the scale: each case runs the real windows in a child
-// process started after the dialog font
-// ("MS Shell Dlg") was mapped to another face and the screen's pixels per inch were set.
+// The settings dialog, its Leave out dialog, the folder list window, the Restore window and the
+// Backup history window show their whole captions whatever the font and the scale: each case runs
+// the real windows in a child process started after the dialog font ("MS Shell Dlg") was mapped to
+// another face and the screen's pixels per inch were set.
 #include <windows.h>
+// after windows.h, which it needs
+#include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -17,6 +20,8 @@
 #include "settings/settings_service.h"
 #include "ui/folder_list.h"
 #include "ui/folder_list_window.h"
+#include "ui/history_rows.h"
+#include "ui/history_window.h"
 #include "ui/restore_window.h"
 #include "ui/settings_dialog_win.h"
 #include "ui/ui_ids.h"
@@ -271,6 +276,49 @@ void CheckRestore(HWND window) {
       Fault("control " + std::to_string(id) + " leaves the window");
 }
 
+void CheckHistory(HWND window) {
+  RECT client;
+  GetClientRect(window, &client);
+  const std::pair<int, const char*> buttons[] = {{IDC_HISTORY_OPENLOG, "Open log"},
+                                                 {IDC_HISTORY_CLOSE, "Close"}};
+  for (auto [id, name] : buttons) CheckFits(window, id, 4, name);
+  CheckFits(window, IDC_HISTORY_LISTLABEL, 0, "Passes and restores label");
+  CheckFits(window, IDC_HISTORY_DETAILSLABEL, 0, "Details label");
+  const int all[] = {IDC_HISTORY_STATE,        IDC_HISTORY_LISTLABEL, IDC_HISTORY_LIST,
+                     IDC_HISTORY_DETAILSLABEL, IDC_HISTORY_DETAILS,   IDC_HISTORY_OPENLOG,
+                     IDC_HISTORY_CLOSE};
+  for (int id : all) {
+    if (!Inside(Place(window, id), client))
+      Fault("history control " + std::to_string(id) + " leaves the window");
+    for (int other : all)
+      if (other != id && Overlap(Place(window, id), Place(window, other)))
+        Fault("history control " + std::to_string(id) + " overlaps " + std::to_string(other));
+  }
+  // Two lines of the state fit in its label.
+  if (Extent(GetDlgItem(window, IDC_HISTORY_LISTLABEL)).cy * 2 >
+      Place(window, IDC_HISTORY_STATE).bottom - Place(window, IDC_HISTORY_STATE).top)
+    Fault("the state line has no room for its second line");
+  // Every heading, and the longest outcome, fits its column; no column runs past the list.
+  HWND list = GetDlgItem(window, IDC_HISTORY_LIST);
+  int total = 0;
+  for (size_t i = 0; i < kHistoryColumns; ++i) {
+    std::wstring heading;
+    for (const char* c = kHistoryHeadings[i]; *c; ++c) heading += static_cast<wchar_t>(*c);
+    int width = (int)SendMessageW(list, LVM_GETCOLUMNWIDTH, i, 0);
+    int needed = (int)SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, (LPARAM)heading.c_str());
+    if (i == static_cast<size_t>(HistoryColumn::Outcome))
+      needed = std::max<int>(needed, (int)SendMessageW(list, LVM_GETSTRINGWIDTHW, 0,
+                                                       (LPARAM)L"Restore: not all restored"));
+    if (needed + 8 > width)
+      Fault(std::string("column ") + kHistoryHeadings[i] + " needs " + std::to_string(needed + 8) +
+            " px, has " + std::to_string(width));
+    total += width;
+  }
+  RECT inside;
+  GetClientRect(list, &inside);
+  if (total > inside.right) Fault("the history's columns run past the list");
+}
+
 VOID CALLBACK InspectLeaveOut(HWND, UINT, UINT_PTR timer, DWORD) {
   HWND dialog = FindWindowW(L"#32770", L"Leave out");
   if (!dialog) return;
@@ -301,7 +349,7 @@ TEST(FitToFontChild, CaptionsFit) {
   win::AppWindows windows;
   SettingsService service(store, "");
   FolderListWindow folderList(
-      identity, service, windows, [] {}, [] {}, [] {});
+      identity, service, windows, [] {}, [] {}, [] {}, [] {});
   folderList.Show();
   HWND main = FindWindowW(L"#32770", L"Tessvale");
   ASSERT_NE(main, nullptr);
@@ -315,6 +363,13 @@ TEST(FitToFontChild, CaptionsFit) {
   ASSERT_NE(restoreWindow, nullptr);
   CheckRestore(restoreWindow);
   DestroyWindow(restoreWindow);
+
+  HistoryWindow history("Tessvale", windows);
+  history.Show();
+  HWND historyWindow = FindWindowW(L"#32770", L"Backup history - Tessvale");
+  ASSERT_NE(historyWindow, nullptr);
+  CheckHistory(historyWindow);
+  DestroyWindow(historyWindow);
 
   HDC screen = GetDC(nullptr);
   printf("face %s dpi %d\n", Utf8(g_face).c_str(), GetDeviceCaps(screen, LOGPIXELSX));

@@ -47,6 +47,39 @@ TEST(PassLog, OneLineForThePassWithItsCounts) {
                 "copied, 0 failures, 3 left out."}));
 }
 
+// A pass that ended before its end never reads like a complete one.
+TEST(PassLog, APassStoppedEarlySaysSoAndWhy) {
+  struct Case {
+    StopReason reason;
+    bool unreachable;
+    const char* line;
+  };
+  const Case cases[] = {
+      {StopReason::ProgramClosed, false,
+       "Backup stopped after 2 s (the program was closed): 1512 files copied, the rest left for "
+       "the next backup."},
+      {StopReason::SessionEnded, false,
+       "Backup stopped after 2 s (the session ended): 1512 files copied, the rest left for the "
+       "next backup."},
+      {StopReason::None, true,
+       "Backup stopped after 2 s (the backup folder could no longer be reached): 1512 files "
+       "copied, the rest left for the next backup."},
+  };
+  for (const Case& c : cases) {
+    PassReport report;
+    report.started = 1000;
+    report.finished = 1002;
+    report.filesSeen = 4000;
+    report.filesCopied = 1512;
+    report.stopped = !c.unreachable;
+    report.stopReason = c.reason;
+    if (c.unreachable) report.failures = {{FailureKind::BackupFolderUnreachable, "F:\\Backup", 21}};
+    std::vector<std::string> lines = PassLogLines(report, kStarted, FakeErrorText);
+    EXPECT_EQ(lines.front(), c.line);
+    EXPECT_EQ(lines.size(), c.unreachable ? 2u : 1u);
+  }
+}
+
 TEST(PassLog, EachFailureKindInWordsWithItsPathAndErrorText) {
   struct Case {
     PassFailure failure;

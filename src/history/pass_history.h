@@ -1,0 +1,22 @@
+#pragma once
+// The history record of a finished pass or restore.
+#include <string>
+
+#include "backup/pass/pass_log.h"
+#include "backup/pass/pass_report.h"
+#include "backup/restore/restore_run.h"
+#include "history/history.h"
+
+namespace tv {
+
+// mode: the mode the program ran in.
+HistoryRecord PassHistoryRecord(const PassReport& report, BackupMode mode,
+                                const ErrorTextFunction& errorText);
+
+// How a pass ended, as the history keeps it.
+HistoryOutcome PassOutcome(const PassReport& report);
+
+HistoryRecord RestoreHistoryRecord(const RestoreReport& report, const std::string& backupFolder,
+                                   BackupMode mode, const ErrorTextFunction& errorText);
+
+}  // namespace tv
