@@ -1,7 +1,6 @@
 #include "history/backup_state.h"
 
 #include <cstdint>
-#include <cstdio>
 
 namespace tv {
 
@@ -19,17 +18,10 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
 
 int64_t DayOf(const ClockTime& t) { return DaysFromCivil(t.year, t.month, t.day); }
 
-std::string HourMinute(const ClockTime& t) {
-  char text[8];
-  snprintf(text, sizeof text, "%02d:%02d", t.hour, t.minute);
-  return text;
-}
+// Parts of the one clock time text, "2026-12-13 04:20:01".
+std::string HourMinute(const ClockTime& t) { return FormatClockTime(t).substr(11, 5); }
 
-std::string Date(const ClockTime& t) {
-  char text[16];
-  snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
-  return text;
-}
+std::string Date(const ClockTime& t) { return FormatClockTime(t).substr(0, 10); }
 
 }  // namespace
 

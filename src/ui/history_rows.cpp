@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 #include "backup/pass/pass_log.h"
 
@@ -12,10 +11,7 @@ namespace {
 
 // "2026-12-13 14:02": the list needs no seconds, and the details give them.
 std::string DateText(int64_t moment, const LocalTimeFunction& local) {
-  ClockTime t = local(moment);
-  char text[24];
-  snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
-  return text;
+  return FormatClockTime(local(moment)).substr(0, 16);
 }
 
 int64_t Took(const HistoryRecord& record) {
