@@ -328,22 +328,27 @@ bool BackupWalk::MakeDestination(const std::string& source, std::string& destina
     // A network source's first levels spell the backup folder itself ("B:\bk\\"); the backup
     // folder is never made by a pass.
     if (IsSameOrInside(backUpPath_, level) && IsSameOrInside(level, backUpPath_)) continue;
-    if (madeFolders_.count(level)) continue;
-    // Told once: every folder below a refused level would meet it again.
-    if (refusedFolders_.count(level)) return false;
-    FsResult made = fs_.CreateFolder(level);
-    if (!made.ok()) {
-      refusedFolders_.insert(level);
-      // A link planted in the backup tree would send the copies wherever it leads.
-      if (made.outcome == FsOutcome::IsLink)
-        Fail(FailureKind::LinkSkipped, level, made.error);
-      else if (!BackupFolderGone(made.error))
-        Fail(FailureKind::FolderNotMade, level, made.error);
-      return false;
-    }
-    madeFolders_.insert(level);
+    if (!MakeLevel(level)) return false;
   }
   return true;
+}
+
+bool BackupWalk::MakeLevel(const std::string& level) {
+  if (madeFolders_.count(level)) return true;
+  // Told once: every folder below a refused level would meet it again.
+  if (refusedFolders_.count(level)) return false;
+  FsResult made = fs_.CreateFolder(level);
+  if (made.ok()) {
+    madeFolders_.insert(level);
+    return true;
+  }
+  refusedFolders_.insert(level);
+  // A link planted in the backup tree would send the copies wherever it leads.
+  if (made.outcome == FsOutcome::IsLink)
+    Fail(FailureKind::LinkSkipped, level, made.error);
+  else if (!BackupFolderGone(made.error))
+    Fail(FailureKind::FolderNotMade, level, made.error);
+  return false;
 }
 
 // Copies whose writer was killed (power lost, logoff, a drive pulled out) would otherwise stay
@@ -398,20 +403,7 @@ bool BackupWalk::BackUpFile(const std::string& path, const std::string& destinat
 void BackupWalk::MakeVersionFolder(const std::string& versionFolder) {
   const size_t rootEnd = VersionsRoot(backUpPath_).size();
   for (size_t end = rootEnd;; end = versionFolder.find('\\', end + 1)) {
-    std::string level = versionFolder.substr(0, end);
-    if (refusedFolders_.count(level)) return;
-    if (!madeFolders_.count(level)) {
-      FsResult made = fs_.CreateFolder(level);
-      if (!made.ok()) {
-        refusedFolders_.insert(level);
-        if (made.outcome == FsOutcome::IsLink)
-          Fail(FailureKind::LinkSkipped, level, made.error);
-        else if (!BackupFolderGone(made.error))
-          Fail(FailureKind::FolderNotMade, level, made.error);
-        return;
-      }
-      madeFolders_.insert(level);
-    }
+    if (!MakeLevel(versionFolder.substr(0, end))) return;
     if (end == std::string::npos) return;
   }
 }

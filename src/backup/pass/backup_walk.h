@@ -77,6 +77,9 @@ class BackupWalk {
   // True when it replaces an existing copy.
   bool BackUpFile(const std::string& path, const std::string& destination, const FolderEntry& entry,
                   const FolderEntry* copy, const std::string& versionFolder);
+  // One level of a folder in the backup, made once; a level that cannot be made is told once and
+  // refused from then on.
+  bool MakeLevel(const std::string& level);
   void MakeVersionFolder(const std::string& versionFolder);
   int Renamed(int added, const std::vector<FolderEntry>& sources,
               const std::vector<FolderEntry>& copies) const;
