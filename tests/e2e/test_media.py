@@ -39,9 +39,10 @@ def files(folder):
 
 
 def last_pass(s):
-    """The last pass's line and the lines after it."""
+    """The last pass's line and the lines after it (a pass cut short says it stopped)."""
     lines = log_lines(s)
-    start = max(i for i, line in enumerate(lines) if line.startswith("Backup started "))
+    start = max(i for i, line in enumerate(lines)
+                if line.startswith(("Backup started ", "Backup stopped after ")))
     return lines[start:]
 
 
