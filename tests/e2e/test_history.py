@@ -7,7 +7,7 @@ import re
 import subprocess
 import time
 
-from tvlib import EXE, Session, main, wait_until
+from tvlib import EXE, Session, main, wait_for_window, wait_until
 
 HISTORY = "Backup history - Tessvale@#32770"
 STATE, LIST, DETAILS, OPEN_LOG, CLOSE = 781, 783, 785, 786, 2
@@ -30,16 +30,6 @@ def rows(s, window):
     """(selected row, [[date, outcome, files copied, failures, duration], ...])."""
     lines = s.driver("items", window, LIST)
     return int(lines[0].split()[1]), [line.split("\t") for line in lines[1:]]
-
-
-def wait_for_window(s, window, timeout=60):
-    def ready():
-        try:
-            out = s.driver("wait", window, 2000, check=False, timeout=20)
-        except subprocess.TimeoutExpired:
-            return None
-        return out[0] if out and out[0].startswith("0x") else None
-    return wait_until(ready, timeout, step=0.5, what=window)
 
 
 def minutes(*moments):

@@ -2,10 +2,9 @@
 older version restored over an edited file (which is kept as a version first), and /restore:PATH
 opening at a folder, whose state at a chosen time is restored."""
 import os
-import subprocess
 from datetime import datetime, timezone
 
-from tvlib import Session, main, wait_until
+from tvlib import Session, main, wait_for_window, wait_until
 
 RESTORE = "Restore files - Tessvale@#32770"
 MAIN = "Tessvale@#32770"
@@ -44,16 +43,6 @@ def make_backup(s):
     return c, versions
 
 
-def wait_for(s, window, timeout=90):
-    def ready():
-        try:
-            out = s.driver("wait", window, 2000, check=False, timeout=20)
-        except subprocess.TimeoutExpired:
-            return None
-        return out[0] if out and out[0].startswith("0x") else None
-    return wait_until(ready, timeout, step=0.5, what=window)
-
-
 def items(s, window, list_id=ITEMS):
     return s.driver("items", window, list_id)[1:]
 
@@ -70,9 +59,9 @@ def test_find_a_file_and_restore_an_older_version():
     with Session() as s:
         c, versions = make_backup(s)
         s.start()
-        main_window = wait_for(s, MAIN)
+        main_window = wait_for_window(s, MAIN, timeout=90)
         s.driver("command", main_window, MENU_RESTORE)  # File > Restore files...
-        window = wait_for(s, RESTORE)
+        window = wait_for_window(s, RESTORE, timeout=90)
         read_backup(s, window)
         assert "2 files and 1 older version" in status(s, window), status(s, window)
 
@@ -104,7 +93,7 @@ def test_restore_path_opens_at_a_folder_and_restores_it_as_it_was():
     with Session() as s:
         c, _ = make_backup(s)
         s.start(r"/restore:C:\Docs\Sub")
-        window = wait_for(s, RESTORE)
+        window = wait_for_window(s, RESTORE, timeout=90)
         wait_until(lambda: s.driver("text", window, PLACE) == [r"C:\Docs\Sub"], 60,
                    what="the window at C:\\Docs\\Sub")
         wait_until(lambda: "deleted from source" in " ".join(items(s, window)), 30,

@@ -190,6 +190,17 @@ def wait_until(predicate, timeout=30, step=0.1, what="condition"):
     raise AssertionError(f"timed out waiting for {what}")
 
 
+def wait_for_window(s, window, timeout=60):
+    """The handle ("0x...") of window once the driver finds it ("title@class")."""
+    def ready():
+        try:
+            out = s.driver("wait", window, 2000, check=False, timeout=20)
+        except subprocess.TimeoutExpired:
+            return None
+        return out[0] if out and out[0].startswith("0x") else None
+    return wait_until(ready, timeout, step=0.5, what=window)
+
+
 def main(tests):
     """Runs the test functions in order; prints 'N passed, M failed' and exits with the result."""
     import signal
