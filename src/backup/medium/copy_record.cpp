@@ -8,8 +8,10 @@ namespace tv {
 
 namespace {
 
-// The format's name and version: a record of another format is no record.
-constexpr std::string_view kMagic = "TVCOPYR1";
+// The format's name and version: a record of another format is no record. The first format
+// held the names folded; it is still read, its names as their keys.
+constexpr std::string_view kMagic = "TVCOPYR2";
+constexpr std::string_view kFoldedMagic = "TVCOPYR1";
 
 class Writer {
  public:
@@ -67,6 +69,33 @@ uint64_t HashBytes(std::string_view bytes, uint64_t hash) {
   return hash;
 }
 
+std::string CopyRecord::SpellingKey(std::string_view folder, std::string_view name) {
+  // No name holds '|': a file's key never meets a folder's.
+  std::string key(folder);
+  key += '|';
+  key += name;
+  return key;
+}
+
+const std::string& CopyRecord::FolderAsWritten(const std::string& folder) const {
+  auto it = spelled.find(folder);
+  return it == spelled.end() ? folder : it->second;
+}
+
+const std::string& CopyRecord::NameAsWritten(const std::string& folder,
+                                             const std::string& name) const {
+  auto it = spelled.find(SpellingKey(folder, name));
+  return it == spelled.end() ? name : it->second;
+}
+
+void CopyRecord::Spell(const std::string& key, std::string_view folded,
+                       std::string_view asWritten) {
+  if (folded == asWritten)
+    spelled.erase(key);
+  else
+    spelled[key] = asWritten;
+}
+
 bool CopyRecordScope::operator==(const CopyRecordScope& other) const {
   return volume == other.volume && index == other.index && folder == other.folder &&
          keepVersions == other.keepVersions && medium.resolution == other.medium.resolution &&
@@ -88,19 +117,23 @@ std::string SerializeCopyRecord(const CopyRecord& record) {
   out.Number(static_cast<uint64_t>(record.verifiedSince));
   out.Number(record.folders.size());
   for (const auto& [folder, files] : record.folders) {
-    out.Text(folder);
+    out.Text(record.FolderAsWritten(folder));
     out.Number(files.size());
     for (const auto& [name, stamp] : files) {
-      out.Text(name);
+      out.Text(record.NameAsWritten(folder, name));
       out.Number(stamp.size);
       out.Number(static_cast<uint64_t>(stamp.modified));
     }
   }
+  out.Number(record.toList.size());
+  for (const auto& folder : record.toList) out.Text(record.FolderAsWritten(folder));
   return out.Finish();
 }
 
 std::optional<CopyRecord> ParseCopyRecord(std::string_view bytes) {
-  if (bytes.size() < kMagic.size() + 8 || !bytes.starts_with(kMagic)) return std::nullopt;
+  if (bytes.size() < kMagic.size() + 8) return std::nullopt;
+  bool folded = bytes.starts_with(kFoldedMagic);
+  if (!folded && !bytes.starts_with(kMagic)) return std::nullopt;
   std::string_view body = bytes.substr(0, bytes.size() - 8);
   uint64_t sum;
   if (!Reader(bytes.substr(body.size())).Number(sum) || sum != HashBytes(body)) return std::nullopt;
@@ -120,14 +153,29 @@ std::optional<CopyRecord> ParseCopyRecord(std::string_view bytes) {
     std::string folder;
     uint64_t files;
     if (!in.Text(folder) || !in.Count(files, 24)) return std::nullopt;
-    RecordedFolder& entries = record.folders[folder];
+    std::string folderKey = folded ? folder : FoldCase(folder);
+    if (!folded) record.Spell(folderKey, folderKey, folder);
+    RecordedFolder& entries = record.folders[folderKey];
     for (uint64_t i = 0; i < files; ++i) {
       std::string name;
       FileStamp stamp;
       if (!in.Text(name) || !in.Number(stamp.size) || !in.Signed(stamp.modified))
         return std::nullopt;
-      entries.emplace(std::move(name), stamp);
+      if (folded) {
+        entries.emplace(std::move(name), stamp);
+        continue;
+      }
+      std::string key = FoldCase(name);
+      record.Spell(CopyRecord::SpellingKey(folderKey, key), key, name);
+      entries.emplace(std::move(key), stamp);
     }
+  }
+  uint64_t toList = 0;
+  if (!folded && !in.Count(toList, 8)) return std::nullopt;
+  for (uint64_t i = 0; i < toList; ++i) {
+    std::string folder;
+    if (!in.Text(folder)) return std::nullopt;
+    record.toList.insert(FoldCase(folder));
   }
   if (!in.AtEnd()) return std::nullopt;
   return record;
@@ -165,19 +213,28 @@ void PassRecord::Open(const CopyRecordScope& scope, const std::string& backupFol
   record_.verifiedSince = store_.Now();
 }
 
-std::string PassRecord::Key(std::string_view copyFolder) const {
+std::string_view PassRecord::Below(std::string_view copyFolder) const {
   if (copyFolder.size() >= backupFolder_.size() &&
       EqualsIgnoringCase(copyFolder.substr(0, backupFolder_.size()), backupFolder_))
     copyFolder.remove_prefix(backupFolder_.size());
   while (!copyFolder.empty() && copyFolder.front() == '\\') copyFolder.remove_prefix(1);
-  return FoldCase(copyFolder);
+  return copyFolder;
+}
+
+std::string PassRecord::Key(std::string_view copyFolder) const {
+  return FoldCase(Below(copyFolder));
+}
+
+bool PassRecord::Trusts(const std::string& key) const {
+  return trust_ == RecordTrust::Trusted && !record_.toList.contains(key);
 }
 
 bool PassRecord::Covers(const std::string& copyFolder,
                         const std::vector<std::pair<std::string_view, FileStamp>>& files) const {
   std::lock_guard lock(mutex_);
-  if (trust_ != RecordTrust::Trusted) return false;
-  auto folder = record_.folders.find(Key(copyFolder));
+  std::string key = Key(copyFolder);
+  if (!Trusts(key)) return false;
+  auto folder = record_.folders.find(key);
   if (folder == record_.folders.end()) return false;
   for (const auto& [name, stamp] : files) {
     auto entry = folder->second.find(FoldCase(name));
@@ -188,13 +245,18 @@ bool PassRecord::Covers(const std::string& copyFolder,
 
 bool PassRecord::Knows(const std::string& copyFolder) const {
   std::lock_guard lock(mutex_);
-  return trust_ == RecordTrust::Trusted && record_.folders.count(Key(copyFolder));
+  std::string key = Key(copyFolder);
+  return Trusts(key) && record_.folders.count(key);
 }
 
 void PassRecord::Listed(const std::string& copyFolder) {
   std::lock_guard lock(mutex_);
   if (!open_) return;
-  record_.folders[Key(copyFolder)].clear();
+  std::string_view below = Below(copyFolder);
+  std::string key = FoldCase(below);
+  record_.folders[key].clear();
+  record_.Spell(key, key, below);
+  record_.toList.erase(key);
   changed_ = true;
 }
 
@@ -203,9 +265,12 @@ void PassRecord::Verified(const std::string& copyFolder, std::string_view name,
   std::lock_guard lock(mutex_);
   if (!open_) return;
   // A folder not listed in this pass is not known to exist: its entries would say nothing.
-  auto folder = record_.folders.find(Key(copyFolder));
+  std::string key = Key(copyFolder);
+  auto folder = record_.folders.find(key);
   if (folder == record_.folders.end()) return;
-  folder->second[FoldCase(name)] = stamp;
+  std::string nameKey = FoldCase(name);
+  record_.Spell(CopyRecord::SpellingKey(key, nameKey), nameKey, name);
+  folder->second[std::move(nameKey)] = stamp;
   changed_ = true;
 }
 
@@ -233,7 +298,8 @@ void PassRecord::Close(bool backupReachable) {
     store_.Forget(record_.scope);
     return;
   }
-  for (const auto& folder : copiedInto_) record_.folders.erase(folder);
+  for (const auto& folder : copiedInto_)
+    if (record_.folders.contains(folder)) record_.toList.insert(folder);
   bool newMarker = trust_ != RecordTrust::Trusted || forgotten_;
   if (newMarker) record_.passId = store_.NewPassId();
   if (store_.Save(record_.scope, SerializeCopyRecord(record_)) && newMarker)

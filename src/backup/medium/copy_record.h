@@ -53,6 +53,20 @@ struct CopyRecord {
   // Each copy folder the record knows to exist, by its path below the backup folder (case
   // folded), with the source stamps its copies are up to date with.
   std::unordered_map<std::string, RecordedFolder> folders;
+  // Names as they are written, where that differs from their folded keys (the Restore window
+  // shows them, and restores to them): a folder's by its key, a file's by SpellingKey.
+  std::unordered_map<std::string, std::string> spelled;
+  // Folders copied into by the last pass: their entries hold (each copy complete and in place),
+  // but a pass lists them once more, since a copy placed may leave a temporary file the medium
+  // removes only later.
+  std::unordered_set<std::string> toList;
+
+  static std::string SpellingKey(std::string_view folder, std::string_view name);
+  // A folder's path and a file's name as written.
+  const std::string& FolderAsWritten(const std::string& folder) const;
+  const std::string& NameAsWritten(const std::string& folder, const std::string& name) const;
+  // Keeps how a name (folded: as its key holds it) is written, when that is not its folded self.
+  void Spell(const std::string& key, std::string_view folded, std::string_view asWritten);
 };
 
 // A 64-bit FNV-1a hash of bytes, continued from `hash`: the record's checksum, and the name of the
@@ -123,7 +137,10 @@ class PassRecord {
   void Close(bool backupReachable);
 
  private:
+  // The copy folder's path below the backup folder, as written, and folded as the record's key.
+  std::string_view Below(std::string_view copyFolder) const;
   std::string Key(std::string_view copyFolder) const;
+  bool Trusts(const std::string& key) const;
 
   CopyRecordStore& store_;
   mutable std::mutex mutex_;

@@ -25,6 +25,9 @@ CopyRecord SampleRecord() {
   record.verifiedSince = kStart;
   record.folders["c\\docs"] = {{"a.txt", {100, 1}}, {"\xc3\xa9t\xc3\xa9.txt", {-5, 1ull << 40}}};
   record.folders["c\\docs\\empty"] = {};
+  record.Spell("c\\docs", "c\\docs", "C\\Docs");
+  record.Spell(CopyRecord::SpellingKey("c\\docs", "a.txt"), "a.txt", "A.txt");
+  record.toList.insert("c\\docs\\empty");
   return record;
 }
 
@@ -33,6 +36,42 @@ void ExpectSame(const CopyRecord& a, const CopyRecord& b) {
   EXPECT_EQ(a.passId, b.passId);
   EXPECT_EQ(a.verifiedSince, b.verifiedSince);
   EXPECT_EQ(a.folders, b.folders);
+  EXPECT_EQ(a.spelled, b.spelled);
+  EXPECT_EQ(a.toList, b.toList);
+}
+
+// The first format, as the program wrote it before names were kept as written: folded names,
+// and no folders to list again.
+std::string FirstFormat(const CopyRecord& record) {
+  std::string out = "TVCOPYR1";
+  auto number = [&out](uint64_t value) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+  };
+  auto text = [&](std::string_view t) {
+    number(t.size());
+    out.append(t);
+  };
+  const CopyRecordScope& scope = record.scope;
+  number(scope.volume);
+  number(scope.index);
+  text(scope.folder);
+  number((scope.keepVersions ? 1 : 0) | (scope.medium.keepsTimes ? 2 : 0) |
+         (scope.medium.fat ? 4 : 0));
+  number(static_cast<uint64_t>(scope.medium.resolution));
+  text(record.passId);
+  number(static_cast<uint64_t>(record.verifiedSince));
+  number(record.folders.size());
+  for (const auto& [folder, files] : record.folders) {
+    text(folder);
+    number(files.size());
+    for (const auto& [name, stamp] : files) {
+      text(name);
+      number(stamp.size);
+      number(static_cast<uint64_t>(stamp.modified));
+    }
+  }
+  number(HashBytes(out));
+  return out;
 }
 
 TEST(CopyRecordFormat, ARecordReadsBackAsWritten) {
@@ -59,9 +98,28 @@ TEST(CopyRecordFormat, AnythingButAWholeRecordIsNone) {
   }
   EXPECT_FALSE(ParseCopyRecord(whole + "x"));
   std::string otherFormat = whole;
-  otherFormat[7] = '2';
+  otherFormat[7] = '9';
   EXPECT_FALSE(ParseCopyRecord(otherFormat));
   EXPECT_FALSE(ParseCopyRecord(std::string(4096, '\0')));
+}
+
+TEST(CopyRecordFormat, ARecordOfTheFirstFormatStillLoads) {
+  CopyRecord record = SampleRecord();
+  record.spelled.clear();
+  record.toList.clear();
+  std::optional<CopyRecord> read = ParseCopyRecord(FirstFormat(record));
+  ASSERT_TRUE(read);
+  ExpectSame(*read, record);
+  EXPECT_EQ(read->NameAsWritten("c\\docs", "a.txt"), "a.txt");
+}
+
+TEST(CopyRecordFormat, NamesAreKeptAsWrittenAndFoundFolded) {
+  std::optional<CopyRecord> read = ParseCopyRecord(SerializeCopyRecord(SampleRecord()));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->FolderAsWritten("c\\docs"), "C\\Docs");
+  EXPECT_EQ(read->NameAsWritten("c\\docs", "a.txt"), "A.txt");
+  EXPECT_EQ(read->FolderAsWritten("c\\docs\\empty"), "c\\docs\\empty");
+  EXPECT_TRUE(read->folders.at("c\\docs").contains("a.txt"));
 }
 
 TEST(CopyRecordFormat, TheMarkerIsPassedOverAndNeverTakenForALeftover) {
@@ -222,6 +280,28 @@ TEST_F(CopyRecordWalkTest, MatchingSourcesAreNotListedOnTheBackupSide) {
   fs.AddFile("C:\\Docs\\Sub\\New\\n.txt", 100);
   EXPECT_THAT(Pass().filesCopied, 1);
   EXPECT_THAT(BackupListings(), ElementsAre("B:\\bk\\C\\Docs\\Sub\\New"));
+}
+
+// What a pass copied stays in its record, under the names as written, for the Restore window;
+// the next pass still lists those folders.
+TEST_F(CopyRecordWalkTest, TheFoldersCopiedIntoKeepTheirCopiesAsWritten) {
+  fs.AddFile("C:\\Docs\\Sub\\Report.TXT", 100, "r");
+  Pass();
+  std::optional<CopyRecord> stored = ParseCopyRecord(store.record.value_or(""));
+  ASSERT_TRUE(stored);
+  EXPECT_THAT(stored->toList, ::testing::UnorderedElementsAre("c\\docs", "c\\docs\\sub"));
+  const RecordedFolder& sub = stored->folders.at("c\\docs\\sub");
+  EXPECT_TRUE(sub.contains("c.txt"));
+  EXPECT_TRUE(sub.contains("report.txt"));
+  EXPECT_EQ(stored->FolderAsWritten("c\\docs\\sub"), "C\\Docs\\Sub");
+  EXPECT_EQ(stored->NameAsWritten("c\\docs\\sub", "report.txt"), "Report.TXT");
+
+  Pass();
+  EXPECT_THAT(BackupListings(), ElementsAre("B:\\bk\\C\\Docs", "B:\\bk\\C\\Docs\\Sub"));
+  stored = ParseCopyRecord(store.record.value_or(""));
+  ASSERT_TRUE(stored);
+  EXPECT_THAT(stored->toList, IsEmpty());
+  EXPECT_EQ(stored->NameAsWritten("c\\docs\\sub", "report.txt"), "Report.TXT");
 }
 
 // Every edit a plain comparison would copy is copied, and only its folder's copies are listed.
