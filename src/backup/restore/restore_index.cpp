@@ -7,6 +7,9 @@
 #include <thread>
 #include <unordered_map>
 
+#include "backup/medium/copy_record.h"
+#include "backup/versions/version_record.h"
+#include "backup/versions/version_upkeep.h"
 #include "backup/versions/versions.h"
 #include "common/text.h"
 #include "common/worker_threads.h"
@@ -33,7 +36,6 @@ std::vector<std::string_view> Components(std::string_view path) {
 }
 
 }  // namespace
-
 
 RestoreIndex::RestoreIndex(std::string backupPath) : backupPath_(std::move(backupPath)) {
   folders_.push_back(Folder{"", "", kRoot, {}, {}});
@@ -201,15 +203,86 @@ void RestoreIndex::Finish() {
   nameStarts_.push_back(static_cast<uint32_t>(foldedNames_.size()));
 }
 
+void RestoreIndex::DateVersions(IndexId file,
+                                const std::unordered_map<std::string, int64_t>* recorded) {
+  std::vector<StoredVersion>& versions = files_[file].versions;
+  std::optional<int64_t> current;
+  std::vector<size_t> kept;
+  std::vector<int64_t> stamps;
+  for (size_t i = 0; i < versions.size(); ++i) {
+    if (versions[i].IsCurrent()) {
+      current = versions[i].stamp.modified;
+      continue;
+    }
+    std::optional<VersionName> name = ParseVersionFileName(versions[i].storedName);
+    kept.push_back(i);
+    stamps.push_back(name ? name->stamp : versions[i].stamp.modified);
+  }
+  std::vector<int64_t> retired = RetiredTimes(stamps, current);
+  for (size_t k = 0; k < kept.size(); ++k) {
+    StoredVersion& version = versions[kept[k]];
+    version.backedUp = retired[k];
+    if (!recorded) continue;
+    if (auto it = recorded->find(FoldCase(version.storedName)); it != recorded->end())
+      version.backedUp = it->second;
+  }
+}
+
+uint64_t RestoreIndex::Digest() const {
+  uint64_t hash = kHashStart;
+  auto number = [&hash](uint64_t value) {
+    char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+    hash = HashBytes(std::string_view(bytes, 8), hash);
+  };
+  auto text = [&](std::string_view t) {
+    number(t.size());
+    hash = HashBytes(t, hash);
+  };
+  // Each folder's entries in their sorted order; the counts keep the shape apart.
+  std::vector<IndexId> stack{kRoot};
+  while (!stack.empty()) {
+    const Folder& folder = folders_[stack.back()];
+    stack.pop_back();
+    text(folder.name);
+    number(folder.folders.size());
+    number(folder.files.size());
+    for (IndexId id : folder.files) {
+      const File& file = files_[id];
+      text(file.name);
+      number(file.versions.size());
+      for (const StoredVersion& v : file.versions) {
+        text(v.storedName);
+        number(static_cast<uint64_t>(v.stamp.modified));
+        number(v.stamp.size);
+        number(static_cast<uint64_t>(v.backedUp));
+        number(v.sizeKnown);
+      }
+    }
+    stack.insert(stack.end(), folder.folders.rbegin(), folder.folders.rend());
+  }
+  return hash;
+}
+
 namespace {
 
-// One folder of the backup or of its versions tree, listed.
+// One folder of the backup or of its versions tree, listed (or as its record tells it).
 struct Listed {
   bool versions = false;
   std::string stored;  // its path below the backup folder (or the versions tree): "C\Docs"
   uint32_t error = 0;
   std::vector<FolderEntry> entries;
+  // A versions folder's record, when it has one.
+  std::optional<std::string> recordText;
+  // The entries are the record's, which holds no sizes.
+  bool sizesUnknown = false;
 };
+
+std::optional<std::string> ReadRecordOf(const RestoreIndexSource& source,
+                                        const std::string& folder) {
+  if (!source.readText) return std::nullopt;
+  return source.readText(JoinPath(folder, kVersionRecordName));
+}
 
 // Lists whole trees on several threads: each listing queues the folders it finds.
 class TreeLister {
@@ -251,8 +324,11 @@ class TreeLister {
         job = std::move(queue_.front());
         queue_.pop_front();
       }
-      Listed listed{job.first, job.second, 0, {}};
-      listed.error = fs_.List(PathOf(job.first, job.second), listed.entries);
+      Listed listed{job.first, job.second, 0, {}, std::nullopt, false};
+      std::string path = PathOf(job.first, job.second);
+      listed.error = fs_.List(path, listed.entries);
+      if (listed.versions && HoldsRecord(listed.entries))
+        listed.recordText = ReadRecordOf(source_, path);
       std::lock_guard lock(mutex_);
       for (const auto& entry : listed.entries) {
         if (!entry.isFolder || entry.isLink) continue;  // links in the backup are never followed
@@ -266,6 +342,12 @@ class TreeLister {
       --pending_;
       ready_.notify_all();
     }
+  }
+
+  static bool HoldsRecord(const std::vector<FolderEntry>& entries) {
+    return std::any_of(entries.begin(), entries.end(), [](const FolderEntry& entry) {
+      return !entry.isFolder && EqualsIgnoringCase(entry.name, kVersionRecordName);
+    });
   }
 
   static std::string JoinPathBelow(const std::string& stored, const std::string& name) {
@@ -293,7 +375,7 @@ class IndexAssembler {
     // Files lying loose in the backup folder were never copied from anywhere.
     if (!folder || *folder == RestoreIndex::kRoot) return;
     if (listed.versions) {
-      AddVersions(*folder, listed.entries);
+      AddVersions(*folder, listed);
       return;
     }
     for (auto& entry : listed.entries) {
@@ -341,18 +423,25 @@ class IndexAssembler {
     return id;
   }
 
-  void AddVersions(IndexId folder, std::vector<FolderEntry>& entries) {
+  void AddVersions(IndexId folder, Listed& listed) {
     std::unordered_map<std::string, IndexId> files;
     for (IndexId id : index_.FolderAt(folder).files)
       files.emplace(FoldCase(index_.FileAt(id).name), id);
-    for (auto& entry : entries) {
+    std::vector<IndexId> touched;
+    for (auto& entry : listed.entries) {
       if (entry.isFolder || LeftoverWriter(entry.name, entry.hidden)) continue;
       std::optional<VersionName> version = ParseVersionFileName(entry.name);
       if (!version) continue;
       auto [it, added] = files.emplace(FoldCase(version->original), 0);
       if (added) it->second = index_.AddFile(folder, std::move(version->original));
-      index_.AddVersion(it->second, {entry.stamp, std::move(entry.name)});
+      touched.push_back(it->second);
+      index_.AddVersion(it->second, {entry.stamp, std::move(entry.name), 0, !listed.sizesUnknown});
     }
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    std::optional<VersionRecord> record;
+    if (listed.recordText) record = ReadVersionRecord(*listed.recordText);
+    for (IndexId file : touched) index_.DateVersions(file, record ? &*record : nullptr);
   }
 
   RestoreIndex& index_;
@@ -362,11 +451,11 @@ class IndexAssembler {
 
 }  // namespace
 
-RestoreIndexResult BuildRestoreIndex(BackupFileSystem& fs, const RestoreIndexSource& source,
-                                     size_t threads, const std::atomic<bool>* stop) {
-  RestoreIndexResult result{RestoreIndex(source.backupPath), 0, 0, 0, false};
-  std::vector<Listed> listed = TreeLister(fs, source, stop).Run(threads);
-  result.stopped = stop && stop->load();
+namespace {
+
+// The index of listed folders (or folders as their records tell them).
+void Assemble(RestoreIndexResult& result, std::vector<Listed>& listed,
+              const RestoreIndexSource& source) {
   // Parents first: a folder's path is longer than its parent's. Current copies before versions,
   // so each version finds its file.
   std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
@@ -384,6 +473,102 @@ RestoreIndexResult BuildRestoreIndex(BackupFileSystem& fs, const RestoreIndexSou
   }
   if (result.error) result.foldersNotListed = 0;
   result.index.Finish();
+}
+
+// The copy record's folders as listings: each copy under its name as written, its stamp as the
+// medium keeps it (the copy of a source's time on FAT is that time to 2 s).
+std::vector<Listed> RecordedCopies(const CopyRecord& record) {
+  const int64_t resolution = std::max<int64_t>(record.scope.medium.resolution, 1);
+  std::vector<Listed> listed;
+  listed.reserve(record.folders.size());
+  for (const auto& [key, files] : record.folders) {
+    Listed folder{false, record.FolderAsWritten(key), 0, {}, std::nullopt, false};
+    folder.entries.reserve(files.size());
+    for (const auto& [name, stamp] : files) {
+      FolderEntry entry;
+      entry.name = record.NameAsWritten(key, name);
+      entry.stamp = {stamp.modified - stamp.modified % resolution, stamp.size};
+      folder.entries.push_back(std::move(entry));
+    }
+    listed.push_back(std::move(folder));
+  }
+  return listed;
+}
+
+// The versions records of the folders listed: read side by side, each turned into the listing
+// of the versions it names.
+std::vector<Listed> RecordedVersions(const std::vector<Listed>& copies, const std::string& root,
+                                     const RestoreIndexSource& source, size_t threads,
+                                     const std::atomic<bool>* stop) {
+  std::vector<Listed> listed(copies.size());
+  std::atomic<size_t> next = 0;
+  auto work = [&] {
+    for (size_t i; (i = next++) < copies.size() && !(stop && stop->load());) {
+      Listed& folder = listed[i];
+      folder.versions = true;
+      folder.sizesUnknown = true;
+      folder.stored = copies[i].stored;
+      folder.recordText = ReadRecordOf(source, JoinPath(root, folder.stored));
+      if (!folder.recordText) continue;
+      for (auto& [name, replaced] : ReadVersionRecordLines(*folder.recordText)) {
+        FolderEntry entry;
+        entry.stamp.modified = ParseVersionFileName(name)->stamp;
+        entry.name = std::move(name);
+        folder.entries.push_back(std::move(entry));
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  try {
+    StartWorkers(workers, threads, work);
+  } catch (const std::system_error&) {
+    work();  // no thread to be had: this one reads them all
+  }
+  for (auto& worker : workers) worker.join();
+  std::erase_if(listed, [](const Listed& folder) { return folder.entries.empty(); });
+  return listed;
+}
+
+}  // namespace
+
+RestoreIndexResult BuildRestoreIndex(BackupFileSystem& fs, const RestoreIndexSource& source,
+                                     size_t threads, const std::atomic<bool>* stop) {
+  RestoreIndexResult result{RestoreIndex(source.backupPath), 0, 0, 0, false, false};
+  std::vector<Listed> listed = TreeLister(fs, source, stop).Run(threads);
+  result.stopped = stop && stop->load();
+  Assemble(result, listed, source);
+  return result;
+}
+
+std::optional<RestoreIndexResult> RecordedRestoreIndex(BackupFileSystem& fs,
+                                                       CopyRecordStore& records,
+                                                       const RestoreIndexSource& source,
+                                                       size_t threads,
+                                                       const std::atomic<bool>* stop) {
+  // As the pass names the backup folder, and its record.
+  const std::string backup = NormalPath(source.backupPath);
+  FolderIdentity identity = fs.Identify(backup);
+  if (!identity.found) return std::nullopt;
+  CopyRecordScope scope{identity.volume, identity.index, FoldCase(backup), false, {}};
+  std::optional<CopyRecord> record;
+  if (std::optional<std::string> bytes = records.Load(scope)) record = ParseCopyRecord(*bytes);
+  if (!record) return std::nullopt;
+  // The rules copies were compared by change what a pass copies, not what the backup holds.
+  scope.keepVersions = record->scope.keepVersions;
+  scope.medium = record->scope.medium;
+  if (JudgeRecord(record, scope, records.ReadMarker(backup), records.Now()) != RecordTrust::Trusted)
+    return std::nullopt;
+  // A medium that sets its own times holds copies with other stamps than the record's.
+  if (!scope.medium.keepsTimes) return std::nullopt;
+  std::vector<Listed> listed = RecordedCopies(*record);
+  record.reset();
+  std::vector<Listed> versions =
+      RecordedVersions(listed, VersionsRoot(source.backupPath), source, threads, stop);
+  if (stop && stop->load()) return std::nullopt;
+  listed.insert(listed.end(), std::make_move_iterator(versions.begin()),
+                std::make_move_iterator(versions.end()));
+  RestoreIndexResult result{RestoreIndex(source.backupPath), 0, 0, 0, false, true};
+  Assemble(result, listed, source);
   return result;
 }
 
