@@ -6,7 +6,9 @@
 #include <memory>
 #include <utility>
 
+#include "backup/medium/copy_record_win.h"
 #include "backup/medium/file_system_win.h"
+#include "backup/versions/version_shelf_win.h"
 #include "backup/versions/version_upkeep.h"
 #include "common/text.h"
 #include "paths/paths.h"
@@ -36,14 +38,32 @@ void RestoreFiles::ReadBackup() {
   reading_ = true;
   EnableActions();
   SetStatus("Reading the backup in " + backup + "...");
-  RestoreIndexSource source{backup, ListedServers()};
-  reader_.Run([this, source, poster = tasks_.poster()] {
+  RestoreIndexSource source{backup, ListedServers(), [](const std::string& path) {
+                              return WinVersionShelf().ReadText(path);
+                            }};
+  // What the passes' records tell is shown at once; the listing then confirms it, and is shown
+  // in its place, where the user is, when it differs.
+  backupReader_.Run([this, source, reading = ++readings_, poster = tasks_.poster()] {
     WinFileSystem files;
+    WinCopyRecordStore records;
+    std::optional<uint64_t> shown;
+    if (auto recorded = RecordedRestoreIndex(files, records, source, kListingThreads, &stop_)) {
+      shown = recorded->index.Digest();
+      auto result = std::make_shared<RestoreIndexResult>(std::move(*recorded));
+      poster.Post([this, result, reading] {
+        Guarded([&] {
+          if (!Gone() && reading == readings_) BackupRead(std::move(*result));
+        });
+      });
+    }
     auto result = std::make_shared<RestoreIndexResult>(
         BuildRestoreIndex(files, source, kListingThreads, &stop_));
-    poster.Post([this, result] {
+    bool same = shown && !result->error && result->index.Digest() == *shown;
+    poster.Post([this, result, reading, shown, same] {
       Guarded([&] {
-        if (!Gone()) BackupRead(std::move(*result));
+        if (Gone() || reading != readings_) return;
+        if (!shown) return BackupRead(std::move(*result));
+        BackupListed(std::move(*result), same);
       });
     });
   });
@@ -61,6 +81,7 @@ std::vector<std::string> RestoreFiles::ListedServers() const {
 
 void RestoreFiles::BackupRead(RestoreIndexResult result) {
   reading_ = false;
+  confirming_ = result.fromRecords && !result.error;
   ++generation_;
   marked_.clear();
   if (result.error) {
@@ -71,6 +92,15 @@ void RestoreFiles::BackupRead(RestoreIndexResult result) {
     return;
   }
   index_ = std::move(result.index);
+  // After a restore, what it did stays on show, until the listing has confirmed the backup.
+  SetStatus(lastSummary_.empty() ? BackupStatus(result) : lastSummary_);
+  if (!result.fromRecords) lastSummary_.clear();
+  ShowFolder(RestoreIndex::kRoot);
+  ShowPending();
+  EnableActions();
+}
+
+std::string RestoreFiles::BackupStatus(const RestoreIndexResult& result) const {
   std::string status = Counted(index_->FileCount(), "file", "files") + " and " +
                        Counted(index_->KeptVersionCount(), "older version", "older versions") +
                        " in the backup " + settings_.backUpPath + ".";
@@ -78,18 +108,38 @@ void RestoreFiles::BackupRead(RestoreIndexResult result) {
     status.append(" ")
         .append(Counted(result.foldersNotListed, "folder", "folders"))
         .append(" could not be read (error " + std::to_string(result.firstFolderError) + ").");
-  // After a restore, what it did stays on show.
-  SetStatus(lastSummary_.empty() ? status : lastSummary_);
-  lastSummary_.clear();
-  ShowFolder(RestoreIndex::kRoot);
-  ShowPending();
-  EnableActions();
+  if (result.fromRecords) status += " Checking the backup folder...";
+  return status;
+}
+
+// The listing that confirms what the records showed: when it differs, it is shown in their place,
+// in the folder (and at the file) the user was at, or with the search shown again.
+void RestoreFiles::BackupListed(RestoreIndexResult result, bool sameAsShown) {
+  if (sameAsShown && index_) {
+    confirming_ = false;
+    SetStatus(lastSummary_.empty() ? BackupStatus(result) : lastSummary_);
+    lastSummary_.clear();
+    return;
+  }
+  bool wasSearching = searching_;
+  if (index_ && pendingPath_.empty() && !searching_) {
+    std::optional<Item> item = SelectedItem();
+    pendingPath_ = item && !item->isFolder ? index_->OriginalFilePath(item->id)
+                                           : index_->OriginalPath(folder_);
+  }
+  BackupRead(std::move(result));
+  if (wasSearching && index_) Search();
 }
 
 // The place asked for before the backup was read.
 void RestoreFiles::ShowPending() {
   if (pendingPath_.empty()) return;
   std::optional<RestoreIndex::Place> place = index_->Locate(pendingPath_);
+  if (!place && confirming_) {
+    // The records may not know it: the listing that follows tells.
+    SetStatus("Looking for " + pendingPath_ + " in the backup folder...");
+    return;
+  }
   if (!place) {
     SetStatus(pendingPath_ + " is not in the backup.");
   } else {
@@ -144,7 +194,9 @@ std::string RestoreFiles::ItemText(const Item& item) const {
   std::string text = file.name + "\t";
   if (!file.versions.empty()) {
     const StoredVersion& newest = file.versions.front();
-    text += LocalTimeText(newest.stamp.modified) + " \t" + SizeText(newest.stamp.size);
+    // A version known from its record alone has no size until the listing is in.
+    text += LocalTimeText(newest.stamp.modified) + " \t" +
+            (newest.sizeKnown ? SizeText(newest.stamp.size) : "");
   }
   text += "\t";
   std::vector<std::string> notes;
@@ -181,7 +233,8 @@ void RestoreFiles::ShowVersions() {
   std::optional<Item> item = SelectedItem();
   if (item && !item->isFolder) {
     for (const auto& v : index_->FileAt(item->id).versions) {
-      std::string text = LocalTimeText(v.stamp.modified) + " \t" + SizeText(v.stamp.size) + "\t" +
+      std::string size = v.sizeKnown ? SizeText(v.stamp.size) : "";
+      std::string text = LocalTimeText(v.stamp.modified) + " \t" + size + "\t" +
                          (v.IsCurrent() ? "current backup copy" : "older version");
       SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(win::Widen(text).c_str()));
     }

@@ -12,6 +12,7 @@
 #include "backup/pass/listing_prefetch.h"
 #include "backup/restore/restore_index.h"
 #include "backup/temp_tree.h"
+#include "backup/versions/version_shelf_win.h"
 #include "paths/paths.h"
 #include "platform/win/text_win.h"
 
@@ -167,6 +168,28 @@ TEST_F(RecordedPassTest, APassWithNothingToCopyListsNoFolderOfTheBackup) {
   RestoreIndexResult index = BuildRestoreIndex(files, where, 1);
   EXPECT_EQ(index.index.FileCount(), 2u);
   EXPECT_THAT(index.index.Find("~tv", 10), IsEmpty());
+}
+
+// The Restore window finds the record a pass left, by the backup folder as the settings name it,
+// and shows from it what a listing shows: names as written, the copies' stamps.
+TEST_F(RecordedPassTest, TheRestoreWindowShowsTheBackupFromTheRecord) {
+  Pass();
+  RestoreIndexSource where{
+      backup + "\\", {}, [](const std::string& path) { return WinVersionShelf().ReadText(path); }};
+  WinFileSystem files;
+  std::optional<RestoreIndexResult> recorded = RecordedRestoreIndex(files, store, where, 2);
+  ASSERT_TRUE(recorded);
+  RestoreIndexResult listed = BuildRestoreIndex(files, where, 2);
+  ASSERT_EQ(listed.error, 0u);
+  EXPECT_EQ(recorded->index.FileCount(), 2u);
+  EXPECT_EQ(recorded->index.Digest(), listed.index.Digest());
+  std::string b = source + "\\Sub\\b.txt";
+  auto place = recorded->index.Locate(b);
+  ASSERT_TRUE(place && place->file);
+  EXPECT_EQ(recorded->index.OriginalFilePath(*place->file), b);
+
+  WriteText(backup + "\\" + std::string(kPassMarkerName), "another pass");
+  EXPECT_FALSE(RecordedRestoreIndex(files, store, where, 2));
 }
 
 TEST_F(RecordedPassTest, AnEditIsCopiedAndALostRecordCostsOneFullListing) {
