@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Times what the Restore window does on a large backup: showing it from the passes' records (the
-# copy record and the versions records) and the listing that confirms it, showing it without a
-# record (the backup folder and its versions tree listed and indexed), and finding a name in it
-# (bench/restore_index.cpp), against the floor (bench/floor.cpp) listing the same two trees, all in
-# the same run. One Wine prefix for all runs.
+# Times what the Restore window does on a large backup, against the floor (bench/floor.cpp)
+# listing the same two trees, all in the same run, in one Wine prefix (bench/restore_index.cpp):
+# showing it from the records (the copy record, and the versions as the last listing found them;
+# at the first opening, the versions records of every folder) and the listing that confirms it;
+# showing it without a record (the backup folder and its versions tree listed and indexed); and
+# finding a name in it.
 #
 # Usage: bench/restore.sh [-b build folder] [-r runs] [FILES/FOLDERS/VERSIONS]
 #   build folder  holds tvrestorebench.exe and tvfloor.exe (default build/win)
@@ -15,7 +16,7 @@
 #                 build/bench/restore-FILES-FOLDERS-VERSIONS for the next runs.
 set -euo pipefail
 source "$(dirname "$0")/bench-env.sh"
-bench_options 8,15 "$@"
+bench_options 9,16 "$@"
 IFS=/ read -r FILES FOLDERS VERSIONS <<<"${ARGS[0]:-200000/20000/100000}"
 BENCH="$BUILD/tvrestorebench.exe"
 FLOOR="$BUILD/tvfloor.exe"
@@ -71,8 +72,25 @@ RECORDS="$WORK/records"
 # The copy record a pass leaves for this backup, and its marker (not timed).
 wine "$BENCH" record "$(win "$BACKUP")" "$(win "$RECORDS")" | tr -d '\r'
 
-floors=() shows=() finds=() patterns=() confirms=() lists=() listfinds=()
 number() { sed -n "s/.*$1.*/\1/p" <<<"$2" | head -1; }
+# with_record LABEL: one opening from the records, then the listing that confirms them (which
+# keeps the versions it found, as the window does); sets show, find, pattern, confirm.
+with_record() {
+  wine "$BENCH" "$(win "$BACKUP")" "file12345" 4 "$(win "$RECORDS")" >"$WORK/bench" 2>&1 || true
+  local out
+  out=$(tr -d '\r' <"$WORK/bench")
+  echo "$out" | sed "s/^/$1: /"
+  show=$(number 'older versions in \([0-9.]*\) s;' "$out")
+  find=$(number '" in \([0-9.]*\) s,' "$out")
+  pattern=$(number 'by pattern in \([0-9.]*\) s' "$out")
+  confirm=$(number 'listed .* in \([0-9.]*\) s (error' "$out")
+}
+
+# The first opening: the copy record, and the versions records of all its folders.
+with_record "first opening, from the records"
+first=$show
+
+floors=() shows=() finds=() patterns=() confirms=() lists=() listfinds=()
 for run in $(seq "$RUNS"); do
   # The floor skips hidden entries, and Wine shows names with a leading dot as hidden: the
   # versions tree is listed on its own, and the two times added.
@@ -80,13 +98,9 @@ for run in $(seq "$RUNS"); do
   b=$(wall wine "$FLOOR" "$(win "$BACKUP/.Tessvale versions")" "$(win "$EMPTY")")
   floors+=("$(echo "$a + $b" | bc)")
   echo "run $run: floor ${floors[-1]} s"
-  wine "$BENCH" "$(win "$BACKUP")" "file12345" 4 "$(win "$RECORDS")" >"$WORK/bench" 2>&1 || true
-  out=$(tr -d '\r' <"$WORK/bench")
-  echo "$out" | sed "s/^/run $run, with the record: /"
-  shows+=("$(number 'older versions in \([0-9.]*\) s;' "$out")")
-  finds+=("$(number '" in \([0-9.]*\) s,' "$out")")
-  patterns+=("$(number 'by pattern in \([0-9.]*\) s' "$out")")
-  confirms+=("$(number 'listed .* in \([0-9.]*\) s (error' "$out")")
+  # Later openings: the copy record and the versions the last listing found.
+  with_record "run $run, from the records"
+  shows+=("$show") finds+=("$find") patterns+=("$pattern") confirms+=("$confirm")
   wine "$BENCH" "$(win "$BACKUP")" "file12345" 4 >"$WORK/bench" 2>&1 || true
   out=$(tr -d '\r' <"$WORK/bench")
   echo "$out" | sed "s/^/run $run, without: /"
@@ -95,8 +109,9 @@ for run in $(seq "$RUNS"); do
 done
 f=$(median "${floors[@]}") s=$(median "${shows[@]}") c=$(median "${confirms[@]}") l=$(median "${lists[@]}")
 printf 'median of %d: floor listing the backup %.2f s\n' "$RUNS" "$f"
-printf '  from the record: shown in %.2f s (%.3f x floor), finding a name %.3f s, by pattern %.3f s; ' \
-  "$s" "$(echo "$s / $f" | bc -l)" "$(median "${finds[@]}")" "$(median "${patterns[@]}")"
-printf 'confirmed by a listing in %.2f s\n' "$c"
-printf '  without the record: shown in %.2f s (%.2f x floor), finding a name %.3f s\n' \
+printf '  from the records: shown in %.2f s (%.3f x floor; the first opening %.2f s), ' \
+  "$s" "$(echo "$s / $f" | bc -l)" "$first"
+printf 'finding a name %.3f s, by pattern %.3f s; confirmed by a listing in %.2f s\n' \
+  "$(median "${finds[@]}")" "$(median "${patterns[@]}")" "$c"
+printf '  without a record: shown in %.2f s (%.2f x floor), finding a name %.3f s\n' \
   "$l" "$(echo "$l / $f" | bc -l)" "$(median "${listfinds[@]}")"

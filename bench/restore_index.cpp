@@ -5,7 +5,8 @@
 // Prints each time.
 //
 // Usage: tvrestorebench.exe <backup folder> <name> [threads] [records folder]
-//          with a records folder, the backup is shown from its record there first
+//          with a records folder, the backup is shown from its records there first, and the
+//          versions the listing found are kept there as the window keeps them
 //        tvrestorebench.exe record <backup folder> <records folder>
 //          writes the copy record a pass leaves for the backup as it stands, and its marker
 #include "backup/restore/restore_index.h"
@@ -112,6 +113,11 @@ int wmain(int argc, wchar_t** argv) {
   auto start = std::chrono::steady_clock::now();
   tv::RestoreIndexResult result = tv::BuildRestoreIndex(files, source, threads);
   double open = Seconds(start);
+  // As the window keeps them, for its next opening.
+  if (argc > 4) {
+    tv::WinCopyRecordStore store(argv[4]);
+    tv::KeepListedVersions(files, store, result);
+  }
   std::printf(
       "%zu threads: listed %zu files and %zu older versions in %.2f s (error %u, %zu folders not "
       "read)",

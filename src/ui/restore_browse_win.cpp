@@ -58,6 +58,7 @@ void RestoreFiles::ReadBackup() {
     }
     auto result = std::make_shared<RestoreIndexResult>(
         BuildRestoreIndex(files, source, kListingThreads, &stop_));
+    KeepListedVersions(files, records, *result);  // for the next opening
     bool same = shown && !result->error && result->index.Digest() == *shown;
     poster.Post([this, result, reading, shown, same] {
       Guarded([&] {

@@ -47,9 +47,15 @@ class Reader {
     return true;
   }
   bool Text(std::string& text) {
+    std::string_view view;
+    if (!Text(view)) return false;
+    text.assign(view);
+    return true;
+  }
+  bool Text(std::string_view& text) {
     uint64_t size;
     if (!Number(size) || size > in_.size()) return false;
-    text.assign(in_.substr(0, size));
+    text = in_.substr(0, size);
     in_.remove_prefix(size);
     return true;
   }
@@ -130,54 +136,91 @@ std::string SerializeCopyRecord(const CopyRecord& record) {
   return out.Finish();
 }
 
-std::optional<CopyRecord> ParseCopyRecord(std::string_view bytes) {
-  if (bytes.size() < kMagic.size() + 8) return std::nullopt;
+bool ReadCopyRecord(std::string_view bytes, CopyRecord& header, CopyRecordVisitor& visitor) {
+  if (bytes.size() < kMagic.size() + 8) return false;
   bool folded = bytes.starts_with(kFoldedMagic);
-  if (!folded && !bytes.starts_with(kMagic)) return std::nullopt;
+  if (!folded && !bytes.starts_with(kMagic)) return false;
   std::string_view body = bytes.substr(0, bytes.size() - 8);
   uint64_t sum;
-  if (!Reader(bytes.substr(body.size())).Number(sum) || sum != HashBytes(body)) return std::nullopt;
+  if (!Reader(bytes.substr(body.size())).Number(sum) || sum != HashBytes(body)) return false;
   Reader in(body.substr(kMagic.size()));
-  CopyRecord record;
-  CopyRecordScope& scope = record.scope;
+  header = {};
+  CopyRecordScope& scope = header.scope;
   uint64_t flags, resolution, folders;
   if (!in.Number(scope.volume) || !in.Number(scope.index) || !in.Text(scope.folder) ||
-      !in.Number(flags) || !in.Number(resolution) || !in.Text(record.passId) ||
-      !in.Signed(record.verifiedSince) || !in.Count(folders, 16))
-    return std::nullopt;
+      !in.Number(flags) || !in.Number(resolution) || !in.Text(header.passId) ||
+      !in.Signed(header.verifiedSince) || !in.Count(folders, 16))
+    return false;
   scope.keepVersions = flags & 1;
   scope.medium.keepsTimes = flags & 2;
   scope.medium.fat = flags & 4;
   scope.medium.resolution = static_cast<int64_t>(resolution);
+  if (!visitor.Header(header, folded)) return false;
   for (uint64_t f = 0; f < folders; ++f) {
-    std::string folder;
+    std::string_view folder;
     uint64_t files;
-    if (!in.Text(folder) || !in.Count(files, 24)) return std::nullopt;
-    std::string folderKey = folded ? folder : FoldCase(folder);
-    if (!folded) record.Spell(folderKey, folderKey, folder);
-    RecordedFolder& entries = record.folders[folderKey];
+    if (!in.Text(folder) || !in.Count(files, 24)) return false;
+    visitor.Folder(folder, files);
     for (uint64_t i = 0; i < files; ++i) {
-      std::string name;
+      std::string_view name;
       FileStamp stamp;
-      if (!in.Text(name) || !in.Number(stamp.size) || !in.Signed(stamp.modified))
-        return std::nullopt;
-      if (folded) {
-        entries.emplace(std::move(name), stamp);
-        continue;
-      }
-      std::string key = FoldCase(name);
-      record.Spell(CopyRecord::SpellingKey(folderKey, key), key, name);
-      entries.emplace(std::move(key), stamp);
+      if (!in.Text(name) || !in.Number(stamp.size) || !in.Signed(stamp.modified)) return false;
+      visitor.Copy(name, stamp);
     }
   }
   uint64_t toList = 0;
-  if (!folded && !in.Count(toList, 8)) return std::nullopt;
+  if (!folded && !in.Count(toList, 8)) return false;
   for (uint64_t i = 0; i < toList; ++i) {
-    std::string folder;
-    if (!in.Text(folder)) return std::nullopt;
-    record.toList.insert(FoldCase(folder));
+    std::string_view folder;
+    if (!in.Text(folder)) return false;
+    visitor.ToList(folder);
   }
-  if (!in.AtEnd()) return std::nullopt;
+  return in.AtEnd();
+}
+
+namespace {
+
+// The record in memory, keyed by folded names, with their spellings beside.
+class RecordBuilder : public CopyRecordVisitor {
+ public:
+  explicit RecordBuilder(CopyRecord& record) : record_(record) {}
+  bool Header(const CopyRecord&, bool folded) override {
+    folded_ = folded;
+    return true;
+  }
+  void Folder(std::string_view folder, size_t) override {
+    folderKey_ = Key(folder);
+    if (!folded_) record_.Spell(folderKey_, folderKey_, folder);
+    entries_ = &record_.folders[folderKey_];
+  }
+  void Copy(std::string_view name, const FileStamp& stamp) override {
+    std::string key = Key(name);
+    if (!folded_) record_.Spell(CopyRecord::SpellingKey(folderKey_, key), key, name);
+    entries_->emplace(std::move(key), stamp);
+  }
+  void ToList(std::string_view folder) override { record_.toList.insert(Key(folder)); }
+
+ private:
+  std::string Key(std::string_view name) const {
+    return folded_ ? std::string(name) : FoldCase(name);
+  }
+
+  CopyRecord& record_;
+  bool folded_ = false;
+  std::string folderKey_;
+  RecordedFolder* entries_ = nullptr;
+};
+
+}  // namespace
+
+std::optional<CopyRecord> ParseCopyRecord(std::string_view bytes) {
+  CopyRecord record;
+  RecordBuilder builder(record);
+  CopyRecord header;
+  if (!ReadCopyRecord(bytes, header, builder)) return std::nullopt;
+  record.scope = header.scope;
+  record.passId = std::move(header.passId);
+  record.verifiedSince = header.verifiedSince;
   return record;
 }
 

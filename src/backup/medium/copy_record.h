@@ -79,6 +79,23 @@ std::string SerializeCopyRecord(const CopyRecord& record);
 // None for anything that is not a whole record: damaged, cut short, another format.
 std::optional<CopyRecord> ParseCopyRecord(std::string_view bytes);
 
+// A stored record told as it is read, without the maps a pass needs: its header, then each
+// folder (its path below the backup folder) with its copies, then the folders to list again.
+// Names are as written, or folded in a record of the first format.
+class CopyRecordVisitor {
+ public:
+  virtual ~CopyRecordVisitor() = default;
+  // False to read no further.
+  virtual bool Header(const CopyRecord& header, bool folded) = 0;
+  virtual void Folder(std::string_view folder, size_t files) = 0;
+  virtual void Copy(std::string_view name, const FileStamp& stamp) = 0;
+  virtual void ToList(std::string_view folder) = 0;
+};
+// False for anything that is not a whole record, or when the visitor read no further than the
+// header; the visitor may then have been told part of it. header gets the record without its
+// folders.
+bool ReadCopyRecord(std::string_view bytes, CopyRecord& header, CopyRecordVisitor& visitor);
+
 enum class RecordTrust {
   Trusted,
   None,           // no record, or not a whole one

@@ -1,6 +1,7 @@
 #include "backup/restore/restore_index.h"
 
 #include <algorithm>
+#include <charconv>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -177,22 +178,7 @@ void RestoreIndex::AddVersion(IndexId file, StoredVersion version) {
 }
 
 void RestoreIndex::Finish() {
-  auto byName = [](const auto& items) {
-    return [&items](IndexId a, IndexId b) {
-      int order = CompareIgnoringCase(items[a].name, items[b].name);
-      return order != 0 ? order < 0 : items[a].name < items[b].name;
-    };
-  };
-  for (Folder& folder : folders_) {
-    std::sort(folder.folders.begin(), folder.folders.end(), byName(folders_));
-    std::sort(folder.files.begin(), folder.files.end(), byName(files_));
-  }
-  for (File& file : files_)
-    std::stable_sort(file.versions.begin(), file.versions.end(),
-                     [](const StoredVersion& a, const StoredVersion& b) {
-                       if (a.IsCurrent() != b.IsCurrent()) return a.IsCurrent();
-                       return a.stamp.modified > b.stamp.modified;
-                     });
+  // Every name folded once, for the sorting and the search alike.
   foldedNames_.clear();
   nameStarts_.clear();
   for (const File& file : files_) {
@@ -201,6 +187,32 @@ void RestoreIndex::Finish() {
     foldedNames_ += '\0';
   }
   nameStarts_.push_back(static_cast<uint32_t>(foldedNames_.size()));
+  std::vector<std::string> foldedFolders;
+  foldedFolders.reserve(folders_.size());
+  for (const Folder& folder : folders_) foldedFolders.push_back(FoldCase(folder.name));
+  auto foldedFile = [this](IndexId id) {
+    return std::string_view(foldedNames_.data() + nameStarts_[id],
+                            nameStarts_[id + 1] - nameStarts_[id] - 1);
+  };
+  auto byName = [](const auto& items, auto folded) {
+    return [&items, folded](IndexId a, IndexId b) {
+      int order = std::string_view(folded(a)).compare(folded(b));
+      return order != 0 ? order < 0 : items[a].name < items[b].name;
+    };
+  };
+  for (Folder& folder : folders_) {
+    std::sort(
+        folder.folders.begin(), folder.folders.end(),
+        byName(folders_, [&](IndexId id) -> const std::string& { return foldedFolders[id]; }));
+    std::sort(folder.files.begin(), folder.files.end(), byName(files_, foldedFile));
+  }
+  for (File& file : files_)
+    if (file.versions.size() > 1)
+      std::stable_sort(file.versions.begin(), file.versions.end(),
+                       [](const StoredVersion& a, const StoredVersion& b) {
+                         if (a.IsCurrent() != b.IsCurrent()) return a.IsCurrent();
+                         return a.stamp.modified > b.stamp.modified;
+                       });
 }
 
 void RestoreIndex::DateVersions(IndexId file,
@@ -272,8 +284,8 @@ struct Listed {
   std::string stored;  // its path below the backup folder (or the versions tree): "C\Docs"
   uint32_t error = 0;
   std::vector<FolderEntry> entries;
-  // A versions folder's record, when it has one.
-  std::optional<std::string> recordText;
+  // When each version was kept, by its name folded: a versions folder's record, when it has one.
+  std::optional<VersionRecord> record;
   // The entries are the record's, which holds no sizes.
   bool sizesUnknown = false;
 };
@@ -328,7 +340,7 @@ class TreeLister {
       std::string path = PathOf(job.first, job.second);
       listed.error = fs_.List(path, listed.entries);
       if (listed.versions && HoldsRecord(listed.entries))
-        listed.recordText = ReadRecordOf(source_, path);
+        if (auto text = ReadRecordOf(source_, path)) listed.record = ReadVersionRecord(*text);
       std::lock_guard lock(mutex_);
       for (const auto& entry : listed.entries) {
         if (!entry.isFolder || entry.isLink) continue;  // links in the backup are never followed
@@ -369,6 +381,14 @@ class IndexAssembler {
  public:
   IndexAssembler(RestoreIndex& index, const RestoreIndexSource& source)
       : index_(index), source_(source) {}
+
+  // The index folder of a copy folder's path below the backup folder; none for the backup folder
+  // itself and what is not a mirror there.
+  std::optional<IndexId> CopyFolder(const std::string& stored) {
+    std::optional<IndexId> folder = FolderFor(stored);
+    if (!folder || *folder == RestoreIndex::kRoot) return std::nullopt;
+    return folder;
+  }
 
   void Add(Listed& listed) {
     std::optional<IndexId> folder = FolderFor(listed.stored);
@@ -434,14 +454,22 @@ class IndexAssembler {
       if (!version) continue;
       auto [it, added] = files.emplace(FoldCase(version->original), 0);
       if (added) it->second = index_.AddFile(folder, std::move(version->original));
+      // A record's line of a version known already (from the versions last listed) adds nothing.
+      if (listed.sizesUnknown && Holds(it->second, entry.name)) continue;
       touched.push_back(it->second);
       index_.AddVersion(it->second, {entry.stamp, std::move(entry.name), 0, !listed.sizesUnknown});
     }
     std::sort(touched.begin(), touched.end());
     touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-    std::optional<VersionRecord> record;
-    if (listed.recordText) record = ReadVersionRecord(*listed.recordText);
-    for (IndexId file : touched) index_.DateVersions(file, record ? &*record : nullptr);
+    for (IndexId file : touched)
+      index_.DateVersions(file, listed.record ? &*listed.record : nullptr);
+  }
+
+  bool Holds(IndexId file, std::string_view storedName) const {
+    const auto& versions = index_.FileAt(file).versions;
+    return std::any_of(versions.begin(), versions.end(), [&](const StoredVersion& v) {
+      return EqualsIgnoringCase(v.storedName, storedName);
+    });
   }
 
   RestoreIndex& index_;
@@ -475,31 +503,46 @@ void Assemble(RestoreIndexResult& result, std::vector<Listed>& listed,
   result.index.Finish();
 }
 
-// The copy record's folders as listings: each copy under its name as written, its stamp as the
-// medium keeps it (the copy of a source's time on FAT is that time to 2 s).
-std::vector<Listed> RecordedCopies(const CopyRecord& record) {
-  const int64_t resolution = std::max<int64_t>(record.scope.medium.resolution, 1);
-  std::vector<Listed> listed;
-  listed.reserve(record.folders.size());
-  for (const auto& [key, files] : record.folders) {
-    Listed folder{false, record.FolderAsWritten(key), 0, {}, std::nullopt, false};
-    folder.entries.reserve(files.size());
-    for (const auto& [name, stamp] : files) {
-      FolderEntry entry;
-      entry.name = record.NameAsWritten(key, name);
-      entry.stamp = {stamp.modified - stamp.modified % resolution, stamp.size};
-      folder.entries.push_back(std::move(entry));
-    }
-    listed.push_back(std::move(folder));
+// The copy record's copies put straight into the index as it is read, each under its name as
+// written, its stamp as the medium keeps it (the copy of a source's time on FAT is that time to
+// 2 s). Reading stops at the header of a record that cannot be trusted.
+class RecordedCopies : public CopyRecordVisitor {
+ public:
+  using Judge = std::function<bool(const CopyRecord&)>;
+  RecordedCopies(RestoreIndex& index, IndexAssembler& assembler, Judge judge)
+      : index_(index), assembler_(assembler), judge_(std::move(judge)) {}
+
+  bool Header(const CopyRecord& header, bool) override {
+    resolution_ = std::max<int64_t>(header.scope.medium.resolution, 1);
+    return judge_(header);
   }
-  return listed;
-}
+  void Folder(std::string_view folder, size_t) override {
+    folders.emplace_back(folder);
+    folder_ = assembler_.CopyFolder(folders.back());
+  }
+  void Copy(std::string_view name, const FileStamp& stamp) override {
+    if (!folder_) return;
+    IndexId file = index_.AddFile(*folder_, std::string(name));
+    index_.AddVersion(file, {{stamp.modified - stamp.modified % resolution_, stamp.size}, ""});
+  }
+  void ToList(std::string_view folder) override { toList.emplace_back(folder); }
+
+  std::vector<std::string> folders;  // as written
+  std::vector<std::string> toList;   // copied into by the last pass
+
+ private:
+  RestoreIndex& index_;
+  IndexAssembler& assembler_;
+  Judge judge_;
+  int64_t resolution_ = 1;
+  std::optional<IndexId> folder_;
+};
 
 // The versions records of the folders listed: read side by side, each turned into the listing
 // of the versions it names.
-std::vector<Listed> RecordedVersions(const std::vector<Listed>& copies, const std::string& root,
-                                     const RestoreIndexSource& source, size_t threads,
-                                     const std::atomic<bool>* stop) {
+std::vector<Listed> RecordedVersions(const std::vector<std::string>& copies,
+                                     const std::string& root, const RestoreIndexSource& source,
+                                     size_t threads, const std::atomic<bool>* stop) {
   std::vector<Listed> listed(copies.size());
   std::atomic<size_t> next = 0;
   auto work = [&] {
@@ -507,10 +550,11 @@ std::vector<Listed> RecordedVersions(const std::vector<Listed>& copies, const st
       Listed& folder = listed[i];
       folder.versions = true;
       folder.sizesUnknown = true;
-      folder.stored = copies[i].stored;
-      folder.recordText = ReadRecordOf(source, JoinPath(root, folder.stored));
-      if (!folder.recordText) continue;
-      for (auto& [name, replaced] : ReadVersionRecordLines(*folder.recordText)) {
+      folder.stored = copies[i];
+      std::optional<std::string> text = ReadRecordOf(source, JoinPath(root, folder.stored));
+      if (!text) continue;
+      folder.record = ReadVersionRecord(*text);
+      for (auto& [name, replaced] : ReadVersionRecordLines(*text)) {
         FolderEntry entry;
         entry.stamp.modified = ParseVersionFileName(name)->stamp;
         entry.name = std::move(name);
@@ -527,6 +571,71 @@ std::vector<Listed> RecordedVersions(const std::vector<Listed>& copies, const st
   for (auto& worker : workers) worker.join();
   std::erase_if(listed, [](const Listed& folder) { return folder.entries.empty(); });
   return listed;
+}
+
+// The versions a listing found, as the window keeps them for its next opening: a header line with
+// the backup folder (folded), then each versions folder ("F", its path below the versions tree)
+// with its versions ("V", name, modification time, size, when kept), and a last line with their
+// count, so that a file cut short is none. No name holds a tab or a line break.
+constexpr std::string_view kListedVersionsFormat = "TVLISTEDVERSIONS1";
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& value) {
+  auto [last, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && last == text.data() + text.size();
+}
+
+std::optional<std::vector<Listed>> ParseListedVersions(std::string_view text,
+                                                       const std::string& backup) {
+  std::vector<Listed> listed;
+  size_t versions = 0;
+  bool first = true, ended = false;
+  for (size_t end; !ended && (end = text.find('\n')) != std::string_view::npos;
+       text.remove_prefix(end + 1)) {
+    std::vector<std::string_view> fields;
+    std::string_view line = text.substr(0, end);
+    for (size_t tab; (tab = line.find('\t')) != std::string_view::npos; line.remove_prefix(tab + 1))
+      fields.push_back(line.substr(0, tab));
+    fields.push_back(line);
+    if (first) {
+      if (fields.size() != 2 || fields[0] != kListedVersionsFormat || fields[1] != backup)
+        return std::nullopt;
+      first = false;
+    } else if (fields[0] == "F" && fields.size() == 2) {
+      listed.push_back({true, std::string(fields[1]), 0, {}, VersionRecord{}, false});
+    } else if (fields[0] == "V" && fields.size() == 5 && !listed.empty()) {
+      FolderEntry entry;
+      entry.name = fields[1];
+      int64_t kept = 0;
+      if (!ParseNumber(fields[2], entry.stamp.modified) ||
+          !ParseNumber(fields[3], entry.stamp.size) || !ParseNumber(fields[4], kept))
+        return std::nullopt;
+      (*listed.back().record)[FoldCase(entry.name)] = kept;
+      listed.back().entries.push_back(std::move(entry));
+      ++versions;
+    } else if (fields[0] == "E" && fields.size() == 2) {
+      uint64_t count = 0;
+      if (!ParseNumber(fields[1], count) || count != versions) return std::nullopt;
+      ended = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!ended) return std::nullopt;
+  return listed;
+}
+
+// The listed versions are kept in the records' store as a record of their own, under the backup
+// folder's path with a mark no path holds.
+CopyRecordScope ListedVersionsScope(CopyRecordScope scope) {
+  scope.folder += "|listed versions";
+  return scope;
+}
+
+std::optional<CopyRecordScope> ScopeOf(BackupFileSystem& fs, const std::string& backup) {
+  FolderIdentity identity = fs.Identify(backup);
+  if (!identity.found) return std::nullopt;
+  return CopyRecordScope{identity.volume, identity.index, FoldCase(backup), false, {}};
 }
 
 }  // namespace
@@ -547,29 +656,70 @@ std::optional<RestoreIndexResult> RecordedRestoreIndex(BackupFileSystem& fs,
                                                        const std::atomic<bool>* stop) {
   // As the pass names the backup folder, and its record.
   const std::string backup = NormalPath(source.backupPath);
-  FolderIdentity identity = fs.Identify(backup);
-  if (!identity.found) return std::nullopt;
-  CopyRecordScope scope{identity.volume, identity.index, FoldCase(backup), false, {}};
-  std::optional<CopyRecord> record;
-  if (std::optional<std::string> bytes = records.Load(scope)) record = ParseCopyRecord(*bytes);
-  if (!record) return std::nullopt;
-  // The rules copies were compared by change what a pass copies, not what the backup holds.
-  scope.keepVersions = record->scope.keepVersions;
-  scope.medium = record->scope.medium;
-  if (JudgeRecord(record, scope, records.ReadMarker(backup), records.Now()) != RecordTrust::Trusted)
-    return std::nullopt;
-  // A medium that sets its own times holds copies with other stamps than the record's.
-  if (!scope.medium.keepsTimes) return std::nullopt;
-  std::vector<Listed> listed = RecordedCopies(*record);
-  record.reset();
-  std::vector<Listed> versions =
-      RecordedVersions(listed, VersionsRoot(source.backupPath), source, threads, stop);
-  if (stop && stop->load()) return std::nullopt;
-  listed.insert(listed.end(), std::make_move_iterator(versions.begin()),
-                std::make_move_iterator(versions.end()));
+  std::optional<CopyRecordScope> scope = ScopeOf(fs, backup);
+  if (!scope) return std::nullopt;
+  std::optional<std::string> bytes = records.Load(*scope);
+  if (!bytes) return std::nullopt;
+  std::optional<std::string> marker = records.ReadMarker(backup);
+  const int64_t now = records.Now();
+  auto trusted = [&](const CopyRecord& header) {
+    // The rules copies were compared by change what a pass copies, not what the backup holds;
+    // but a medium that sets its own times holds copies with other stamps than the record's.
+    CopyRecordScope judged = *scope;
+    judged.keepVersions = header.scope.keepVersions;
+    judged.medium = header.scope.medium;
+    return header.scope.medium.keepsTimes &&
+           JudgeRecord(header, judged, marker, now) == RecordTrust::Trusted;
+  };
   RestoreIndexResult result{RestoreIndex(source.backupPath), 0, 0, 0, false, true};
-  Assemble(result, listed, source);
+  IndexAssembler assembler(result.index, source);
+  RecordedCopies copies(result.index, assembler, trusted);
+  CopyRecord header;
+  if (!ReadCopyRecord(*bytes, header, copies)) return std::nullopt;
+  bytes.reset();
+  // The versions the last listing found, and what the last pass kept since in the folders it
+  // copied into; without them, the versions records of every folder.
+  std::optional<std::vector<Listed>> versions;
+  if (std::optional<std::string> kept = records.Load(ListedVersionsScope(*scope)))
+    versions = ParseListedVersions(*kept, FoldCase(backup));
+  const std::string root = VersionsRoot(source.backupPath);
+  if (versions) {
+    std::vector<Listed> since = RecordedVersions(copies.toList, root, source, threads, stop);
+    versions->insert(versions->end(), std::make_move_iterator(since.begin()),
+                     std::make_move_iterator(since.end()));
+  } else {
+    versions = RecordedVersions(copies.folders, root, source, threads, stop);
+  }
+  if (stop && stop->load()) return std::nullopt;
+  for (Listed& folder : *versions) assembler.Add(folder);
+  result.index.Finish();
   return result;
+}
+
+std::string SerializeListedVersions(const RestoreIndex& index) {
+  std::string text(kListedVersionsFormat);
+  text += "\t" + FoldCase(NormalPath(index.BackupPath())) + "\n";
+  size_t count = 0;
+  for (IndexId folder = 1; folder < index.FolderCount(); ++folder) {
+    bool named = false;
+    for (IndexId file : index.FolderAt(folder).files)
+      for (const StoredVersion& v : index.FileAt(file).versions) {
+        if (v.IsCurrent() || !v.sizeKnown) continue;
+        if (!named) text += "F\t" + index.StoredPathBelow(folder) + "\n";
+        named = true;
+        text += "V\t" + v.storedName + "\t" + std::to_string(v.stamp.modified) + "\t" +
+                std::to_string(v.stamp.size) + "\t" + std::to_string(v.backedUp) + "\n";
+        ++count;
+      }
+  }
+  return text + "E\t" + std::to_string(count) + "\n";
+}
+
+void KeepListedVersions(BackupFileSystem& fs, CopyRecordStore& records,
+                        const RestoreIndexResult& listed) {
+  if (listed.fromRecords || listed.error || listed.foldersNotListed || listed.stopped) return;
+  std::optional<CopyRecordScope> scope = ScopeOf(fs, NormalPath(listed.index.BackupPath()));
+  if (scope) records.Save(ListedVersionsScope(*scope), SerializeListedVersions(listed.index));
 }
 
 }  // namespace tv

@@ -67,6 +67,7 @@ class RestoreIndex {
 
   explicit RestoreIndex(std::string backupPath = "");
 
+  const std::string& BackupPath() const { return backupPath_; }
   const Folder& FolderAt(IndexId id) const { return folders_[id]; }
   const File& FileAt(IndexId id) const { return files_[id]; }
   size_t FolderCount() const { return folders_.size(); }
@@ -80,6 +81,8 @@ class RestoreIndex {
   // Where a folder's current copies lie, and where its kept versions lie.
   std::string StoredFolderPath(IndexId folder) const;
   std::string VersionsFolderPath(IndexId folder) const;
+  // A folder's path below the backup folder (and below the versions tree): "C\Docs".
+  std::string StoredPathBelow(IndexId folder) const { return PathBelow(folder, false); }
   // The file that holds one version of a file.
   std::string StoredPath(IndexId file, const StoredVersion& version) const;
 
@@ -154,17 +157,27 @@ RestoreIndexResult BuildRestoreIndex(BackupFileSystem& fs, const RestoreIndexSou
 
 // The index as the records tell it, without a listing: the copy record of the backup folder,
 // trusted as a pass trusts it (the folder's own, its marker matching, less than a day old, on a
-// medium that keeps times), and the versions records of the folders it knows, read on up to
-// `threads` threads. None when there is no record to trust: the backup is then listed.
+// medium that keeps times), and the kept versions as the last listing found them
+// (KeepListedVersions) with what the versions records add in the folders the last pass copied
+// into; where no listing was kept, the versions records of every folder the copy record knows,
+// read on up to `threads` threads. None when there is no record to trust: the backup is then
+// listed.
 //
-// It can lack what the record never knew (copies whose source is gone or left out, folders the
-// passes no longer walk, versions without a record line) and hold versions removed since their
-// line was written; stamps are the sources' the copies were made from, to the medium's
-// resolution. A listing (BuildRestoreIndex) confirms it: compare their Digest().
+// It can lack what the records never knew (copies whose source is gone or left out, folders the
+// passes no longer walk, versions kept by passes before the last one since the last listing) and
+// hold what went since (a version thinned out); stamps are the sources' the copies were made
+// from, to the medium's resolution. A listing (BuildRestoreIndex) confirms it: compare their
+// Digest().
 std::optional<RestoreIndexResult> RecordedRestoreIndex(BackupFileSystem& fs,
                                                        CopyRecordStore& records,
                                                        const RestoreIndexSource& source,
                                                        size_t threads,
                                                        const std::atomic<bool>* stop = nullptr);
+
+// Keeps the versions a whole listing found, for the next RecordedRestoreIndex of that backup
+// folder, in the records' store.
+void KeepListedVersions(BackupFileSystem& fs, CopyRecordStore& records,
+                        const RestoreIndexResult& listed);
+std::string SerializeListedVersions(const RestoreIndex& index);
 
 }  // namespace tv

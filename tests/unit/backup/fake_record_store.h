@@ -1,6 +1,7 @@
 #pragma once
 // A copy record's store in memory, and a record in the first format, for the tests of the record
 // and of its readers.
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,9 +22,23 @@ class FakeRecordStore : public CopyRecordStore {
   bool refuseForget = false;  // the stored record cannot be removed
   int saves = 0, markerWrites = 0;
 
-  std::optional<std::string> Load(const CopyRecordScope&) override { return record; }
-  bool Save(const CopyRecordScope&, std::string_view bytes) override {
+  // What else is kept in the store beside the copy record (the listed versions), by its scope's
+  // folder, which then holds a '|'.
+  std::map<std::string, std::string> others;
+
+  std::optional<std::string> Load(const CopyRecordScope& scope) override {
+    if (IsOther(scope)) {
+      auto it = others.find(scope.folder);
+      return it == others.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    return record;
+  }
+  bool Save(const CopyRecordScope& scope, std::string_view bytes) override {
     if (dead) return false;
+    if (IsOther(scope)) {
+      others[scope.folder] = std::string(bytes);
+      return true;
+    }
     ++saves;
     record = std::string(bytes);
     return true;
@@ -44,6 +59,10 @@ class FakeRecordStore : public CopyRecordStore {
   int64_t Now() override { return now; }
 
  private:
+  static bool IsOther(const CopyRecordScope& scope) {
+    return scope.folder.find('|') != std::string::npos;
+  }
+
   int ids_ = 0;
 };
 

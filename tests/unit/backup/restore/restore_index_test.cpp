@@ -252,6 +252,13 @@ struct PassedBackup {
     testing::LockedFileSystem locked(fs);
     return BuildRestoreIndex(locked, Source(), 3);
   }
+  // The window lists the backup and keeps the versions it found.
+  RestoreIndexResult ListAndKeep() {
+    RestoreIndexResult listed = Listed();
+    testing::LockedFileSystem locked(fs);
+    KeepListedVersions(locked, store, listed);
+    return listed;
+  }
   // The stored record, changed.
   template <typename Change>
   void ChangeRecord(Change change) {
@@ -407,6 +414,76 @@ TEST(RestoreIndex, AVersionWithoutALineCountsAsReplacedWhenTheNextOneWas) {
   // The current copy's time is not known; the newest version's is recorded; the older ones
   // count from the next one's time.
   EXPECT_THAT(kept, ElementsAre(0, 400 * S, 300 * S, 200 * S));
+}
+
+// Once a listing was kept, the window shows at once what it found, sizes included, and what the
+// last pass kept since.
+TEST(RecordedRestoreIndex, TheVersionsLastListedComeBackWithWhatThePassKeptSince) {
+  PassedBackup backup;
+  RestoreIndexResult listed = backup.ListAndKeep();
+  std::optional<RestoreIndexResult> recorded = backup.FromRecords();
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(Holdings(recorded->index, true), Holdings(listed.index, true));
+  EXPECT_EQ(recorded->index.Digest(), listed.index.Digest());
+
+  // Saved again and backed up: the last pass kept the second copy as a version.
+  backup.fs.versionsKeptAt = kKept + kTicksPerHour;
+  backup.fs.AddFile("C:\\Docs\\Report.TXT", 300 * S, "third!");
+  backup.Pass();
+  recorded = backup.FromRecords();
+  ASSERT_TRUE(recorded);
+  IndexId file = *recorded->index.Locate("C:\\Docs\\Report.TXT")->file;
+  std::vector<std::tuple<std::string, bool, int64_t>> versions;
+  for (const auto& v : recorded->index.FileAt(file).versions)
+    versions.emplace_back(v.storedName, v.sizeKnown, v.backedUp);
+  EXPECT_THAT(versions,
+              ElementsAre(std::make_tuple("", true, 0),
+                          std::make_tuple(VersionFileName("Report.TXT", 200 * S), false,
+                                          kKept + kTicksPerHour),
+                          std::make_tuple(VersionFileName("Report.TXT", 100 * S), true, kKept)));
+  EXPECT_NE(recorded->index.Digest(), backup.Listed().index.Digest());  // until the listing
+}
+
+// Versions kept for another backup folder, or cut short, are passed over: the versions records
+// tell instead.
+TEST(RecordedRestoreIndex, ListedVersionsNotWholeOrOfAnotherFolderArePassedOver) {
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> change;
+  };
+  const Case cases[] = {
+      {"cut short", [](std::string& t) { t.resize(t.size() - 4); }},
+      {"a line lost",
+       [](std::string& t) {
+         t.erase(t.find("V\t"), t.find('\n', t.find("V\t")) + 1 - t.find("V\t"));
+       }},
+      {"another folder's", [](std::string& t) { t.replace(t.find("b:\\bk"), 5, "b:\\xx"); }},
+      {"another format", [](std::string& t) { t[0] = 'X'; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PassedBackup backup;
+    backup.ListAndKeep();
+    ASSERT_EQ(backup.store.others.size(), 1u);
+    c.change(backup.store.others.begin()->second);
+    std::optional<RestoreIndexResult> recorded = backup.FromRecords();
+    ASSERT_TRUE(recorded);
+    IndexId file = *recorded->index.Locate("C:\\Docs\\Report.TXT")->file;
+    ASSERT_EQ(recorded->index.FileAt(file).versions.size(), 2u);
+    EXPECT_FALSE(recorded->index.FileAt(file).versions[1].sizeKnown);  // from the record
+  }
+}
+
+TEST(RecordedRestoreIndex, OnlyAWholeListingIsKept) {
+  PassedBackup backup;
+  RestoreIndexResult listed = backup.Listed();
+  listed.foldersNotListed = 1;
+  testing::LockedFileSystem locked(backup.fs);
+  KeepListedVersions(locked, backup.store, listed);
+  std::optional<RestoreIndexResult> recorded = backup.FromRecords();
+  ASSERT_TRUE(recorded);
+  KeepListedVersions(locked, backup.store, *recorded);
+  EXPECT_TRUE(backup.store.others.empty());
 }
 
 }  // namespace
