@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "backup/medium/copy_record_win.h"
@@ -32,7 +33,9 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 tv::RestoreIndexSource SourceOf(const std::string& backup) {
-  return {backup, {}, [](const std::string& path) { return tv::WinVersionShelf().ReadText(path); }};
+  return {backup, {}, [shelf = std::make_shared<tv::WinVersionShelf>()](const std::string& path) {
+            return shelf->ReadText(path);
+          }};
 }
 
 // Every copy the listing finds goes into the record, as a pass that found each one up to date

@@ -38,8 +38,9 @@ void RestoreFiles::ReadBackup() {
   reading_ = true;
   EnableActions();
   SetStatus("Reading the backup in " + backup + "...");
-  RestoreIndexSource source{backup, ListedServers(), [](const std::string& path) {
-                              return WinVersionShelf().ReadText(path);
+  RestoreIndexSource source{backup, ListedServers(),
+                            [shelf = std::make_shared<WinVersionShelf>()](const std::string& path) {
+                              return shelf->ReadText(path);
                             }};
   // What the passes' records tell is shown at once; the listing then confirms it, and is shown
   // in its place, where the user is, when it differs.

@@ -1,6 +1,7 @@
 #include "backup/restore/restore_index.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <condition_variable>
 #include <deque>
@@ -288,6 +289,8 @@ struct Listed {
   std::optional<VersionRecord> record;
   // The entries are the record's, which holds no sizes.
   bool sizesUnknown = false;
+  // When each entry was kept, where that is known already (the versions last listed).
+  std::vector<int64_t> kept = {};
 };
 
 std::optional<std::string> ReadRecordOf(const RestoreIndexSource& source,
@@ -448,7 +451,9 @@ class IndexAssembler {
     for (IndexId id : index_.FolderAt(folder).files)
       files.emplace(FoldCase(index_.FileAt(id).name), id);
     std::vector<IndexId> touched;
-    for (auto& entry : listed.entries) {
+    const bool dated = listed.kept.size() == listed.entries.size();
+    for (size_t i = 0; i < listed.entries.size(); ++i) {
+      FolderEntry& entry = listed.entries[i];
       if (entry.isFolder || LeftoverWriter(entry.name, entry.hidden)) continue;
       std::optional<VersionName> version = ParseVersionFileName(entry.name);
       if (!version) continue;
@@ -456,8 +461,9 @@ class IndexAssembler {
       if (added) it->second = index_.AddFile(folder, std::move(version->original));
       // A record's line of a version known already (from the versions last listed) adds nothing.
       if (listed.sizesUnknown && Holds(it->second, entry.name)) continue;
-      touched.push_back(it->second);
-      index_.AddVersion(it->second, {entry.stamp, std::move(entry.name), 0, !listed.sizesUnknown});
+      if (!dated) touched.push_back(it->second);
+      index_.AddVersion(it->second, {entry.stamp, std::move(entry.name), dated ? listed.kept[i] : 0,
+                                     !listed.sizesUnknown});
     }
     std::sort(touched.begin(), touched.end());
     touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
@@ -592,30 +598,33 @@ std::optional<std::vector<Listed>> ParseListedVersions(std::string_view text,
   bool first = true, ended = false;
   for (size_t end; !ended && (end = text.find('\n')) != std::string_view::npos;
        text.remove_prefix(end + 1)) {
-    std::vector<std::string_view> fields;
+    // At most five fields; a sixth takes the rest and makes the line unknown.
+    std::array<std::string_view, 6> fields;
+    size_t count = 0;
     std::string_view line = text.substr(0, end);
-    for (size_t tab; (tab = line.find('\t')) != std::string_view::npos; line.remove_prefix(tab + 1))
-      fields.push_back(line.substr(0, tab));
-    fields.push_back(line);
+    for (size_t tab; count + 1 < fields.size() && (tab = line.find('\t')) != std::string_view::npos;
+         line.remove_prefix(tab + 1))
+      fields[count++] = line.substr(0, tab);
+    fields[count++] = line;
     if (first) {
-      if (fields.size() != 2 || fields[0] != kListedVersionsFormat || fields[1] != backup)
+      if (count != 2 || fields[0] != kListedVersionsFormat || fields[1] != backup)
         return std::nullopt;
       first = false;
-    } else if (fields[0] == "F" && fields.size() == 2) {
-      listed.push_back({true, std::string(fields[1]), 0, {}, VersionRecord{}, false});
-    } else if (fields[0] == "V" && fields.size() == 5 && !listed.empty()) {
+    } else if (fields[0] == "F" && count == 2) {
+      listed.push_back({true, std::string(fields[1]), 0, {}, std::nullopt, false});
+    } else if (fields[0] == "V" && count == 5 && !listed.empty()) {
       FolderEntry entry;
       entry.name = fields[1];
       int64_t kept = 0;
       if (!ParseNumber(fields[2], entry.stamp.modified) ||
           !ParseNumber(fields[3], entry.stamp.size) || !ParseNumber(fields[4], kept))
         return std::nullopt;
-      (*listed.back().record)[FoldCase(entry.name)] = kept;
+      listed.back().kept.push_back(kept);
       listed.back().entries.push_back(std::move(entry));
       ++versions;
-    } else if (fields[0] == "E" && fields.size() == 2) {
-      uint64_t count = 0;
-      if (!ParseNumber(fields[1], count) || count != versions) return std::nullopt;
+    } else if (fields[0] == "E" && count == 2) {
+      uint64_t told = 0;
+      if (!ParseNumber(fields[1], told) || told != versions) return std::nullopt;
       ended = true;
     } else {
       return std::nullopt;
