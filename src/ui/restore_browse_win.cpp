@@ -44,11 +44,15 @@ void RestoreFiles::ReadBackup() {
                             }};
   // What the passes' records tell is shown at once; the listing then confirms it, and is shown
   // in its place, where the user is, when it differs.
-  backupReader_.Run([this, source, reading = ++readings_, poster = tasks_.poster()] {
+  // A reading asked for again (after a restore) ends the one before early: only the last is shown.
+  if (readingStop_) *readingStop_ = true;
+  readingStop_ = std::make_shared<std::atomic<bool>>(false);
+  backupReader_.Run([this, source, reading = ++readings_, stop = readingStop_,
+                     poster = tasks_.poster()] {
     WinFileSystem files;
     WinCopyRecordStore records;
     std::optional<uint64_t> shown;
-    if (auto recorded = RecordedRestoreIndex(files, records, source, kListingThreads, &stop_)) {
+    if (auto recorded = RecordedRestoreIndex(files, records, source, kListingThreads, stop.get())) {
       shown = recorded->index.Digest();
       auto result = std::make_shared<RestoreIndexResult>(std::move(*recorded));
       poster.Post([this, result, reading] {
@@ -58,7 +62,7 @@ void RestoreFiles::ReadBackup() {
       });
     }
     auto result = std::make_shared<RestoreIndexResult>(
-        BuildRestoreIndex(files, source, kListingThreads, &stop_));
+        BuildRestoreIndex(files, source, kListingThreads, stop.get()));
     KeepListedVersions(files, records, *result);  // for the next opening
     bool same = shown && !result->error && result->index.Digest() == *shown;
     poster.Post([this, result, reading, shown, same] {

@@ -159,6 +159,8 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   int depth_ = 0;           // handlers running (more than one while a message box is open)
   bool destroyed_ = false;  // the window is gone; the object goes when its handlers have returned
   std::atomic<bool> stop_ = false;  // the window goes: reading ends early
+  // The reading of the backup under way ends early: the window goes, or reads it again.
+  std::shared_ptr<std::atomic<bool>> readingStop_;
   win::UiTasks tasks_;  // results of the reader, run on the window's thread while it exists
   // Reads the backup, so that a long listing keeps no source folder from being looked at.
   TaskThread backupReader_;
