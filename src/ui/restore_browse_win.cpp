@@ -125,6 +125,7 @@ void RestoreFiles::BackupListed(RestoreIndexResult result, bool sameAsShown) {
     confirming_ = false;
     SetStatus(lastSummary_.empty() ? BackupStatus(result) : lastSummary_);
     lastSummary_.clear();
+    if (searching_) Search();  // its results are whole now
     return;
   }
   bool wasSearching = searching_;
