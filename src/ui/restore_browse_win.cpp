@@ -125,7 +125,11 @@ void RestoreFiles::BackupListed(RestoreIndexResult result, bool sameAsShown) {
     confirming_ = false;
     SetStatus(lastSummary_.empty() ? BackupStatus(result) : lastSummary_);
     lastSummary_.clear();
-    if (searching_) Search();  // its results are whole now
+    if (searching_) {  // its results are whole now: said so, the choice kept
+      std::optional<Item> chosen = SelectedItem();
+      Search();
+      if (chosen) SelectItem(*chosen);
+    }
     return;
   }
   bool wasSearching = searching_;
