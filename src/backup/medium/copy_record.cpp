@@ -131,8 +131,8 @@ std::string SerializeCopyRecord(const CopyRecord& record) {
       out.Number(static_cast<uint64_t>(stamp.modified));
     }
   }
-  out.Number(record.toList.size());
-  for (const auto& folder : record.toList) out.Text(record.FolderAsWritten(folder));
+  out.Number(record.listAgain.size());
+  for (const auto& folder : record.listAgain) out.Text(record.FolderAsWritten(folder));
   return out.Finish();
 }
 
@@ -168,12 +168,12 @@ bool ReadCopyRecord(std::string_view bytes, CopyRecord& header, CopyRecordVisito
       visitor.Copy(name, stamp);
     }
   }
-  uint64_t toList = 0;
-  if (!folded && !in.Count(toList, 8)) return false;
-  for (uint64_t i = 0; i < toList; ++i) {
+  uint64_t listAgain = 0;
+  if (!folded && !in.Count(listAgain, 8)) return false;
+  for (uint64_t i = 0; i < listAgain; ++i) {
     std::string_view folder;
     if (!in.Text(folder)) return false;
-    visitor.ToList(folder);
+    visitor.ListAgain(folder);
   }
   return in.AtEnd();
 }
@@ -198,7 +198,7 @@ class RecordBuilder : public CopyRecordVisitor {
     if (!folded_) record_.Spell(CopyRecord::SpellingKey(folderKey_, key), key, name);
     entries_->emplace(std::move(key), stamp);
   }
-  void ToList(std::string_view folder) override { record_.toList.insert(Key(folder)); }
+  void ListAgain(std::string_view folder) override { record_.listAgain.insert(Key(folder)); }
 
  private:
   std::string Key(std::string_view name) const {
@@ -269,7 +269,7 @@ std::string PassRecord::Key(std::string_view copyFolder) const {
 }
 
 bool PassRecord::Trusts(const std::string& key) const {
-  return trust_ == RecordTrust::Trusted && !record_.toList.contains(key);
+  return trust_ == RecordTrust::Trusted && !record_.listAgain.contains(key);
 }
 
 bool PassRecord::Covers(const std::string& copyFolder,
@@ -299,7 +299,7 @@ void PassRecord::Listed(const std::string& copyFolder) {
   std::string key = FoldCase(below);
   record_.folders[key].clear();
   record_.Spell(key, key, below);
-  record_.toList.erase(key);
+  record_.listAgain.erase(key);
   changed_ = true;
 }
 
@@ -342,7 +342,7 @@ void PassRecord::Close(bool backupReachable) {
     return;
   }
   for (const auto& folder : copiedInto_)
-    if (record_.folders.contains(folder)) record_.toList.insert(folder);
+    if (record_.folders.contains(folder)) record_.listAgain.insert(folder);
   bool newMarker = trust_ != RecordTrust::Trusted || forgotten_;
   if (newMarker) record_.passId = store_.NewPassId();
   if (store_.Save(record_.scope, SerializeCopyRecord(record_)) && newMarker)

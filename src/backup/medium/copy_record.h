@@ -59,7 +59,7 @@ struct CopyRecord {
   // Folders copied into by the last pass: their entries hold (each copy complete and in place),
   // but a pass lists them once more, since a copy placed may leave a temporary file the medium
   // removes only later.
-  std::unordered_set<std::string> toList;
+  std::unordered_set<std::string> listAgain;
 
   static std::string SpellingKey(std::string_view folder, std::string_view name);
   // A folder's path and a file's name as written.
@@ -89,7 +89,7 @@ class CopyRecordVisitor {
   virtual bool Header(const CopyRecord& header, bool folded) = 0;
   virtual void Folder(std::string_view folder, size_t files) = 0;
   virtual void Copy(std::string_view name, const FileStamp& stamp) = 0;
-  virtual void ToList(std::string_view folder) = 0;
+  virtual void ListAgain(std::string_view folder) = 0;
 };
 // False for anything that is not a whole record, or when the visitor read no further than the
 // header; the visitor may then have been told part of it. header gets the record without its

@@ -531,10 +531,10 @@ class RecordedCopies : public CopyRecordVisitor {
     IndexId file = index_.AddFile(*folder_, std::string(name));
     index_.AddVersion(file, {{stamp.modified - stamp.modified % resolution_, stamp.size}, ""});
   }
-  void ToList(std::string_view folder) override { toList.emplace_back(folder); }
+  void ListAgain(std::string_view folder) override { listAgain.emplace_back(folder); }
 
-  std::vector<std::string> folders;  // as written
-  std::vector<std::string> toList;   // copied into by the last pass
+  std::vector<std::string> folders;    // as written
+  std::vector<std::string> listAgain;  // copied into by the last pass
 
  private:
   RestoreIndex& index_;
@@ -693,7 +693,7 @@ std::optional<RestoreIndexResult> RecordedRestoreIndex(BackupFileSystem& fs,
     versions = ParseListedVersions(*kept, FoldCase(backup));
   const std::string root = VersionsRoot(source.backupPath);
   if (versions) {
-    std::vector<Listed> since = RecordedVersions(copies.toList, root, source, threads, stop);
+    std::vector<Listed> since = RecordedVersions(copies.listAgain, root, source, threads, stop);
     versions->insert(versions->end(), std::make_move_iterator(since.begin()),
                      std::make_move_iterator(since.end()));
   } else {

@@ -30,7 +30,7 @@ CopyRecord SampleRecord() {
   record.folders["c\\docs\\empty"] = {};
   record.Spell("c\\docs", "c\\docs", "C\\Docs");
   record.Spell(CopyRecord::SpellingKey("c\\docs", "a.txt"), "a.txt", "A.txt");
-  record.toList.insert("c\\docs\\empty");
+  record.listAgain.insert("c\\docs\\empty");
   return record;
 }
 
@@ -40,7 +40,7 @@ void ExpectSame(const CopyRecord& a, const CopyRecord& b) {
   EXPECT_EQ(a.verifiedSince, b.verifiedSince);
   EXPECT_EQ(a.folders, b.folders);
   EXPECT_EQ(a.spelled, b.spelled);
-  EXPECT_EQ(a.toList, b.toList);
+  EXPECT_EQ(a.listAgain, b.listAgain);
 }
 
 TEST(CopyRecordFormat, ARecordReadsBackAsWritten) {
@@ -75,7 +75,7 @@ TEST(CopyRecordFormat, AnythingButAWholeRecordIsNone) {
 TEST(CopyRecordFormat, ARecordOfTheFirstFormatStillLoads) {
   CopyRecord record = SampleRecord();
   record.spelled.clear();
-  record.toList.clear();
+  record.listAgain.clear();
   std::optional<CopyRecord> read = ParseCopyRecord(FirstFormat(record));
   ASSERT_TRUE(read);
   ExpectSame(*read, record);
@@ -222,7 +222,7 @@ TEST_F(CopyRecordWalkTest, TheFoldersCopiedIntoKeepTheirCopiesAsWritten) {
   Pass();
   std::optional<CopyRecord> stored = ParseCopyRecord(store.record.value_or(""));
   ASSERT_TRUE(stored);
-  EXPECT_THAT(stored->toList, ::testing::UnorderedElementsAre("c\\docs", "c\\docs\\sub"));
+  EXPECT_THAT(stored->listAgain, ::testing::UnorderedElementsAre("c\\docs", "c\\docs\\sub"));
   const RecordedFolder& sub = stored->folders.at("c\\docs\\sub");
   EXPECT_TRUE(sub.contains("c.txt"));
   EXPECT_TRUE(sub.contains("report.txt"));
@@ -233,7 +233,7 @@ TEST_F(CopyRecordWalkTest, TheFoldersCopiedIntoKeepTheirCopiesAsWritten) {
   EXPECT_THAT(BackupListings(), ElementsAre("B:\\bk\\C\\Docs", "B:\\bk\\C\\Docs\\Sub"));
   stored = ParseCopyRecord(store.record.value_or(""));
   ASSERT_TRUE(stored);
-  EXPECT_THAT(stored->toList, IsEmpty());
+  EXPECT_THAT(stored->listAgain, IsEmpty());
   EXPECT_EQ(stored->NameAsWritten("c\\docs\\sub", "report.txt"), "Report.TXT");
 }
 
