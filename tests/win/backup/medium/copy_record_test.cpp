@@ -13,6 +13,7 @@
 #include "backup/restore/restore_index.h"
 #include "backup/temp_tree.h"
 #include "backup/versions/version_shelf_win.h"
+#include "backup/versions/versions.h"
 #include "paths/paths.h"
 #include "platform/win/text_win.h"
 
@@ -187,6 +188,21 @@ TEST_F(RecordedPassTest, TheRestoreWindowShowsTheBackupFromTheRecord) {
   auto place = recorded->index.Locate(b);
   ASSERT_TRUE(place && place->file);
   EXPECT_EQ(recorded->index.OriginalFilePath(*place->file), b);
+
+  // A version no record tells of comes with the listing; once the window has kept what that
+  // found, the next opening shows it at once.
+  std::string versions = *VersionFolder(backup, DestinationFolder(backup, source));
+  MakeFolders(versions);
+  std::string kept = versions + "\\" + VersionFileName("a.txt", kTime - kTicksPerSecond);
+  WriteText(kept, "older alpha");
+  SetModifiedTicks(kept, kTime - kTicksPerSecond);
+  listed = BuildRestoreIndex(files, where, 2);
+  EXPECT_EQ(listed.index.KeptVersionCount(), 1u);
+  EXPECT_EQ(RecordedRestoreIndex(files, store, where, 2)->index.KeptVersionCount(), 0u);
+  KeepListedVersions(files, store, listed);
+  recorded = RecordedRestoreIndex(files, store, where, 2);
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(recorded->index.Digest(), listed.index.Digest());
 
   WriteText(backup + "\\" + std::string(kPassMarkerName), "another pass");
   EXPECT_FALSE(RecordedRestoreIndex(files, store, where, 2));
