@@ -119,27 +119,46 @@ std::string RestoreFiles::BackupStatus(const RestoreIndexResult& result) const {
 }
 
 // The listing that confirms what the records showed: when it differs, it is shown in their place,
-// in the folder (and at the file) the user was at, or with the search shown again.
+// in the folder the user was at, or with the search shown again; the file and the version chosen
+// (found by their names) stay chosen, so that a restore asked for meanwhile (behind a question or
+// the folder picker) takes the version the user chose.
 void RestoreFiles::BackupListed(RestoreIndexResult result, bool sameAsShown) {
+  std::string file;
+  std::optional<std::string> version;
+  if (std::optional<Item> item = index_ ? SelectedItem() : std::nullopt) {
+    if (!item->isFolder) {
+      file = index_->OriginalFilePath(item->id);
+      const auto& versions = index_->FileAt(item->id).versions;
+      LRESULT v = SendDlgItemMessageW(hwnd_, IDC_RESTORE_VERSIONS, LB_GETCURSEL, 0, 0);
+      if (v >= 0 && static_cast<size_t>(v) < versions.size())
+        version = versions[static_cast<size_t>(v)].storedName;
+    }
+  }
+  bool wasSearching = searching_;
   if (sameAsShown && index_) {
     confirming_ = false;
     SetStatus(lastSummary_.empty() ? BackupStatus(result) : lastSummary_);
     lastSummary_.clear();
-    if (searching_) {  // its results are whole now: said so, the choice kept
-      std::optional<Item> chosen = SelectedItem();
-      Search();
-      if (chosen) SelectItem(*chosen);
-    }
-    return;
+  } else {
+    if (index_ && pendingPath_.empty() && !searching_)
+      pendingPath_ = file.empty() ? index_->OriginalPath(folder_) : file;
+    BackupRead(std::move(result));
   }
-  bool wasSearching = searching_;
-  if (index_ && pendingPath_.empty() && !searching_) {
-    std::optional<Item> item = SelectedItem();
-    pendingPath_ = item && !item->isFolder ? index_->OriginalFilePath(item->id)
-                                           : index_->OriginalPath(folder_);
-  }
-  BackupRead(std::move(result));
-  if (wasSearching && index_) Search();
+  if (!index_) return;
+  if (wasSearching) Search();  // its results are whole now
+  if (!file.empty()) ChooseAgain(file, version);
+}
+
+void RestoreFiles::ChooseAgain(const std::string& file, const std::optional<std::string>& version) {
+  std::optional<RestoreIndex::Place> place = index_->Locate(file);
+  if (!place || !place->file) return;
+  SelectItem({false, *place->file});
+  if (SelectedItem() == std::nullopt || !version) return;
+  const auto& versions = index_->FileAt(*place->file).versions;
+  for (size_t i = 0; i < versions.size(); ++i)
+    if (versions[i].storedName == *version)
+      SendDlgItemMessageW(hwnd_, IDC_RESTORE_VERSIONS, LB_SETCURSEL, i, 0);
+  EnableActions();
 }
 
 // The place asked for before the backup was read.

@@ -105,6 +105,7 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   void BackupRead(RestoreIndexResult result);
   std::string BackupStatus(const RestoreIndexResult& result) const;
   void BackupListed(RestoreIndexResult result, bool sameAsShown);
+  void ChooseAgain(const std::string& file, const std::optional<std::string>& version);
   void ShowPending();
   void ShowFolder(IndexId folder);
   void FillItems();
