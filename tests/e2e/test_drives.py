@@ -4,9 +4,11 @@ drive was mounted on, is never written into. Drive letters are dosdevices links;
 serial and label are Wine's .windows-serial and .windows-label files in its root."""
 import re
 import subprocess
+import time
 from pathlib import Path
 
-from tvlib import BACKUP_ID, Session, main
+from test_tray import MONITOR, history, wait_monitor
+from tvlib import BACKUP_ID, Session, main, wait_until
 
 STARTUP = r"HKCU\Software\Marrowick\Tessvale\StartUp"
 OTHER_ID = "fedcba9876543210fedcba9876543210"
@@ -22,15 +24,17 @@ def drive(s, name, serial=None, label=None):
     return root
 
 
-def link(s, letter, folder):
+def link(s, letter, folder, restart=True):
     dev = s.prefix / "dosdevices" / f"{letter}:"
     if dev.is_symlink():
         dev.unlink()
     if folder is not None:
         dev.symlink_to(folder)
     # Wine's mount manager reads the drives (and their serials and labels) when it starts, as
-    # Windows learns of a drive when it is plugged in.
-    subprocess.run(["wineserver", "-k"], env=s.env, stderr=subprocess.DEVNULL)
+    # Windows learns of a drive when it is plugged in. Paths through the letter follow the link
+    # at once, so a running program sees the drive go and come back without it.
+    if restart:
+        subprocess.run(["wineserver", "-k"], env=s.env, stderr=subprocess.DEVNULL)
 
 
 def log_lines(s):
@@ -114,6 +118,65 @@ def test_a_drive_root_whose_stick_is_gone_is_not_written_into():
         assert files_below(mount) == []
 
 
+BACK_UP_NOW = 405  # the monitor window's button
+
+
+def passes(s, since=0):
+    """(cause, outcome, started) of each pass on record after the first since, oldest first."""
+    return [(r["cause"], r["outcome"], int(r["started"])) for r in history(s)][since:]
+
+
+def test_the_backup_drive_plugged_in_again_gives_one_pass():
+    """Schedule mode: the stick unplugged, a scheduled pass misses it; plugged in again, one pass
+    within 10 s (Wine sends no message of the drive: the monitor's look finds it). Then the stick
+    unplugged and plugged in again with a burst of the system's volume messages: one pass."""
+    with Session() as s:
+        docs, docs_win = s.folder("Docs")
+        (docs / "a.txt").write_text("alpha")
+        stick = drive(s, "stick", "1234abcd", "BACKUP-STICK")
+        (stick / "Backup").mkdir()
+        link(s, "e", stick)
+        s.set_settings(backup_path="E:\\Backup", mode=1, folders=[docs_win])
+        assert s.run("/b") == 0  # the folder gets its id
+        quick = len(passes(s))
+        mirror = stick / "Backup" / "Z" / docs.relative_to("/")
+        link(s, "e", None)
+        s.set_settings(mode=2, freq=1)
+        s.start("/b")
+        window = wait_monitor(s)
+        missed = ("schedule", "backup folder missing")
+        wait_until(lambda: [p[:2] for p in passes(s, quick)] == [missed], timeout=150,
+                   what="the scheduled pass missing the stick")
+
+        (docs / "b.txt").write_text("beta")
+        plugged = time.time()
+        link(s, "e", stick, restart=False)
+        back = ("backup folder back", "complete")
+        wait_until(lambda: len(passes(s, quick)) > 1, timeout=60, what="a pass once the stick is back")
+        assert [p[:2] for p in passes(s, quick)] == [missed, back], passes(s, quick)
+        assert passes(s, quick)[1][2] - plugged <= 10, "the pass started within 10 s"
+        assert (mirror / "b.txt").read_text() == "beta"
+
+        # Unplugged again: Back up now misses it. Plugged in with 20 volume messages.
+        link(s, "e", None, restart=False)
+        s.driver("click", window, BACK_UP_NOW)
+        by_hand = ("back up now", "backup folder missing")
+        wait_until(lambda: len(passes(s, quick)) > 2, timeout=60, what="Back up now missing the stick")
+        (docs / "c.txt").write_text("gamma")
+        link(s, "e", stick, restart=False)
+        s.driver("volumes", window, 20, "E")
+        wait_until(lambda: len(passes(s, quick)) > 3, timeout=60, what="a pass once the stick is back")
+        assert (mirror / "c.txt").read_text() == "gamma"
+        # One pass only: a pass asked for after it is the next one on record.
+        s.driver("click", window, BACK_UP_NOW)
+        wait_until(lambda: len(passes(s, quick)) > 4, timeout=60, what="the last Back up now")
+        assert [p[:2] for p in passes(s, quick)] == [missed, back, by_hand, back,
+                                               ("back up now", "complete")], passes(s, quick)
+        lines = [l for l in log_lines(s) if "Backup started" in l or "Backup stopped" in l]
+        assert len(lines) == 6, lines  # the first Quick pass and these five
+
+
 if __name__ == "__main__":
     main([test_a_drive_under_another_letter_is_found_another_backups_folder_refused,
-          test_a_drive_root_whose_stick_is_gone_is_not_written_into])
+          test_a_drive_root_whose_stick_is_gone_is_not_written_into,
+          test_the_backup_drive_plugged_in_again_gives_one_pass])

@@ -29,12 +29,19 @@ struct BackupFolderClaim {
 // that already has one keeps it, and its id is returned.
 BackupFolderClaim ClaimBackupFolder(const std::string& path, const std::string& id);
 
+// Whether this backup's folder is present, at its path or found on another drive as a pass would
+// find it (it is not written to). belowRoots: as WinDriveProbes.
+bool BackupFolderPresent(const std::string& path, const std::string& id, uint32_t serialHint,
+                         bool belowRoots);
+
 // The drives present, searched for at most bound in all (a sleeping disk, a mapped share far
-// away); the drive whose serial is serialHint first.
+// away); the drive whose serial is serialHint first. Without belowRoots only the same path on
+// each drive is looked at, not the folders directly below the roots (a quicker look).
 class WinDriveProbes : public BackupDriveProbes {
  public:
   explicit WinDriveProbes(uint32_t serialHint,
-                          std::chrono::milliseconds bound = std::chrono::milliseconds(2000));
+                          std::chrono::milliseconds bound = std::chrono::milliseconds(2000),
+                          bool belowRoots = true);
   ~WinDriveProbes() override;
   FolderLook Look(const std::string& path) override { return LookAtFolder(path); }
   std::vector<std::string> DriveRoots() override;
@@ -43,6 +50,7 @@ class WinDriveProbes : public BackupDriveProbes {
 
  private:
   uint32_t serialHint_;
+  bool belowRoots_;
   std::chrono::steady_clock::time_point deadline_;
   unsigned long errorMode_ = 0;  // restored at the end: no "insert a disk" box meanwhile
 };

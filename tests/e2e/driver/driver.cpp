@@ -24,6 +24,7 @@
 //   treeselect WINDOW A/B/C            expands and selects the tree-view item reached by labels
 //   setdatetime WINDOW ID Y-M-D h:m:s  sets the date-time picker ID to that local time
 //   send WINDOW MSG WPARAM LPARAM      sends a message, prints the window's answer
+//   volumes WINDOW N LETTER            sends N messages of a volume arriving as drive LETTER
 //   broadcast NAME                   posts the registered message NAME to every top-level window
 //   trayicon WINDOW ID                 "present" or "absent": the icon (ID's window, uID 1)
 //   trayremove WINDOW ID               deletes that icon, as a shell that went away would
@@ -39,6 +40,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <dbt.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -569,6 +571,21 @@ int wmain(int argc, wchar_t** argv) {
     HWND picker = Child(window, arg(3));
     if (!picker) return Fail("no such control");
     if (!SetDateTime(picker, arg(4))) return Fail("cannot set the time");
+    return 0;
+  }
+  // volumes WINDOW N LETTER: N messages of a volume arriving as drive LETTER, as the system
+  // sends them to every top-level window when a drive is plugged in.
+  if (cmd == L"volumes") {
+    DEV_BROADCAST_VOLUME volume{};
+    volume.dbcv_size = sizeof volume;
+    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+    volume.dbcv_unitmask = 1u << (towupper(arg(4)[0]) - L'A');
+    for (long n = Number(arg(3)); n > 0; --n) {
+      DWORD_PTR result = 0;
+      if (!SendMessageTimeoutW(window, WM_DEVICECHANGE, DBT_DEVICEARRIVAL,
+                               reinterpret_cast<LPARAM>(&volume), SMTO_ABORTIFHUNG, 5000, &result))
+        return Fail("no answer");
+    }
     return 0;
   }
   if (cmd == L"send") {
