@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "backup/medium/backup_drive_win.h"
 #include "backup/medium/file_system_win.h"
 #include "backup/versions/version_upkeep.h"
 #include "common/text.h"
@@ -71,9 +72,11 @@ void RestoreFiles::BackupRead(RestoreIndexResult result) {
     return;
   }
   index_ = std::move(result.index);
-  std::string status = Counted(index_->FileCount(), "file", "files") + " and " +
-                       Counted(index_->KeptVersionCount(), "older version", "older versions") +
-                       " in the backup " + settings_.backUpPath + ".";
+  const std::string& backup = settings_.backUpPath;
+  std::string status =
+      Counted(index_->FileCount(), "file", "files") + " and " +
+      Counted(index_->KeptVersionCount(), "older version", "older versions") + " in the backup " +
+      BackupFolderWithLabel(backup, BackupDriveLabel(backup, settings_.backUpMark.label)) + ".";
   if (result.foldersNotListed)
     status.append(" ")
         .append(Counted(result.foldersNotListed, "folder", "folders"))

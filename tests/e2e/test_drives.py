@@ -8,10 +8,11 @@ import time
 from pathlib import Path
 
 from test_tray import MONITOR, history, wait_monitor
-from tvlib import BACKUP_ID, Session, main, wait_until
+from tvlib import BACKUP_ID, Session, main, wait_for_window, wait_until
 
 STARTUP = r"HKCU\Software\Marrowick\Tessvale\StartUp"
 OTHER_ID = "fedcba9876543210fedcba9876543210"
+RESTORE, RESTORE_STATUS = "Restore files - Tessvale@#32770", 772
 
 
 def drive(s, name, serial=None, label=None):
@@ -64,6 +65,12 @@ def test_a_drive_under_another_letter_is_found_another_backups_folder_refused():
         assert values["BackUpId"] == id_in(stick / "Backup")
         assert values["BackUpLabel"] == "BACKUP-STICK", values
         assert values["BackUpSerial"] == "1234ABCD"
+        # The Restore window names the backup drive by its label, as the folder list does.
+        s.start("/restore")
+        window = wait_for_window(s, RESTORE, timeout=90)
+        shown = "1 file and 0 older versions in the backup E:\\Backup on BACKUP-STICK."
+        wait_until(lambda: s.driver("text", window, RESTORE_STATUS) == [shown], timeout=60,
+                   what="the backup read, with its drive's label")
 
         # The stick comes back as F:.
         link(s, "e", None)

@@ -93,6 +93,11 @@ VolumeHints VolumeOf(const std::string& path) {
   return {true, serial, win::Narrow(label)};
 }
 
+std::string BackupDriveLabel(const std::string& path, const std::string& storedLabel) {
+  std::string label = IsFullPath(path) ? VolumeOf(path).label : "";
+  return label.empty() ? storedLabel : label;
+}
+
 FolderLook LookAtFolder(const std::string& path) {
   FolderLook look;
   DWORD attributes = GetFileAttributesW(win::ExtendedPath(WithBackslashes(path)).c_str());

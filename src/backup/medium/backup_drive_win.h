@@ -16,6 +16,9 @@ struct VolumeHints {
 };
 // The serial number and label of the volume holding path.
 VolumeHints VolumeOf(const std::string& path);
+// The label of the backup folder's drive as it is now; storedLabel (kept with the folder) when
+// its drive cannot be read. Shown as "F:\Backup on BACKUP-STICK" (BackupFolderWithLabel).
+std::string BackupDriveLabel(const std::string& path, const std::string& storedLabel);
 
 // The folder at path: there or not, the id in its identity file, and, without one, whether it
 // is empty or holds a backup.
