@@ -193,7 +193,12 @@ void MonitorWindow::SessionEnding() {
 void MonitorWindow::PassFinished(const PassReport& report) {
   TakeRecord(standing_,
              PassHistoryRecord(report, settings_.Snapshot().backUpType, win::SystemErrorText));
-  icon_.PassFinished(report);
+  // A backup drive not connected is waited for: the balloon says the backup runs when it is.
+  const PassFailure* folder = BackupFolderFailure(report);
+  bool driveGone = folder && BackupDriveGone(folder->path);
+  icon_.PassFinished(report,
+                     PassBalloonText(report, driveGone, settings_.Snapshot().backUpMark.label,
+                                     DriveReturn::MonitorWaits));
   monitor_.PassEnded(BackupFolderMissed(report));
 }
 

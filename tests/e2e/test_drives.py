@@ -8,7 +8,7 @@ import time
 from pathlib import Path
 
 from test_tray import MONITOR, history, wait_monitor
-from tvlib import BACKUP_ID, Session, main, wait_for_window, wait_until
+from tvlib import BACKUP_ID, EXE, Session, main, to_windows, wait_for_window, wait_until
 
 STARTUP = r"HKCU\Software\Marrowick\Tessvale\StartUp"
 OTHER_ID = "fedcba9876543210fedcba9876543210"
@@ -183,7 +183,61 @@ def test_the_backup_drive_plugged_in_again_gives_one_pass():
         assert len(lines) == 6, lines  # the first Quick pass and these five
 
 
+def balloons(s):
+    return [l for l in s.driver("windows") if " tooltips_class32 visible" in l]
+
+
+def balloon_text(s):
+    return s.driver("tooltip", balloons(s)[0].split()[0])
+
+
+def test_a_quick_start_without_its_backup_drive_tells_so_and_leaves_the_pass_to_the_monitor():
+    """Without a monitor the Quick start tells that the stick is not connected (nothing was backed
+    up); with one running, it leaves the pass to it, which tells that the backup will run when the
+    stick is back, and runs it then."""
+    with Session() as s:
+        docs, docs_win = s.folder("Docs")
+        (docs / "a.txt").write_text("alpha")
+        stick = drive(s, "stick", "1234abcd", "BACKUP-STICK")
+        (stick / "Backup").mkdir()
+        link(s, "e", stick)
+        s.set_settings(backup_path="E:\\Backup", mode=1, folders=[docs_win])
+        assert s.run("/b") == 0  # the folder gets its id
+        quick = len(passes(s))
+        link(s, "e", None)
+        s.start("/b")
+        wait_until(lambda: subprocess.run(
+            ["xdotool", "search", "--name", f"^{s.desktop} - Wine desktop"],
+            capture_output=True).returncode == 0, timeout=60, what="the Wine desktop")
+        wait_until(lambda: balloons(s), timeout=60, what="the Quick start's balloon")
+        assert balloon_text(s) == [
+            "The backup drive BACKUP-STICK is not connected: nothing was backed up. The backup "
+            "will run at the next logon with it connected, or with Back up now."]
+        s.driver("gone", "*@TessvaleQuickNotice", 30000)
+        assert passes(s, quick) == [("logon", "backup folder missing", passes(s, quick)[0][2])]
+
+        # A monitor runs (started in Schedule mode, Quick mode stored since).
+        s.set_settings(mode=2, freq=60)
+        s.start("/b")
+        window = wait_monitor(s)
+        s.set_settings(mode=1)
+        assert int(s.driver("run", 30000, to_windows(EXE), "/b")[0]) == 0
+        wait_until(lambda: len(passes(s, quick)) > 1, timeout=60, what="the monitor's pass")
+        assert passes(s, quick)[1][:2] == ("logon", "backup folder missing"), passes(s, quick)
+        wait_until(lambda: balloons(s), timeout=60, what="the monitor's balloon")
+        assert balloon_text(s) == [
+            "The backup drive BACKUP-STICK is not connected. The backup will run when it is."]
+        (docs / "b.txt").write_text("beta")
+        link(s, "e", stick, restart=False)
+        wait_until(lambda: len(passes(s, quick)) > 2, timeout=60, what="a pass once it is back")
+        assert passes(s, quick)[2][:2] == ("backup folder back", "complete"), passes(s, quick)
+        mirror = stick / "Backup" / "Z" / docs.relative_to("/")
+        assert (mirror / "b.txt").read_text() == "beta"
+        assert s.driver("text", window, 402)[0].startswith("Next backup in ")
+
+
 if __name__ == "__main__":
     main([test_a_drive_under_another_letter_is_found_another_backups_folder_refused,
           test_a_drive_root_whose_stick_is_gone_is_not_written_into,
-          test_the_backup_drive_plugged_in_again_gives_one_pass])
+          test_the_backup_drive_plugged_in_again_gives_one_pass,
+          test_a_quick_start_without_its_backup_drive_tells_so_and_leaves_the_pass_to_the_monitor])

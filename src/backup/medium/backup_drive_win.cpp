@@ -195,6 +195,13 @@ std::vector<std::string> WinDriveProbes::Subfolders(const std::string& root) {
   return folders;
 }
 
+bool BackupDriveGone(const std::string& path) {
+  std::string folder = WithBackslashes(path);
+  if (!IsFullPath(folder) || folder.starts_with("\\\\")) return false;
+  if (IsDriveRoot(folder)) return true;
+  return GetDriveTypeW(win::Widen(folder.substr(0, 3)).c_str()) == DRIVE_NO_ROOT_DIR;
+}
+
 bool BackupFolderPresent(const std::string& path, const std::string& id, uint32_t serialHint,
                          bool belowRoots) {
   WinDriveProbes probes(serialHint, std::chrono::milliseconds(2000), belowRoots);

@@ -32,6 +32,11 @@ struct BackupFolderClaim {
 // that already has one keeps it, and its id is returned.
 BackupFolderClaim ClaimBackupFolder(const std::string& path, const std::string& id);
 
+// Whether the drive of a backup folder is not connected, as opposed to a folder missing on a drive
+// that is there: the drive letter is not there, or the folder is the drive's root (the empty
+// folder a drive was mounted on). Asks no device, so it never waits.
+bool BackupDriveGone(const std::string& path);
+
 // Whether this backup's folder is present, at its path or found on another drive as a pass would
 // find it (it is not written to). belowRoots: as WinDriveProbes.
 bool BackupFolderPresent(const std::string& path, const std::string& id, uint32_t serialHint,

@@ -25,6 +25,7 @@
 //   setdatetime WINDOW ID Y-M-D h:m:s  sets the date-time picker ID to that local time
 //   send WINDOW MSG WPARAM LPARAM      sends a message, prints the window's answer
 //   volumes WINDOW N LETTER            sends N messages of a volume arriving as drive LETTER
+//   tooltip WINDOW                     the text of a tooltip (a balloon) of another process
 //   broadcast NAME                   posts the registered message NAME to every top-level window
 //   trayicon WINDOW ID                 "present" or "absent": the icon (ID's window, uID 1)
 //   trayremove WINDOW ID               deletes that icon, as a shell that went away would
@@ -586,6 +587,24 @@ int wmain(int argc, wchar_t** argv) {
                                reinterpret_cast<LPARAM>(&volume), SMTO_ABORTIFHUNG, 5000, &result))
         return Fail("no answer");
     }
+    return 0;
+  }
+  if (cmd == L"tooltip") {
+    const size_t chars = 1024;
+    RemoteBuffer buffer(window, sizeof(TTTOOLINFOW) + chars * sizeof(wchar_t));
+    if (!buffer) return Fail("cannot reach the tooltip's process");
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.lpszText = (wchar_t*)buffer.at(sizeof tool);
+    buffer.Write(0, &tool, sizeof tool);
+    if (!SendMessageW(window, TTM_ENUMTOOLSW, 0, (LPARAM)buffer.at(0))) return Fail("no tool");
+    buffer.Read(0, &tool, sizeof tool);
+    tool.lpszText = (wchar_t*)buffer.at(sizeof tool);
+    buffer.Write(0, &tool, sizeof tool);
+    SendMessageW(window, TTM_GETTEXTW, chars, (LPARAM)buffer.at(0));
+    wchar_t text[chars] = {};
+    buffer.Read(sizeof tool, text, sizeof text - sizeof(wchar_t));
+    Out(Utf8(text));
     return 0;
   }
   if (cmd == L"send") {
