@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "backup/medium/backup_drive_win.h"
 #include "backup/medium/copy_record_win.h"
 #include "backup/medium/file_system_win.h"
 #include "backup/versions/version_shelf_win.h"
@@ -107,9 +108,11 @@ void RestoreFiles::BackupRead(RestoreIndexResult result) {
 }
 
 std::string RestoreFiles::BackupStatus(const RestoreIndexResult& result) const {
-  std::string status = Counted(index_->FileCount(), "file", "files") + " and " +
-                       Counted(index_->KeptVersionCount(), "older version", "older versions") +
-                       " in the backup " + settings_.backUpPath + ".";
+  const std::string& backup = settings_.backUpPath;
+  std::string status =
+      Counted(index_->FileCount(), "file", "files") + " and " +
+      Counted(index_->KeptVersionCount(), "older version", "older versions") + " in the backup " +
+      BackupFolderWithLabel(backup, BackupDriveLabel(backup, settings_.backUpMark.label)) + ".";
   if (result.foldersNotListed)
     status.append(" ")
         .append(Counted(result.foldersNotListed, "folder", "folders"))
