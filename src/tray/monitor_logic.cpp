@@ -233,6 +233,8 @@ void MonitorLogic::EnableTimer(int index, bool enabled) {
   if (enabled && watchesArmed_) ShowLabel(kWatchingText);
 }
 
+void MonitorLogic::WatchesStarting() { watchesArmed_ = false; }
+
 void MonitorLogic::WatchesArmed() {
   watchesArmed_ = true;
   if (watchEnabled_ && !paused_) ShowLabel(kWatchingText);

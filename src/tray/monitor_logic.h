@@ -105,7 +105,9 @@ class MonitorLogic : public NotificationTarget {
   void SetWatchTimer(bool enabled) override;
   void SetStatusLabel(const std::string& text) override;
   void BackUpChanges(const PassRequest& request) override;
-  // The watching text is shown only once the watches are in place, so it never promises more.
+  // The watching text is shown only once the watches are in place, so it never promises more:
+  // watches made again (another list) hold it back until they are.
+  void WatchesStarting() override;
   void WatchesArmed() override;
 
   bool TimerEnabled(int index) const;

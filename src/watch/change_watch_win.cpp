@@ -9,11 +9,14 @@
 namespace tv {
 
 void ChangeWatch::Follow(const SettingsRecord& settings) {
+  // Watches made again miss what changes meanwhile: only what they watch having changed is
+  // worth that.
+  bool rewatch = !watching_ || ChangesWatching(watched_, settings);
   watched_ = settings;
-  if (watched_.backUpType == BackupMode::Immediately)
-    Start();
-  else
+  if (watched_.backUpType != BackupMode::Immediately)
     Stop();
+  else if (rewatch)
+    Start();
 }
 
 void ChangeWatch::Start() {
@@ -26,7 +29,8 @@ void ChangeWatch::Start() {
     watching_ = true;
   }
   // The shell reports only some changes; this follows the list, the backup folder and what passes
-  // leave out as they are now.
+  // leave out as they are now. Until its watches are in place the monitor does not say it watches.
+  target_.WatchesStarting();
   watcher_.Start({watched_.folderList, watched_.backUpPath, LeaveOut(watched_)}, tasks_.poster(),
                  [this](WatchReport report) { Reported(std::move(report)); });
 }

@@ -25,7 +25,8 @@ class ChangeWatch {
 
   void Attach(HWND window) { window_ = window; }
   // Watches in Immediately mode only: started, moved to the list, backup folder and leave-out
-  // rules of settings (its own copy), or stopped.
+  // rules of settings (its own copy), or stopped. Settings that watch the same (the backup
+  // folder's id stored, another period) leave the watches in place.
   void Follow(const SettingsRecord& settings);
   // Harmless when not watching. The registration ends before the subclass, so no notification
   // comes to the window without the replacement procedure in front of it.

@@ -91,6 +91,14 @@ ChangePass PlanChangePass(const std::vector<FolderChange>& changes,
   return pass;
 }
 
+bool ChangesWatching(const SettingsRecord& before, const SettingsRecord& after) {
+  return before.backUpType != after.backUpType || before.folderList != after.folderList ||
+         before.backUpPath != after.backUpPath ||
+         before.leaveOutPatterns != after.leaveOutPatterns ||
+         before.leaveOutSystem != after.leaveOutSystem ||
+         before.leaveOutHidden != after.leaveOutHidden;
+}
+
 void NotificationReceipt(NotificationTarget& target, const std::vector<std::string>& labels) {
   for (const std::string& label : labels) {
     // Off while the passes run, so the watch tick does not overwrite the label meanwhile.

@@ -7,6 +7,7 @@
 
 #include "backup/pass/pass_gate.h"
 #include "backup/pass/pass_target.h"
+#include "settings/settings.h"
 
 namespace tv {
 
@@ -55,6 +56,12 @@ struct ChangePass {
 ChangePass PlanChangePass(const std::vector<FolderChange>& changes,
                           const std::vector<std::string>& folderList, std::string_view backUpPath);
 
+// Whether a save changes what the folder watcher watches: the mode, the list, the backup folder's
+// path or what passes leave out. Only then are the watches made again, since changes made while
+// they are being made go unseen; a save that only gives the backup folder its id (as the first
+// pass does) or changes the period keeps them.
+bool ChangesWatching(const SettingsRecord& before, const SettingsRecord& after);
+
 // What the change handling needs of the tray monitor window.
 class NotificationTarget {
  public:
@@ -64,6 +71,8 @@ class NotificationTarget {
   // The pass a change asks for (full, or over some folders): ScheduleCounter set to 0 and the pass
   // asked of the runner, or remembered while the monitor is paused.
   virtual void BackUpChanges(const PassRequest& request) = 0;
+  // The folder watcher starts (again): until WatchesArmed, changes may go unseen.
+  virtual void WatchesStarting() {}
   // The folder watcher's watches are in place: from now on every change is seen.
   virtual void WatchesArmed() {}
 };

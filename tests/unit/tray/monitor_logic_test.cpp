@@ -223,6 +223,20 @@ TEST_F(MonitorLogicTest, WatchingWritesTheLabelOnceWithoutATimer) {
   EXPECT_TRUE(view.timers.count(kWatchTimer) == 0);
 }
 
+// Watches made again (another list saved) see nothing until they are in place: the watching text
+// that comes back after a pass waits for them.
+TEST_F(MonitorLogicTest, WatchesMadeAgainHoldTheWatchingTextBackUntilInPlace) {
+  Start(BackupMode::Immediately, 60);
+  monitor.WatchesArmed();
+  ChangeReceipt(monitor, {"Content of C:\\Docs has changed.", {{"C:\\Docs", false}}});
+  monitor.WatchesStarting();
+  PassesEnd();
+  EXPECT_EQ(view.labels, (std::vector<std::string>{kWatchingText,
+                                                   "Content of C:\\Docs has changed."}));
+  monitor.WatchesArmed();
+  EXPECT_EQ(view.labels.back(), kWatchingText);
+}
+
 TEST_F(MonitorLogicTest, PauseFreezesTheCountdownAndResumeContinuesIt) {
   Start(BackupMode::Schedule, 1);
   Ticks(10);

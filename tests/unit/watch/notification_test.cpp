@@ -1,5 +1,7 @@
 #include "watch/notification.h"
 
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -220,6 +222,39 @@ TEST(ChangeReceipt, OneTargetedPassOrNoneThenTimerOn) {
   RecordingTarget idle;
   ChangeReceipt(idle, {});
   EXPECT_THAT(idle.calls, ElementsAre("timer on"));
+}
+
+// The first pass stores the backup folder's id; watches made again for it would miss what
+// changes while they are being made.
+TEST(ChangesWatching, OnlyWhatTheWatcherWatchesMakesItWatchAgain) {
+  SettingsRecord before;
+  before.backUpType = BackupMode::Immediately;
+  before.folderList = {"C:\\Docs", "C:\\Music"};
+  before.backUpPath = "D:\\BackUp";
+  const struct {
+    const char* name;
+    std::function<void(SettingsRecord&)> change;
+    bool watchesAgain;
+  } cases[] = {
+      {"nothing", [](SettingsRecord&) {}, false},
+      {"backup folder's id", [](SettingsRecord& s) { s.backUpMark = {"id", 7, "Label"}; }, false},
+      {"period", [](SettingsRecord& s) { s.backUpFreq = 5; }, false},
+      {"versions kept", [](SettingsRecord& s) { s.keepVersions = KeepVersions::Off; }, false},
+      {"overdue days", [](SettingsRecord& s) { s.overdueDays = 30; }, false},
+      {"mode", [](SettingsRecord& s) { s.backUpType = BackupMode::Schedule; }, true},
+      {"folder added", [](SettingsRecord& s) { s.folderList.push_back("C:\\Later"); }, true},
+      {"folder removed", [](SettingsRecord& s) { s.folderList.pop_back(); }, true},
+      {"backup folder", [](SettingsRecord& s) { s.backUpPath = "E:\\BackUp"; }, true},
+      {"leave-out patterns", [](SettingsRecord& s) { s.leaveOutPatterns.push_back("*.tmp"); },
+       true},
+      {"hidden left out", [](SettingsRecord& s) { s.leaveOutHidden = !s.leaveOutHidden; }, true},
+      {"system left out", [](SettingsRecord& s) { s.leaveOutSystem = !s.leaveOutSystem; }, true},
+  };
+  for (const auto& c : cases) {
+    SettingsRecord after = before;
+    c.change(after);
+    EXPECT_EQ(ChangesWatching(before, after), c.watchesAgain) << c.name;
+  }
 }
 
 TEST(CutAtNul, CutsAtTheFirstNul) {

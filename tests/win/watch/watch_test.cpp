@@ -14,6 +14,7 @@
 #include "platform/win/ui_task_win.h"
 #include "pump_until_win.h"
 #include "settings/settings.h"
+#include "watch/change_watch_win.h"
 #include "watch/watch_win.h"
 
 namespace tv {
@@ -140,6 +141,35 @@ TEST_F(ShellWatchTest, SubclassedAndRegisteredWindowGetsInProcessChanges) {
   EXPECT_FALSE(Unsubclass(window_));
   EXPECT_EQ(GetWindowLongPtrW(window_, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&OriginalProc));
   EXPECT_EQ(GetPropW(window_, L"OldWndProc"), nullptr);
+}
+
+// Watches made again see nothing until they are in place. The first pass stores the backup
+// folder's id; watching again for that lost a change made as the monitor said it was watching.
+TEST_F(ShellWatchTest, WatchesAreMadeAgainOnlyWhenWhatIsWatchedChanges) {
+  struct ArmingTarget : RecordingTarget {
+    int armed = 0;
+    void WatchesArmed() override { ++armed; }
+  } target;
+  ChangeWatch watch(target, "Tessvale");
+  watch.Attach(window_);
+  settings_.backUpType = BackupMode::Immediately;
+  watch.Follow(settings_);
+  ASSERT_TRUE(PumpUntil([&] { return target.armed == 1; }));
+
+  SettingsRecord marked = settings_;
+  marked.backUpMark = {"id", 7, "Label"};
+  marked.backUpFreq = settings_.backUpFreq + 1;
+  watch.Follow(marked);
+  PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(target.armed, 1) << "the same folders watched again";
+  Touch(docs_.path() / "new.txt");
+  EXPECT_TRUE(PumpUntil([&] { return target.passes > 0; })) << "the watches kept see changes";
+
+  SettingsRecord another = marked;
+  another.folderList.push_back(Utf8(docs_.path() / "Other"));
+  watch.Follow(another);
+  EXPECT_TRUE(PumpUntil([&] { return target.armed == 2; }));
+  watch.Stop();
 }
 
 TEST_F(ShellWatchTest, DecidesFromTheItemsPathAndName) {
