@@ -1,0 +1,64 @@
+#include "ui/restore_rows.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "backup/versions/version_upkeep.h"
+#include "common/text.h"
+
+namespace tv {
+
+std::vector<std::optional<int64_t>> KeptTimes(const std::vector<StoredVersion>& versions,
+                                              const VersionRecord* record) {
+  std::optional<int64_t> current;
+  std::vector<int64_t> stamps;
+  for (const auto& v : versions) {
+    if (v.IsCurrent())
+      current = v.stamp.modified;
+    else
+      stamps.push_back(v.stamp.modified);
+  }
+  std::vector<int64_t> retired = RetiredTimes(stamps, current);
+  std::vector<std::optional<int64_t>> kept;
+  size_t k = 0;
+  for (const auto& v : versions) {
+    if (v.IsCurrent()) {
+      kept.push_back(std::nullopt);
+      continue;
+    }
+    std::optional<int64_t> time = retired[k++];
+    if (record)
+      if (auto it = record->find(FoldCase(v.storedName)); it != record->end()) time = it->second;
+    kept.push_back(time);
+  }
+  return kept;
+}
+
+bool RowBefore(const RowKey& a, const RowKey& b, RestoreColumn column, bool ascending) {
+  if (a.isFolder != b.isFolder) return a.isFolder;
+  const std::string an = FoldCase(a.name), bn = FoldCase(b.name);
+  const std::string al = FoldCase(a.location), bl = FoldCase(b.location);
+  int order = 0;
+  switch (column) {
+    case RestoreColumn::Name:
+    case RestoreColumn::Notes:
+      order = an.compare(bn);
+      break;
+    case RestoreColumn::Location:
+      order = al.compare(bl);
+      break;
+    case RestoreColumn::Modified:
+      order = a.modified < b.modified ? -1 : a.modified > b.modified;
+      break;
+    case RestoreColumn::Size:
+      order = a.size < b.size ? -1 : a.size > b.size;
+      break;
+    case RestoreColumn::BackedUp:
+      order = a.backedUp < b.backedUp ? -1 : a.backedUp > b.backedUp;
+      break;
+  }
+  if (order != 0) return ascending ? order < 0 : order > 0;
+  return std::tie(an, al) < std::tie(bn, bl);
+}
+
+}  // namespace tv

@@ -1,0 +1,36 @@
+#pragma once
+// What the Restore window's lists show of the backup, decided apart from the window: when a pass
+// kept each version, and the order of the lines when a column is chosen to sort by.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backup/restore/restore_index.h"
+#include "backup/versions/version_record.h"
+
+namespace tv {
+
+// When a pass kept each of a file's versions (in the order of versions: the current copy first,
+// when there is one, then the kept ones newest first): the moment its record tells, else what the
+// names allow (the next newer version's time, the current copy's for the newest). None for the
+// current copy: it was not kept, it is the copy.
+std::vector<std::optional<int64_t>> KeptTimes(const std::vector<StoredVersion>& versions,
+                                              const VersionRecord* record);
+
+enum class RestoreColumn { Name, Modified, Size, BackedUp, Location, Notes };
+
+// One line of the file list as it is sorted.
+struct RowKey {
+  bool isFolder = false;
+  std::string name, location;
+  int64_t modified = 0;
+  uint64_t size = 0;
+  std::optional<int64_t> backedUp;
+};
+
+// Folders before files whatever the order; then by the column (names case ignored; an unknown
+// time before every known one), then by name and location, so equal lines keep one order.
+bool RowBefore(const RowKey& a, const RowKey& b, RestoreColumn column, bool ascending);
+
+}  // namespace tv

@@ -1,0 +1,69 @@
+// The Restore window's lines: when each version was kept, and their order by a chosen column.
+#include "ui/restore_rows.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#include "backup/versions/versions.h"
+
+namespace tv {
+namespace {
+
+constexpr int64_t S = kTicksPerSecond;
+
+StoredVersion Version(int64_t seconds, const std::string& name = "") {
+  return {{seconds * S, 1}, name};
+}
+
+TEST(RestoreRows, AVersionIsKeptWhenItsRecordSaysElseWhenTheNextOneCame) {
+  const std::vector<StoredVersion> versions{Version(300), Version(200, "a (200).txt"),
+                                            Version(100, "a (100).txt")};
+  struct Case {
+    std::string name;
+    VersionRecord record;
+    bool withRecord;
+    std::vector<std::optional<int64_t>> expected;
+  };
+  const Case cases[] = {
+      {"no record: by the names", {}, false, {std::nullopt, 300 * S, 200 * S}},
+      {"a record: its moments", {{"a (200).txt", 350 * S}}, true, {std::nullopt, 350 * S, 200 * S}},
+      {"the record's name case folded",
+       {{"a (100).txt", 250 * S}},
+       true,
+       {std::nullopt, 300 * S, 250 * S}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(KeptTimes(versions, c.withRecord ? &c.record : nullptr), c.expected);
+  }
+  // Without a current copy the newest version counts from its own time.
+  EXPECT_EQ(KeptTimes({Version(200, "x"), Version(100, "y")}, nullptr),
+            (std::vector<std::optional<int64_t>>{200 * S, 200 * S}));
+}
+
+TEST(RestoreRows, FoldersComeFirstThenTheChosenColumnInEitherDirection) {
+  std::vector<RowKey> rows{
+      {false, "b.txt", "C:\\Docs", 300, 10, 5},
+      {true, "Sub", "", 0, 0, std::nullopt},
+      {false, "A.txt", "C:\\Docs", 100, 30, std::nullopt},
+      {false, "c.txt", "C:\\Arc", 200, 20, 9},
+      {true, "Older", "", 0, 0, std::nullopt},
+  };
+  auto order = [&](RestoreColumn column, bool ascending) {
+    std::vector<RowKey> sorted = rows;
+    std::sort(sorted.begin(), sorted.end(),
+              [&](const RowKey& a, const RowKey& b) { return RowBefore(a, b, column, ascending); });
+    std::string names;
+    for (const auto& row : sorted) names += row.name + " ";
+    return names;
+  };
+  EXPECT_EQ(order(RestoreColumn::Name, true), "Older Sub A.txt b.txt c.txt ");
+  EXPECT_EQ(order(RestoreColumn::Name, false), "Sub Older c.txt b.txt A.txt ");
+  EXPECT_EQ(order(RestoreColumn::Modified, true), "Older Sub A.txt c.txt b.txt ");
+  EXPECT_EQ(order(RestoreColumn::Size, false), "Older Sub A.txt c.txt b.txt ");
+  EXPECT_EQ(order(RestoreColumn::BackedUp, true), "Older Sub A.txt b.txt c.txt ");
+  EXPECT_EQ(order(RestoreColumn::Location, true), "Older Sub c.txt A.txt b.txt ");
+}
+
+}  // namespace
+}  // namespace tv
