@@ -7,8 +7,11 @@
 #include <utility>
 
 #include "backup/medium/file_system_win.h"
+#include "backup/versions/version_record.h"
+#include "backup/versions/version_shelf_win.h"
 #include "backup/versions/version_upkeep.h"
 #include "common/text.h"
+#include "history/history_file_win.h"
 #include "paths/paths.h"
 #include "platform/win/device_context_win.h"
 #include "platform/win/error_text_win.h"
@@ -27,6 +30,7 @@ constexpr size_t kListingThreads = 4;  // listings under Wine mostly wait: sever
 }  // namespace
 
 void RestoreFiles::ReadBackup() {
+  ShowWindow(Item_(IDC_RESTORE_RETRY), SW_HIDE);
   const std::string backup = settings_.backUpPath;
   if (!IsFullPath(backup)) {
     SetStatus("No backup folder is chosen yet: choose one in Settings first.");
@@ -36,6 +40,8 @@ void RestoreFiles::ReadBackup() {
   reading_ = true;
   EnableActions();
   SetStatus("Reading the backup in " + backup + "...");
+  historyMark_.reset();
+  LookAtHistory();  // what ended before this reading is in it
   RestoreIndexSource source{backup, ListedServers()};
   reader_.Run([this, source, poster = tasks_.poster()] {
     WinFileSystem files;
@@ -63,10 +69,16 @@ void RestoreFiles::BackupRead(RestoreIndexResult result) {
   reading_ = false;
   ++generation_;
   marked_.clear();
+  keptRecords_.clear();
   if (result.error) {
     index_.reset();
+    items_.clear();
+    FillItems();
     SetStatus("The backup folder " + settings_.backUpPath + " could not be read (error " +
-              std::to_string(result.error) + ": " + win::SystemErrorText(result.error) + ").");
+              std::to_string(result.error) + ": " +
+              std::string(TrimBlanks(win::SystemErrorText(result.error))) +
+              "). Connect the backup drive, then Try again.");
+    ShowWindow(Item_(IDC_RESTORE_RETRY), SW_SHOW);
     EnableActions();
     return;
   }
@@ -80,10 +92,43 @@ void RestoreFiles::BackupRead(RestoreIndexResult result) {
         .append(" could not be read (error " + std::to_string(result.firstFolderError) + ").");
   // After a restore, what it did stays on show.
   SetStatus(lastSummary_.empty() ? status : lastSummary_);
-  lastSummary_.clear();
-  ShowFolder(RestoreIndex::kRoot);
+  if (keep_) {
+    ShowPlace(*keep_);
+    keep_.reset();
+  } else {
+    ShowFolder(RestoreIndex::kRoot);
+  }
   ShowPending();
   EnableActions();
+}
+
+void RestoreFiles::ReadAgain() {
+  if (index_ && !keep_) keep_ = CurrentPlace();
+  ReadBackup();
+}
+
+// The backup folder could not be read: a drive plugged in again, a share back on line.
+void RestoreFiles::TryAgain() {
+  if (reading_) return;
+  SetFocus(Item_(IDC_RESTORE_FIND));
+  ReadAgain();
+}
+
+void RestoreFiles::LookAtHistory() {
+  std::wstring path = win::HistoryFileWin::DefaultPath();
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  std::pair<uint64_t, int64_t> mark{};
+  if (!path.empty() && GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+    mark = {(static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+            (static_cast<int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                data.ftLastWriteTime.dwLowDateTime};
+  if (!historyMark_) {
+    historyMark_ = mark;
+    return;
+  }
+  if (mark == *historyMark_ || reading_ || restoring_ || !index_) return;
+  historyMark_ = mark;
+  ReadAgain();
 }
 
 // The place asked for before the backup was read.
@@ -99,100 +144,11 @@ void RestoreFiles::ShowPending() {
   pendingPath_.clear();
 }
 
-// ---- what the lists show ----
-
-void RestoreFiles::ShowFolder(IndexId folder) {
-  searching_ = false;
-  folder_ = folder;
-  items_.clear();
-  const auto& f = index_->FolderAt(folder);
-  for (IndexId id : f.folders) items_.push_back({true, id});
-  for (IndexId id : f.files) items_.push_back({false, id});
-  std::string place = folder == RestoreIndex::kRoot ? "Backed up drives and network folders"
-                                                    : index_->OriginalPath(folder);
-  win::SetText(Item_(IDC_RESTORE_PLACE), place);
-  FillItems();
-  if (!items_.empty()) SelectItem(items_.front());
-  MarkSources({folder});
-}
-
-void RestoreFiles::FillItems() {
-  HWND list = Item_(IDC_RESTORE_ITEMS);
-  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-  SendMessageW(list, LB_RESETCONTENT, 0, 0);
-  int widest = 0;
-  win::ControlTextDC dc(list);
-  for (const Item& item : items_) {
-    std::wstring text = win::Widen(ItemText(item));
-    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    if (searching_) widest = std::max<int>(widest, dc.Extent(text).cx);
-  }
-  SendMessageW(list, LB_SETHORIZONTALEXTENT, widest, 0);
-  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(list, nullptr, TRUE);
-  ShowVersions();
-}
-
-// "report.docx <tab> 2026-12-13 09:00:01 <tab> 12 KB <tab> deleted from source, 3 older
-// versions"; a folder ends in "\"; a search result names its folder last.
-std::string RestoreFiles::ItemText(const Item& item) const {
-  if (item.isFolder) {
-    const auto& f = index_->FolderAt(item.id);
-    return f.name + (f.name.ends_with('\\') ? "" : "\\");
-  }
-  const auto& file = index_->FileAt(item.id);
-  std::string text = file.name + "\t";
-  if (!file.versions.empty()) {
-    const StoredVersion& newest = file.versions.front();
-    text += LocalTimeText(newest.stamp.modified) + " \t" + SizeText(newest.stamp.size);
-  }
-  text += "\t";
-  std::vector<std::string> notes;
-  if (file.source == SourceState::Deleted) notes.push_back("deleted from source");
-  size_t kept = std::count_if(file.versions.begin(), file.versions.end(),
-                              [](const StoredVersion& v) { return !v.IsCurrent(); });
-  if (kept) notes.push_back(Counted(kept, "older version", "older versions"));
-  if (!file.versions.empty() && !file.versions.front().IsCurrent())
-    notes.push_back("no current copy");
-  for (size_t i = 0; i < notes.size(); ++i) text += (i ? ", " : "") + notes[i];
-  if (searching_) text += "  in " + index_->OriginalPath(file.folder);
-  return text;
-}
-
-std::optional<RestoreFiles::Item> RestoreFiles::SelectedItem() const {
-  LRESULT i = SendDlgItemMessageW(hwnd_, IDC_RESTORE_ITEMS, LB_GETCURSEL, 0, 0);
-  if (i < 0 || static_cast<size_t>(i) >= items_.size()) return std::nullopt;
-  return items_[static_cast<size_t>(i)];
-}
-
-void RestoreFiles::SelectItem(const Item& wanted) {
-  auto it = std::find_if(items_.begin(), items_.end(), [&](const Item& i) {
-    return i.isFolder == wanted.isFolder && i.id == wanted.id;
-  });
-  if (it == items_.end()) return;
-  SendDlgItemMessageW(hwnd_, IDC_RESTORE_ITEMS, LB_SETCURSEL, it - items_.begin(), 0);
-  ShowVersions();
-}
-
-// The chosen file's versions: the current backup copy first, then the kept ones, newest first.
-void RestoreFiles::ShowVersions() {
-  HWND list = Item_(IDC_RESTORE_VERSIONS);
-  SendMessageW(list, LB_RESETCONTENT, 0, 0);
-  std::optional<Item> item = SelectedItem();
-  if (item && !item->isFolder) {
-    for (const auto& v : index_->FileAt(item->id).versions) {
-      std::string text = LocalTimeText(v.stamp.modified) + " \t" + SizeText(v.stamp.size) + "\t" +
-                         (v.IsCurrent() ? "current backup copy" : "older version");
-      SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(win::Widen(text).c_str()));
-    }
-    SendMessageW(list, LB_SETCURSEL, 0, 0);
-  }
-  EnableActions();
-}
-
+// A folder opens in the list; a file's chosen version opens with its program, to look at.
 void RestoreFiles::OpenSelected() {
   std::optional<Item> item = SelectedItem();
-  if (item && item->isFolder) ShowFolder(item->id);
+  if (item && item->isFolder) return ShowFolder(item->id);
+  if (item) OpenVersion();
 }
 
 void RestoreFiles::Up() {
@@ -204,41 +160,48 @@ void RestoreFiles::Up() {
   SelectItem({true, from});
 }
 
-// Looks at the source folders on the window's thread of work, and marks files deleted there.
+// Looks at the source folders on the window's thread of work, and marks files deleted there; reads
+// the record of when the folder's versions were kept on the way.
 void RestoreFiles::MarkSources(std::vector<IndexId> folders) {
-  std::vector<std::pair<IndexId, std::string>> todo;
+  struct Look {
+    IndexId folder;
+    std::string source, record;
+  };
+  std::vector<Look> todo;
   for (IndexId folder : folders)
     if (folder != RestoreIndex::kRoot && marked_.insert(folder).second)
-      todo.push_back({folder, index_->OriginalPath(folder)});
+      todo.push_back({folder, index_->OriginalPath(folder),
+                      JoinPath(index_->VersionsFolderPath(folder), kVersionRecordName)});
   if (todo.empty()) return;
+  struct Found {
+    uint32_t error = 0;
+    std::vector<FolderEntry> entries;
+    std::optional<VersionRecord> record;
+  };
   reader_.Run([this, todo, generation = generation_, poster = tasks_.poster()] {
     WinFileSystem files;
-    auto listings = std::make_shared<std::vector<std::pair<uint32_t, std::vector<FolderEntry>>>>();
-    for (const auto& [folder, path] : todo) {
+    WinVersionShelf shelf;
+    auto found = std::make_shared<std::vector<Found>>();
+    for (const Look& look : todo) {
       if (stop_) break;
-      std::vector<FolderEntry> entries;
-      uint32_t error = files.List(path, entries);
-      listings->push_back({error, std::move(entries)});
+      Found one;
+      one.error = files.List(look.source, one.entries);
+      if (std::optional<std::string> text = shelf.ReadText(look.record))
+        one.record = ReadVersionRecord(*text);
+      found->push_back(std::move(one));
     }
-    poster.Post([this, todo, listings, generation] {
+    poster.Post([this, todo, found, generation] {
       Guarded([&] {
         if (Gone() || generation != generation_ || !index_) return;  // read again since
-        for (size_t i = 0; i < listings->size(); ++i)
-          index_->MarkSources(todo[i].first, (*listings)[i].first, (*listings)[i].second);
+        for (size_t i = 0; i < found->size(); ++i) {
+          Found& one = (*found)[i];
+          index_->MarkSources(todo[i].folder, one.error, one.entries);
+          if (one.record) keptRecords_[todo[i].folder] = std::move(*one.record);
+        }
         RefreshItems();
       });
     });
   });
-}
-
-// The same lines again, with what is now known; the selection stays.
-void RestoreFiles::RefreshItems() {
-  LRESULT selected = SendDlgItemMessageW(hwnd_, IDC_RESTORE_ITEMS, LB_GETCURSEL, 0, 0);
-  LRESULT top = SendDlgItemMessageW(hwnd_, IDC_RESTORE_ITEMS, LB_GETTOPINDEX, 0, 0);
-  FillItems();
-  SendDlgItemMessageW(hwnd_, IDC_RESTORE_ITEMS, LB_SETTOPINDEX, top, 0);
-  SendDlgItemMessageW(hwnd_, IDC_RESTORE_ITEMS, LB_SETCURSEL, selected, 0);
-  ShowVersions();
 }
 
 }  // namespace tv

@@ -1,10 +1,12 @@
 #include "ui/restore_rows.h"
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 #include "backup/versions/version_upkeep.h"
 #include "common/text.h"
+#include "paths/paths.h"
 
 namespace tv {
 
@@ -32,6 +34,20 @@ std::vector<std::optional<int64_t>> KeptTimes(const std::vector<StoredVersion>& 
     kept.push_back(time);
   }
   return kept;
+}
+
+std::vector<int64_t> BackupTimes(
+    const RestoreIndex& index, IndexId folder,
+    const std::function<std::vector<std::optional<int64_t>>(IndexId file)>& keptTimes) {
+  std::vector<int64_t> times;
+  auto add = [&](int64_t ticks) { times.push_back(ticks - ticks % kTicksPerSecond); };
+  for (IndexId file : index.FilesBelow(folder)) {
+    for (const std::optional<int64_t>& kept : keptTimes(file))
+      if (kept) add(*kept);
+  }
+  std::sort(times.begin(), times.end(), std::greater<>());
+  times.erase(std::unique(times.begin(), times.end()), times.end());
+  return times;
 }
 
 bool RowBefore(const RowKey& a, const RowKey& b, RestoreColumn column, bool ascending) {

@@ -2,6 +2,7 @@
 // What the Restore window's lists show of the backup, decided apart from the window: when a pass
 // kept each version, and the order of the lines when a column is chosen to sort by.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,13 @@ namespace tv {
 // current copy: it was not kept, it is the copy.
 std::vector<std::optional<int64_t>> KeptTimes(const std::vector<StoredVersion>& versions,
                                               const VersionRecord* record);
+
+// The backup's times under a folder, newest first, in whole seconds (ticks at the start of the
+// second): each moment a pass kept a version of a file there, that is, a pass that changed
+// something there. keptTimes gives a file's KeptTimes.
+std::vector<int64_t> BackupTimes(
+    const RestoreIndex& index, IndexId folder,
+    const std::function<std::vector<std::optional<int64_t>>(IndexId file)>& keptTimes);
 
 enum class RestoreColumn { Name, Modified, Size, BackedUp, Location, Notes };
 

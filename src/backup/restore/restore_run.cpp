@@ -250,9 +250,10 @@ class Restorer {
   std::optional<MediumTimes> medium_;
 };
 
-// The version of a file as it was at `when`; its newest without a time.
-const StoredVersion* ChosenVersion(const std::vector<StoredVersion>& versions,
-                                   std::optional<int64_t> when) {
+}  // namespace
+
+const StoredVersion* VersionAsOf(const std::vector<StoredVersion>& versions,
+                                 std::optional<int64_t> when) {
   if (versions.empty()) return nullptr;
   if (!when) return &versions.front();
   std::optional<int64_t> current;
@@ -277,8 +278,6 @@ const StoredVersion* ChosenVersion(const std::vector<StoredVersion>& versions,
   }
   return nullptr;
 }
-
-}  // namespace
 
 std::string NumberedName(std::string_view name, int n) {
   size_t dot = name.rfind('.');
@@ -313,7 +312,7 @@ std::vector<RestoreStep> PlanFolderRestore(const RestoreIndex& index, IndexId fo
   }
   for (IndexId file : index.FilesBelow(folder)) {
     const auto& versions = index.FileAt(file).versions;
-    const StoredVersion* chosen = ChosenVersion(versions, when);
+    const StoredVersion* chosen = VersionAsOf(versions, when);
     if (!chosen) continue;  // the file did not exist then: left alone
     RestoreStep step = PlanFileRestore(index, file, *chosen);
     if (elsewhere) {

@@ -45,6 +45,10 @@ struct RestoreStep {
 std::vector<RestoreStep> PlanFolderRestore(const RestoreIndex& index, IndexId folder,
                                            std::optional<int64_t> when,
                                            const std::string* elsewhere = nullptr);
+// The version of a file as it was at `when`: its newest at or before that time (the current copy
+// counts from its own time); its newest without a time; none when the file did not exist then.
+const StoredVersion* VersionAsOf(const std::vector<StoredVersion>& versions,
+                                 std::optional<int64_t> when);
 // One version of one file, back to its place or into `elsewhere`.
 RestoreStep PlanFileRestore(const RestoreIndex& index, IndexId file, const StoredVersion& version,
                             const std::string* elsewhere = nullptr);

@@ -65,5 +65,24 @@ TEST(RestoreRows, FoldersComeFirstThenTheChosenColumnInEitherDirection) {
   EXPECT_EQ(order(RestoreColumn::Location, true), "Older Sub c.txt A.txt b.txt ");
 }
 
+TEST(RestoreRows, TheBackupTimesAreThePassesThatKeptVersionsBelowTheFolderInWholeSeconds) {
+  RestoreIndex index("B:\\bk");
+  IndexId c = index.AddFolder(RestoreIndex::kRoot, "C:", "C");
+  IndexId docs = index.AddFolder(c, "Docs", "Docs");
+  IndexId sub = index.AddFolder(docs, "Sub", "Sub");
+  IndexId a = index.AddFile(docs, "a.txt");
+  IndexId b = index.AddFile(sub, "b.txt");
+  index.AddVersion(a, Version(300));
+  index.AddVersion(b, Version(250));
+  index.Finish();
+  auto kept = [&](IndexId file) {
+    // a.txt: kept at 200.4 s and 300 s; b.txt: at 200.9 s (the same pass, in the same second).
+    return file == a ? std::vector<std::optional<int64_t>>{std::nullopt, 300 * S, 200 * S + S / 3}
+                     : std::vector<std::optional<int64_t>>{std::nullopt, 200 * S + S * 9 / 10};
+  };
+  EXPECT_EQ(BackupTimes(index, docs, kept), (std::vector<int64_t>{300 * S, 200 * S}));
+  EXPECT_EQ(BackupTimes(index, sub, kept), (std::vector<int64_t>{200 * S}));
+}
+
 }  // namespace
 }  // namespace tv
