@@ -67,6 +67,7 @@ void RestoreFiles::RestoreFolderAsOf() {
   if (SendDlgItemMessageW(hwnd_, IDC_RESTORE_WHEN, DTM_GETSYSTEMTIME, 0,
                           reinterpret_cast<LPARAM>(&local)) != GDT_VALID)
     return;
+  local.wMilliseconds = 0;  // the second shown, as shown
   std::optional<int64_t> when = TicksOfLocal(local);
   if (when) AskAndRestoreFolder(*folder, *when + kTicksPerSecond - 1);  // to the end of that second
 }

@@ -151,6 +151,18 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   void ShowPlace(const ViewPlace& place);
   std::string ItemPath(const Item& item) const;
 
+  // ---- browsing by time (restore_time_win.cpp) ----
+  void FillTimes();
+  void EnableTimes();
+  std::optional<std::optional<int64_t>> NeighbourTime(bool earlier) const;
+  void StepTime(bool earlier);
+  void TimeChosen();
+  void PickerChanged();
+  void ShowTime(std::optional<int64_t> time, bool setPicker = true);
+  std::optional<int64_t> ShownMoment() const;
+  // The version of a file the list shows: as of the time shown, else the newest.
+  const StoredVersion* ShownVersion(IndexId file) const;
+
   // ---- search (restore_search_win.cpp) ----
   void Search();
   void ShowFound(const std::string& query);
@@ -204,7 +216,10 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   bool columnsForSearch_ = false;               // the file list's columns are a search's
   bool filling_ = false;                        // the lists are being filled: no news from them
   std::unordered_map<std::string, int> icons_;  // the shell's icon by extension
-  std::shared_ptr<RestoreTicket> restore_;      // the restore asked for, until it has ended
+  std::vector<int64_t> times_;       // the backup's times under the folder shown, newest first
+  std::optional<int64_t> viewTime_;  // the second the folder is shown at; none: as last backed up
+  bool settingPicker_ = false;
+  std::shared_ptr<RestoreTicket> restore_;  // the restore asked for, until it has ended
   int depth_ = 0;           // handlers running (more than one while a message box is open)
   bool destroyed_ = false;  // the window is gone; the object goes when its handlers have returned
   std::atomic<bool> stop_ = false;  // the window goes: reading ends early

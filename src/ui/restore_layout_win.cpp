@@ -91,6 +91,8 @@ int RestoreFiles::RightColumnWidth() {
                  IDC_RESTORE_ASOF, IDC_RESTORE_CANCEL, IDC_RESTORE_CLOSE, IDC_RESTORE_ASOFLABEL,
                  IDC_RESTORE_RETRY, IDC_RESTORE_OPEN})
     column = std::max(column, ui::NeededWidth(Item_(id)));
+  for (int id : {IDC_RESTORE_PREVIOUS, IDC_RESTORE_NEXT})
+    column = std::max(column, 2 * ui::NeededWidth(Item_(id)) + win::TwipsToPixelsX(60));
   return std::max(column, DatePickerWidth());
 }
 
@@ -140,6 +142,12 @@ void RestoreFiles::Layout() {
   buttonsY += gap;
   Place(IDC_RESTORE_ASOFLABEL, right, buttonsY, column, line);
   buttonsY += line + gap / 2;
+  Place(IDC_RESTORE_TIMES, right, buttonsY, column, buttonHeight * 8);
+  buttonsY += buttonHeight + gap / 2;
+  const int half = (column - gap) / 2;
+  Place(IDC_RESTORE_PREVIOUS, right, buttonsY, half, buttonHeight);
+  Place(IDC_RESTORE_NEXT, right + column - half, buttonsY, half, buttonHeight);
+  buttonsY += buttonHeight + gap / 2;
   Place(IDC_RESTORE_WHEN, right, buttonsY, column, buttonHeight);
   buttonsY += buttonHeight + gap / 2;
   Place(IDC_RESTORE_ASOF, right, buttonsY, column, buttonHeight);

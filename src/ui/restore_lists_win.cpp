@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "backup/restore/restore_run.h"
 #include "backup/versions/version_upkeep.h"
 #include "common/text.h"
 #include "paths/paths.h"
@@ -181,12 +182,17 @@ void RestoreFiles::ShowFolder(IndexId folder) {
   items_.clear();
   const auto& f = index_->FolderAt(folder);
   for (IndexId id : f.folders) items_.push_back({true, id});
-  for (IndexId id : f.files) items_.push_back({false, id});
+  // As of a time: the files that existed then.
+  for (IndexId id : f.files)
+    if (ShownVersion(id)) items_.push_back({false, id});
   std::string place = folder == RestoreIndex::kRoot ? "Backed up drives and network folders"
                                                     : index_->OriginalPath(folder);
+  if (viewTime_ && folder != RestoreIndex::kRoot)
+    place += " as it was at " + LocalTimeText(*viewTime_);
   win::SetText(Item_(IDC_RESTORE_PLACE), place);
   SortItems();
   FillItems();
+  FillTimes();
   MarkSources({folder});
 }
 
@@ -202,10 +208,10 @@ void RestoreFiles::SortItems() {
     const auto& file = index_->FileAt(item.id);
     row.name = file.name;
     row.location = index_->OriginalPath(file.folder);
-    if (!file.versions.empty()) {
-      row.modified = file.versions.front().stamp.modified;
-      row.size = file.versions.front().stamp.size;
-      row.backedUp = KeptTimesOf(item.id).front();
+    if (const StoredVersion* shown = ShownVersion(item.id)) {
+      row.modified = shown->stamp.modified;
+      row.size = shown->stamp.size;
+      row.backedUp = KeptTimesOf(item.id)[static_cast<size_t>(shown - file.versions.data())];
     }
     return row;
   };
@@ -254,13 +260,13 @@ std::vector<std::string> RestoreFiles::ItemCells(const Item& item) const {
   const auto& file = index_->FileAt(item.id);
   std::vector<std::string> cells{file.name};
   if (searching_) cells.push_back(index_->OriginalPath(file.folder));
-  if (file.versions.empty()) {
-    cells.insert(cells.end(), {"", "", ""});
+  if (const StoredVersion* shown = ShownVersion(item.id)) {
+    cells.push_back(LocalTimeText(shown->stamp.modified));
+    cells.push_back(SizeText(shown->stamp.size));
+    cells.push_back(
+        TimeCell(KeptTimesOf(item.id)[static_cast<size_t>(shown - file.versions.data())]));
   } else {
-    const StoredVersion& newest = file.versions.front();
-    cells.push_back(LocalTimeText(newest.stamp.modified));
-    cells.push_back(SizeText(newest.stamp.size));
-    cells.push_back(TimeCell(KeptTimesOf(item.id).front()));
+    cells.insert(cells.end(), {"", "", ""});
   }
   std::vector<std::string> notes;
   if (file.source == SourceState::Deleted) notes.push_back("deleted from source");
@@ -273,6 +279,10 @@ std::vector<std::string> RestoreFiles::ItemCells(const Item& item) const {
   for (size_t i = 0; i < notes.size(); ++i) text += (i ? ", " : "") + notes[i];
   cells.push_back(text);
   return cells;
+}
+
+const StoredVersion* RestoreFiles::ShownVersion(IndexId file) const {
+  return VersionAsOf(index_->FileAt(file).versions, searching_ ? std::nullopt : ShownMoment());
 }
 
 std::vector<std::optional<int64_t>> RestoreFiles::KeptTimesOf(IndexId file) const {
@@ -315,7 +325,8 @@ void RestoreFiles::ShowVersions() {
               v.IsCurrent() ? "current backup copy" : "older version"},
              -1);
     }
-    SelectRow(list, 0);
+    const StoredVersion* shown = ShownVersion(item->id);
+    SelectRow(list, shown ? static_cast<int>(shown - versions.data()) : 0);
   }
   filling_ = false;
   EnableActions();
@@ -335,6 +346,7 @@ void RestoreFiles::RefreshItems() {
   std::optional<Item> selected = SelectedItem();
   std::optional<size_t> version = SelectedVersion();
   FillItems();
+  FillTimes();  // the versions' record may have told better times
   ScrollTo(list, top);
   if (!selected) return;
   SelectItem(*selected);
@@ -415,6 +427,7 @@ INT_PTR RestoreFiles::OnNotify(const NMHDR& note) {
   if (note.idFrom == IDC_RESTORE_VERSIONS && note.code == LVN_ITEMCHANGED && !filling_)
     EnableActions();
   if (note.idFrom == IDC_RESTORE_VERSIONS && note.code == NM_DBLCLK) OpenVersion();
+  if (note.idFrom == IDC_RESTORE_WHEN && note.code == DTN_DATETIMECHANGE) PickerChanged();
   return FALSE;
 }
 

@@ -38,6 +38,7 @@ void RestoreFiles::ShowFound(const std::string& query) {
                       (more ? " (the first ones)" : "");
   win::SetText(Item_(IDC_RESTORE_PLACE), place);
   FillItems();
+  FillTimes();
   if (!items_.empty()) SelectItem(items_.front());
   std::vector<IndexId> folders;
   for (size_t i = 0; i < std::min(found.size(), kMarkedResults); ++i)

@@ -68,7 +68,7 @@ INT_PTR RestoreFiles::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
   return FALSE;
 }
 
-INT_PTR RestoreFiles::OnCommand(int id, int) {
+INT_PTR RestoreFiles::OnCommand(int id, int code) {
   switch (id) {
     case IDC_RESTORE_FINDBUTTON:
       // Enter: in the lists it opens the folder or version chosen; elsewhere it finds.
@@ -96,6 +96,15 @@ INT_PTR RestoreFiles::OnCommand(int id, int) {
       return TRUE;
     case IDC_RESTORE_CLOSE:
       Close();
+      return TRUE;
+    case IDC_RESTORE_TIMES:
+      if (code == CBN_SELCHANGE) TimeChosen();
+      return TRUE;
+    case IDC_RESTORE_PREVIOUS:
+      StepTime(true);
+      return TRUE;
+    case IDC_RESTORE_NEXT:
+      StepTime(false);
       return TRUE;
     case IDC_RESTORE_OPEN:
       OpenVersion();
@@ -166,6 +175,7 @@ void RestoreFiles::EnableActions() {
                ready && item && !item->isFolder && SelectedVersion().has_value());
   EnableWindow(Item_(IDC_RESTORE_ASOF), ready && !searching_ && folder_ != RestoreIndex::kRoot);
   EnableWindow(Item_(IDC_RESTORE_CANCEL), restoring_);
+  EnableTimes();
 }
 
 void RestoreWindow::Show(const std::string& path) {

@@ -90,6 +90,9 @@
 #define IDC_RESTORE_CLOSE IDCANCEL  // Esc closes
 #define IDC_RESTORE_RETRY 775
 #define IDC_RESTORE_OPEN 776
+#define IDC_RESTORE_TIMES 777
+#define IDC_RESTORE_PREVIOUS 778
+#define IDC_RESTORE_NEXT 779
 
 // Asked before a restore replaces a file the backup does not hold.
 #define IDD_RESTORE_CONFLICT 751

@@ -4,7 +4,7 @@ opening at a folder, whose state at a chosen time is restored; the list kept tru
 changes under it; the question about files the backup does not hold; a missing backup folder tried
 again."""
 import os
-from datetime import datetime, timezone
+from datetime import datetime, timedelta, timezone
 
 from tvlib import Session, main, wait_for_window, wait_until
 
@@ -297,6 +297,69 @@ def test_open_shows_a_read_only_copy_of_the_version_chosen():
         assert (c / "Docs" / "report.txt").read_text() == "edited on day 3"  # nothing restored
 
 
+def ticks(when):
+    """A moment in the versions record's ticks: 100 ns since 1601 (UTC)."""
+    return int((when.timestamp() + 11644473600) * 10_000_000)
+
+
+def test_previous_and_next_step_through_the_backup_times_and_the_folder_shown_is_restored():
+    """Three passes changed C:\\Docs (their times from the versions record, one with a fraction
+    of a second): Previous and Next show the folder as it was after each, and Restore folder
+    puts back what is shown."""
+    with Session() as s:
+        c = s.prefix / "drive_c"
+        copies = c / "Backup" / "C" / "Docs"
+        kept = c / "Backup" / VERSIONS_FOLDER / "C" / "Docs"
+        hour = timedelta(hours=1)
+        pass1, pass2, pass3 = DAY1 + hour, DAY2 + hour, DAY3 + hour
+        put(kept / version_name("a.txt", DAY1), "a day 1", DAY1)
+        put(kept / version_name("a.txt", DAY2), "a day 2", DAY2)
+        put(copies / "a.txt", "a day 3", DAY3)
+        put(kept / version_name("c.txt", DAY1), "c day 1", DAY1)
+        put(copies / "c.txt", "c day 1 later", DAY1 + hour / 2)
+        (kept / "~tv versions.txt").write_text(
+            f"{ticks(pass1)}\t{version_name('c.txt', DAY1)}\n"
+            f"{ticks(pass2) + 5_000_000}\t{version_name('a.txt', DAY1)}\n"
+            f"{ticks(pass3)}\t{version_name('a.txt', DAY2)}\n")
+        for name, text, when in (("a.txt", "a day 3", DAY3), ("c.txt", "c day 1 later",
+                                                                DAY1 + hour / 2)):
+            put(c / "Docs" / name, text, when)
+        s.set_settings(backup_path=r"C:\Backup", mode=1, folders=[r"C:\Docs"])
+        s.start(r"/restore:C:\Docs")
+        window = wait_for_window(s, RESTORE, timeout=90)
+        read_backup(s, window)
+        wait_until(lambda: s.driver("text", window, PLACE) == [r"C:\Docs"], 30, what="C:\\Docs")
+
+        def shown():
+            return {row.split("\t")[0]: row.split("\t")[1] for row in items(s, window)}
+
+        def step(button, when, a_modified):
+            s.driver("click", window, button)
+            wait_until(lambda: s.driver("text", window, PLACE) ==
+                       [rf"C:\Docs as it was at {local(when)}"], 10,
+                       what=f"the folder at {when}, not {s.driver('text', window, PLACE)}")
+            assert shown()["a.txt"] == local(a_modified), shown()
+
+        wait_until(lambda: "c.txt" in shown(), 10, what="the files")
+        s.driver("select", window, ITEMS, list(shown()).index("a.txt"))
+        wait_until(lambda: [v.split("\t")[2] for v in items(s, window, VERSIONS)] ==
+                   ["", local(pass3), local(pass2)], 30, what="when each version was kept")
+        step("Pre&vious", pass3, DAY3)
+        step("Pre&vious", pass2, DAY2)  # the record's 0.5 s dropped: whole seconds
+        step("Pre&vious", pass1, DAY1)
+        assert shown()["c.txt"] == local(DAY1 + hour / 2)
+        previous = [line for line in s.driver("children", window) if "Pre&vious" in line]
+        assert "\tdisabled\t" in previous[0], previous
+        step("Ne&xt", pass2, DAY2)
+
+        s.driver("click", window, AS_OF)
+        question = s.driver("answer", "Tessvale@#32770", "&Yes", 20000)
+        assert f"as it was at {local(pass2)}?" in " ".join(question), question
+        wait_until(lambda: (c / "Docs" / "a.txt").read_text() == "a day 2", 30,
+                   what="the folder restored as shown")
+        assert (c / "Docs" / "c.txt").read_text() == "c day 1 later"
+
+
 if __name__ == "__main__":
     main([test_find_a_file_and_restore_an_older_version,
           test_restore_path_opens_at_a_folder_and_restores_it_as_it_was,
@@ -304,4 +367,5 @@ if __name__ == "__main__":
           test_a_version_changed_behind_the_list_is_refused_and_the_list_read_again,
           test_files_the_backup_does_not_hold_are_replaced_kept_beside_or_skipped_as_asked,
           test_a_missing_backup_folder_is_tried_again_once_it_is_back,
-          test_open_shows_a_read_only_copy_of_the_version_chosen])
+          test_open_shows_a_read_only_copy_of_the_version_chosen,
+          test_previous_and_next_step_through_the_backup_times_and_the_folder_shown_is_restored])
