@@ -90,11 +90,15 @@ class ConflictDialog : public win::DialogWindow<ConflictDialog> {
     int wider = std::max({0, row - width, LongestLine() - width});
     wider = std::min(wider, GetSystemMetrics(SM_CXSCREEN) / 2);
     Adjust(hwnd_, IDC_CONFLICT_TEXT, 0, 0, wider, 0);
-    int lower = TextShortfall();
-    Adjust(hwnd_, IDC_CONFLICT_TEXT, 0, 0, 0, lower);
+    const int taller = TextShortfall();
+    Adjust(hwnd_, IDC_CONFLICT_TEXT, 0, 0, 0, taller);
     RECT check = ui::PlaceOf(hwnd_, IDC_CONFLICT_FORALL);
-    Adjust(hwnd_, IDC_CONFLICT_FORALL, 0, lower,
+    Adjust(hwnd_, IDC_CONFLICT_FORALL, 0, taller,
            ui::NeededWidth(Item(IDC_CONFLICT_FORALL)) - (check.right - check.left), 0);
+    int lower = taller;
+    if (left_ <= 1)  // no "Do this for all": the buttons take its row
+      lower -= ui::PlaceOf(hwnd_, IDC_CONFLICT_REPLACE).top -
+               ui::PlaceOf(hwnd_, IDC_CONFLICT_FORALL).top;
     int x = margin;
     for (int id : buttons) {
       RECT place = ui::PlaceOf(hwnd_, id);

@@ -37,7 +37,7 @@ constexpr Column kSize{RestoreColumn::Size, "Size", L"1023 bytes", LVCFMT_RIGHT}
 constexpr Column kBackedUp{RestoreColumn::BackedUp, "Backed up", L"0000-00-00 00:00:00",
                            LVCFMT_LEFT};
 constexpr Column kLocation{RestoreColumn::Location, "Location", nullptr, LVCFMT_LEFT};
-constexpr Column kNotes{RestoreColumn::Notes, "Notes", L"deleted from source", LVCFMT_LEFT};
+constexpr Column kNotes{RestoreColumn::Notes, "Notes", L"2 older versions", LVCFMT_LEFT};
 
 std::vector<Column> ItemColumns(bool searching) {
   if (searching) return {kName, kLocation, kModified, kSize, kBackedUp, kNotes};
@@ -95,13 +95,14 @@ void SizeColumns(HWND list, const std::vector<Column>& columns) {
   const int pad = dc.Extent(L"MM").cx;
   RECT client;
   GetClientRect(list, &client);
-  int left = client.right - GetSystemMetrics(SM_CXVSCROLL);
+  int left = client.right - GetSystemMetrics(SM_CXVSCROLL) - 2 * GetSystemMetrics(SM_CXEDGE);
   int flexible = 0;
   std::vector<int> widths;
   for (const Column& column : columns) {
     int width = 0;
     if (column.widest)
-      width = std::max(dc.Extent(column.widest).cx, dc.Extent(win::Widen(column.title)).cx) + pad;
+      width =
+          std::max(dc.Extent(column.widest).cx, dc.Extent(win::Widen(column.title)).cx) + pad / 2;
     else
       ++flexible;
     widths.push_back(width);
@@ -130,6 +131,17 @@ void AddRow(HWND list, int row, const std::vector<std::string>& cells, int image
   }
 }
 
+// The names, and a search's locations, shown whole: those columns grow to their longest text
+// (the list scrolls sideways), never below their share.
+void FitContent(HWND list, bool searching) {
+  for (int column : searching ? std::vector<int>{0, 1} : std::vector<int>{0}) {
+    int share = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0));
+    SendMessageW(list, LVM_SETCOLUMNWIDTH, column, LVSCW_AUTOSIZE);
+    if (SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0) < share)
+      SendMessageW(list, LVM_SETCOLUMNWIDTH, column, share);
+  }
+}
+
 std::string TimeCell(std::optional<int64_t> ticks) { return ticks ? LocalTimeText(*ticks) : ""; }
 
 }  // namespace
@@ -152,6 +164,7 @@ void RestoreFiles::SetUpLists() {
 
 void RestoreFiles::SizeListColumns() {
   SizeColumns(Item_(IDC_RESTORE_ITEMS), ItemColumns(columnsForSearch_));
+  FitContent(Item_(IDC_RESTORE_ITEMS), columnsForSearch_);
   SizeColumns(Item_(IDC_RESTORE_VERSIONS), kVersionColumns);
 }
 
@@ -243,10 +256,11 @@ void RestoreFiles::FillItems() {
   if (columnsForSearch_ != searching_) {
     columnsForSearch_ = searching_;
     SetColumns(list, ItemColumns(searching_));
-    SizeColumns(list, ItemColumns(searching_));
   }
+  SizeColumns(list, ItemColumns(searching_));
   for (size_t i = 0; i < items_.size(); ++i)
     AddRow(list, static_cast<int>(i), ItemCells(items_[i]), IconOf(items_[i]));
+  FitContent(list, searching_);
   SendMessageW(list, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list, nullptr, TRUE);
   filling_ = false;
