@@ -360,6 +360,38 @@ def test_previous_and_next_step_through_the_backup_times_and_the_folder_shown_is
         assert (c / "Docs" / "c.txt").read_text() == "c day 1 later"
 
 
+def test_the_keyboard_reaches_everything():
+    """Tab goes as laid out; Enter opens the folder chosen in the list, Backspace goes up; every
+    button has an Alt letter of its own."""
+    with Session() as s:
+        make_backup(s)
+        s.start(r"/restore:C:\Docs")
+        window = wait_for_window(s, RESTORE, timeout=90)
+        read_backup(s, window)
+        wait_until(lambda: s.driver("text", window, PLACE) == [r"C:\Docs"], 30, what="C:\\Docs")
+        wait_until(lambda: s.driver("focus", window) == [f"{FIND} Edit"], 10, what="Find first")
+        for expected in ("1 Button", "763 Button", f"{ITEMS} SysListView32"):
+            s.driver("key", window, 0x09)  # Tab
+            wait_until(lambda: s.driver("focus", window) == [expected], 10, what=expected)
+        s.driver("select", window, ITEMS, 0)  # Sub
+        s.driver("key", window, 0x0D)  # Enter
+        wait_until(lambda: s.driver("text", window, PLACE) == [r"C:\Docs\Sub"], 10,
+                   what="Sub opened")
+        assert [i.split("\t")[0] for i in items(s, window)] == ["plan.txt"]
+        s.driver("key", window, 0x08)  # Backspace
+        wait_until(lambda: s.driver("text", window, PLACE) == [r"C:\Docs"], 10, what="back up")
+        assert s.driver("items", window, ITEMS)[0] == "selected 0"  # Sub, where it came from
+
+        letters = []
+        for line in s.driver("children", window):
+            _, cls, _, _, _, text = line.split("\t", 5)
+            if cls == "Button":
+                assert "&" in text, text
+            if "&" in text:
+                letters.append(text[text.index("&") + 1].lower())
+        assert len(letters) == len(set(letters)) and len(letters) >= 14, letters
+
+
 if __name__ == "__main__":
     main([test_find_a_file_and_restore_an_older_version,
           test_restore_path_opens_at_a_folder_and_restores_it_as_it_was,
@@ -368,4 +400,5 @@ if __name__ == "__main__":
           test_files_the_backup_does_not_hold_are_replaced_kept_beside_or_skipped_as_asked,
           test_a_missing_backup_folder_is_tried_again_once_it_is_back,
           test_open_shows_a_read_only_copy_of_the_version_chosen,
-          test_previous_and_next_step_through_the_backup_times_and_the_folder_shown_is_restored])
+          test_previous_and_next_step_through_the_backup_times_and_the_folder_shown_is_restored,
+          test_the_keyboard_reaches_everything])
