@@ -88,6 +88,7 @@ void RestoreFiles::AskAndRestoreFolder(IndexId folder, std::optional<int64_t> wh
 void RestoreFiles::StartRestore(std::vector<RestoreStep> steps, const std::string& what,
                                 const std::string& asOf) {
   restoring_ = true;
+  cancelLook_ = false;
   asOf_ = asOf;
   lastSummary_.clear();
   EnableActions();
@@ -108,6 +109,7 @@ void RestoreFiles::StartRestore(std::vector<RestoreStep> steps, const std::strin
 // Files there that the backup does not hold are asked about, one by one or all at once.
 void RestoreFiles::Checked(std::vector<RestoreStep> steps, const RestoreCheck& check,
                            const std::string& what) {
+  if (cancelLook_) return NothingRestored();
   if (!check.changed.empty()) return Refused();
   ConflictQuestions questions(check.conflicts);
   while (std::optional<size_t> next = questions.Next()) {
@@ -117,16 +119,17 @@ void RestoreFiles::Checked(std::vector<RestoreStep> steps, const RestoreCheck& c
     std::optional<ConflictAnswer> answer =
         AskConflict(hwnd_, ConflictQuestion(steps[*next], foundText), questions.Left());
     if (Gone()) return;
-    if (!answer) {
-      restoring_ = false;
-      SetStatus("Nothing was restored.");
-      EnableActions();
-      return;
-    }
+    if (!answer) return NothingRestored();
     questions.Answer(answer->choice, answer->forAll);
   }
   questions.ApplyTo(steps);
   RunRestoreJob(std::move(steps), what);
+}
+
+void RestoreFiles::NothingRestored() {
+  restoring_ = false;
+  SetStatus("Nothing was restored.");
+  EnableActions();
 }
 
 void RestoreFiles::Refused() {
@@ -150,7 +153,12 @@ void RestoreFiles::RunRestoreJob(std::vector<RestoreStep> steps, const std::stri
 }
 
 void RestoreFiles::CancelRestore() {
-  if (restore_) restore_->Cancel();
+  if (!restore_) {  // still looking at the places: nothing starts
+    cancelLook_ = true;
+    SetStatus("Cancelling...");
+    return;
+  }
+  restore_->Cancel();
   SetStatus("Cancelling after the file being restored...");
 }
 

@@ -181,6 +181,7 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   void Checked(std::vector<RestoreStep> steps, const RestoreCheck& check, const std::string& what);
   void RunRestoreJob(std::vector<RestoreStep> steps, const std::string& what);
   void Refused();
+  void NothingRestored();
   void CancelRestore();
   // RestoreListener, on the window thread.
   void RestoreProgressed(size_t done, size_t total, const std::string& path) override {
@@ -219,6 +220,7 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   std::vector<int64_t> times_;       // the backup's times under the folder shown, newest first
   std::optional<int64_t> viewTime_;  // the second the folder is shown at; none: as last backed up
   bool settingPicker_ = false;
+  bool cancelLook_ = false;  // Cancel while the places are looked at, before the restore runs
   std::shared_ptr<RestoreTicket> restore_;  // the restore asked for, until it has ended
   int depth_ = 0;           // handlers running (more than one while a message box is open)
   bool destroyed_ = false;  // the window is gone; the object goes when its handlers have returned
