@@ -76,8 +76,11 @@ class Restorer {
   Restorer(BackupFileSystem& fs, RestoreReport& report, bool writing = true)
       : fs_(fs), report_(report), writing_(writing) {}
 
-  void Restore(const RestoreStep& step) {
-    if (!StillStored(step)) return Fail(RestoreFailureKind::Changed, step.to, 0);
+  void Restore(const RestoreStep& planned) {
+    std::optional<FileStamp> stored = StillStored(planned);
+    if (!stored) return Fail(RestoreFailureKind::Changed, planned.to, 0);
+    RestoreStep step = planned;
+    step.stamp = *stored;
     std::string folder(ParentOf(step.to));
     const std::vector<FolderEntry>* entries = Listing(folder);
     if (!entries) return;
@@ -123,8 +126,9 @@ class Restorer {
   }
 
   // Whether the stored version is still the one the list read: the backup may have changed
-  // since (a pass made another copy current, the thinning removed a version).
-  bool StillStored(const RestoreStep& step) {
+  // since (a pass made another copy current, the thinning removed a version). Its stamp as
+  // listed, when it is.
+  std::optional<FileStamp> StillStored(const RestoreStep& step) {
     std::string folder(ParentOf(step.from));
     std::string key = FoldCase(folder);
     auto it = stored_.find(key);
@@ -134,7 +138,12 @@ class Restorer {
       it = stored_.emplace(std::move(key), std::move(entries)).first;
     }
     const FolderEntry* entry = Entry(it->second, NameOf(step.from));
-    return entry && !entry->isFolder && entry->stamp == step.stamp;
+    if (!entry || entry->isFolder) return std::nullopt;
+    auto second = [](int64_t ticks) { return ticks / kTicksPerSecond; };
+    bool same = step.exact ? entry->stamp == step.stamp
+                           : second(entry->stamp.modified) == second(step.stamp.modified);
+    if (!same) return std::nullopt;
+    return entry->stamp;
   }
 
   // What stands where the step's version goes, and that file's stamp; none when it cannot be
@@ -374,11 +383,14 @@ RestoreCheck CheckRestore(BackupFileSystem& fs, const std::vector<RestoreStep>& 
   RestoreReport scratch;
   Restorer looker(fs, scratch, false);
   for (size_t i = 0; i < steps.size(); ++i) {
-    if (!looker.StillStored(steps[i])) {
+    std::optional<FileStamp> stored = looker.StillStored(steps[i]);
+    if (!stored) {
       check.changed.push_back(i);
       continue;
     }
-    auto found = looker.LookAt(steps[i]);
+    RestoreStep step = steps[i];
+    step.stamp = *stored;
+    auto found = looker.LookAt(step);
     if (found && found->first == Found::Unsaved) {
       check.conflicts.push_back(i);
       check.found.push_back(found->second);

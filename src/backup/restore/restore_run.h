@@ -36,6 +36,9 @@ struct RestoreStep {
   std::string keepFolder;
   std::vector<FileStamp> held;
   ConflictChoice onConflict = ConflictChoice::Replace;
+  // False when the list knew the version by its name alone (its time to the second, no size):
+  // the stored file is then checked to the second, and its listed stamp used from there on.
+  bool exact = true;
 };
 
 // Each file of a folder's tree, as it was at `when` (ticks since 1601, UTC): the newest version

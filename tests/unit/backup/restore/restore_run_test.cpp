@@ -303,6 +303,37 @@ TEST(RestoreRun, AVersionThatChangedSinceTheListWasReadIsRefused) {
   }
 }
 
+// A list read from the records knows a kept version by its name alone: its time to the second and
+// no size. It is checked to the second, and restored as listed.
+TEST(RestoreRun, AVersionKnownByItsNameAloneIsCheckedToTheSecond) {
+  struct Case {
+    std::string name;
+    int64_t listedTime;  // the planned version's time as the list knew it
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the same second", 100 * S, false},
+      {"another second", 101 * S, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sample s;
+    s.fs.AddFile(Kept("a.txt", 100), 100 * S + 1234, "a100");  // finer than its name
+    IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
+    RestoreStep step = PlanFileRestore(s.index, a, s.index.FileAt(a).versions.back());
+    step.stamp = {c.listedTime, 0};
+    step.exact = false;
+    EXPECT_EQ(CheckRestore(s.fs, {step}).changed.size(), c.refused ? 1u : 0u);
+    RestoreReport report = s.Run({step});
+    EXPECT_EQ(report.restored, c.refused ? 0u : 1u);
+    EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), c.refused ? "missing" : "a100@100");
+    // Done again: that version is found there, as listed, and left alone.
+    if (!c.refused) {
+      EXPECT_EQ(s.Run({step}).unchanged, 1u);
+    }
+  }
+}
+
 // A file there that the backup does not hold (an edit made after the last pass): replaced only
 // once kept, kept beside under the next free number, or left alone, as the user chose.
 TEST(RestoreRun, AFileTheBackupDoesNotHoldIsReplacedKeptBesideOrSkippedAsChosen) {
