@@ -392,6 +392,43 @@ def test_the_keyboard_reaches_everything():
         assert len(letters) == len(set(letters)) and len(letters) >= 14, letters
 
 
+def test_at_150_percent_the_window_opens_whole_on_a_small_screen_and_where_it_was_left():
+    with Session() as s:
+        make_backup(s)
+        s.wine("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+               "/d", "144", "/f", check=True)
+        place_key = r"HKCU\Software\Marrowick\Tessvale\Restore"
+
+        def opened_rect():
+            s.start("/restore")
+            window = wait_for_window(s, RESTORE, timeout=90)
+            read_backup(s, window)
+            left, top, width, height = map(int, s.driver("rect", window)[0].split()[:4])
+            return window, (left, top, width, height)
+
+        def whole_on_screen(rect):
+            left, top, width, height = rect
+            return left >= 0 and top >= 0 and left + width <= 1024 and top + height <= 768
+
+        window, rect = opened_rect()
+        assert whole_on_screen(rect), rect
+        s.driver("click", window, "&Close")
+        s.driver("gone", RESTORE, 20000)
+        saved = s.reg_values(place_key)["WindowPlace"]
+        assert saved == ",".join(map(str, rect)) + ",144", (saved, rect)
+
+        # Left where it was: opened there again.
+        s.reg_set(place_key, "WindowPlace", "30,20,800,600,144")
+        window, rect = opened_rect()
+        assert rect == (30, 20, 800, 600), rect
+        s.driver("click", window, "&Close")
+        s.driver("gone", RESTORE, 20000)
+        # Left off the screen, larger, at 100%: scaled and brought back whole.
+        s.reg_set(place_key, "WindowPlace", "-500,-300,900,700,96")
+        window, rect = opened_rect()
+        assert whole_on_screen(rect), rect
+
+
 if __name__ == "__main__":
     main([test_find_a_file_and_restore_an_older_version,
           test_restore_path_opens_at_a_folder_and_restores_it_as_it_was,
@@ -401,4 +438,5 @@ if __name__ == "__main__":
           test_a_missing_backup_folder_is_tried_again_once_it_is_back,
           test_open_shows_a_read_only_copy_of_the_version_chosen,
           test_previous_and_next_step_through_the_backup_times_and_the_folder_shown_is_restored,
-          test_the_keyboard_reaches_everything])
+          test_the_keyboard_reaches_everything,
+          test_at_150_percent_the_window_opens_whole_on_a_small_screen_and_where_it_was_left])
