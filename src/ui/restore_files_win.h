@@ -217,7 +217,14 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   bool columnsForSearch_ = false;               // the file list's columns are a search's
   bool filling_ = false;                        // the lists are being filled: no news from them
   std::unordered_map<std::string, int> icons_;  // the shell's icon by extension
-  std::vector<int64_t> times_;       // the backup's times under the folder shown, newest first
+  std::vector<int64_t> times_;  // the backup's times under the folder shown, newest first
+  struct TimesKey {             // what times_ were worked out for
+    IndexId folder;
+    unsigned generation;
+    size_t records;
+    bool operator==(const TimesKey&) const = default;
+  };
+  std::optional<TimesKey> timesKey_;
   std::optional<int64_t> viewTime_;  // the second the folder is shown at; none: as last backed up
   bool settingPicker_ = false;
   bool cancelLook_ = false;  // Cancel while the places are looked at, before the restore runs

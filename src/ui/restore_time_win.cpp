@@ -37,9 +37,17 @@ std::optional<SYSTEMTIME> PickerTime(int64_t ticks) {
 void RestoreFiles::FillTimes() {
   HWND box = Item_(IDC_RESTORE_TIMES);
   SendMessageW(box, CB_RESETCONTENT, 0, 0);
-  times_.clear();
-  if (index_ && !searching_ && folder_ != RestoreIndex::kRoot)
+  bool shown = index_ && !searching_ && folder_ != RestoreIndex::kRoot;
+  // Worked out again only for another folder or reading, or when more records are in: a top
+  // folder can hold a whole drive's files.
+  TimesKey key{folder_, generation_, keptRecords_.size()};
+  if (!shown) {
+    times_.clear();
+    timesKey_.reset();
+  } else if (timesKey_ != key) {
     times_ = BackupTimes(*index_, folder_, [this](IndexId file) { return KeptTimesOf(file); });
+    timesKey_ = key;
+  }
   SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"As last backed up"));
   for (int64_t time : times_)
     SendMessageW(box, CB_ADDSTRING, 0,
