@@ -6,8 +6,9 @@
 #include <memory>
 #include <utility>
 
+#include "backup/medium/backup_drive_win.h"
+#include "backup/medium/copy_record_win.h"
 #include "backup/medium/file_system_win.h"
-#include "backup/versions/version_record.h"
 #include "backup/versions/version_shelf_win.h"
 #include "backup/versions/version_upkeep.h"
 #include "common/text.h"
@@ -42,14 +43,38 @@ void RestoreFiles::ReadBackup() {
   SetStatus("Reading the backup in " + backup + "...");
   historyMark_.reset();
   LookAtHistory();  // what ended before this reading is in it
-  RestoreIndexSource source{backup, ListedServers()};
-  reader_.Run([this, source, poster = tasks_.poster()] {
+  RestoreIndexSource source{backup, ListedServers(),
+                            [shelf = std::make_shared<WinVersionShelf>()](const std::string& path) {
+                              return shelf->ReadText(path);
+                            }};
+  // What the passes' records tell is shown at once; the listing then confirms it, and is shown
+  // in its place, where the user is, when it differs.
+  // A reading asked for again (after a restore) ends the one before early: only the last is shown.
+  if (readingStop_) *readingStop_ = true;
+  readingStop_ = std::make_shared<std::atomic<bool>>(false);
+  backupReader_.Run([this, source, reading = ++readings_, stop = readingStop_,
+                     poster = tasks_.poster()] {
     WinFileSystem files;
+    WinCopyRecordStore records;
+    std::optional<uint64_t> shown;
+    if (auto recorded = RecordedRestoreIndex(files, records, source, kListingThreads, stop.get())) {
+      shown = recorded->index.Digest();
+      auto result = std::make_shared<RestoreIndexResult>(std::move(*recorded));
+      poster.Post([this, result, reading] {
+        Guarded([&] {
+          if (!Gone() && reading == readings_) BackupRead(std::move(*result));
+        });
+      });
+    }
     auto result = std::make_shared<RestoreIndexResult>(
-        BuildRestoreIndex(files, source, kListingThreads, &stop_));
-    poster.Post([this, result] {
+        BuildRestoreIndex(files, source, kListingThreads, stop.get()));
+    KeepListedVersions(files, records, *result);  // for the next opening
+    bool same = shown && !result->error && result->index.Digest() == *shown;
+    poster.Post([this, result, reading, shown, same] {
       Guarded([&] {
-        if (!Gone()) BackupRead(std::move(*result));
+        if (Gone() || reading != readings_) return;
+        if (!shown) return BackupRead(std::move(*result));
+        BackupListed(std::move(*result), same);
       });
     });
   });
@@ -67,9 +92,9 @@ std::vector<std::string> RestoreFiles::ListedServers() const {
 
 void RestoreFiles::BackupRead(RestoreIndexResult result) {
   reading_ = false;
+  confirming_ = result.fromRecords && !result.error;
   ++generation_;
   marked_.clear();
-  keptRecords_.clear();
   if (result.error) {
     index_.reset();
     items_.clear();
@@ -83,15 +108,8 @@ void RestoreFiles::BackupRead(RestoreIndexResult result) {
     return;
   }
   index_ = std::move(result.index);
-  std::string status = Counted(index_->FileCount(), "file", "files") + " and " +
-                       Counted(index_->KeptVersionCount(), "older version", "older versions") +
-                       " in the backup " + settings_.backUpPath + ".";
-  if (result.foldersNotListed)
-    status.append(" ")
-        .append(Counted(result.foldersNotListed, "folder", "folders"))
-        .append(" could not be read (error " + std::to_string(result.firstFolderError) + ").");
   // After a restore, what it did stays on show.
-  SetStatus(lastSummary_.empty() ? status : lastSummary_);
+  SetStatus(lastSummary_.empty() ? BackupStatus(result) : lastSummary_);
   if (keep_) {
     ShowPlace(*keep_);
     keep_.reset();
@@ -99,6 +117,35 @@ void RestoreFiles::BackupRead(RestoreIndexResult result) {
     ShowFolder(RestoreIndex::kRoot);
   }
   ShowPending();
+  EnableActions();
+}
+
+std::string RestoreFiles::BackupStatus(const RestoreIndexResult& result) const {
+  const std::string& backup = settings_.backUpPath;
+  std::string status =
+      Counted(index_->FileCount(), "file", "files") + " and " +
+      Counted(index_->KeptVersionCount(), "older version", "older versions") + " in the backup " +
+      BackupFolderWithLabel(backup, BackupDriveLabel(backup, settings_.backUpMark.label)) + ".";
+  if (result.foldersNotListed)
+    status.append(" ")
+        .append(Counted(result.foldersNotListed, "folder", "folders"))
+        .append(" could not be read (error " + std::to_string(result.firstFolderError) + ").");
+  if (result.fromRecords) status += " Checking the backup folder...";
+  return status;
+}
+
+// The listing that confirms what the records showed. When it differs, it is shown in their place
+// where the user is (the folder or the search, the line and the version chosen, the scroll), so
+// that a restore asked for meanwhile (behind a question or the folder picker) takes the version
+// the user chose; when it agrees, only the words that it is being checked go.
+void RestoreFiles::BackupListed(RestoreIndexResult result, bool sameAsShown) {
+  if (!sameAsShown || !index_) {
+    if (index_ && !keep_) keep_ = CurrentPlace();
+    return BackupRead(std::move(result));
+  }
+  confirming_ = false;
+  SetStatus(lastSummary_.empty() ? BackupStatus(result) : lastSummary_);
+  if (searching_) ShowPlace(CurrentPlace());  // its results are whole now
   EnableActions();
 }
 
@@ -135,6 +182,11 @@ void RestoreFiles::LookAtHistory() {
 void RestoreFiles::ShowPending() {
   if (pendingPath_.empty()) return;
   std::optional<RestoreIndex::Place> place = index_->Locate(pendingPath_);
+  if (!place && confirming_) {
+    // The records may not know it: the listing that follows tells.
+    SetStatus("Looking for " + pendingPath_ + " in the backup folder...");
+    return;
+  }
   if (!place) {
     SetStatus(pendingPath_ + " is not in the backup.");
   } else {
@@ -160,44 +212,35 @@ void RestoreFiles::Up() {
   SelectItem({true, from});
 }
 
-// Looks at the source folders on the window's thread of work, and marks files deleted there; reads
-// the record of when the folder's versions were kept on the way.
+// Looks at the source folders on the window's thread of work, and marks files deleted there.
 void RestoreFiles::MarkSources(std::vector<IndexId> folders) {
   struct Look {
     IndexId folder;
-    std::string source, record;
+    std::string source;
   };
   std::vector<Look> todo;
   for (IndexId folder : folders)
     if (folder != RestoreIndex::kRoot && marked_.insert(folder).second)
-      todo.push_back({folder, index_->OriginalPath(folder),
-                      JoinPath(index_->VersionsFolderPath(folder), kVersionRecordName)});
+      todo.push_back({folder, index_->OriginalPath(folder)});
   if (todo.empty()) return;
   struct Found {
     uint32_t error = 0;
     std::vector<FolderEntry> entries;
-    std::optional<VersionRecord> record;
   };
   reader_.Run([this, todo, generation = generation_, poster = tasks_.poster()] {
     WinFileSystem files;
-    WinVersionShelf shelf;
     auto found = std::make_shared<std::vector<Found>>();
     for (const Look& look : todo) {
       if (stop_) break;
       Found one;
       one.error = files.List(look.source, one.entries);
-      if (std::optional<std::string> text = shelf.ReadText(look.record))
-        one.record = ReadVersionRecord(*text);
       found->push_back(std::move(one));
     }
     poster.Post([this, todo, found, generation] {
       Guarded([&] {
         if (Gone() || generation != generation_ || !index_) return;  // read again since
-        for (size_t i = 0; i < found->size(); ++i) {
-          Found& one = (*found)[i];
-          index_->MarkSources(todo[i].folder, one.error, one.entries);
-          if (one.record) keptRecords_[todo[i].folder] = std::move(*one.record);
-        }
+        for (size_t i = 0; i < found->size(); ++i)
+          index_->MarkSources(todo[i].folder, (*found)[i].error, (*found)[i].entries);
         RefreshItems();
       });
     });

@@ -4,12 +4,12 @@
 // (restore_layout_win.cpp), reading the backup and browsing it (restore_browse_win.cpp), search
 // (restore_search_win.cpp) and the restores with their questions (restore_dialogs_win.cpp).
 //
-// The backup is read, and source folders looked at, on the window's own thread of work; each
-// result comes back as a task posted to this window's thread (win::UiTasks). Restores run on the
-// backup runner as jobs and tell the window through the runner's posted tasks. Nothing reaches
-// the window once it is gone: its tasks are dropped with it, its restore forgets it, and the
-// object outlives every handler that runs while it is destroyed (a message box that is open when
-// the window is closed).
+// The backup is read on the window's own thread of work, at once from the passes' records and
+// then confirmed by a listing, and source folders are looked at on another; each result comes
+// back as a task posted to this window's thread (win::UiTasks). Restores run on the backup runner
+// as jobs and tell the window through the runner's posted tasks. Nothing reaches the window once it
+// is gone: its tasks are dropped with it, its restore forgets it, and the object outlives every
+// handler that runs while it is destroyed (a message box that is open when the window is closed).
 #include <windows.h>
 
 #include <atomic>
@@ -26,7 +26,6 @@
 #include "backup/restore/restore_index.h"
 #include "backup/restore/restore_job_win.h"
 #include "backup/restore/restore_run.h"
-#include "backup/versions/version_record.h"
 #include "common/task_thread.h"
 #include "common/text.h"
 #include "platform/win/dialog_window_win.h"
@@ -64,13 +63,15 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
     IndexId id;
   };
   // Where the user is, by paths, kept over a new reading of the backup: the folder shown or the
-  // search, the chosen line and version, and how far the list is scrolled.
+  // search, the chosen line and version, and how far the list is scrolled. The version is found
+  // again by its stamp, or by its name in the versions tree where the list knew it by its name
+  // alone (read from the records, without a size).
   struct ViewPlace {
     std::string folder;
     std::optional<std::string> query;
     std::string chosen;
     bool chosenFolder = false;
-    std::optional<FileStamp> version;
+    std::optional<StoredVersion> version;
     LRESULT top = 0;
   };
 
@@ -135,6 +136,8 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   void TryAgain();
   std::vector<std::string> ListedServers() const;
   void BackupRead(RestoreIndexResult result);
+  std::string BackupStatus(const RestoreIndexResult& result) const;
+  void BackupListed(RestoreIndexResult result, bool sameAsShown);
   void ShowPending();
   void ShowFolder(IndexId folder);
   void FillItems();
@@ -201,17 +204,18 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   std::function<void()> onGone_;
   std::optional<RestoreIndex> index_;
   unsigned generation_ = 0;   // counts the readings of the backup
+  unsigned readings_ = 0;     // counts the readings asked for: only the last one is shown
   std::set<IndexId> marked_;  // folders whose sources were looked at
   IndexId folder_ = RestoreIndex::kRoot;
   bool searching_ = false;
   std::vector<Item> items_;
   bool reading_ = false, restoring_ = false;
+  bool confirming_ = false;        // shown from the records; the listing that confirms them runs
   std::string lastSummary_;        // what the last restore did, on show over a new reading
   std::string asOf_;               // the time of the version a single-file restore puts back
   std::optional<ViewPlace> keep_;  // the place to come back to once the backup is read again
   std::string query_;              // the search shown, while searching_
   std::optional<std::pair<uint64_t, int64_t>> historyMark_;  // size and time when last read
-  std::unordered_map<IndexId, VersionRecord> keptRecords_;   // by folder, once looked at
   RestoreColumn sortColumn_ = RestoreColumn::Name;
   bool sortAscending_ = true;
   bool columnsForSearch_ = false;               // the file list's columns are a search's
@@ -221,7 +225,6 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   struct TimesKey {             // what times_ were worked out for
     IndexId folder;
     unsigned generation;
-    size_t records;
     bool operator==(const TimesKey&) const = default;
   };
   std::optional<TimesKey> timesKey_;
@@ -232,8 +235,12 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   int depth_ = 0;           // handlers running (more than one while a message box is open)
   bool destroyed_ = false;  // the window is gone; the object goes when its handlers have returned
   std::atomic<bool> stop_ = false;  // the window goes: reading ends early
+  // The reading of the backup under way ends early: the window goes, or reads it again.
+  std::shared_ptr<std::atomic<bool>> readingStop_;
   win::UiTasks tasks_;  // results of the reader, run on the window's thread while it exists
-  TaskThread reader_;   // last: it ends first, before what its tasks use
+  // Reads the backup, so that a long listing keeps no source folder from being looked at.
+  TaskThread backupReader_;
+  TaskThread reader_;  // last: it ends first, before what its tasks use
 };
 
 }  // namespace tv

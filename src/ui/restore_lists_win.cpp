@@ -144,6 +144,11 @@ void FitContent(HWND list, bool searching) {
 
 std::string TimeCell(std::optional<int64_t> ticks) { return ticks ? LocalTimeText(*ticks) : ""; }
 
+// A version known from its record alone has no size until the listing is in.
+std::string SizeCell(const StoredVersion& version) {
+  return version.sizeKnown ? SizeText(version.stamp.size) : "";
+}
+
 }  // namespace
 
 // The lists as report views, with the shell's small icons (its image list, shared, never freed).
@@ -276,7 +281,7 @@ std::vector<std::string> RestoreFiles::ItemCells(const Item& item) const {
   if (searching_) cells.push_back(index_->OriginalPath(file.folder));
   if (const StoredVersion* shown = ShownVersion(item.id)) {
     cells.push_back(LocalTimeText(shown->stamp.modified));
-    cells.push_back(SizeText(shown->stamp.size));
+    cells.push_back(SizeCell(*shown));
     cells.push_back(
         TimeCell(KeptTimesOf(item.id)[static_cast<size_t>(shown - file.versions.data())]));
   } else {
@@ -300,9 +305,7 @@ const StoredVersion* RestoreFiles::ShownVersion(IndexId file) const {
 }
 
 std::vector<std::optional<int64_t>> RestoreFiles::KeptTimesOf(IndexId file) const {
-  const auto& f = index_->FileAt(file);
-  auto record = keptRecords_.find(f.folder);
-  return KeptTimes(f.versions, record == keptRecords_.end() ? nullptr : &record->second);
+  return KeptTimes(index_->FileAt(file).versions);
 }
 
 std::optional<RestoreFiles::Item> RestoreFiles::SelectedItem() const {
@@ -335,7 +338,7 @@ void RestoreFiles::ShowVersions() {
     for (size_t i = 0; i < versions.size(); ++i) {
       const StoredVersion& v = versions[i];
       AddRow(list, static_cast<int>(i),
-             {LocalTimeText(v.stamp.modified), SizeText(v.stamp.size), TimeCell(kept[i]),
+             {LocalTimeText(v.stamp.modified), SizeCell(v), TimeCell(kept[i]),
               v.IsCurrent() ? "current backup copy" : "older version"},
              -1);
     }
@@ -360,7 +363,6 @@ void RestoreFiles::RefreshItems() {
   std::optional<Item> selected = SelectedItem();
   std::optional<size_t> version = SelectedVersion();
   FillItems();
-  FillTimes();  // the versions' record may have told better times
   ScrollTo(list, top);
   if (!selected) return;
   SelectItem(*selected);
@@ -377,7 +379,7 @@ RestoreFiles::ViewPlace RestoreFiles::CurrentPlace() const {
     place.chosenFolder = item->isFolder;
     std::optional<size_t> v = SelectedVersion();
     if (!item->isFolder && v && *v < index_->FileAt(item->id).versions.size())
-      place.version = index_->FileAt(item->id).versions[*v].stamp;
+      place.version = index_->FileAt(item->id).versions[*v];
   }
   place.top = SendDlgItemMessageW(hwnd_, IDC_RESTORE_ITEMS, LVM_GETTOPINDEX, 0, 0);
   return place;
@@ -405,8 +407,13 @@ void RestoreFiles::ShowPlace(const ViewPlace& place) {
   ScrollTo(list, static_cast<int>(place.top));
   if (!place.version || chosen->isFolder) return;
   const auto& versions = index_->FileAt(chosen->id).versions;
-  auto v = std::find_if(versions.begin(), versions.end(),
-                        [&](const StoredVersion& s) { return s.stamp == *place.version; });
+  const StoredVersion& was = *place.version;
+  auto v = std::find_if(versions.begin(), versions.end(), [&](const StoredVersion& s) {
+    return s.sizeKnown && was.sizeKnown && s.stamp == was.stamp;
+  });
+  if (v == versions.end() && !was.IsCurrent())
+    v = std::find_if(versions.begin(), versions.end(),
+                     [&](const StoredVersion& s) { return s.storedName == was.storedName; });
   if (v != versions.end())
     SelectRow(Item_(IDC_RESTORE_VERSIONS), static_cast<int>(v - versions.begin()));
 }

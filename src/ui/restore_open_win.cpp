@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "backup/restore/restore_run.h"
 #include "backup/versions/version_upkeep.h"
 #include "platform/win/error_text_win.h"
 #include "platform/win/text_win.h"
@@ -48,7 +49,9 @@ std::wstring NewLookFolder(uint32_t& error) {
   }
 }
 
-LookCopy CopyToLook(const std::string& from, const std::string& name, const FileStamp& stamp) {
+// exact: false for a version the list knew by its name alone (its time to the second, no size).
+LookCopy CopyToLook(const std::string& from, const std::string& name, const FileStamp& stamp,
+                    bool exact) {
   LookCopy copy;
   std::wstring folder = NewLookFolder(copy.error);
   if (folder.empty()) return copy;
@@ -62,7 +65,7 @@ LookCopy CopyToLook(const std::string& from, const std::string& name, const File
   WIN32_FILE_ATTRIBUTE_DATA data{};
   GetFileAttributesExW(copy.path.c_str(), GetFileExInfoStandard, &data);
   uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  if (size != stamp.size || Ticks(data.ftLastWriteTime) != stamp.modified) {
+  if (!StillAsListed({Ticks(data.ftLastWriteTime), size}, stamp, exact)) {
     // The backup changed since the list was read: this is not the version the user chose.
     DeleteFileW(copy.path.c_str());
     RemoveDirectoryW(folder.c_str());
@@ -85,8 +88,8 @@ void RestoreFiles::OpenVersion() {
   std::string what = file.name + " (as of " + LocalTimeText(version.stamp.modified) + ")";
   SetStatus("Opening " + what + "...");
   reader_.Run([this, from = index_->StoredPath(item->id, version), name = file.name,
-               stamp = version.stamp, what, poster = tasks_.poster()] {
-    auto copy = std::make_shared<LookCopy>(CopyToLook(from, name, stamp));
+               stamp = version.stamp, exact = version.sizeKnown, what, poster = tasks_.poster()] {
+    auto copy = std::make_shared<LookCopy>(CopyToLook(from, name, stamp, exact));
     poster.Post([this, copy, what] {
       Guarded([&] {
         if (Gone()) return;

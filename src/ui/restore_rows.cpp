@@ -10,29 +10,10 @@
 
 namespace tv {
 
-std::vector<std::optional<int64_t>> KeptTimes(const std::vector<StoredVersion>& versions,
-                                              const VersionRecord* record) {
-  std::optional<int64_t> current;
-  std::vector<int64_t> stamps;
-  for (const auto& v : versions) {
-    if (v.IsCurrent())
-      current = v.stamp.modified;
-    else
-      stamps.push_back(v.stamp.modified);
-  }
-  std::vector<int64_t> retired = RetiredTimes(stamps, current);
+std::vector<std::optional<int64_t>> KeptTimes(const std::vector<StoredVersion>& versions) {
   std::vector<std::optional<int64_t>> kept;
-  size_t k = 0;
-  for (const auto& v : versions) {
-    if (v.IsCurrent()) {
-      kept.push_back(std::nullopt);
-      continue;
-    }
-    std::optional<int64_t> time = retired[k++];
-    if (record)
-      if (auto it = record->find(FoldCase(v.storedName)); it != record->end()) time = it->second;
-    kept.push_back(time);
-  }
+  for (const auto& v : versions)
+    kept.push_back(v.backedUp ? std::optional<int64_t>(v.backedUp) : std::nullopt);
   return kept;
 }
 

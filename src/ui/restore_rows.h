@@ -8,16 +8,13 @@
 #include <vector>
 
 #include "backup/restore/restore_index.h"
-#include "backup/versions/version_record.h"
 
 namespace tv {
 
-// When a pass kept each of a file's versions (in the order of versions: the current copy first,
-// when there is one, then the kept ones newest first): the moment its record tells, else what the
-// names allow (the next newer version's time, the current copy's for the newest). None for the
-// current copy: it was not kept, it is the copy.
-std::vector<std::optional<int64_t>> KeptTimes(const std::vector<StoredVersion>& versions,
-                                              const VersionRecord* record);
+// When a pass kept each of a file's versions, in their order, as the index dated them (its
+// versions record's moment, else what the names allow). None where that is not known: a current
+// copy, unless the index knows when the pass made it.
+std::vector<std::optional<int64_t>> KeptTimes(const std::vector<StoredVersion>& versions);
 
 // The backup's times under a folder, newest first, in whole seconds (ticks at the start of the
 // second): each moment a pass kept a version of a file there, that is, a pass that changed

@@ -35,7 +35,8 @@ void RestoreFiles::ShowFound(const std::string& query) {
   for (IndexId id : found) items_.push_back({false, id});
   std::string place = "Files named like \"" + std::string(TrimBlanks(query)) +
                       "\": " + Counted(found.size(), "file", "files") +
-                      (more ? " (the first ones)" : "");
+                      (more ? " (the first ones)" : "") +
+                      (confirming_ ? " so far; checking the backup folder..." : "");
   win::SetText(Item_(IDC_RESTORE_PLACE), place);
   FillItems();
   FillTimes();

@@ -38,9 +38,9 @@ void RestoreFiles::FillTimes() {
   HWND box = Item_(IDC_RESTORE_TIMES);
   SendMessageW(box, CB_RESETCONTENT, 0, 0);
   bool shown = index_ && !searching_ && folder_ != RestoreIndex::kRoot;
-  // Worked out again only for another folder or reading, or when more records are in: a top
-  // folder can hold a whole drive's files.
-  TimesKey key{folder_, generation_, keptRecords_.size()};
+  // Worked out again only for another folder or reading: a top folder can hold a whole drive's
+  // files.
+  TimesKey key{folder_, generation_};
   if (!shown) {
     times_.clear();
     timesKey_.reset();

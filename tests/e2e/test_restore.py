@@ -2,7 +2,7 @@
 older version restored over an edited file (asked first, and kept as a version), /restore:PATH
 opening at a folder, whose state at a chosen time is restored; the list kept true to a backup that
 changes under it; the question about files the backup does not hold; a missing backup folder tried
-again."""
+again; a backup shown from a pass's records that a listing then corrects."""
 import os
 from datetime import datetime, timedelta, timezone
 
@@ -429,6 +429,34 @@ def test_at_150_percent_the_window_opens_whole_on_a_small_screen_and_where_it_wa
         assert whole_on_screen(rect), rect
 
 
+def test_shown_from_the_records_and_corrected_by_the_listing():
+    """After a pass, the window shows the backup from its records; a copy put into the backup
+    by hand, which no record knows, comes with the listing, and /restore:PATH naming it opens
+    there once the listing is in."""
+    with Session() as s:
+        c = s.prefix / "drive_c"
+        put(c / "Docs" / "Report.TXT", "report", DAY1)
+        put(c / "Docs" / "Sub" / "plan.txt", "plan", DAY1)
+        (c / "Backup").mkdir()
+        s.set_settings(backup_path=r"C:\Backup", mode=1, folders=[r"C:\Docs"])
+        assert s.run("/b") == 0
+        put(c / "Backup" / "C" / "Docs" / "Sub" / "by hand.txt", "put there by hand", DAY2)
+
+        s.start(r"/restore:C:\Docs\Sub\by hand.txt")
+        window = wait_for_window(s, RESTORE, timeout=90)
+        wait_until(lambda: s.driver("text", window, PLACE) == [r"C:\Docs\Sub"], 60,
+                   what="the window at C:\\Docs\\Sub")
+        wait_until(lambda: "in the backup" in status(s, window)
+                   and "Checking" not in status(s, window), 60, what="the listing in")
+        names = [i.split("\t")[0] for i in items(s, window)]
+        assert names == ["by hand.txt", "plan.txt"], names
+        assert "3 files and 0 older versions" in status(s, window), status(s, window)
+        s.driver("click", window, "&Up")
+        wait_until(lambda: [i.split("\t")[0] for i in items(s, window)][-1:] == ["Report.TXT"],
+                   10, what="the name as written")
+
+
+
 if __name__ == "__main__":
     main([test_find_a_file_and_restore_an_older_version,
           test_restore_path_opens_at_a_folder_and_restores_it_as_it_was,
@@ -439,4 +467,5 @@ if __name__ == "__main__":
           test_open_shows_a_read_only_copy_of_the_version_chosen,
           test_previous_and_next_step_through_the_backup_times_and_the_folder_shown_is_restored,
           test_the_keyboard_reaches_everything,
-          test_at_150_percent_the_window_opens_whole_on_a_small_screen_and_where_it_was_left])
+          test_at_150_percent_the_window_opens_whole_on_a_small_screen_and_where_it_was_left,
+          test_shown_from_the_records_and_corrected_by_the_listing])

@@ -139,10 +139,7 @@ class Restorer {
     }
     const FolderEntry* entry = Entry(it->second, NameOf(step.from));
     if (!entry || entry->isFolder) return std::nullopt;
-    auto second = [](int64_t ticks) { return ticks / kTicksPerSecond; };
-    bool same = step.exact ? entry->stamp == step.stamp
-                           : second(entry->stamp.modified) == second(step.stamp.modified);
-    if (!same) return std::nullopt;
+    if (!StillAsListed(entry->stamp, step.stamp, step.exact)) return std::nullopt;
     return entry->stamp;
   }
 
@@ -261,6 +258,11 @@ class Restorer {
 
 }  // namespace
 
+bool StillAsListed(const FileStamp& stored, const FileStamp& listed, bool exact) {
+  if (exact) return stored == listed;
+  return stored.modified / kTicksPerSecond == listed.modified / kTicksPerSecond;
+}
+
 const StoredVersion* VersionAsOf(const std::vector<StoredVersion>& versions,
                                  std::optional<int64_t> when) {
   if (versions.empty()) return nullptr;
@@ -299,6 +301,7 @@ RestoreStep PlanFileRestore(const RestoreIndex& index, IndexId file, const Store
                             const std::string* elsewhere) {
   const RestoreIndex::File& f = index.FileAt(file);
   RestoreStep step{index.StoredPath(file, version), "", version.stamp, "", {}};
+  step.exact = version.sizeKnown;
   if (elsewhere) {
     step.to = JoinPath(*elsewhere, f.name);
     return step;

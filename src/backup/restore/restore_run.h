@@ -41,6 +41,10 @@ struct RestoreStep {
   bool exact = true;
 };
 
+// Whether a stored file is still the version the list read (step.stamp, step.exact): the same
+// stamp, or, for a version known by its name alone, the same second.
+bool StillAsListed(const FileStamp& stored, const FileStamp& listed, bool exact);
+
 // Each file of a folder's tree, as it was at `when` (ticks since 1601, UTC): the newest version
 // of each at or before that time; files that did not exist then are left out. Without `when`:
 // each file's newest version. With `elsewhere`, the folder goes into that folder under its own

@@ -15,30 +15,31 @@ StoredVersion Version(int64_t seconds, const std::string& name = "") {
   return {{seconds * S, 1}, name};
 }
 
-TEST(RestoreRows, AVersionIsKeptWhenItsRecordSaysElseWhenTheNextOneCame) {
-  const std::vector<StoredVersion> versions{Version(300), Version(200, "a (200).txt"),
-                                            Version(100, "a (100).txt")};
+// The index dates each kept version (its record's moment, else as the names allow); the lines show
+// that, and nothing where it is not known.
+TEST(RestoreRows, AVersionIsKeptWhenTheIndexDatesIt) {
+  auto dated = [](StoredVersion v, int64_t backedUp) {
+    v.backedUp = backedUp;
+    return v;
+  };
   struct Case {
     std::string name;
-    VersionRecord record;
-    bool withRecord;
+    std::vector<StoredVersion> versions;
     std::vector<std::optional<int64_t>> expected;
   };
   const Case cases[] = {
-      {"no record: by the names", {}, false, {std::nullopt, 300 * S, 200 * S}},
-      {"a record: its moments", {{"a (200).txt", 350 * S}}, true, {std::nullopt, 350 * S, 200 * S}},
-      {"the record's name case folded",
-       {{"a (100).txt", 250 * S}},
-       true,
-       {std::nullopt, 300 * S, 250 * S}},
+      {"a current copy and two kept versions",
+       {Version(300), dated(Version(200, "a (200).txt"), 350 * S),
+        dated(Version(100, "a (100).txt"), 200 * S)},
+       {std::nullopt, 350 * S, 200 * S}},
+      {"no current copy", {dated(Version(200, "x"), 200 * S)}, {200 * S}},
+      {"a current copy the index knows the pass of", {dated(Version(300), 320 * S)}, {320 * S}},
+      {"a kept version not dated", {Version(300), Version(200, "y")}, {std::nullopt, std::nullopt}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(KeptTimes(versions, c.withRecord ? &c.record : nullptr), c.expected);
+    EXPECT_EQ(KeptTimes(c.versions), c.expected);
   }
-  // Without a current copy the newest version counts from its own time.
-  EXPECT_EQ(KeptTimes({Version(200, "x"), Version(100, "y")}, nullptr),
-            (std::vector<std::optional<int64_t>>{200 * S, 200 * S}));
 }
 
 TEST(RestoreRows, FoldersComeFirstThenTheChosenColumnInEitherDirection) {

@@ -334,6 +334,55 @@ TEST(RestoreRun, AVersionKnownByItsNameAloneIsCheckedToTheSecond) {
   }
 }
 
+// The one rule for a stored file against the list (a restore, and Open that copies it to look at).
+TEST(RestoreRun, AStoredFileIsTheListedVersionByItsStampOrByItsSecondWhenKnownByItsName) {
+  struct Case {
+    std::string name;
+    FileStamp stored;
+    bool exact;
+    bool same;
+  };
+  const FileStamp listed{100 * S, 0};
+  const Case cases[] = {
+      {"the same stamp", {100 * S, 0}, true, true},
+      {"finer than listed", {100 * S + 1234, 0}, true, false},
+      {"another size", {100 * S, 7}, true, false},
+      {"by name: finer, with its size", {100 * S + 1234, 7}, false, true},
+      {"by name: another second", {101 * S, 0}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(StillAsListed(c.stored, listed, c.exact), c.same);
+  }
+}
+
+// The plan knows from the list whether a version was known by its name alone: such a version, as
+// the records tell it (no size, its time to the second), is restored; a listed version with that
+// stamp is not the stored one, and is refused.
+TEST(RestorePlan, AVersionTheListKnewByItsNameAloneIsPlannedToBeCheckedToTheSecond) {
+  struct Case {
+    std::string name;
+    bool sizeKnown;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"known by its name alone", false, false},
+      {"listed, with another size", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sample s;
+    IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
+    StoredVersion version = s.index.FileAt(a).versions.back();
+    version.stamp = {100 * S, 0};
+    version.sizeKnown = c.sizeKnown;
+    RestoreStep step = PlanFileRestore(s.index, a, version);
+    EXPECT_EQ(CheckRestore(s.fs, {step}).changed.size(), c.refused ? 1u : 0u);
+    EXPECT_EQ(s.Run({step}).restored, c.refused ? 0u : 1u);
+    EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), c.refused ? "missing" : "a100@100");
+  }
+}
+
 // A file there that the backup does not hold (an edit made after the last pass): replaced only
 // once kept, kept beside under the next free number, or left alone, as the user chose.
 TEST(RestoreRun, AFileTheBackupDoesNotHoldIsReplacedKeptBesideOrSkippedAsChosen) {
