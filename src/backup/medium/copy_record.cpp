@@ -2,14 +2,17 @@
 
 #include <cstring>
 
+#include "backup/medium/stamp_compare.h"
 #include "common/text.h"
 
 namespace tv {
 
 namespace {
 
-// The format's name and version: a record of another format is no record.
-constexpr std::string_view kMagic = "TVCOPYR1";
+// The format's name and version: a record of another format is no record. The first version is
+// this one without the copies' contents.
+constexpr std::string_view kMagic = "TVCOPYR2";
+constexpr std::string_view kMagicWithoutContents = "TVCOPYR1";
 
 class Writer {
  public:
@@ -96,11 +99,50 @@ std::string SerializeCopyRecord(const CopyRecord& record) {
       out.Number(static_cast<uint64_t>(stamp.modified));
     }
   }
+  out.Number(record.contents.size());
+  for (const auto& [folder, files] : record.contents) {
+    out.Text(folder);
+    out.Number(files.size());
+    for (const auto& [name, content] : files) {
+      out.Text(name);
+      out.Number(content.stamp.size);
+      out.Number(static_cast<uint64_t>(content.stamp.modified));
+      out.Number(content.hash.high);
+      out.Number(content.hash.low);
+    }
+  }
   return out.Finish();
 }
 
+namespace {
+
+bool ReadContents(Reader& in, CopyRecord& record) {
+  uint64_t folders;
+  if (!in.Count(folders, 16)) return false;
+  for (uint64_t f = 0; f < folders; ++f) {
+    std::string folder;
+    uint64_t files;
+    if (!in.Text(folder) || !in.Count(files, 40)) return false;
+    RecordedContents& entries = record.contents[folder];
+    for (uint64_t i = 0; i < files; ++i) {
+      std::string name;
+      RecordedContent content;
+      if (!in.Text(name) || !in.Number(content.stamp.size) || !in.Signed(content.stamp.modified) ||
+          !in.Number(content.hash.high) || !in.Number(content.hash.low))
+        return false;
+      entries.emplace(std::move(name), content);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<CopyRecord> ParseCopyRecord(std::string_view bytes) {
-  if (bytes.size() < kMagic.size() + 8 || !bytes.starts_with(kMagic)) return std::nullopt;
+  bool withContents = bytes.starts_with(kMagic);
+  if (bytes.size() < kMagic.size() + 8 ||
+      !(withContents || bytes.starts_with(kMagicWithoutContents)))
+    return std::nullopt;
   std::string_view body = bytes.substr(0, bytes.size() - 8);
   uint64_t sum;
   if (!Reader(bytes.substr(body.size())).Number(sum) || sum != HashBytes(body)) return std::nullopt;
@@ -129,6 +171,7 @@ std::optional<CopyRecord> ParseCopyRecord(std::string_view bytes) {
       entries.emplace(std::move(name), stamp);
     }
   }
+  if (withContents && !ReadContents(in, record)) return std::nullopt;
   if (!in.AtEnd()) return std::nullopt;
   return record;
 }
@@ -159,8 +202,12 @@ void PassRecord::Open(const CopyRecordScope& scope, const std::string& backupFol
     record_ = std::move(*stored);
     return;
   }
-  // Started afresh: only what this pass sees goes in.
+  // Started afresh: only what this pass sees goes in. What the copies hold stays known while the
+  // record is this backup folder's, whatever else changed.
   record_ = {};
+  if (stored && stored->scope.volume == scope.volume && stored->scope.index == scope.index &&
+      stored->scope.folder == scope.folder)
+    record_.contents = std::move(stored->contents);
   record_.scope = scope;
   record_.verifiedSince = store_.Now();
 }
@@ -199,14 +246,30 @@ void PassRecord::Listed(const std::string& copyFolder) {
 }
 
 void PassRecord::Verified(const std::string& copyFolder, std::string_view name,
-                          const FileStamp& stamp) {
+                          const FileStamp& stamp, const std::optional<ContentHash>& content) {
   std::lock_guard lock(mutex_);
   if (!open_) return;
+  if (content) {
+    record_.contents[Key(copyFolder)][FoldCase(name)] = {stamp, *content};
+    changed_ = true;
+  }
   // A folder not listed in this pass is not known to exist: its entries would say nothing.
   auto folder = record_.folders.find(Key(copyFolder));
   if (folder == record_.folders.end()) return;
   folder->second[FoldCase(name)] = stamp;
   changed_ = true;
+}
+
+std::optional<ContentHash> PassRecord::ContentOf(const std::string& copyFolder,
+                                                 std::string_view name, const FileStamp& copyStamp,
+                                                 const MediumTimes& medium) const {
+  std::lock_guard lock(mutex_);
+  auto folder = record_.contents.find(Key(copyFolder));
+  if (folder == record_.contents.end()) return std::nullopt;
+  auto entry = folder->second.find(FoldCase(name));
+  if (entry == folder->second.end() || !SameVersion(entry->second.stamp, copyStamp, medium))
+    return std::nullopt;
+  return entry->second.hash;
 }
 
 void PassRecord::WillCopy(const std::string& copyFolder) {

@@ -10,6 +10,11 @@
 // another folder or judged by other rules costs one full listing. An entry is added only once its
 // copy is complete and in place, and the stored record is dropped before a pass writes its first
 // copy, so a pass cut short leaves no record that claims a copy it did not finish.
+//
+// Beside the stamps it keeps what each copy holds (its content hash, taken as the copy was made),
+// which the verification reads copies back against. That part is not a guess to be dropped: it is
+// carried from record to record for as long as the record is the same backup folder's, whether or
+// not the stamps are trusted.
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -21,6 +26,7 @@
 
 #include "backup/file_system.h"
 #include "backup/medium/medium_times.h"
+#include "backup/verify/content_hash.h"
 
 namespace tv {
 
@@ -45,6 +51,15 @@ struct CopyRecordScope {
 // Source stamps by file name (case folded).
 using RecordedFolder = std::unordered_map<std::string, FileStamp>;
 
+// What one copy holds: the source stamp it was made from and the hash of its bytes.
+struct RecordedContent {
+  FileStamp stamp;
+  ContentHash hash;
+  bool operator==(const RecordedContent&) const = default;
+};
+// By file name (case folded).
+using RecordedContents = std::unordered_map<std::string, RecordedContent>;
+
 struct CopyRecord {
   CopyRecordScope scope;
   std::string passId;  // as the marker held it when the record was written
@@ -53,6 +68,9 @@ struct CopyRecord {
   // Each copy folder the record knows to exist, by its path below the backup folder (case
   // folded), with the source stamps its copies are up to date with.
   std::unordered_map<std::string, RecordedFolder> folders;
+  // What the copies hold, by copy folder as above: every copy made since hashes were kept, also
+  // those whose source is gone, until a verification finds the copy missing.
+  std::unordered_map<std::string, RecordedContents> contents;
 };
 
 // A 64-bit FNV-1a hash of bytes, continued from `hash`: the record's checksum, and the name of the
@@ -62,7 +80,8 @@ uint64_t HashBytes(std::string_view bytes, uint64_t hash = kHashStart);
 
 // The record as stored: a versioned header, the entries and a checksum over them.
 std::string SerializeCopyRecord(const CopyRecord& record);
-// None for anything that is not a whole record: damaged, cut short, another format.
+// None for anything that is not a whole record: damaged, cut short, another format. A record of
+// the format before contents were kept loads, with none.
 std::optional<CopyRecord> ParseCopyRecord(std::string_view bytes);
 
 enum class RecordTrust {
@@ -113,7 +132,13 @@ class PassRecord {
   void Listed(const std::string& copyFolder);
   // The copy of name in copyFolder is up to date with the source's stamp (found so, or a copy
   // of that version complete and in place).
-  void Verified(const std::string& copyFolder, std::string_view name, const FileStamp& stamp);
+  // With a hash: the copy was made in this pass and holds those bytes.
+  void Verified(const std::string& copyFolder, std::string_view name, const FileStamp& stamp,
+                const std::optional<ContentHash>& content = std::nullopt);
+  // What the copy of name in copyFolder held when made, as long as it is that copy: the one made
+  // from a source of this stamp.
+  std::optional<ContentHash> ContentOf(const std::string& copyFolder, std::string_view name,
+                                       const FileStamp& copyStamp, const MediumTimes& medium) const;
   // Called before each copy is started: the first one drops the stored record, so that a pass
   // cut short leaves none that could claim the copy; the folder is listed again by the next
   // pass (a copy placed may leave a temporary file the medium removes only later).
