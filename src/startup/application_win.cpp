@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "backup/pass/pass_log_win.h"
+#include "backup/verify/verify_job_win.h"
 #include "common/instance_names.h"
 #include "history/backup_state.h"
 #include "history/pass_history.h"
@@ -78,6 +79,9 @@ void Application::Start(std::string_view arguments) {
       });
       runner_.RunBackup(PassCause::Logon);
       return;
+    case StartAction::RunVerify:
+      RunVerify(request.compareContents);
+      return;
     case StartAction::LeavePassToMonitor:
       PostToMonitor(kRunPassMessage);
       EndProcess(0);
@@ -130,6 +134,18 @@ void Application::BackUpNow() {
     });
   }
   runner_.RunBackup(PassCause::BackUpNow);
+}
+
+// /verify: one verification, told in the log, the history and a balloon; the process ends with
+// its exit code.
+void Application::RunVerify(bool compareContents) {
+  SettingsRecord settings = settings_.Snapshot();
+  runner_.RunJob(std::make_unique<VerifyJob>(
+      settings.backUpPath, settings.backUpMark, compareContents,
+      [this, mode = settings.backUpType](const VerifyReport& report) {
+        history_.Add(VerifyHistoryRecord(report, mode, win::SystemErrorText));
+        EndProcess(EndVerify(report, identity_.title));
+      }));
 }
 
 void Application::RecordPass(const PassReport& report) {

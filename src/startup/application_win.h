@@ -37,6 +37,7 @@ class Application {
  private:
   // /a:FOLDER: the folder appended to the saved list.
   void AddFolder(const std::string& folder);
+  void RunVerify(bool compareContents);
   // Close in the folder list saved the settings: the monitor takes them, and the program ends
   // unless the monitor is open.
   void FolderListSaved();
