@@ -313,6 +313,19 @@ std::vector<std::string> VerifyLogLines(const VerifyReport& report, std::string_
   return lines;
 }
 
+std::string VerifyAllGoodText(const VerifyReport& report) {
+  std::string text = "The backup was checked: " + Counted(report.copiesChecked, "copy", "copies") +
+                     " and " + Counted(report.versionsChecked, "older version", "older versions") +
+                     " read back, nothing wrong found.";
+  if (report.unchecked)
+    text.append(1, ' ')
+        .append(Counted(report.unchecked, "file", "files"))
+        .append(
+            " had nothing to check against (backed up before contents were recorded, and their "
+            "files changed since).");
+  return text;
+}
+
 std::string VerifyNoticeText(const VerifyReport& report) {
   if (report.backupFolderMissing)
     return "The backup could not be checked: " + report.backupFolder + " is missing.";

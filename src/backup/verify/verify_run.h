@@ -90,5 +90,7 @@ std::vector<std::string> VerifyLogLines(const VerifyReport& report, std::string_
                                         const std::function<std::string(uint32_t)>& errorText);
 // What the balloon tells: empty when all was good.
 std::string VerifyNoticeText(const VerifyReport& report);
+// What a verification asked for in a window says when all was good.
+std::string VerifyAllGoodText(const VerifyReport& report);
 
 }  // namespace tv
