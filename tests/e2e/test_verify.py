@@ -36,7 +36,8 @@ def backed_up(s):
     docs, docs_win = s.folder("Docs")
     backup, backup_win = s.folder("BackUp")
     write(docs / "a.txt", b"alpha alpha", 1_600_000_000)
-    write(docs / "Sub" / "b.bin", bytes(range(256)) * 2000, 1_600_000_000)  # several blocks
+    # Several blocks, and large enough to be read on a thread of its own while it is hashed.
+    write(docs / "Sub" / "b.bin", bytes(range(256)) * 8000, 1_600_000_000)
     s.set_settings(backup_path=backup_win, folders=[docs_win])
     assert s.run("/b") == 0
     return docs, mirror(backup, docs), backup
@@ -46,7 +47,7 @@ def test_a_flipped_byte_is_found_and_repaired():
     with Session() as s:
         docs, copies, _ = backed_up(s)
         assert s.run("/verify") == 0
-        damage(copies / "Sub" / "b.bin", at=300_000)
+        damage(copies / "Sub" / "b.bin", at=1_500_000)
         assert s.run("/verify") == 1
         assert (copies / "Sub" / "b.bin").read_bytes() == (docs / "Sub" / "b.bin").read_bytes()
         assert "Repaired (damaged in the backup, copied again from its source): " in log_text(s)
