@@ -2,11 +2,8 @@
 
 #include <windows.h>
 
-#include <condition_variable>
 #include <ctime>
 #include <exception>
-#include <mutex>
-#include <thread>
 
 #include "backup/medium/copy_record_win.h"
 #include "backup/medium/file_calls_win.h"
@@ -27,90 +24,6 @@ namespace {
 
 // The copy step's block: a verification reads as fast as a pass copies.
 constexpr DWORD kBlock = 256 * 1024;
-// From this size on, a file is read on a thread of its own while the block before is hashed.
-constexpr uint64_t kReadAheadFrom = 4 * kBlock;
-
-// Two blocks handed between a reading thread and the hashing one: read from the system's cache,
-// a block takes about as long to read as to hash, so neither waits for the other in turn.
-class ReadAhead {
- public:
-  explicit ReadAhead(HANDLE file) : file_(file) {
-    for (auto& block : blocks_) block.bytes.resize(kBlock);
-    reader_ = std::thread([this] { ReadAll(); });
-  }
-  ~ReadAhead() {
-    {
-      std::lock_guard lock(mutex_);
-      quit_ = true;
-    }
-    changed_.notify_all();
-    reader_.join();
-  }
-
-  // The next block read, empty at the end; false with error set when a read failed.
-  bool Next(std::string_view& block, uint32_t& error) {
-    if (taken_) Release();
-    std::unique_lock lock(mutex_);
-    Block& next = blocks_[current_];
-    changed_.wait(lock, [&] { return next.full; });
-    if (next.error) {
-      error = next.error;
-      return false;
-    }
-    block = std::string_view(next.bytes.data(), next.size);
-    taken_ = true;
-    return true;
-  }
-
- private:
-  struct Block {
-    std::vector<char> bytes;
-    DWORD size = 0;
-    uint32_t error = 0;
-    bool full = false;
-  };
-
-  void Release() {
-    {
-      std::lock_guard lock(mutex_);
-      blocks_[current_].full = false;
-    }
-    changed_.notify_all();
-    current_ ^= 1;
-    taken_ = false;
-  }
-
-  void ReadAll() {
-    for (int i = 0;; i ^= 1) {
-      Block& block = blocks_[i];
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return quit_ || !block.full; });
-        if (quit_) return;
-      }
-      DWORD read = 0;
-      uint32_t error =
-          ReadFile(file_, block.bytes.data(), kBlock, &read, nullptr) ? 0 : GetLastError();
-      {
-        std::lock_guard lock(mutex_);
-        block.size = read;
-        block.error = error;
-        block.full = true;
-      }
-      changed_.notify_all();
-      if (error || read == 0) return;
-    }
-  }
-
-  HANDLE file_;
-  Block blocks_[2];
-  int current_ = 0;     // the block the hashing side takes next
-  bool taken_ = false;  // it holds that block
-  bool quit_ = false;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::thread reader_;
-};
 
 class WinVerifyFiles : public VerifyFiles {
  public:
@@ -128,9 +41,6 @@ class WinVerifyFiles : public VerifyFiles {
       error = GetLastError();
       return std::nullopt;
     }
-    LARGE_INTEGER size{};
-    if (GetFileSizeEx(file.get(), &size) && static_cast<uint64_t>(size.QuadPart) >= kReadAheadFrom)
-      return ReadAheadContent(file.get(), stop, error, bytes);
     block_.resize(kBlock);
     ContentHasher hasher;
     for (;;) {
@@ -148,22 +58,6 @@ class WinVerifyFiles : public VerifyFiles {
         return std::nullopt;
       }
     }
-  }
-
-  std::optional<ContentHash> ReadAheadContent(HANDLE file, const std::function<bool()>& stop,
-                                              uint32_t& error, uint64_t& bytes) {
-    ReadAhead reader(file);
-    ContentHasher hasher;
-    for (std::string_view block; reader.Next(block, error);) {
-      if (block.empty()) return hasher.Result();
-      hasher.Add(block.data(), block.size());
-      bytes += block.size();
-      if (stop()) {
-        error = ERROR_CANCELLED;
-        return std::nullopt;
-      }
-    }
-    return std::nullopt;
   }
 
   std::optional<FileStamp> Stamp(const std::string& path) override {
