@@ -294,5 +294,35 @@ TEST_F(VerifyRunTest, AStopEndsItBetweenFilesAndItIsNotAllGood) {
   EXPECT_EQ(VerifyExitCode(report), 1);
 }
 
+TEST(VerifyTexts, TheLogTellsTheCheckThenEachFindingByName) {
+  VerifyReport report;
+  report.started = 100;
+  report.finished = 103;
+  report.copiesChecked = 20;
+  report.versionsChecked = 1;
+  report.bytesRead = 4'000'000;
+  report.seconds = 2;
+  report.hashesRecorded = 2;
+  report.findings = {{CopyVerdict::Repair, "B:\\bk\\C\\a.txt", 0, false},
+                     {CopyVerdict::Damaged, "B:\\bk\\C\\b.txt", 0, false},
+                     {CopyVerdict::Missing, "B:\\bk\\C\\c.txt", 0, false},
+                     {CopyVerdict::Repair, "B:\\bk\\C\\d.txt", 5, true}};
+  auto error = [](uint32_t code) { return "error " + std::to_string(code); };
+  EXPECT_THAT(
+      VerifyLogLines(report, "today", error),
+      ElementsAre("Verification started today, took 3 s: 20 copies and 1 older version checked (4 "
+                  "MB, 2 MB/s), 2 recorded for the first time, 4 findings.",
+                  "Repaired (damaged in the backup, copied again from its source): "
+                  "B:\\bk\\C\\a.txt",
+                  "Damaged, cannot be repaired: B:\\bk\\C\\b.txt",
+                  "Missing from the backup folder (the next backup makes it again): "
+                  "B:\\bk\\C\\c.txt",
+                  "Damaged, could not be copied again from its source: B:\\bk\\C\\d.txt: error 5"));
+  EXPECT_EQ(VerifyNoticeText(report),
+            "Checking the backup found 2 files damaged, which cannot be repaired; 1 damaged copy, "
+            "repaired; 1 copy missing. The log tells which.");
+  EXPECT_EQ(VerifyNoticeText(VerifyReport{}), "");
+}
+
 }  // namespace
 }  // namespace tv
