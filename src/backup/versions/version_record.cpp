@@ -34,8 +34,9 @@ std::optional<RecordLine> ParseLine(std::string_view line) {
   return parsed;
 }
 
+// Calls take(line) for each whole line, in order.
 template <typename Take>
-void ForEachLine(std::string_view text, Take take) {
+void ForEachWholeLine(std::string_view text, Take take) {
   for (size_t end; (end = text.find('\n')) != std::string_view::npos; text.remove_prefix(end + 1))
     if (auto line = ParseLine(text.substr(0, end))) take(*line);
 }
@@ -53,20 +54,35 @@ std::string VersionRecordLine(std::string_view versionName, int64_t replaced,
 
 VersionRecord ReadVersionRecord(std::string_view text) {
   VersionRecord record;
-  ForEachLine(text, [&](const RecordLine& line) { record[FoldCase(line.name)] = line.replaced; });
+  ForEachWholeLine(text,
+                   [&](const RecordLine& line) { record[FoldCase(line.name)] = line.replaced; });
   return record;
 }
 
 VersionHashes ReadVersionHashes(std::string_view text) {
   VersionHashes hashes;
   // The last line of a name holds, with or without a hash.
-  ForEachLine(text, [&](const RecordLine& line) {
+  ForEachWholeLine(text, [&](const RecordLine& line) {
     if (line.content)
       hashes[FoldCase(line.name)] = *line.content;
     else
       hashes.erase(FoldCase(line.name));
   });
   return hashes;
+}
+
+std::vector<std::pair<std::string, int64_t>> ReadVersionRecordLines(std::string_view text) {
+  std::vector<std::pair<std::string, int64_t>> lines;
+  std::unordered_map<std::string, size_t> at;  // by folded name: its place in lines
+  ForEachWholeLine(text, [&](const RecordLine& line) {
+    auto [it, added] = at.emplace(FoldCase(line.name), lines.size());
+    if (added) {
+      lines.emplace_back(line.name, line.replaced);
+      return;
+    }
+    lines[it->second] = {std::string(line.name), line.replaced};
+  });
+  return lines;
 }
 
 }  // namespace tv

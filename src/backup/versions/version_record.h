@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "backup/verify/content_hash.h"
 
@@ -35,5 +37,9 @@ VersionRecord ReadVersionRecord(std::string_view text);
 // What each recorded version holds, by its file name case folded, where its line tells it.
 using VersionHashes = std::unordered_map<std::string, ContentHash>;
 VersionHashes ReadVersionHashes(std::string_view text);
+
+// The same, each version once under its name as written (its last line holds), in the order
+// first recorded: what the Restore window shows before it has listed the versions.
+std::vector<std::pair<std::string, int64_t>> ReadVersionRecordLines(std::string_view text);
 
 }  // namespace tv
