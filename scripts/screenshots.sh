@@ -3,7 +3,7 @@
 # the settings dialog with its Leave out dialog, the folder picker, the About box, the tray monitor,
 # the progress window of a backup, the Restore window and the Backup history window, at 100%
 # (name.png) and at 150% (name-150.png: 144 pixels per inch). `scripts/screenshots.sh restore` or
-# `scripts/screenshots.sh history` retakes only that window's; `scripts/screenshots.sh setup` only
+# `scripts/screenshots.sh history` (or `verify`, the Verify backup dialog) retakes only that window's; `scripts/screenshots.sh setup` only
 # the folder list (empty, then set up) and settings. Uses the build in $TESSVALE_BUILD (default
 # build/win); leave DISPLAY unset for a
 # private Xvfb.
@@ -161,8 +161,24 @@ def shoot_history(dpi):
         shoot(s, window, "history")
 
 
+def shoot_verify(dpi):
+    with scaled_session(dpi) as s:
+        s.set_settings(backup_path=r"C:\Backup", mode=1, folders=[r"C:\Data"])
+        s.start()
+        main = handle_of(s, lambda cls, title: cls == "#32770" and title == "Tessvale")
+        s.driver("command", main, 703)  # File > Verify backup...
+        verify = s.wait_window("Verify backup@#32770")
+        shoot(s, verify, "verify")
+        s.driver("click", verify, 2)
+        s.driver("gone", "Verify backup@#32770")
+
+
 def shoot_all(dpi):
     only = os.environ.get("ONLY")
+    if only in ("", "verify"):
+        shoot_verify(dpi)
+    if only == "verify":
+        return
     if only == "setup":
         shoot_setup(dpi)
         return

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "backup/medium/medium_times.h"
+#include "backup/verify/content_hash.h"
 #include "paths/paths.h"
 
 namespace tv {
@@ -76,6 +77,17 @@ class BackupFileSystem {
   // as it was.
   virtual FsResult CopyFileAtomically(const std::string& source, const std::string& target,
                                       const std::string& versionFolder) = 0;
+  // The same, and content receives what the new copy holds, hashed from the bytes as they were
+  // read (none where the file system does not hash). Where what the copy being replaced holds is
+  // known, the versions record keeps it for its version.
+  virtual FsResult CopyFileKeepingContent(const std::string& source, const std::string& target,
+                                          const std::string& versionFolder,
+                                          const std::optional<ContentHash>& replaced,
+                                          std::optional<ContentHash>& content) {
+    (void)replaced;
+    content.reset();
+    return CopyFileAtomically(source, target, versionFolder);
+  }
   virtual FolderIdentity Identify(const std::string& path) = 0;
   // What the medium holding the backup folder keeps of modification times, learned by trying.
   virtual MediumTimes LearnTimes(const std::string& backupFolder) = 0;

@@ -143,8 +143,14 @@ bool TakeField(HistoryRecord& record, std::string_view key, const std::string& v
     return n.has_value();
   };
   if (key == "kind") {
-    if (value != "pass" && value != "restore") return false;
-    record.kind = value == "pass" ? HistoryKind::Pass : HistoryKind::Restore;
+    if (value == "pass")
+      record.kind = HistoryKind::Pass;
+    else if (value == "restore")
+      record.kind = HistoryKind::Restore;
+    else if (value == "verify")
+      record.kind = HistoryKind::Verify;
+    else
+      return false;
   } else if (key == "started") {
     return number(record.started);
   } else if (key == "finished") {
@@ -194,7 +200,9 @@ std::string_view OutcomeWord(HistoryOutcome outcome) { return ToWord(kOutcomes, 
 
 std::string EncodeRecord(const HistoryRecord& r) {
   Fields fields;
-  fields.Add("kind", r.kind == HistoryKind::Pass ? "pass" : "restore");
+  fields.Add("kind", r.kind == HistoryKind::Pass      ? "pass"
+                     : r.kind == HistoryKind::Restore ? "restore"
+                                                      : "verify");
   fields.Add("started", r.started);
   fields.Add("finished", r.finished);
   fields.Add("mode", static_cast<int64_t>(r.mode));

@@ -22,7 +22,8 @@
 
 namespace tv {
 
-enum class HistoryKind { Pass, Restore };
+// A verification reads the backup back: it is no pass, and says nothing of what was backed up.
+enum class HistoryKind { Pass, Restore, Verify };
 
 // How a pass or a restore ended.
 enum class HistoryOutcome {

@@ -73,4 +73,27 @@ HistoryRecord RestoreHistoryRecord(const RestoreReport& report, const std::strin
   return r;
 }
 
+HistoryRecord VerifyHistoryRecord(const VerifyReport& report, BackupMode mode,
+                                  const ErrorTextFunction& errorText) {
+  HistoryRecord r;
+  r.kind = HistoryKind::Verify;
+  r.started = report.started;
+  r.finished = report.finished;
+  r.mode = mode;
+  r.cause = PassCause::Other;
+  r.full = report.compareContents;  // the sources compared too
+  r.backupFolder = report.backupFolder;
+  r.filesSeen = report.copiesChecked + report.versionsChecked;
+  r.failures = static_cast<int64_t>(report.findings.size());
+  r.outcome = report.backupFolderMissing ? HistoryOutcome::BackupFolderMissing
+              : report.stopped           ? HistoryOutcome::Stopped
+              : report.DamageFound()     ? HistoryOutcome::WithFailures
+                                         : HistoryOutcome::Complete;
+  if (report.stopped) r.stopReason = "the verification was stopped";
+  std::vector<std::string> lines = VerifyLogLines(report, "", errorText);
+  for (size_t i = 1; i < lines.size() && r.firstFailures.size() < kHistoryFailures; ++i)
+    r.firstFailures.push_back(lines[i]);
+  return r;
+}
+
 }  // namespace tv

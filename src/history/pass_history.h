@@ -5,6 +5,7 @@
 #include "backup/pass/pass_log.h"
 #include "backup/pass/pass_report.h"
 #include "backup/restore/restore_run.h"
+#include "backup/verify/verify_run.h"
 #include "history/history.h"
 
 namespace tv {
@@ -18,5 +19,10 @@ HistoryOutcome PassOutcome(const PassReport& report);
 
 HistoryRecord RestoreHistoryRecord(const RestoreReport& report, const std::string& backupFolder,
                                    BackupMode mode, const ErrorTextFunction& errorText);
+
+// A verification: what it checked, and what it found as failures (its findings as the log words
+// them). Damage found is "with failures"; it never counts as a pass.
+HistoryRecord VerifyHistoryRecord(const VerifyReport& report, BackupMode mode,
+                                  const ErrorTextFunction& errorText);
 
 }  // namespace tv

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "backup/pass/pass_log_win.h"
+#include "backup/verify/verify_job_win.h"
 #include "common/instance_names.h"
 #include "history/backup_state.h"
 #include "history/pass_history.h"
@@ -19,6 +20,7 @@
 #include "tray/tray_balloon_win.h"
 #include "ui/backup_window_win.h"
 #include "ui/folder_list.h"
+#include "ui/verify_dialog_win.h"
 #include "web/web_links.h"
 
 namespace tv {
@@ -39,6 +41,10 @@ Application::Application(const ProgramIdentity& identity)
       historyWindow_(identity_.title, windows_) {
   monitor_.SetRestoreFilesHandler([this] { restore_.Show(); });
   monitor_.SetHistoryHandler([this] { historyWindow_.Show(); });
+  folderList_.SetVerifyHandler([this](bool compareContents) { VerifyFromWindow(compareContents); });
+  monitor_.SetVerifyHandler([this] {
+    if (bool full = false; ShowVerifyDialog(nullptr, full)) VerifyFromWindow(full);
+  });
   runner_.SetPassRecorder([this](const PassReport& report) { RecordPass(report); });
   // A pass found the backup folder under another letter, or gave it its id: stored at once.
   runner_.SetBackupFolderFoundHandler([this](const BackupFolderFound& found) {
@@ -78,6 +84,12 @@ void Application::Start(std::string_view arguments) {
                                 settings_.Snapshot().backUpMark.label));
       });
       runner_.RunBackup(PassCause::Logon);
+      return;
+    case StartAction::RunVerify:
+      // The process ends with the verification, with its exit code, after one balloon.
+      RunVerify(request.compareContents, [this](const VerifyReport& report) {
+        EndProcess(EndVerify(report, identity_.title));
+      });
       return;
     case StartAction::LeavePassToMonitor:
       PostToMonitor(kRunPassMessage);
@@ -131,6 +143,28 @@ void Application::BackUpNow() {
     });
   }
   runner_.RunBackup(PassCause::BackUpNow);
+}
+
+// A verification on the runner's queue; told in the log by the job, in the history here, and
+// then to whoever asked.
+void Application::RunVerify(bool compareContents, std::function<void(const VerifyReport&)> told) {
+  SettingsRecord settings = settings_.Snapshot();
+  runner_.RunJob(std::make_unique<VerifyJob>(
+      settings.backUpPath, settings.backUpMark, compareContents,
+      [this, mode = settings.backUpType, told = std::move(told)](const VerifyReport& report) {
+        history_.Add(VerifyHistoryRecord(report, mode, win::SystemErrorText));
+        told(report);
+      }));
+}
+
+// From the folder list's File menu: what it found is told in a message when it ends.
+void Application::VerifyFromWindow(bool compareContents) {
+  RunVerify(compareContents, [this](const VerifyReport& report) {
+    std::string text = VerifyNoticeText(report);
+    if (report.stopped) return;  // the program is ending, or was told to stop
+    win::ShowMessage(nullptr, text.empty() ? VerifyAllGoodText(report) : text, identity_.title,
+                     MB_OK | (text.empty() ? MB_ICONINFORMATION : MB_ICONWARNING));
+  });
 }
 
 void Application::RecordPass(const PassReport& report) {

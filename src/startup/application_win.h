@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "backup/pass/backup_runner_win.h"
+#include "backup/verify/verify_run.h"
 #include "common/identity.h"
 #include "history/history.h"
 #include "history/history_file_win.h"
@@ -37,6 +38,8 @@ class Application {
  private:
   // /a:FOLDER: the folder appended to the saved list.
   void AddFolder(const std::string& folder);
+  void RunVerify(bool compareContents, std::function<void(const VerifyReport&)> told);
+  void VerifyFromWindow(bool compareContents);
   // Close in the folder list saved the settings: the monitor takes them, and the program ends
   // unless the monitor is open.
   void FolderListSaved();

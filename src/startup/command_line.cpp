@@ -45,6 +45,8 @@ StartRequest ParseCommandLine(std::string_view arguments) {
   if (lower == "/restore") return {StartKind::Restore, {}};
   if (lower.starts_with("/restore:")) return {StartKind::Restore, trimmed.substr(9)};
   if (lower == "/history") return {StartKind::History, {}};
+  if (lower == "/verify") return {StartKind::Verify, {}};
+  if (lower == "/verify:full") return {StartKind::Verify, {}, true};
   if (lower.starts_with("/a:"))
     return {StartKind::AddFolder, WithoutQuotes(TrimBlanks(std::string_view(trimmed).substr(3)))};
   return {StartKind::Interactive, {}};

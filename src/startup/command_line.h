@@ -5,7 +5,7 @@
 
 namespace tv {
 
-enum class StartKind { Interactive, AddFolder, Logon, Restore, History };
+enum class StartKind { Interactive, AddFolder, Logon, Restore, History, Verify };
 
 struct StartRequest {
   StartKind kind = StartKind::Interactive;
@@ -13,6 +13,8 @@ struct StartRequest {
   // pair of quotes around it (a launcher may quote a path, and a pasted one may keep blanks). For
   // Restore: the file or folder to open at, when one follows "/restore:".
   std::string folder;
+  // For Verify ("/verify:full"): the sources are read and compared too.
+  bool compareContents = false;
 };
 
 // The argument text after the executable's name, quoted or not, and the blanks after it.

@@ -14,6 +14,8 @@ StartPlan PlanStart(StartKind kind, BackupMode mode, bool monitorRunning) {
       return {StartAction::ShowRestore, true, false};
     case StartKind::History:
       return {StartAction::ShowHistory, true, false};
+    case StartKind::Verify:
+      return {StartAction::RunVerify, false, false};
     case StartKind::Logon:
       break;
   }

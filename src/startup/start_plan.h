@@ -12,6 +12,7 @@ enum class StartAction {
   AddFolder,           // the /a: start
   ShowRestore,         // the /restore start: the Restore window, allowed beside a monitor
   ShowHistory,         // the /history start: the Backup history window, allowed beside a monitor
+  RunVerify,           // /verify: one verification, then an end with its exit code
   RunQuickPass,        // Quick /b: one pass, then an immediate end
   LeavePassToMonitor,  // Quick /b while a monitor runs: it is asked for one pass; end
   ShowMonitor,         // /b in Schedule or Immediately mode

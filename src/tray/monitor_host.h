@@ -42,6 +42,8 @@ class MonitorHost {
   }
   // What "Backup history..." does (the icon's menu and the window's system menu).
   void SetHistoryHandler(std::function<void()> onHistory) { onHistory_ = std::move(onHistory); }
+  // What "Verify backup..." in the icon's menu does.
+  void SetVerifyHandler(std::function<void()> onVerify) { onVerify_ = std::move(onVerify); }
   // The process is about to end: the icon must not stay behind in the notification area.
   void RemoveIcon();
 
@@ -56,6 +58,7 @@ class MonitorHost {
   std::function<void()> onConfigure_;
   std::function<void()> onRestoreFiles_;
   std::function<void()> onHistory_;
+  std::function<void()> onVerify_;
   std::unique_ptr<MonitorWindow> window_;
 };
 

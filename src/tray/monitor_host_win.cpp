@@ -24,6 +24,7 @@ void MonitorHost::Show() {
                                             windows_, onConfigure_);
   window_->SetRestoreFilesHandler(onRestoreFiles_);
   window_->SetHistoryHandler(onHistory_);
+  window_->SetVerifyHandler(onVerify_);
   window_->Open();
 }
 

@@ -249,6 +249,9 @@ void MonitorWindow::AddCommands() {
   commands_.Add({IDM_POPUP_HISTORY}, [this] {
     if (onHistory_) onHistory_();
   });
+  commands_.Add({IDM_POPUP_VERIFY}, [this] {
+    if (onVerify_) onVerify_();
+  });
 }
 
 // The icon stays while the window is shown: a balloon meanwhile is not lost with it.

@@ -59,6 +59,7 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
     onRestoreFiles_ = std::move(handler);
   }
   void SetHistoryHandler(std::function<void()> handler) { onHistory_ = std::move(handler); }
+  void SetVerifyHandler(std::function<void()> handler) { onVerify_ = std::move(handler); }
   void Open();
   void RemoveIcon() { RemoveFromTray(); }
   bool ShellNotifyRegistered() const { return watch_.ShellNotifyRegistered(); }
@@ -129,7 +130,8 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   std::function<void()> onConfigure_;
   std::function<void()> onRestoreFiles_;
   std::function<void()> onHistory_;
-  win::UniqueWindow owner_;  // hidden: an owned window stays out of the taskbar
+  std::function<void()> onVerify_;  // the icon's "Verify backup..."
+  win::UniqueWindow owner_;         // hidden: an owned window stays out of the taskbar
   MonitorLogic monitor_;
   MonitorIcon icon_;
   ChangeWatch watch_;

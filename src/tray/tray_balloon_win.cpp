@@ -26,7 +26,7 @@ std::string OutcomeTip(const std::string& title, const PassReport* report) {
 // it is tried again until it is, or until the notice's time is up.
 class QuickNotice {
  public:
-  QuickNotice(const PassReport& report, const std::string& title, const std::string& text) {
+  QuickNotice(const std::string& tip, const std::string& title, const std::string& text) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = Proc;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -35,7 +35,7 @@ class QuickNotice {
     window_.reset(CreateWindowExW(0, kQuickNoticeClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                   wc.hInstance, this));
     icon_.Attach(window_.get(), window_.get(), kQuickIconMessage, [this] { window_.reset(); });
-    icon_.SetTip([tip = win::Widen(OutcomeTip(title, &report))] { return tip; });
+    icon_.SetTip([tip = win::Widen(tip)] { return tip; });
     icon_.SetAddedExtras(
         [title, text](NOTIFYICONDATAW& data) { AddWarningBalloon(data, title, text); });
     // The balloon gets its whole time from the moment the icon is there (again, after a shell
@@ -130,8 +130,14 @@ int EndQuickPass(const PassReport& report, const std::string& title, const std::
                                      DriveReturn::NextStart);
   if (!overdueText.empty())
     text = overdueText + "\n" + (text.empty() ? "Click here to see the log." : text);
-  if (!text.empty() && !report.stopped) QuickNotice(report, title, text).Run();
+  if (!text.empty() && !report.stopped) QuickNotice(OutcomeTip(title, &report), title, text).Run();
   return PassExitCode(report);
+}
+
+int EndVerify(const VerifyReport& report, const std::string& title) {
+  std::string text = VerifyNoticeText(report);
+  if (!text.empty() && !report.stopped) QuickNotice(title, title, text).Run();
+  return VerifyExitCode(report);
 }
 
 }  // namespace tv

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "backup/pass/pass_report.h"
+#include "backup/verify/verify_run.h"
 #include "tray/pass_notice.h"
 
 namespace tv {
@@ -23,6 +24,10 @@ void AddWarningBalloon(NOTIFYICONDATAW& data, const std::string& title, const st
 // A backup drive not connected is named by its stored label (driveLabel).
 int EndQuickPass(const PassReport& report, const std::string& title,
                  const std::string& overdueText = {}, const std::string& driveLabel = {});
+
+// The end of /verify: what it found told by the same balloon (nothing when all was good). Returns
+// the process's exit code.
+int EndVerify(const VerifyReport& report, const std::string& title);
 
 // How long the Quick mode's icon stays at most.
 inline constexpr UINT kQuickNoticeMs = 15000;

@@ -19,5 +19,6 @@
 // of 16.
 #define IDM_POPUP_RESTOREFILES 432
 #define IDM_POPUP_SHOWLOG 433
+#define IDM_POPUP_VERIFY 434
 // "Backup history...": in both menus too.
 #define IDM_POPUP_HISTORY 448

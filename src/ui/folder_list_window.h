@@ -34,6 +34,10 @@ class FolderListWindow {
 
   // ShowTessvaleMain: shows the window, modeless; brings it to the front when already open.
   void Show();
+  // File > Verify backup...: told once its dialog's Start was chosen, with the dialog's choice.
+  void SetVerifyHandler(std::function<void(bool compareContents)> handler) {
+    onVerify_ = std::move(handler);
+  }
 
  private:
   const ProgramIdentity& identity_;
@@ -43,7 +47,8 @@ class FolderListWindow {
   std::function<void()> onRestore_;    // File > Restore files...
   std::function<void()> onBackUpNow_;  // Back up now, after the edits were saved
   std::function<void()> onHistory_;    // File > Backup history...
-  TessvaleMain* open_ = nullptr;       // the window deletes itself when it is destroyed
+  std::function<void(bool)> onVerify_;
+  TessvaleMain* open_ = nullptr;  // the window deletes itself when it is destroyed
 };
 
 }  // namespace tv

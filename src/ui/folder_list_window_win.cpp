@@ -22,6 +22,7 @@
 #include "ui/settings_dialog_win.h"
 #include "ui/ui_api_win.h"
 #include "ui/ui_ids.h"
+#include "ui/verify_dialog_win.h"
 #include "web/web_links.h"
 
 namespace tv {
@@ -58,7 +59,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
   TessvaleMain(const ProgramIdentity& identity, SettingsService& settings, win::AppWindows& windows,
                std::function<void()> onSaved, std::function<void()> onGone,
                std::function<void()> onRestore, std::function<void()> onBackUpNow,
-               std::function<void()> onHistory)
+               std::function<void()> onHistory, std::function<void(bool)> onVerify)
       : identity_(identity),
         settings_(settings),
         edited_(settings.Snapshot()),
@@ -68,6 +69,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
         onRestore_(std::move(onRestore)),
         onBackUpNow_(std::move(onBackUpNow)),
         onHistory_(std::move(onHistory)),
+        onVerify_(std::move(onVerify)),
         list_(edited_.folderList) {}
 
   HWND Window() const { return hwnd_; }
@@ -126,6 +128,9 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
         return TRUE;
       case IDM_mnu_File_History:
         if (onHistory_) onHistory_();
+        return TRUE;
+      case IDM_mnu_File_Verify:
+        if (bool full = false; onVerify_ && ShowVerifyDialog(hwnd_, full)) onVerify_(full);
         return TRUE;
       case IDM_mnu_Folder_Add:
         mnu_Folder_AddClick();
@@ -320,6 +325,7 @@ class TessvaleMain : public win::DialogWindow<TessvaleMain> {
   std::function<void()> onRestore_;
   std::function<void()> onBackUpNow_;
   std::function<void()> onHistory_;
+  std::function<void(bool)> onVerify_;
   FolderListModel list_;
 };
 
@@ -330,7 +336,7 @@ void FolderListWindow::Show() {
   }
   auto window = std::make_unique<TessvaleMain>(
       identity_, settings_, windows_, onSaved_, [this] { open_ = nullptr; }, onRestore_,
-      onBackUpNow_, onHistory_);
+      onBackUpNow_, onHistory_, onVerify_);
   if (ui::OpenModeless(IDD_TESSVALEMAIN, TessvaleMain::DialogProc, window.get()))
     open_ = window.release();
 }

@@ -107,6 +107,17 @@ std::vector<std::string> RestoreDetails(const HistoryRecord& r, const LocalTimeF
   return lines;
 }
 
+std::vector<std::string> VerifyDetails(const HistoryRecord& r, const LocalTimeFunction& local) {
+  std::vector<std::string> lines{
+      std::string(r.full ? "Verification comparing contents" : "Verification") + ", started " +
+          FormatClockTime(local(r.started)) + "; took " + DurationText(Took(r)) + ".",
+      "The backup folder: " + r.backupFolder,
+      Counted(r.filesSeen, "file", "files") + " checked, " +
+          Counted(r.failures, "finding", "findings") + "."};
+  if (r.outcome == HistoryOutcome::Stopped) lines.push_back("Stopped before its end.");
+  return lines;
+}
+
 }  // namespace
 
 std::string DurationText(int64_t seconds) {
@@ -118,6 +129,18 @@ std::string DurationText(int64_t seconds) {
 }
 
 std::string OutcomeText(const HistoryRecord& record) {
+  if (record.kind == HistoryKind::Verify) {
+    switch (record.outcome) {
+      case HistoryOutcome::Complete:
+        return "Verify: all good";
+      case HistoryOutcome::WithFailures:
+        return "Verify: damage found";
+      case HistoryOutcome::Stopped:
+        return "Verify: stopped";
+      case HistoryOutcome::BackupFolderMissing:
+        return "Verify: backup folder missing";
+    }
+  }
   if (record.kind == HistoryKind::Restore) {
     switch (record.outcome) {
       case HistoryOutcome::Complete:
@@ -163,9 +186,10 @@ std::vector<HistoryRow> HistoryRows(const std::vector<HistoryRecord>& records,
 
 std::vector<std::string> HistoryDetails(const HistoryRecord& record,
                                         const LocalTimeFunction& local) {
-  std::vector<std::string> lines = record.kind == HistoryKind::Restore
-                                       ? RestoreDetails(record, local)
-                                       : PassDetails(record, local);
+  std::vector<std::string> lines =
+      record.kind == HistoryKind::Restore  ? RestoreDetails(record, local)
+      : record.kind == HistoryKind::Verify ? VerifyDetails(record, local)
+                                           : PassDetails(record, local);
   if (record.firstFailures.empty()) return lines;
   lines.push_back(record.failures > static_cast<int64_t>(record.firstFailures.size())
                       ? "The first " + std::to_string(record.firstFailures.size()) + " of " +

@@ -114,3 +114,10 @@
 #define IDC_HISTORY_DETAILS 785
 #define IDC_HISTORY_OPENLOG 786
 #define IDC_HISTORY_CLOSE IDCANCEL  // Esc closes
+
+// The folder list window's "Verify backup..." menu item, and the verify dialog (790-799).
+#define IDM_mnu_File_Verify 703
+#define IDD_VERIFY 790
+#define IDC_VERIFY_TEXT 791
+#define IDC_VERIFY_COMPARE 792
+#define IDC_VERIFY_COMPAREHELP 793

@@ -11,9 +11,9 @@ from tvlib import Session, main, to_windows, wait_until
 MONITOR = "Tessvale@#32770"
 LABEL, PAUSE, BACK_TO_TRAY = 402, 403, 407
 # The pop-up menu's items, top to bottom.
-(RESTORE, MENU_RESTORE_FILES, MENU_SHOW_LOG, MENU_CONFIGURE, MENU_BACK_UP_NOW, MENU_PAUSE,
- MENU_EXIT) = range(7)
-MENU_ITEMS = 7
+(RESTORE, MENU_RESTORE_FILES, MENU_HISTORY, MENU_SHOW_LOG, MENU_VERIFY, MENU_CONFIGURE,
+ MENU_BACK_UP_NOW, MENU_PAUSE, MENU_EXIT) = range(9)
+MENU_ITEMS = 9
 COUNTDOWN = re.compile(r"^Next backup in (1 minute and 0 seconds|[1-5]?[0-9] seconds?)\.$")
 WATCHING = "Watching folders and backing up as soon as their content changes."
 

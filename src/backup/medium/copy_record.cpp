@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "backup/medium/stamp_compare.h"
 #include "common/text.h"
 
 namespace tv {
@@ -9,8 +10,10 @@ namespace tv {
 namespace {
 
 // The format's name and version: a record of another format is no record. The first format
-// held the names folded; it is still read, its names as their keys.
-constexpr std::string_view kMagic = "TVCOPYR2";
+// held the names folded; it is still read, its names as their keys. The second is this one
+// without the copies' contents.
+constexpr std::string_view kMagic = "TVCOPYR3";
+constexpr std::string_view kWithoutContentsMagic = "TVCOPYR2";
 constexpr std::string_view kFoldedMagic = "TVCOPYR1";
 
 class Writer {
@@ -133,13 +136,49 @@ std::string SerializeCopyRecord(const CopyRecord& record) {
   }
   out.Number(record.listAgain.size());
   for (const auto& folder : record.listAgain) out.Text(record.FolderAsWritten(folder));
+  out.Number(record.contents.size());
+  for (const auto& [folder, files] : record.contents) {
+    out.Text(folder);
+    out.Number(files.size());
+    for (const auto& [name, content] : files) {
+      out.Text(name);
+      out.Number(content.stamp.size);
+      out.Number(static_cast<uint64_t>(content.stamp.modified));
+      out.Number(content.hash.high);
+      out.Number(content.hash.low);
+    }
+  }
   return out.Finish();
 }
+
+namespace {
+
+bool ReadContents(Reader& in, CopyRecordVisitor& visitor) {
+  uint64_t folders;
+  if (!in.Count(folders, 16)) return false;
+  for (uint64_t f = 0; f < folders; ++f) {
+    std::string_view folder;
+    uint64_t files;
+    if (!in.Text(folder) || !in.Count(files, 40)) return false;
+    for (uint64_t i = 0; i < files; ++i) {
+      std::string_view name;
+      RecordedContent content;
+      if (!in.Text(name) || !in.Number(content.stamp.size) || !in.Signed(content.stamp.modified) ||
+          !in.Number(content.hash.high) || !in.Number(content.hash.low))
+        return false;
+      visitor.Content(folder, name, content);
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 bool ReadCopyRecord(std::string_view bytes, CopyRecord& header, CopyRecordVisitor& visitor) {
   if (bytes.size() < kMagic.size() + 8) return false;
   bool folded = bytes.starts_with(kFoldedMagic);
-  if (!folded && !bytes.starts_with(kMagic)) return false;
+  bool withContents = bytes.starts_with(kMagic);
+  if (!folded && !withContents && !bytes.starts_with(kWithoutContentsMagic)) return false;
   std::string_view body = bytes.substr(0, bytes.size() - 8);
   uint64_t sum;
   if (!Reader(bytes.substr(body.size())).Number(sum) || sum != HashBytes(body)) return false;
@@ -175,6 +214,7 @@ bool ReadCopyRecord(std::string_view bytes, CopyRecord& header, CopyRecordVisito
     if (!in.Text(folder)) return false;
     visitor.ListAgain(folder);
   }
+  if (withContents && !ReadContents(in, visitor)) return false;
   return in.AtEnd();
 }
 
@@ -199,6 +239,10 @@ class RecordBuilder : public CopyRecordVisitor {
     entries_->emplace(std::move(key), stamp);
   }
   void ListAgain(std::string_view folder) override { record_.listAgain.insert(Key(folder)); }
+  void Content(std::string_view folder, std::string_view name,
+               const RecordedContent& content) override {
+    record_.contents[std::string(folder)][std::string(name)] = content;
+  }
 
  private:
   std::string Key(std::string_view name) const {
@@ -250,8 +294,12 @@ void PassRecord::Open(const CopyRecordScope& scope, const std::string& backupFol
     record_ = std::move(*stored);
     return;
   }
-  // Started afresh: only what this pass sees goes in.
+  // Started afresh: only what this pass sees goes in. What the copies hold stays known while the
+  // record is this backup folder's, whatever else changed.
   record_ = {};
+  if (stored && stored->scope.volume == scope.volume && stored->scope.index == scope.index &&
+      stored->scope.folder == scope.folder)
+    record_.contents = std::move(stored->contents);
   record_.scope = scope;
   record_.verifiedSince = store_.Now();
 }
@@ -304,9 +352,13 @@ void PassRecord::Listed(const std::string& copyFolder) {
 }
 
 void PassRecord::Verified(const std::string& copyFolder, std::string_view name,
-                          const FileStamp& stamp) {
+                          const FileStamp& stamp, const std::optional<ContentHash>& content) {
   std::lock_guard lock(mutex_);
   if (!open_) return;
+  if (content) {
+    record_.contents[Key(copyFolder)][FoldCase(name)] = {stamp, *content};
+    changed_ = true;
+  }
   // A folder not listed in this pass is not known to exist: its entries would say nothing.
   std::string key = Key(copyFolder);
   auto folder = record_.folders.find(key);
@@ -315,6 +367,18 @@ void PassRecord::Verified(const std::string& copyFolder, std::string_view name,
   record_.Spell(CopyRecord::SpellingKey(key, nameKey), nameKey, name);
   folder->second[std::move(nameKey)] = stamp;
   changed_ = true;
+}
+
+std::optional<ContentHash> PassRecord::ContentOf(const std::string& copyFolder,
+                                                 std::string_view name, const FileStamp& copyStamp,
+                                                 const MediumTimes& medium) const {
+  std::lock_guard lock(mutex_);
+  auto folder = record_.contents.find(Key(copyFolder));
+  if (folder == record_.contents.end()) return std::nullopt;
+  auto entry = folder->second.find(FoldCase(name));
+  if (entry == folder->second.end() || !SameVersion(entry->second.stamp, copyStamp, medium))
+    return std::nullopt;
+  return entry->second.hash;
 }
 
 void PassRecord::WillCopy(const std::string& copyFolder) {

@@ -10,6 +10,11 @@
 // another folder or judged by other rules costs one full listing. An entry is added only once its
 // copy is complete and in place, and the stored record is dropped before a pass writes its first
 // copy, so a pass cut short leaves no record that claims a copy it did not finish.
+//
+// Beside the stamps it keeps what each copy holds (its content hash, taken as the copy was made),
+// which the verification reads copies back against. That part is not a guess to be dropped: it is
+// carried from record to record for as long as the record is the same backup folder's, whether or
+// not the stamps are trusted.
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -21,6 +26,7 @@
 
 #include "backup/file_system.h"
 #include "backup/medium/medium_times.h"
+#include "backup/verify/content_hash.h"
 
 namespace tv {
 
@@ -45,6 +51,15 @@ struct CopyRecordScope {
 // Source stamps by file name (case folded).
 using RecordedFolder = std::unordered_map<std::string, FileStamp>;
 
+// What one copy holds: the source stamp it was made from and the hash of its bytes.
+struct RecordedContent {
+  FileStamp stamp;
+  ContentHash hash;
+  bool operator==(const RecordedContent&) const = default;
+};
+// By file name (case folded).
+using RecordedContents = std::unordered_map<std::string, RecordedContent>;
+
 struct CopyRecord {
   CopyRecordScope scope;
   std::string passId;  // as the marker held it when the record was written
@@ -60,6 +75,10 @@ struct CopyRecord {
   // but a pass lists them once more, since a copy placed may leave a temporary file the medium
   // removes only later.
   std::unordered_set<std::string> listAgain;
+  // What the copies hold, by copy folder and file name (both case folded): every copy made since
+  // contents were kept, also those whose source is gone, until a verification finds the copy
+  // missing.
+  std::unordered_map<std::string, RecordedContents> contents;
 
   static std::string SpellingKey(std::string_view folder, std::string_view name);
   // A folder's path and a file's name as written.
@@ -76,7 +95,8 @@ uint64_t HashBytes(std::string_view bytes, uint64_t hash = kHashStart);
 
 // The record as stored: a versioned header, the entries and a checksum over them.
 std::string SerializeCopyRecord(const CopyRecord& record);
-// None for anything that is not a whole record: damaged, cut short, another format.
+// None for anything that is not a whole record: damaged, cut short, another format. Records of
+// the formats before contents were kept load, with none.
 std::optional<CopyRecord> ParseCopyRecord(std::string_view bytes);
 
 // A stored record told as it is read, without the maps a pass needs: its header, then each
@@ -90,6 +110,9 @@ class CopyRecordVisitor {
   virtual void Folder(std::string_view folder, size_t files) = 0;
   virtual void Copy(std::string_view name, const FileStamp& stamp) = 0;
   virtual void ListAgain(std::string_view folder) = 0;
+  // Last, what each copy holds (folder and name case folded), where the record tells it.
+  virtual void Content(std::string_view /*folder*/, std::string_view /*name*/,
+                       const RecordedContent& /*content*/) {}
 };
 // False for anything that is not a whole record, or when the visitor read no further than the
 // header; the visitor may then have been told part of it. header gets the record without its
@@ -144,7 +167,13 @@ class PassRecord {
   void Listed(const std::string& copyFolder);
   // The copy of name in copyFolder is up to date with the source's stamp (found so, or a copy
   // of that version complete and in place).
-  void Verified(const std::string& copyFolder, std::string_view name, const FileStamp& stamp);
+  // With a hash: the copy was made in this pass and holds those bytes.
+  void Verified(const std::string& copyFolder, std::string_view name, const FileStamp& stamp,
+                const std::optional<ContentHash>& content = std::nullopt);
+  // What the copy of name in copyFolder held when made, as long as it is that copy: the one made
+  // from a source of this stamp.
+  std::optional<ContentHash> ContentOf(const std::string& copyFolder, std::string_view name,
+                                       const FileStamp& copyStamp, const MediumTimes& medium) const;
   // Called before each copy is started: the first one drops the stored record, so that a pass
   // cut short leaves none that could claim the copy; the folder is listed again by the next
   // pass (a copy placed may leave a temporary file the medium removes only later).

@@ -174,6 +174,15 @@ win::UniqueHandle WinFileSystem::CreateTemporaryFile(const std::wstring& folder,
 
 FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std::string& target,
                                            const std::string& versionFolder) {
+  std::optional<ContentHash> content;
+  return CopyFileKeepingContent(source, target, versionFolder, std::nullopt, content);
+}
+
+FsResult WinFileSystem::CopyFileKeepingContent(const std::string& source, const std::string& target,
+                                               const std::string& versionFolder,
+                                               const std::optional<ContentHash>& replaced,
+                                               std::optional<ContentHash>& content) {
+  content.reset();
   std::wstring to = win::ExtendedPath(target);
   // Other programs may go on writing, renaming and deleting the source meanwhile: a copy must
   // never make a user's save fail. The stamps read before and after catch a change.
@@ -193,6 +202,8 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   std::vector<char> block(static_cast<size_t>(std::clamp<uint64_t>(before.size, 4096, kMaxBlock)));
   FsResult result;
   uint64_t total = 0;
+  // What the copy holds is learned in the same read: a copy is never read twice for it.
+  ContentHasher hasher;
   for (;;) {
     DWORD read = 0, written = 0;
     if (!ReadFile(from.get(), block.data(), static_cast<DWORD>(block.size()), &read, nullptr)) {
@@ -201,6 +212,7 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
     }
     if (read == 0) break;
     OnBlockRead(source);
+    hasher.Add(block.data(), read);
     bool wrote = WriteFile(copy.get(), block.data(), read, &written, nullptr);
     if (!wrote || written != read) {
       // Refused at the 4 GB mark: a medium whose name did not give it away (Wine calls FAT NTFS).
@@ -229,7 +241,7 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
         [&]() -> uint32_t {
           OnCopyStep(CopyStep::Written);
           if (versionFolder.empty()) return 0;
-          result = KeepAsVersion(to, versionFolder, kept);
+          result = KeepAsVersion(to, versionFolder, kept, replaced);
           if (!result.ok()) return result.error ? result.error : ERROR_ACCESS_DENIED;
           OnCopyStep(CopyStep::VersionKept);
           return 0;
@@ -268,6 +280,7 @@ FsResult WinFileSystem::CopyFileAtomically(const std::string& source, const std:
   }
   OnCopyStep(CopyStep::Placed);
   result.versionKept = !kept.empty();
+  content = hasher.Result();
   return result;
 }
 

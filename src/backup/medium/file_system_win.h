@@ -31,6 +31,10 @@ class WinFileSystem : public BackupFileSystem {
   // version folder, the target it replaces is kept there first (KeepAsVersion).
   FsResult CopyFileAtomically(const std::string& source, const std::string& target,
                               const std::string& versionFolder) override;
+  FsResult CopyFileKeepingContent(const std::string& source, const std::string& target,
+                                  const std::string& versionFolder,
+                                  const std::optional<ContentHash>& replaced,
+                                  std::optional<ContentHash>& content) override;
   // Keeps the file at path as a version in versionFolder (made when missing), under the first
   // free version name for its modification time, and leaves path as it is. On the same volume
   // the version is a hard link to it, so that replacing path by a rename completes a move;
@@ -66,7 +70,7 @@ class WinFileSystem : public BackupFileSystem {
   void Restamp(bool all);
 
   FsResult KeepAsVersion(const std::wstring& path, const std::string& versionFolder,
-                         std::wstring& kept);
+                         std::wstring& kept, const std::optional<ContentHash>& content);
   FsResult PutVersion(const std::wstring& path, const std::string& versionFolder,
                       std::wstring& kept);
   std::wstring TemporaryName(const std::wstring& folder);

@@ -70,14 +70,15 @@ FsResult WinFileSystem::PutVersion(const std::wstring& path, const std::string& 
 }
 
 FsResult WinFileSystem::KeepAsVersion(const std::wstring& path, const std::string& versionFolder,
-                                      std::wstring& kept) {
+                                      std::wstring& kept,
+                                      const std::optional<ContentHash>& content) {
   FsResult result = PutVersion(path, versionFolder, kept);
   // When it was replaced, where a copy of the backup drive keeps it: its name holds only its
   // own time. A record that cannot be written costs only that: the version stays.
   if (result.ok() && !kept.empty()) {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
-    AppendVersionRecord(kept, Ticks(now));
+    AppendVersionRecord(kept, Ticks(now), content);
   }
   return result;
 }
@@ -85,7 +86,7 @@ FsResult WinFileSystem::KeepAsVersion(const std::wstring& path, const std::strin
 FsResult WinFileSystem::KeepAsVersion(const std::string& path, const std::string& versionFolder,
                                       std::string* kept) {
   std::wstring placed;
-  FsResult result = KeepAsVersion(win::ExtendedPath(path), versionFolder, placed);
+  FsResult result = KeepAsVersion(win::ExtendedPath(path), versionFolder, placed, std::nullopt);
   if (kept) *kept = placed.empty() ? std::string() : WithoutExtendedPrefix(placed);
   return result;
 }

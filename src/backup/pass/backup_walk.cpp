@@ -35,12 +35,14 @@ bool IsShortOfRoom(const PassFailure& failure) {
 }
 
 // One copy, on whichever thread runs it. A file saved while it was read is tried once more; a
-// second change leaves it for a later pass.
+// second change leaves it for a later pass. content receives what the copy holds.
 std::optional<PassFailure> CopyOne(BackupFileSystem& fs, const std::string& source,
-                                   const std::string& target, const std::string& versionFolder) {
-  FsResult copied = fs.CopyFileAtomically(source, target, versionFolder);
+                                   const std::string& target, const std::string& versionFolder,
+                                   const std::optional<ContentHash>& replaced,
+                                   std::optional<ContentHash>& content) {
+  FsResult copied = fs.CopyFileKeepingContent(source, target, versionFolder, replaced, content);
   if (copied.outcome == FsOutcome::SourceChanged)
-    copied = fs.CopyFileAtomically(source, target, versionFolder);
+    copied = fs.CopyFileKeepingContent(source, target, versionFolder, replaced, content);
   switch (copied.outcome) {
     case FsOutcome::Done:
       return std::nullopt;
@@ -393,7 +395,11 @@ bool BackupWalk::BackUpFile(const std::string& path, const std::string& destinat
     return false;
   }
   if (!versionFolder.empty()) MakeVersionFolder(versionFolder);
-  Copy(path, destination, entry, versionFolder);
+  // What the copy about to be replaced holds goes with it into the versions record.
+  std::optional<ContentHash> replaced;
+  if (record_ && !versionFolder.empty())
+    replaced = record_->ContentOf(destination, entry.name, copy->stamp, medium_);
+  Copy(path, destination, entry, versionFolder, replaced);
   return true;
 }
 
@@ -409,18 +415,21 @@ void BackupWalk::MakeVersionFolder(const std::string& versionFolder) {
 }
 
 void BackupWalk::Copy(const std::string& source, const std::string& destination,
-                      const FolderEntry& entry, const std::string& versionFolder) {
+                      const FolderEntry& entry, const std::string& versionFolder,
+                      const std::optional<ContentHash>& replaced) {
   if (record_) record_->WillCopy(destination);
   // The file system and the record, not the walk: a pool outlives the walk that fed it. The
   // record learns of a copy only once it is complete and in place.
   CopyPool::Job job = [&fs = fs_, record = record_, room = room_, source, destination,
-                       name = entry.name, stamp = entry.stamp, versionFolder] {
+                       name = entry.name, stamp = entry.stamp, versionFolder, replaced] {
     if (room) room->BeforeCopy(stamp.size);
     std::string target = JoinPath(destination, name);
-    std::optional<PassFailure> failure = CopyOne(fs, source, target, versionFolder);
+    std::optional<ContentHash> content;
+    std::optional<PassFailure> failure =
+        CopyOne(fs, source, target, versionFolder, replaced, content);
     if (failure && room && IsShortOfRoom(*failure) && room->AfterFull(stamp.size))
-      failure = CopyOne(fs, source, target, versionFolder);
-    if (!failure && record) record->Verified(destination, name, stamp);
+      failure = CopyOne(fs, source, target, versionFolder, replaced, content);
+    if (!failure && record) record->Verified(destination, name, stamp, content);
     return failure;
   };
   if (!copies_) return Count(job());

@@ -86,7 +86,8 @@ class BackupWalk {
   bool BackupFolderGone(uint32_t error);
   void Fail(FailureKind kind, const std::string& path, uint32_t error);
   void Copy(const std::string& source, const std::string& destination, const FolderEntry& entry,
-            const std::string& versionFolder = {});
+            const std::string& versionFolder = {},
+            const std::optional<ContentHash>& replaced = std::nullopt);
   void Count(std::optional<PassFailure> failure);
   // Waits, handling window events meanwhile, until at most `pending` copies are left, and counts
   // the ones that finished.

@@ -7,49 +7,80 @@
 
 namespace tv {
 
-std::string VersionRecordLine(std::string_view versionName, int64_t replaced) {
-  return std::to_string(replaced) + "\t" + std::string(versionName) + "\n";
-}
-
 namespace {
 
-// Calls take(name, replaced) for each whole line, in order.
+struct RecordLine {
+  int64_t replaced = 0;
+  std::string_view name;
+  std::optional<ContentHash> content;
+};
+
+// A whole line, or none. A line cut short and written on by the next one names no version: no
+// name holds a tab, and a line has at most two.
+std::optional<RecordLine> ParseLine(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  size_t tab = line.find('\t');
+  if (tab == std::string_view::npos || tab == 0) return std::nullopt;
+  RecordLine parsed;
+  auto [last, error] = std::from_chars(line.data(), line.data() + tab, parsed.replaced);
+  if (error != std::errc() || last != line.data() + tab || parsed.replaced < 0) return std::nullopt;
+  parsed.name = line.substr(tab + 1);
+  if (size_t second = parsed.name.find('\t'); second != std::string_view::npos) {
+    parsed.content = ParseHashText(parsed.name.substr(second + 1));
+    if (!parsed.content) return std::nullopt;
+    parsed.name = parsed.name.substr(0, second);
+  }
+  if (!ParseVersionFileName(parsed.name)) return std::nullopt;
+  return parsed;
+}
+
+// Calls take(line) for each whole line, in order.
 template <typename Take>
 void ForEachWholeLine(std::string_view text, Take take) {
-  for (size_t end; (end = text.find('\n')) != std::string_view::npos; text.remove_prefix(end + 1)) {
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    size_t tab = line.find('\t');
-    if (tab == std::string_view::npos || tab == 0) continue;
-    int64_t replaced = 0;
-    auto [last, error] = std::from_chars(line.data(), line.data() + tab, replaced);
-    if (error != std::errc() || last != line.data() + tab || replaced < 0) continue;
-    std::string_view name = line.substr(tab + 1);
-    // A line cut short and written on by the next one names no version (no name holds a tab).
-    if (name.find('\t') != std::string_view::npos || !ParseVersionFileName(name)) continue;
-    take(name, replaced);
-  }
+  for (size_t end; (end = text.find('\n')) != std::string_view::npos; text.remove_prefix(end + 1))
+    if (auto line = ParseLine(text.substr(0, end))) take(*line);
 }
 
 }  // namespace
 
+std::string VersionRecordLine(std::string_view versionName, int64_t replaced,
+                              const std::optional<ContentHash>& content) {
+  std::string line = std::to_string(replaced);
+  line.append(1, '\t').append(versionName);
+  if (content) line.append(1, '\t').append(HashText(*content));
+  line.append(1, '\n');
+  return line;
+}
+
 VersionRecord ReadVersionRecord(std::string_view text) {
   VersionRecord record;
-  ForEachWholeLine(
-      text, [&](std::string_view name, int64_t replaced) { record[FoldCase(name)] = replaced; });
+  ForEachWholeLine(text,
+                   [&](const RecordLine& line) { record[FoldCase(line.name)] = line.replaced; });
   return record;
+}
+
+VersionHashes ReadVersionHashes(std::string_view text) {
+  VersionHashes hashes;
+  // The last line of a name holds, with or without a hash.
+  ForEachWholeLine(text, [&](const RecordLine& line) {
+    if (line.content)
+      hashes[FoldCase(line.name)] = *line.content;
+    else
+      hashes.erase(FoldCase(line.name));
+  });
+  return hashes;
 }
 
 std::vector<std::pair<std::string, int64_t>> ReadVersionRecordLines(std::string_view text) {
   std::vector<std::pair<std::string, int64_t>> lines;
   std::unordered_map<std::string, size_t> at;  // by folded name: its place in lines
-  ForEachWholeLine(text, [&](std::string_view name, int64_t replaced) {
-    auto [it, added] = at.emplace(FoldCase(name), lines.size());
+  ForEachWholeLine(text, [&](const RecordLine& line) {
+    auto [it, added] = at.emplace(FoldCase(line.name), lines.size());
     if (added) {
-      lines.emplace_back(name, replaced);
+      lines.emplace_back(line.name, line.replaced);
       return;
     }
-    lines[it->second] = {std::string(name), replaced};
+    lines[it->second] = {std::string(line.name), line.replaced};
   });
   return lines;
 }

@@ -10,25 +10,33 @@
 // UTC), a tab, the version's file name, a line break. Appending needs no rename, which shares
 // refuse, and a write cut short damages only its own line: a line is taken only when it is whole
 // (ends in a line break, a number, a tab, a version's name). A name recorded twice (a version
-// whose name was given again after the first one went) takes its last line.
+// whose name was given again after the first one went) takes its last line. Where the content of
+// the version is known (the hash its copy was made with), a tab and that hash end the line.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "backup/verify/content_hash.h"
+
 namespace tv {
 
 inline constexpr std::string_view kVersionRecordName = "~tv versions.txt";
 
 // One line of the record, with its line break.
-std::string VersionRecordLine(std::string_view versionName, int64_t replaced);
+std::string VersionRecordLine(std::string_view versionName, int64_t replaced,
+                              const std::optional<ContentHash>& content = std::nullopt);
 
 // When each recorded version was replaced, by its file name case folded. Lines that are not
 // whole are passed over.
 using VersionRecord = std::unordered_map<std::string, int64_t>;
 VersionRecord ReadVersionRecord(std::string_view text);
+// What each recorded version holds, by its file name case folded, where its line tells it.
+using VersionHashes = std::unordered_map<std::string, ContentHash>;
+VersionHashes ReadVersionHashes(std::string_view text);
 
 // The same, each version once under its name as written (its last line holds), in the order
 // first recorded: what the Restore window shows before it has listed the versions.

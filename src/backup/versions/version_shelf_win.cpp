@@ -5,8 +5,8 @@
 #include <ctime>
 #include <mutex>
 
-#include "paths/paths.h"
 #include "backup/versions/version_record.h"
+#include "paths/paths.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
 
@@ -106,12 +106,14 @@ void WinVersionShelf::RemoveAbandonedTemporary(const std::string& path,
   files_.RemoveAbandonedTemporary(path, writer);
 }
 
-bool AppendVersionRecord(const std::wstring& versionPath, int64_t replaced) {
+bool AppendVersionRecord(const std::wstring& versionPath, int64_t replaced,
+                         const std::optional<ContentHash>& content) {
   static std::mutex appending;  // the copy threads keep versions side by side
   size_t slash = versionPath.rfind(L'\\');
   if (slash == std::wstring::npos) return false;
   std::wstring record = versionPath.substr(0, slash + 1) + win::Widen(kVersionRecordName);
-  std::string line = VersionRecordLine(win::Narrow(versionPath.substr(slash + 1)), replaced);
+  std::string line =
+      VersionRecordLine(win::Narrow(versionPath.substr(slash + 1)), replaced, content);
   std::lock_guard lock(appending);
   win::UniqueHandle file(CreateFileW(record.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -29,7 +29,8 @@ class WinVersionShelf : public VersionShelf {
 // record of its versions folder (version_record.h), replaced at `replaced` (ticks). A line
 // that a killed writer cut short is closed first, so that it spoils only itself. Safe to call
 // from several threads at once.
-bool AppendVersionRecord(const std::wstring& versionPath, int64_t replaced);
+bool AppendVersionRecord(const std::wstring& versionPath, int64_t replaced,
+                         const std::optional<ContentHash>& content = std::nullopt);
 
 // The system clock, in ticks since 1601 (UTC).
 int64_t SystemTicks();

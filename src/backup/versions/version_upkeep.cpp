@@ -6,10 +6,10 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "paths/paths.h"
 #include "backup/versions/version_record.h"
 #include "backup/versions/versions.h"
 #include "common/text.h"
+#include "paths/paths.h"
 
 namespace tv {
 
@@ -149,7 +149,8 @@ class TreeTending {
         files[FoldCase(version->original)].push_back({&entry, version->stamp});
     }
     if (files.empty()) return;
-    std::optional<VersionRecord> record = ReadRecordIn(folder, entries);
+    VersionHashes hashes;  // what the versions hold, kept when the record is written anew
+    std::optional<VersionRecord> record = ReadRecordIn(folder, entries, hashes);
     // The current copies, for when each newest version was replaced.
     std::vector<FolderEntry> copyEntries;
     std::unordered_map<std::string, int64_t> copies;
@@ -190,7 +191,12 @@ class TreeTending {
           thinnedBytes += size;
         } else {
           kept.push_back({path, retired[i], size});
-          if (recorded[i]) recordText += VersionRecordLine(versions[i].entry->name, retired[i]);
+          if (recorded[i]) {
+            auto hash = hashes.find(FoldCase(versions[i].entry->name));
+            recordText += VersionRecordLine(
+                versions[i].entry->name, retired[i],
+                hash == hashes.end() ? std::nullopt : std::optional(hash->second));
+          }
         }
       }
     }
@@ -204,11 +210,14 @@ class TreeTending {
   }
 
   std::optional<VersionRecord> ReadRecordIn(const std::string& folder,
-                                            const std::vector<FolderEntry>& entries) {
+                                            const std::vector<FolderEntry>& entries,
+                                            VersionHashes& hashes) {
     for (const auto& entry : entries)
       if (!entry.isFolder && EqualsIgnoringCase(entry.name, kVersionRecordName)) {
         std::optional<std::string> text = shelf_.ReadText(JoinPath(folder, entry.name));
-        if (text) return ReadVersionRecord(*text);
+        if (!text) continue;
+        hashes = ReadVersionHashes(*text);
+        return ReadVersionRecord(*text);
       }
     return std::nullopt;
   }
@@ -427,9 +436,7 @@ std::string SizeText(uint64_t bytes) {
 }
 
 std::vector<std::string> UpkeepLogLines(const UpkeepReport& report) {
-  auto counted = [](int n) {
-    return Counted(n, "older version", "older versions") + ", ";
-  };
+  auto counted = [](int n) { return Counted(n, "older version", "older versions") + ", "; };
   std::vector<std::string> lines;
   if (report.thinnedOut)
     lines.push_back("Thinned out " + counted(report.thinnedOut) + SizeText(report.thinnedBytes));

@@ -14,8 +14,8 @@
 #include "backup/progress_sink.h"
 #include "backup/versions/version_record.h"
 #include "backup/versions/versions.h"
-#include "paths/paths.h"
 #include "common/text.h"
+#include "paths/paths.h"
 
 namespace tv::testing {
 
@@ -154,6 +154,19 @@ class FakeFileSystem : public BackupFileSystem {
     AddFile(Through(target), copy.stamp.modified, copy.content);
     return result;
   }
+  // Hashes as the real one does: what was written, and the replaced copy's hash into the versions
+  // record.
+  FsResult CopyFileKeepingContent(const std::string& source, const std::string& target,
+                                  const std::string& versionFolder,
+                                  const std::optional<ContentHash>& replaced,
+                                  std::optional<ContentHash>& content) override {
+    replacedContent_ = replaced;
+    FsResult result = CopyFileAtomically(source, target, versionFolder);
+    replacedContent_.reset();
+    content.reset();
+    if (result.ok()) content = HashOf(Find(target)->content);
+    return result;
+  }
   FolderIdentity Identify(const std::string& path) override {
     std::string key = Resolve(Key(path));
     FolderIdentity identity;
@@ -196,7 +209,8 @@ class FakeFileSystem : public BackupFileSystem {
         std::string record = JoinPath(folder, kVersionRecordName);
         const Node* old = Find(record);
         AddFile(record, *versionsKeptAt,
-                (old ? old->content : "") + VersionRecordLine(Name(path), *versionsKeptAt));
+                (old ? old->content : "") +
+                    VersionRecordLine(Name(path), *versionsKeptAt, replacedContent_));
       }
       return;
     }
@@ -211,6 +225,7 @@ class FakeFileSystem : public BackupFileSystem {
   }
 
  private:
+  std::optional<ContentHash> replacedContent_;  // of the copy the current copy replaces
   void Put(Node node) {
     std::string key = Key(node.path);
     if (!nodes_.count(key)) order_.push_back(key);

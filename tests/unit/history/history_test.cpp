@@ -50,9 +50,13 @@ TEST(HistoryRecordTest, EveryFieldComesBackAsWritten) {
   complete.backupComplete = true;
   complete.full = false;
   complete.cause = PassCause::Change;
+  HistoryRecord verify = SamplePass();
+  verify.kind = HistoryKind::Verify;
+  verify.cause = PassCause::Other;
   const Case cases[] = {{"with failures", SamplePass()},
                         {"stopped", stopped},
                         {"restore", restore},
+                        {"verification", verify},
                         {"awkward texts", awkward},
                         {"complete pass of changes", complete}};
   for (const Case& c : cases) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "history/backup_state.h"
+
 namespace tv {
 namespace {
 
@@ -126,6 +128,32 @@ TEST(PassHistoryTest, ARestoreKeepsWhatItRestoredAndHowItEnded) {
   report.cancelled = false;
   EXPECT_EQ(RestoreHistoryRecord(report, "F:\\Backup", BackupMode::Quick, ErrorText).outcome,
             HistoryOutcome::WithFailures);
+}
+
+// A verification has its own kind of record: its findings are its failures, and it is never
+// taken for a pass.
+TEST(PassHistoryTest, AVerificationIsRecordedAsItsOwnKind) {
+  VerifyReport report;
+  report.started = 10;
+  report.finished = 12;
+  report.backupFolder = "B:\\bk";
+  report.copiesChecked = 5;
+  report.findings = {{CopyVerdict::Damaged, "B:\\bk\\C\\a.txt", 0, false}};
+  HistoryRecord r = VerifyHistoryRecord(report, BackupMode::Schedule, ErrorText);
+  EXPECT_EQ(r.kind, HistoryKind::Verify);
+  EXPECT_EQ(r.outcome, HistoryOutcome::WithFailures);
+  EXPECT_EQ(r.filesSeen, 5);
+  EXPECT_EQ(r.failures, 1);
+  EXPECT_EQ(r.firstFailures,
+            std::vector<std::string>{"Damaged, cannot be repaired: B:\\bk\\C\\a.txt"});
+  EXPECT_EQ(DecodeRecord(EncodeRecord(r).substr(0, EncodeRecord(r).size() - 1)), r);
+  EXPECT_FALSE(StandingOf({r}).lastPass);
+  report.findings.clear();
+  EXPECT_EQ(VerifyHistoryRecord(report, BackupMode::Schedule, ErrorText).outcome,
+            HistoryOutcome::Complete);
+  report.backupFolderMissing = true;
+  EXPECT_EQ(VerifyHistoryRecord(report, BackupMode::Schedule, ErrorText).outcome,
+            HistoryOutcome::BackupFolderMissing);
 }
 
 }  // namespace

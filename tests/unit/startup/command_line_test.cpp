@@ -34,6 +34,9 @@ TEST(CommandLine, RecognisesTheThreeForms) {
       {"/restore:", StartKind::Restore, ""},
       {"/restorex", StartKind::Interactive, ""},
       {"/history", StartKind::History, ""},
+      {"/verify", StartKind::Verify, ""},
+      {" /Verify:FULL ", StartKind::Verify, ""},
+      {"/verifyx", StartKind::Interactive, ""},
       {" /History ", StartKind::History, ""},
       {"\"/history\"", StartKind::History, ""},
       {"/history:x", StartKind::Interactive, ""},
@@ -48,6 +51,12 @@ TEST(CommandLine, RecognisesTheThreeForms) {
 
 // The folder of /a: is stored only when it is a full path; blanks and one pair of quotes around
 // it are not part of it.
+TEST(CommandLine, VerifyFullComparesContents) {
+  EXPECT_FALSE(ParseCommandLine("/verify").compareContents);
+  EXPECT_TRUE(ParseCommandLine("/verify:full").compareContents);
+  EXPECT_EQ(ParseCommandLine("/verify:half").kind, StartKind::Interactive);
+}
+
 TEST(CommandLine, AddFolderTakesAFullPathWithoutBlanksOrQuotesAround) {
   struct Case {
     const char* arguments;

@@ -32,6 +32,7 @@ TEST(PlanStart, OneMonitorPerSession) {
       // The windows that only read or restore are allowed beside a monitor.
       {StartKind::Restore, BackupMode::Schedule, true, StartAction::ShowRestore, true, false},
       {StartKind::History, BackupMode::Quick, false, StartAction::ShowHistory, true, false},
+      {StartKind::Verify, BackupMode::Schedule, true, StartAction::RunVerify, false, false},
       {StartKind::History, BackupMode::Immediately, true, StartAction::ShowHistory, true, false},
   };
   for (const auto& c : cases) {

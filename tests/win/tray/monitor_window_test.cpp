@@ -212,12 +212,14 @@ TEST_F(MonitorWindowTest, PauseAndResumeFromButtonAndMenu) {
   EXPECT_EQ(
       PopUpCaptions(GetDlgItem(window_, IDC_TRAY_PICTURE1)),
       (std::vector<std::string>{"R&estore", "Restore &files...", "Backup &history...", "Show &log",
-                                "&Configure", "&Backup now", "&Resume", "E&xit"}));
+                                "&Verify backup...", "&Configure", "&Backup now", "&Resume",
+                                "E&xit"}));
   Command(IDC_TRAY_COMMAND1);
   EXPECT_EQ(
       PopUpCaptions(GetDlgItem(window_, IDC_TRAY_PICTURE1)),
       (std::vector<std::string>{"R&estore", "Restore &files...", "Backup &history...", "Show &log",
-                                "&Configure", "&Backup now", "&Pause", "E&xit"}));
+                                "&Verify backup...", "&Configure", "&Backup now", "&Pause",
+                                "E&xit"}));
 }
 
 TEST_F(MonitorWindowTest, RestoreCentresAndBackToTrayMovesOutOfSight) {

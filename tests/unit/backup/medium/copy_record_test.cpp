@@ -31,6 +31,8 @@ CopyRecord SampleRecord() {
   record.Spell("c\\docs", "c\\docs", "C\\Docs");
   record.Spell(CopyRecord::SpellingKey("c\\docs", "a.txt"), "a.txt", "A.txt");
   record.listAgain.insert("c\\docs\\empty");
+  record.contents["c\\docs"] = {{"a.txt", {{100, 1}, {1, 2}}},
+                                {"gone.txt", {{50, 3}, {0xffffffffffffffffull, 0}}}};
   return record;
 }
 
@@ -41,6 +43,7 @@ void ExpectSame(const CopyRecord& a, const CopyRecord& b) {
   EXPECT_EQ(a.folders, b.folders);
   EXPECT_EQ(a.spelled, b.spelled);
   EXPECT_EQ(a.listAgain, b.listAgain);
+  EXPECT_EQ(a.contents, b.contents);
 }
 
 TEST(CopyRecordFormat, ARecordReadsBackAsWritten) {
@@ -72,10 +75,24 @@ TEST(CopyRecordFormat, AnythingButAWholeRecordIsNone) {
   EXPECT_FALSE(ParseCopyRecord(std::string(4096, '\0')));
 }
 
+// The second format: this one without the copies' contents.
+TEST(CopyRecordFormat, ARecordFromBeforeContentsWereKeptLoadsWithNone) {
+  CopyRecord record = SampleRecord();
+  record.contents.clear();
+  std::string bytes = SerializeCopyRecord(record);
+  std::string older = "TVCOPYR2" + bytes.substr(8, bytes.size() - 8 - 16);  // no count, no sum
+  uint64_t sum = HashBytes(older);
+  for (int i = 0; i < 8; ++i) older.push_back(static_cast<char>(sum >> (8 * i)));
+  std::optional<CopyRecord> read = ParseCopyRecord(older);
+  ASSERT_TRUE(read);
+  ExpectSame(*read, record);
+}
+
 TEST(CopyRecordFormat, ARecordOfTheFirstFormatStillLoads) {
   CopyRecord record = SampleRecord();
   record.spelled.clear();
   record.listAgain.clear();
+  record.contents.clear();
   std::optional<CopyRecord> read = ParseCopyRecord(FirstFormat(record));
   ASSERT_TRUE(read);
   ExpectSame(*read, record);
@@ -385,6 +402,36 @@ TEST_F(CopyRecordWalkTest, ABackupFolderGoneInMidPassStoresNothing) {
   EXPECT_EQ(report.failures.size(), 1u);
   EXPECT_EQ(store.saves, saves);
   EXPECT_FALSE(store.record);  // dropped before the copy was tried
+}
+
+// What each copy holds is recorded as it is made, kept while the stamps' trust comes and goes, and
+// goes with a replaced copy into the versions record.
+TEST_F(CopyRecordWalkTest, EachCopysContentIsRecordedAndCarriedOn) {
+  auto contents = [this] { return ParseCopyRecord(*store.record)->contents; };
+  Pass();
+  EXPECT_EQ(contents()["c\\docs"]["a.txt"], (RecordedContent{{100, 1}, HashOf("a")}));
+  EXPECT_EQ(contents()["c\\docs\\sub"]["c.txt"], (RecordedContent{{100, 1}, HashOf("c")}));
+  // A record no longer trusted for its stamps (a day old) still knows what the copies hold.
+  store.now += kTicksPerDay;
+  Pass();
+  EXPECT_EQ(trust, RecordTrust::TooOld);
+  EXPECT_EQ(contents()["c\\docs"]["b.txt"], (RecordedContent{{100, 1}, HashOf("b")}));
+  // A copy whose source is gone keeps its entry.
+  fs.Remove("C:\\Docs\\b.txt");
+  Pass();
+  EXPECT_EQ(contents()["c\\docs"].count("b.txt"), 1u);
+
+  keepVersions = true;
+  fs.versionsKeptAt = kStart;
+  Pass();
+  fs.AddFile("C:\\Docs\\a.txt", 200, "AA");
+  EXPECT_EQ(Pass().filesCopied, 1);
+  EXPECT_EQ(contents()["c\\docs"]["a.txt"], (RecordedContent{{200, 2}, HashOf("AA")}));
+  ASSERT_EQ(fs.versions.size(), 1u);
+  std::string versionsRecord =
+      fs.Find(JoinPath(ParentOf(fs.versions[0]), kVersionRecordName))->content;
+  EXPECT_EQ(ReadVersionHashes(versionsRecord),
+            (VersionHashes{{FoldCase(NameOf(fs.versions[0])), HashOf("a")}}));
 }
 
 }  // namespace

@@ -52,5 +52,46 @@ TEST(VersionRecord, LinesReadWithTheirNamesAsWritten) {
   EXPECT_EQ(ReadVersionRecordLines(text), expected);
 }
 
+const ContentHash kHash{0x0123456789abcdefull, 0xfedcba9876543210ull};
+
+TEST(VersionRecord, ALineMayEndInWhatTheVersionHolds) {
+  EXPECT_EQ(VersionRecordLine(kA, 10, kHash), "10\t" + kA + "\t0123456789abcdeffedcba9876543210\n");
+}
+
+TEST(VersionRecord, HashesAreReadFromWholeLinesBesideTheTimes) {
+  struct Case {
+    const char* name;
+    std::string text;
+    VersionRecord times;
+    VersionHashes hashes;
+  } cases[] = {
+      {"a line without a hash, as older records have",
+       VersionRecordLine(kA, 10),
+       {{FoldCase(kA), 10}},
+       {}},
+      {"with a hash",
+       VersionRecordLine(kA, 10, kHash),
+       {{FoldCase(kA), 10}},
+       {{FoldCase(kA), kHash}}},
+      {"a name kept again without a hash forgets the first one's",
+       VersionRecordLine(kA, 10, kHash) + VersionRecordLine(kA, 30),
+       {{FoldCase(kA), 30}},
+       {}},
+      {"the hash cut short",
+       VersionRecordLine(kB, 20) + "10\t" + kA + "\t0123",
+       {{FoldCase(kB), 20}},
+       {}},
+      {"the hash cut short and run into the next line",
+       "10\t" + kA + "\t0123" + VersionRecordLine(kB, 20, kHash),
+       {},
+       {}},
+      {"not a hash", "10\t" + kA + "\t0123456789ABCDEFfedcba987654321g\n", {}, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadVersionRecord(c.text), c.times) << c.name;
+    EXPECT_EQ(ReadVersionHashes(c.text), c.hashes) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tv

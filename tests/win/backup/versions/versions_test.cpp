@@ -11,11 +11,11 @@
 #include "backup/medium/file_system_win.h"
 #include "backup/pass/backup_walk.h"
 #include "backup/temp_tree.h"
-#include "paths/paths.h"
 #include "backup/versions/version_record.h"
 #include "backup/versions/version_shelf_win.h"
 #include "backup/versions/version_upkeep.h"
 #include "common/text.h"
+#include "paths/paths.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
 
@@ -162,6 +162,34 @@ TEST_F(VersionsTest, EachVersionKeptIsRecordedWithWhenItWasReplaced) {
   text = WinVersionShelf().ReadText(VersionsOf() + "\\" + std::string(kVersionRecordName));
   ASSERT_TRUE(text);
   EXPECT_EQ(ReadVersionRecord(*text).size(), 2u);
+}
+
+// The copy step hashes what it writes in the one read of the source, over several blocks, and the
+// hash of the copy it replaces goes into the versions record with its version.
+TEST_F(VersionsTest, ACopyTellsWhatItHoldsAndItsVersionKeepsIt) {
+  std::string big(kBig, 'x');
+  for (size_t i = 0; i < big.size(); i += 4097) big[i] = static_cast<char>(i);
+  Put("a.txt", big, kTime);
+  MakeFolders(DestinationFolder(backup, source));
+  std::optional<ContentHash> content, second;
+  ASSERT_TRUE(
+      files.CopyFileKeepingContent(source + "\\a.txt", CopyOf("a.txt"), "", std::nullopt, content)
+          .ok());
+  EXPECT_EQ(content, HashOf(big));
+  EXPECT_EQ(ReadAll(CopyOf("a.txt")), big);
+
+  Put("a.txt", "v2", kTime + kTicksPerSecond);
+  ContentHash replaced = HashOf(big);
+  ASSERT_TRUE(files
+                  .CopyFileKeepingContent(source + "\\a.txt", CopyOf("a.txt"), VersionsOf(),
+                                          replaced, second)
+                  .ok());
+  EXPECT_EQ(second, HashOf("v2"));
+  std::optional<std::string> text =
+      WinVersionShelf().ReadText(VersionsOf() + "\\" + std::string(kVersionRecordName));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(ReadVersionHashes(*text),
+            (VersionHashes{{FoldCase(VersionFileName("a.txt", kTime)), replaced}}));
 }
 
 // Copied to a new disk (Explorer, cp -a, an archive), every file's change time is the moment of

@@ -1,0 +1,37 @@
+#pragma once
+// A verification as a job of the backup runner: behind the progress window, one at a time with
+// the passes and restores, stopped as they are (Pause holds it back, Exit stops it at its next
+// file). It writes its lines to the log on the worker and tells whoever asked its report.
+#include <functional>
+#include <string>
+
+#include "backup/pass/runner_job.h"
+#include "backup/verify/verify_run.h"
+#include "settings/settings.h"
+
+namespace tv {
+
+class VerifyJob : public RunnerJob {
+ public:
+  // finished: on the window thread, with the report.
+  VerifyJob(std::string backUpPath, BackupFolderMark mark, bool compareContents,
+            std::function<void(const VerifyReport&)> finished)
+      : backUpPath_(std::move(backUpPath)),
+        mark_(std::move(mark)),
+        compareContents_(compareContents),
+        finished_(std::move(finished)) {}
+
+  void Run(JobProgress& progress) override;
+  void Finished() override {
+    if (finished_) finished_(report_);
+  }
+
+ private:
+  std::string backUpPath_;
+  BackupFolderMark mark_;
+  bool compareContents_;
+  std::function<void(const VerifyReport&)> finished_;
+  VerifyReport report_;
+};
+
+}  // namespace tv
