@@ -66,7 +66,8 @@ class BackupFileSystem {
   // Every entry of a folder but "." and "..", hidden ones included, in the file system's order.
   // Returns 0, or the error that kept the folder (or the rest of it) from being listed.
   virtual uint32_t List(const std::string& folder, std::vector<FolderEntry>& entries) = 0;
-  // Creates one folder, or finds it there. A link or junction in its place is not used (IsLink).
+  // Creates one folder, or finds it there. A link or junction in its place is not used (IsLink);
+  // a name the medium cannot hold is told so (NameNotHeld).
   virtual FsResult CreateFolder(const std::string& path) = 0;
   // Replaces target with a complete copy of one version of source that keeps that version's
   // modification time; a source that changes meanwhile gives SourceChanged. Whatever the outcome,

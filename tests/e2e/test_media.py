@@ -131,12 +131,16 @@ def test_each_medium_mirrors_keeps_times_and_leaves_no_temporary_copy():
 
 def test_a_name_a_medium_cannot_hold_is_told_with_that_reason():
     """Names a Linux-side source allows: each is copied where the medium takes it, and told as a
-    name the backup drive cannot hold where it does not, never as a general failure."""
-    names = ["Отчёт 日本.txt", "trailing dot.", "trailing space "]
+    name the backup drive cannot hold where it does not, never as a general failure nor with a
+    Windows error that says something else ("Invalid name", "File not found", "Access denied")."""
+    names = ["Отчёт 日本.txt", "trailing dot.", "trailing space ", "a*b.txt", "q?.txt", 'say".txt',
+             "lt<.txt", "gt>.txt", "pipe|.txt", "a:b"]
     with Session() as s, Media(s.root / "media", s.prefix) as media:
         docs, docs_win = s.folder("Docs")
         for name in names:
             write(docs / name, "x", 1_600_000_000)
+        # A folder: told by its own name once, never as "Could not make the folder".
+        write(docs / "Папка" / "inside.txt", "x", 1_600_000_000)
         s.set_settings(folders=[docs_win])
         for kind in ("fat32", "share"):
             backup, backup_win, _ = mount(media, kind)
@@ -148,9 +152,12 @@ def test_a_name_a_medium_cannot_hold_is_told_with_that_reason():
                     (re.match(r"Not copied, the backup drive's file system cannot hold this name: "
                               r"(.*?)( \(error .*\))?$", line) for line in lines[1:]) if m}
             print(kind, "held", sorted(held), "told", sorted(told), flush=True)
-            assert not [l for l in lines[1:] if l.startswith("Could not copy")], (kind, lines)
+            assert not [l for l in lines[1:] if l.startswith("Could not")], (kind, lines)
+            assert not [l for l in lines[1:] if "(error " in l], (kind, lines)
             # Wine may show a Linux-side name in its short form (TIXEP6~1): counted, not matched.
-            assert len(held) + len(told) == len(names), (kind, lines)
+            folder_told = "Папка" in told
+            assert ("Папка/inside.txt" in held) != folder_told, (kind, lines)
+            assert len(held) + len(told) == len(names) + 1, (kind, lines)
             assert leftovers(backup) == [], kind
 
 

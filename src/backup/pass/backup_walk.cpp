@@ -346,6 +346,8 @@ bool BackupWalk::MakeLevel(const std::string& level) {
   // A link planted in the backup tree would send the copies wherever it leads.
   if (made.outcome == FsOutcome::IsLink)
     Fail(FailureKind::LinkSkipped, level, made.error);
+  else if (made.outcome == FsOutcome::NameNotHeld)
+    Fail(FailureKind::NameNotHeld, level, 0);
   else if (!BackupFolderGone(made.error))
     Fail(FailureKind::FolderNotMade, level, made.error);
   return false;
