@@ -9,7 +9,7 @@ namespace tv {
 namespace {
 
 // The format's name and version: a record of another format is no record.
-constexpr std::string_view kMagic = "TVCOPYR1";
+constexpr std::string_view kMagic = "TVCOPYR2";
 
 class Writer {
  public:
@@ -69,8 +69,7 @@ uint64_t HashBytes(std::string_view bytes, uint64_t hash) {
 
 bool CopyRecordScope::operator==(const CopyRecordScope& other) const {
   return volume == other.volume && index == other.index && folder == other.folder &&
-         keepVersions == other.keepVersions && medium.resolution == other.medium.resolution &&
-         medium.keepsTimes == other.medium.keepsTimes && medium.fat == other.medium.fat;
+         keepVersions == other.keepVersions && medium == other.medium;
 }
 
 std::string SerializeCopyRecord(const CopyRecord& record) {
@@ -84,6 +83,7 @@ std::string SerializeCopyRecord(const CopyRecord& record) {
       (scope.keepVersions ? 1 : 0) | (scope.medium.keepsTimes ? 2 : 0) | (scope.medium.fat ? 4 : 0);
   out.Number(flags);
   out.Number(static_cast<uint64_t>(scope.medium.resolution));
+  out.Number(static_cast<uint64_t>(scope.medium.offset));
   out.Text(record.passId);
   out.Number(static_cast<uint64_t>(record.verifiedSince));
   out.Number(record.folders.size());
@@ -96,6 +96,8 @@ std::string SerializeCopyRecord(const CopyRecord& record) {
       out.Number(static_cast<uint64_t>(stamp.modified));
     }
   }
+  out.Number(record.listAgain.size());
+  for (const auto& folder : record.listAgain) out.Text(folder);
   return out.Finish();
 }
 
@@ -109,8 +111,8 @@ std::optional<CopyRecord> ParseCopyRecord(std::string_view bytes) {
   CopyRecordScope& scope = record.scope;
   uint64_t flags, resolution, folders;
   if (!in.Number(scope.volume) || !in.Number(scope.index) || !in.Text(scope.folder) ||
-      !in.Number(flags) || !in.Number(resolution) || !in.Text(record.passId) ||
-      !in.Signed(record.verifiedSince) || !in.Count(folders, 16))
+      !in.Number(flags) || !in.Number(resolution) || !in.Signed(scope.medium.offset) ||
+      !in.Text(record.passId) || !in.Signed(record.verifiedSince) || !in.Count(folders, 16))
     return std::nullopt;
   scope.keepVersions = flags & 1;
   scope.medium.keepsTimes = flags & 2;
@@ -128,6 +130,13 @@ std::optional<CopyRecord> ParseCopyRecord(std::string_view bytes) {
         return std::nullopt;
       entries.emplace(std::move(name), stamp);
     }
+  }
+  uint64_t again;
+  if (!in.Count(again, 8)) return std::nullopt;
+  for (uint64_t f = 0; f < again; ++f) {
+    std::string folder;
+    if (!in.Text(folder)) return std::nullopt;
+    record.listAgain.insert(std::move(folder));
   }
   if (!in.AtEnd()) return std::nullopt;
   return record;
@@ -155,6 +164,8 @@ void PassRecord::Open(const CopyRecordScope& scope, const std::string& backupFol
   std::optional<CopyRecord> stored;
   if (auto bytes = store_.Load(scope)) stored = ParseCopyRecord(*bytes);
   trust_ = JudgeRecord(stored, scope, marker_, store_.Now());
+  madeFrom_.clear();
+  if (!scope.medium.keepsTimes && stored && stored->scope == scope) madeFrom_ = stored->folders;
   if (trust_ == RecordTrust::Trusted) {
     record_ = std::move(*stored);
     return;
@@ -177,8 +188,9 @@ bool PassRecord::Covers(const std::string& copyFolder,
                         const std::vector<std::pair<std::string_view, FileStamp>>& files) const {
   std::lock_guard lock(mutex_);
   if (trust_ != RecordTrust::Trusted) return false;
-  auto folder = record_.folders.find(Key(copyFolder));
-  if (folder == record_.folders.end()) return false;
+  std::string key = Key(copyFolder);
+  auto folder = record_.folders.find(key);
+  if (folder == record_.folders.end() || record_.listAgain.count(key)) return false;
   for (const auto& [name, stamp] : files) {
     auto entry = folder->second.find(FoldCase(name));
     if (entry == folder->second.end() || !(entry->second == stamp)) return false;
@@ -188,13 +200,27 @@ bool PassRecord::Covers(const std::string& copyFolder,
 
 bool PassRecord::Knows(const std::string& copyFolder) const {
   std::lock_guard lock(mutex_);
-  return trust_ == RecordTrust::Trusted && record_.folders.count(Key(copyFolder));
+  std::string key = Key(copyFolder);
+  return trust_ == RecordTrust::Trusted && record_.folders.count(key) &&
+         !record_.listAgain.count(key);
+}
+
+std::optional<FileStamp> PassRecord::MadeFrom(const std::string& copyFolder,
+                                              std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  auto folder = madeFrom_.find(Key(copyFolder));
+  if (folder == madeFrom_.end()) return std::nullopt;
+  auto entry = folder->second.find(FoldCase(name));
+  if (entry == folder->second.end()) return std::nullopt;
+  return entry->second;
 }
 
 void PassRecord::Listed(const std::string& copyFolder) {
   std::lock_guard lock(mutex_);
   if (!open_) return;
-  record_.folders[Key(copyFolder)].clear();
+  std::string key = Key(copyFolder);
+  record_.folders[key].clear();
+  record_.listAgain.erase(key);
   changed_ = true;
 }
 
@@ -233,7 +259,7 @@ void PassRecord::Close(bool backupReachable) {
     store_.Forget(record_.scope);
     return;
   }
-  for (const auto& folder : copiedInto_) record_.folders.erase(folder);
+  for (const auto& folder : copiedInto_) record_.listAgain.insert(folder);
   bool newMarker = trust_ != RecordTrust::Trusted || forgotten_;
   if (newMarker) record_.passId = store_.NewPassId();
   if (store_.Save(record_.scope, SerializeCopyRecord(record_)) && newMarker)

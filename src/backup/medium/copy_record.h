@@ -53,6 +53,9 @@ struct CopyRecord {
   // Each copy folder the record knows to exist, by its path below the backup folder (case
   // folded), with the source stamps its copies are up to date with.
   std::unordered_map<std::string, RecordedFolder> folders;
+  // Of those, the ones copied into: their entries hold, but they are listed once more (a medium
+  // may remove a temporary file only later).
+  std::unordered_set<std::string> listAgain;
 };
 
 // A 64-bit FNV-1a hash of bytes, continued from `hash`: the record's checksum, and the name of the
@@ -108,6 +111,10 @@ class PassRecord {
               const std::vector<std::pair<std::string_view, FileStamp>>& files) const;
   // True when the trusted record knows the copy folder: its listing may not be needed.
   bool Knows(const std::string& copyFolder) const;
+  // On a medium that keeps no times: the source stamp the copy of name was last made from, as
+  // the stored record held it for this backup folder and its rules, trusted or not (the copy's
+  // own time says nothing there); none when not known.
+  std::optional<FileStamp> MadeFrom(const std::string& copyFolder, std::string_view name) const;
 
   // The copy folder was listed: what the record held of it goes, and what is seen now comes.
   void Listed(const std::string& copyFolder);
@@ -135,6 +142,7 @@ class PassRecord {
   bool changed_ = false;
   bool forgotten_ = false;  // the stored record was dropped before a copy
   std::unordered_set<std::string> copiedInto_;
+  std::unordered_map<std::string, RecordedFolder> madeFrom_;  // see MadeFrom
 };
 
 }  // namespace tv

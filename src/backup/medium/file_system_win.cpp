@@ -12,6 +12,7 @@
 #include "backup/medium/file_calls_win.h"
 #include "backup/medium/in_place_note_win.h"
 #include "backup/medium/medium_names.h"
+#include "backup/medium/stamp_compare.h"
 #include "paths/paths.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
@@ -87,7 +88,7 @@ class Placing : public CopyPlacement {
   bool TargetTimeIsRight() override {
     if (!medium_.keepsTimes) return true;  // nothing to set right
     auto kept = TimeByName(target_);
-    return kept && std::llabs(*kept - Ticks(modified_)) < medium_.resolution;
+    return kept && TimeKept(Ticks(modified_), *kept, medium_);
   }
   uint32_t SetTimeOfTarget() override { return SetTimeByName(target_, modified_); }
 

@@ -385,6 +385,10 @@ bool BackupWalk::BackUpFile(const std::string& path, const std::string& destinat
   }
   bool replace = versionFolder.empty() ? CopyIsOutdated(entry.stamp, copy->stamp, medium_)
                                        : CopyDiffers(entry.stamp, copy->stamp, medium_);
+  // Where the copy's time says nothing, what it was made from does.
+  if (!medium_.keepsTimes && record_)
+    replace = CopyOutdatedWithoutTimes(entry.stamp, copy->stamp,
+                                       record_->MadeFrom(destination, entry.name));
   if (!replace) {
     if (record_) record_->Verified(destination, entry.name, entry.stamp);
     return false;

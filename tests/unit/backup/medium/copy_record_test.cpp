@@ -20,11 +20,12 @@ constexpr int64_t kStart = 134'000'000'000'000'000;  // some day in 2025, in tic
 
 CopyRecord SampleRecord() {
   CopyRecord record;
-  record.scope = {7, 42, "b:\\bk", true, {2 * kTicksPerSecond, true, true}};
+  record.scope = {7, 42, "b:\\bk", true, {2 * kTicksPerSecond, true, true, -kTicksPerHour}};
   record.passId = "1f2e3d";
   record.verifiedSince = kStart;
   record.folders["c\\docs"] = {{"a.txt", {100, 1}}, {"\xc3\xa9t\xc3\xa9.txt", {-5, 1ull << 40}}};
   record.folders["c\\docs\\empty"] = {};
+  record.listAgain = {"c\\docs\\empty"};
   return record;
 }
 
@@ -33,6 +34,7 @@ void ExpectSame(const CopyRecord& a, const CopyRecord& b) {
   EXPECT_EQ(a.passId, b.passId);
   EXPECT_EQ(a.verifiedSince, b.verifiedSince);
   EXPECT_EQ(a.folders, b.folders);
+  EXPECT_EQ(a.listAgain, b.listAgain);
 }
 
 TEST(CopyRecordFormat, ARecordReadsBackAsWritten) {
@@ -59,7 +61,7 @@ TEST(CopyRecordFormat, AnythingButAWholeRecordIsNone) {
   }
   EXPECT_FALSE(ParseCopyRecord(whole + "x"));
   std::string otherFormat = whole;
-  otherFormat[7] = '2';
+  otherFormat[7] = '1';  // the format before
   EXPECT_FALSE(ParseCopyRecord(otherFormat));
   EXPECT_FALSE(ParseCopyRecord(std::string(4096, '\0')));
 }
@@ -225,6 +227,31 @@ TEST_F(CopyRecordWalkTest, MatchingSourcesAreNotListedOnTheBackupSide) {
 }
 
 // Every edit a plain comparison would copy is copied, and only its folder's copies are listed.
+// Where the medium keeps no times, the copy's own time says nothing: the stamp each copy was made
+// from decides, so an edit that keeps the size is copied, also right after a pass that copied
+// into that folder, and also when the record is not trusted.
+TEST_F(CopyRecordWalkTest, OnAMediumThatKeepsNoTimesASameSizeEditIsCopied) {
+  fs.medium = {2 * kTicksPerSecond, false, false};
+  struct Case {
+    const char* name;
+    bool steady;       // passes enough for a trusted record first
+    bool otherMarker;  // another computer's pass wrote there since
+  } cases[] = {{"after the first pass", false, false},
+               {"with a trusted record", true, false},
+               {"with a record not trusted", true, true}};
+  for (const auto& c : cases) {
+    store = {};
+    fs.AddFile("C:\\Docs\\a.txt", 100, "a");
+    Pass();
+    if (c.steady) Pass();
+    if (c.otherMarker) store.marker = "another";
+    fs.AddFile("C:\\Docs\\a.txt", 200, "A");  // saved again, same size
+    EXPECT_EQ(Pass().filesCopied, 1) << c.name;
+    EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\a.txt")->content, "A") << c.name;
+    EXPECT_EQ(Pass().filesCopied, 0) << c.name;  // and copied once, not again and again
+  }
+}
+
 TEST_F(CopyRecordWalkTest, AnEditBetweenPassesIsCopied) {
   struct Case {
     const char* what;

@@ -54,7 +54,8 @@ TEST(CopyIsOutdated, TimesAsFineAsTheBackupKeepsThemSizeWithinItsResolution) {
   constexpr int64_t kSecond = kTicksPerSecond, kHour = kTicksPerHour;
   constexpr int64_t t = 13'300'000'000 * kSecond;
   const MediumTimes ntfs{1, true, false}, fat{2 * kSecond, true, true}, exfat{kSecond, true, false},
-      noTimes{2 * kSecond, false, false};
+      noTimes{2 * kSecond, false, false}, fatAnHourAhead{2 * kSecond, true, true, kHour},
+      nasTwoHoursBehind{kSecond, true, false, -2 * kHour};
   struct Case {
     const char* name;
     FileStamp source, copy;
@@ -95,6 +96,38 @@ TEST(CopyIsOutdated, TimesAsFineAsTheBackupKeepsThemSizeWithinItsResolution) {
       {"NTFS keeps UTC: an hour later is later", {t + kHour, 10}, {t, 10}, ntfs, true, true},
       {"no times kept, same size", {t + kHour, 10}, {t - 5 * kHour, 10}, noTimes, false, false},
       {"no times kept, other size", {t - kHour, 11}, {t, 10}, noTimes, true, true},
+      // A medium in another time zone reads each copy's time its offset off.
+      {"offset: the copy read an hour ahead",
+       {t, 10},
+       {t + kHour, 10},
+       fatAnHourAhead,
+       false,
+       false},
+      {"offset: a same-size edit 2 s later",
+       {t + 2 * kSecond, 10},
+       {t + kHour, 10},
+       fatAnHourAhead,
+       true,
+       true},
+      {"offset: the source went back",
+       {t - 2 * kSecond, 10},
+       {t + kHour, 10},
+       fatAnHourAhead,
+       false,
+       true},
+      {"offset: the copy read two hours behind",
+       {t, 10},
+       {t - 2 * kHour, 10},
+       nasTwoHoursBehind,
+       false,
+       false},
+      {"offset: a same-size edit a second later",
+       {t + kSecond, 10},
+       {t - 2 * kHour, 10},
+       nasTwoHoursBehind,
+       true,
+       true},
+      {"offset: read right again, a medium without offset", {t, 10}, {t, 10}, fat, false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CopyIsOutdated(c.source, c.copy, c.medium), c.outdated) << c.name;
