@@ -88,6 +88,9 @@ class BackupFileSystem {
   // folder) returned: it must be copied again, and is no version worth keeping.
   virtual std::optional<std::string> RemoveAbandonedTemporary(const std::string& path,
                                                               const TemporaryWriter& writer) = 0;
+  // Moves the file at path into versionFolder as a version (made when missing), so that it is
+  // no longer taken for the current copy: a copy cut short whose source is gone.
+  virtual FsResult KeepOnlyAsVersion(const std::string& path, const std::string& versionFolder) = 0;
 };
 
 }  // namespace tv

@@ -42,6 +42,7 @@ class WinFileSystem : public BackupFileSystem {
   MediumTimes LearnTimes(const std::string& backupFolder) override;
   std::optional<std::string> RemoveAbandonedTemporary(const std::string& path,
                                                       const TemporaryWriter& writer) override;
+  FsResult KeepOnlyAsVersion(const std::string& path, const std::string& versionFolder) override;
   void FinishCopies() override;
 
  protected:

@@ -14,6 +14,11 @@ inline constexpr int64_t kTicksPerHour = 60 * kTicksPerMinute;
 inline constexpr int64_t kSeconds1601To1970 = 11'644'473'600;
 inline constexpr int64_t kTicksPerDay = 24 * kTicksPerHour;
 
+// The time a copy cut short while it was written in place is marked with: older than any source,
+// so such a copy is copied again: 2 January 1980, the oldest day every medium holds in any time
+// zone.
+inline constexpr int64_t kCutShortTicks = 138'427LL * 86'400 * kTicksPerSecond;
+
 struct MediumTimes {
   int64_t resolution = 1;  // how finely times are kept, in ticks: 1 on NTFS, 2 s on FAT
   bool keepsTimes = true;  // false: the medium sets its own time on every file

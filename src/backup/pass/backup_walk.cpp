@@ -221,6 +221,7 @@ void BackupWalk::MirrorFolder(size_t index) {
       List(destination, copyList);
     if (record_) record_->Listed(destination);
     cutShort = RemoveAbandonedTemporaries(destination, copyList, entries);
+    if (!cutShort.empty()) RetireCutShort(source, destination, entries, cutShort, copyList);
     // A plain folder in this listing is there for the subfolder that goes into it, so it need not
     // be made again; a link in its place is not taken, and is refused when that subfolder comes.
     for (const auto& copy : copyList)
@@ -374,6 +375,52 @@ std::unordered_set<std::string> BackupWalk::RemoveAbandonedTemporaries(
       cutShort.insert(FoldCase(*target));
   }
   return cutShort;
+}
+
+// A copy cut short whose source is gone would otherwise stay as the current copy for good, and a
+// restore would hand it back as whole. Its last good version takes its place; with none, it is
+// kept only as a version. Either way the source's last state was never backed up: told.
+void BackupWalk::RetireCutShort(const std::string& source, const std::string& destination,
+                                const std::vector<FolderEntry>& entries,
+                                const std::unordered_set<std::string>& cutShort,
+                                const std::vector<FolderEntry>& copies) {
+  std::unordered_set<std::string> sources;
+  for (const auto& entry : entries)
+    if (!entry.isFolder) sources.insert(FoldCase(entry.name));
+  std::optional<std::string> versionFolder = VersionFolder(backUpPath_, destination);
+  if (!versionFolder) return;
+  std::vector<FolderEntry> versions;
+  bool listed = false;
+  for (const auto& copy : copies) {
+    std::string folded = FoldCase(copy.name);
+    if (copy.isFolder || !cutShort.count(folded) || sources.count(folded)) continue;
+    if (!listed) fs_.List(*versionFolder, versions), listed = true;
+    // The newest version that is not itself a copy cut short.
+    std::optional<VersionName> best;
+    std::string bestName;
+    for (const auto& version : versions) {
+      auto name = ParseVersionFileName(version.name);
+      if (!name || FoldCase(name->original) != folded ||
+          version.stamp.modified < kCutShortTicks + kTicksPerDay)
+        continue;
+      if (!best || std::tie(name->stamp, name->counter) > std::tie(best->stamp, best->counter))
+        best = name, bestName = version.name;
+    }
+    std::string target = JoinPath(destination, copy.name);
+    std::string path = JoinPath(source, copy.name);
+    if (best) {
+      if (record_) record_->WillCopy(destination);
+      FsResult put = fs_.CopyFileAtomically(JoinPath(*versionFolder, bestName), target, "");
+      if (put.ok()) {
+        Fail(FailureKind::CutShortPutBack, path, 0);
+        continue;
+      }
+    }
+    if (record_) record_->WillCopy(destination);
+    FsResult kept = fs_.KeepOnlyAsVersion(target, *versionFolder);
+    if (!kept.ok() && BackupFolderGone(kept.error)) return;
+    Fail(FailureKind::CutShortKeptDamaged, path, kept.error);
+  }
 }
 
 bool BackupWalk::BackUpFile(const std::string& path, const std::string& destination,

@@ -14,8 +14,8 @@
 #include "backup/progress_sink.h"
 #include "backup/versions/version_record.h"
 #include "backup/versions/versions.h"
-#include "paths/paths.h"
 #include "common/text.h"
+#include "paths/paths.h"
 
 namespace tv::testing {
 
@@ -179,6 +179,14 @@ class FakeFileSystem : public BackupFileSystem {
     return cut->second;
   }
 
+  FsResult KeepOnlyAsVersion(const std::string& path, const std::string& versionFolder) override {
+    const Node* node = Find(path);
+    if (!node) return {};
+    KeepVersion(*node, versionFolder);
+    Remove(path);
+    return {};
+  }
+
   // Keeps node as a version in folder, made with the folders above it when missing.
   void KeepVersion(const Node& node, const std::string& folder) {
     for (size_t slash = folder.find('\\', 3);; slash = folder.find('\\', slash + 1)) {
@@ -297,6 +305,10 @@ class LockedFileSystem : public BackupFileSystem {
                                                       const TemporaryWriter& writer) override {
     std::lock_guard lock(mutex_);
     return fs_.RemoveAbandonedTemporary(path, writer);
+  }
+  FsResult KeepOnlyAsVersion(const std::string& path, const std::string& versionFolder) override {
+    std::lock_guard lock(mutex_);
+    return fs_.KeepOnlyAsVersion(path, versionFolder);
   }
 
  private:
