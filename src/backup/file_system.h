@@ -80,6 +80,9 @@ class BackupFileSystem {
   virtual FolderIdentity Identify(const std::string& path) = 0;
   // What the medium holding the backup folder keeps of modification times, learned by trying.
   virtual MediumTimes LearnTimes(const std::string& backupFolder) = 0;
+  // What it keeps, as learned before (kept with the copy record): copies follow it as they would
+  // what LearnTimes learned.
+  virtual void UseTimes(const MediumTimes& medium) = 0;
   // Called once the pass's copies are done: what the medium settles only later is seen to.
   virtual void FinishCopies() {}
   // Removes a temporary copy left by an earlier copy when it cannot be another live pass's

@@ -1,5 +1,6 @@
 """Backup drives as people have them, end to end, through real file system drivers: a FAT32 and
-an exFAT stick, an NTFS disk and a Samba share reached as \\\\nas\\backup. On each, a first
+an exFAT stick, an NTFS disk and a Samba share reached as \\\\nas\\backup, both as a Windows
+PC reaches it (renames work) and as a NAS that renames nothing. On each, a first
 pass copies every file equal and with its time (as finely as the medium keeps times), a second
 copies nothing, a same-size edit is copied, and no temporary copy is left. A share that goes
 away in the middle of a pass ends that pass soon, told, and the next pass completes.
@@ -23,6 +24,7 @@ MEDIA = [
     ("exfat", SECOND),
     ("ntfs", 100),
     ("share", SECOND),
+    ("share-no-renames", SECOND),
 ]
 
 # A small tree: odd seconds and sub-second times, which coarse media cannot keep exactly.
@@ -66,8 +68,8 @@ def assert_mirrored(source, copy, precision):
 
 def mount(media, kind):
     """(linux folder of the backup folder, its Windows path, the share or None)."""
-    if kind == "share":
-        folder, unc, share = media.share()
+    if kind.startswith("share"):
+        folder, unc, share = media.share() if kind == "share" else media.share_no_renames()
         (folder / "bk").mkdir()
         return folder / "bk", unc + "\\bk", share
     folder, drive = getattr(media, kind)()
@@ -181,7 +183,9 @@ def test_a_file_over_4_gb_on_fat32_is_told_and_the_pass_goes_on():
 def test_a_share_gone_in_the_middle_of_a_pass_ends_it_and_the_next_pass_completes():
     with Session() as s, Media(s.root / "media", s.prefix) as media:
         docs, docs_win = s.folder("Docs")
-        backup, backup_win, share = mount(media, "share")
+        # Through smbnetfs, which tells at once that the server went; rclone would keep the
+        # copies in its cache and send them when it comes back.
+        backup, backup_win, share = mount(media, "share-no-renames")
         s.set_settings(backup_path=backup_win, folders=[docs_win])
         proc = pass_under_way(s, docs, share.folder / "bk")  # the server's side of the backup
         share.stop()
@@ -208,7 +212,7 @@ def test_passes_killed_onto_a_share_that_renames_nothing_leave_every_copy_whole_
     source: the note beside it must make a later pass copy it again, with no versions kept."""
     with Session() as s, Media(s.root / "media", s.prefix) as media:
         docs, docs_win = s.folder("Docs")
-        backup, backup_win, share = mount(media, "share")
+        backup, backup_win, share = mount(media, "share-no-renames")
         s.set_settings(backup_path=backup_win, folders=[docs_win])
         s.reg_set(r"HKCU\Software\Marrowick\Tessvale\StartUp", "KeepVersions", "0")
         names = [f"d{i // 20:02}/f{i:03}.bin" for i in range(120)]

@@ -154,8 +154,8 @@ RecordTrust JudgeRecord(const std::optional<CopyRecord>& record, const CopyRecor
   return RecordTrust::Trusted;
 }
 
-void PassRecord::Open(const CopyRecordScope& scope, const std::string& backupFolder) {
-  std::lock_guard lock(mutex_);
+std::optional<CopyRecord> PassRecord::Load(const CopyRecordScope& scope,
+                                           const std::string& backupFolder) {
   open_ = true;
   changed_ = forgotten_ = false;
   copiedInto_.clear();
@@ -163,6 +163,10 @@ void PassRecord::Open(const CopyRecordScope& scope, const std::string& backupFol
   marker_ = store_.ReadMarker(backupFolder);
   std::optional<CopyRecord> stored;
   if (auto bytes = store_.Load(scope)) stored = ParseCopyRecord(*bytes);
+  return stored;
+}
+
+void PassRecord::Judge(const CopyRecordScope& scope, std::optional<CopyRecord> stored) {
   trust_ = JudgeRecord(stored, scope, marker_, store_.Now());
   madeFrom_.clear();
   if (!scope.medium.keepsTimes && stored && stored->scope == scope) madeFrom_ = stored->folders;
@@ -174,6 +178,24 @@ void PassRecord::Open(const CopyRecordScope& scope, const std::string& backupFol
   record_ = {};
   record_.scope = scope;
   record_.verifiedSince = store_.Now();
+}
+
+void PassRecord::Open(const CopyRecordScope& scope, const std::string& backupFolder) {
+  std::lock_guard lock(mutex_);
+  Judge(scope, Load(scope, backupFolder));
+}
+
+MediumTimes PassRecord::Open(CopyRecordScope scope, const std::string& backupFolder,
+                             const std::function<MediumTimes()>& learn) {
+  std::lock_guard lock(mutex_);
+  std::optional<CopyRecord> stored = Load(scope, backupFolder);
+  // The medium kept with a record trusted for the rest: the backup folder is as this program
+  // left it, on the medium it learned then.
+  if (stored) scope.medium = stored->scope.medium;
+  if (!stored || JudgeRecord(stored, scope, marker_, store_.Now()) != RecordTrust::Trusted)
+    scope.medium = learn();
+  Judge(scope, std::move(stored));
+  return scope.medium;
 }
 
 std::string PassRecord::Key(std::string_view copyFolder) const {

@@ -11,6 +11,7 @@
 // copy is complete and in place, and the stored record is dropped before a pass writes its first
 // copy, so a pass cut short leaves no record that claims a copy it did not finish.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -102,6 +103,11 @@ class PassRecord {
 
   // Loads and judges the stored record once the backup folder and its rules are known.
   void Open(const CopyRecordScope& scope, const std::string& backupFolder);
+  // The same where what the medium keeps of times is not known yet: a record that would be
+  // trusted whatever the medium keeps gives it (the medium is learned once per backup folder, not
+  // by every pass), and learn() is asked only otherwise. Gives the medium's times.
+  MediumTimes Open(CopyRecordScope scope, const std::string& backupFolder,
+                   const std::function<MediumTimes()>& learn);
   RecordTrust trust() const { return trust_; }
   bool trusted() const { return trust_ == RecordTrust::Trusted; }
 
@@ -131,6 +137,8 @@ class PassRecord {
 
  private:
   std::string Key(std::string_view copyFolder) const;
+  std::optional<CopyRecord> Load(const CopyRecordScope& scope, const std::string& backupFolder);
+  void Judge(const CopyRecordScope& scope, std::optional<CopyRecord> stored);
 
   CopyRecordStore& store_;
   mutable std::mutex mutex_;

@@ -173,12 +173,20 @@ void BackupWalk::OpenBackupFolder() {
     return;
   }
   storing_ = true;
-  medium_ = fs_.LearnTimes(backUpPath_);
+  auto learn = [this] { return fs_.LearnTimes(backUpPath_); };
+  if (record_) {
+    medium_ = record_->Open(
+        {backup_.volume, backup_.index, FoldCase(backUpPath_), keepVersions_, MediumTimes{}},
+        backUpPath_, learn);
+    fs_.UseTimes(medium_);
+  } else {
+    medium_ = learn();
+  }
   if (!medium_.keepsTimes)
-    report_.notes.push_back("The backup drive keeps no file times: copies are compared by size.");
-  if (record_)
-    record_->Open({backup_.volume, backup_.index, FoldCase(backUpPath_), keepVersions_, medium_},
-                  backUpPath_);
+    report_.notes.push_back(record_ ? "The backup drive keeps no file times: copies are compared "
+                                      "with the files they were made from."
+                                    : "The backup drive keeps no file times: copies are compared "
+                                      "by size.");
 }
 
 bool BackupWalk::InBackupArea(const WorkItem& item) const {

@@ -93,6 +93,7 @@ class FakeFileSystem : public BackupFileSystem {
   int listings = 0;
   std::vector<std::string> listedFolders;  // as asked for, in order
   int folderCreations = 0;                 // CreateFolder calls
+  int probes = 0;                          // LearnTimes calls
 
   uint32_t List(const std::string& folder, std::vector<FolderEntry>& entries) override {
     ++listings;
@@ -168,7 +169,11 @@ class FakeFileSystem : public BackupFileSystem {
     identity.finalPath = IsRoot(key) ? key + "\\" : nodes_.at(key).path;
     return identity;
   }
-  MediumTimes LearnTimes(const std::string&) override { return medium; }
+  MediumTimes LearnTimes(const std::string&) override {
+    ++probes;
+    return medium;
+  }
+  void UseTimes(const MediumTimes& used) override { medium = used; }
   std::optional<std::string> RemoveAbandonedTemporary(const std::string& path,
                                                       const TemporaryWriter& writer) override {
     if (!deadWriters.count(writer.process)) return std::nullopt;
@@ -300,6 +305,10 @@ class LockedFileSystem : public BackupFileSystem {
   MediumTimes LearnTimes(const std::string& folder) override {
     std::lock_guard lock(mutex_);
     return fs_.LearnTimes(folder);
+  }
+  void UseTimes(const MediumTimes& medium) override {
+    std::lock_guard lock(mutex_);
+    fs_.UseTimes(medium);
   }
   std::optional<std::string> RemoveAbandonedTemporary(const std::string& path,
                                                       const TemporaryWriter& writer) override {

@@ -252,6 +252,26 @@ TEST_F(CopyRecordWalkTest, OnAMediumThatKeepsNoTimesASameSizeEditIsCopied) {
   }
 }
 
+// The probe that learns the medium's times costs round trips to the backup drive on every pass:
+// it is kept with the record and asked again only where the record is not trusted.
+TEST_F(CopyRecordWalkTest, TheMediumIsLearnedOnceAndAgainWhenTheRecordIsNotTrusted) {
+  Pass();
+  EXPECT_EQ(fs.probes, 1);
+  Pass();
+  Pass();
+  EXPECT_EQ(trust, RecordTrust::Trusted);
+  EXPECT_EQ(fs.probes, 1);
+  store.marker = "another computer's pass";
+  Pass();
+  EXPECT_EQ(fs.probes, 2);
+  store.now += kRecordLifetime;
+  Pass();
+  EXPECT_EQ(fs.probes, 3);
+  keepVersions = true;  // other rules
+  Pass();
+  EXPECT_EQ(fs.probes, 4);
+}
+
 TEST_F(CopyRecordWalkTest, AnEditBetweenPassesIsCopied) {
   struct Case {
     const char* what;
