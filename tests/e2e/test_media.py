@@ -238,6 +238,50 @@ def test_passes_killed_onto_a_share_that_renames_nothing_leave_every_copy_whole_
         assert leftovers(share.folder) == [], leftovers(share.folder)
 
 
+def test_a_copy_cut_short_whose_source_is_deleted_is_never_kept_as_the_backup_copy():
+    """Killed while a big copy is written in place onto a NAS that renames nothing, then the
+    source deleted: the part written must not stay as the file's backup copy (a restore would
+    hand it back as whole). Its last good version takes its place, and the pass says so."""
+    with Session() as s, Media(s.root / "media", s.prefix) as media:
+        docs, docs_win = s.folder("Docs")
+        backup, backup_win, share = mount(media, "share-no-renames")
+        s.set_settings(backup_path=backup_win, folders=[docs_win])
+        big = docs / "big.bin"
+        write(big, "1" * 60_000_000, 1_600_000_000)
+        assert s.run("/b", timeout=300) == 0, last_pass(s)
+        copy = mirror(backup, docs) / "big.bin"
+        write(big, "2" * 60_000_000, 1_600_000_100)
+        proc = subprocess.Popen(["wine", str(EXE), "/b"], env=s.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        end = time.time() + 120
+
+        def writing_in_place():
+            for note in mirror(backup, docs).glob("~tv*.tmp"):
+                try:
+                    if note.read_bytes().startswith(b"Tessvale: a copy is written in place"):
+                        return True
+                except OSError:
+                    pass
+            return False
+        while not writing_in_place() and proc.poll() is None and time.time() < end:
+            time.sleep(0.02)
+        assert proc.poll() is None, "the pass ended before its write in place could be cut short"
+        time.sleep(0.3)  # part of the new copy is over the old one
+        proc.kill()
+        proc.wait()
+        time.sleep(1)  # the server closes what the killed process held
+        big.unlink()
+        assert s.run("/b", timeout=300) == 1, last_pass(s)
+        lines = last_pass(s)
+        told = [l for l in lines if l.startswith("Its copy was cut short and its source is gone")]
+        assert told and told[0].endswith(docs_win + "\\big.bin"), lines
+        assert "the last good version is the backup copy again" in told[0], lines
+        assert copy.read_bytes() == b"1" * 60_000_000  # whole, as it was
+        assert leftovers(share.folder) == [], leftovers(share.folder)
+        # Told once: the next pass has nothing more to say.
+        assert s.run("/b", timeout=300) == 0, last_pass(s)
+
+
 def test_a_stick_pulled_out_in_the_middle_of_a_pass_is_told_and_not_written_around():
     with Session() as s, Media(s.root / "media", s.prefix) as media:
         docs, docs_win = s.folder("Docs")
@@ -261,4 +305,5 @@ if __name__ == "__main__":
           test_a_file_over_4_gb_on_fat32_is_told_and_the_pass_goes_on,
           test_a_share_gone_in_the_middle_of_a_pass_ends_it_and_the_next_pass_completes,
           test_passes_killed_onto_a_share_that_renames_nothing_leave_every_copy_whole_in_the_end,
+          test_a_copy_cut_short_whose_source_is_deleted_is_never_kept_as_the_backup_copy,
           test_a_stick_pulled_out_in_the_middle_of_a_pass_is_told_and_not_written_around])
