@@ -40,6 +40,14 @@ std::vector<std::string> SettingsService::Reload() {
 bool SettingsService::Save(const SettingsRecord& record) {
   SettingsRecord saved = record;
   saved.appPath = record_.appPath;
+  // The backup folder left as this process knew it: what another process stored since (a pass
+  // that found the drive under another letter) stays, not the old path over it.
+  if (saved.backUpPath == record_.backUpPath && saved.backUpMark == record_.backUpMark) {
+    SettingsRecord stored;
+    LoadBackupFolder(store_, stored);
+    saved.backUpPath = stored.backUpPath;
+    saved.backUpMark = stored.backUpMark;
+  }
   // Both parts are tried, so a refused value costs no other.
   bool stored = SaveStartUpSettings(store_, saved);
   stored = SaveFolderList(store_, saved) && stored;

@@ -45,7 +45,8 @@ class SettingsService {
   // A copy of the settings as last loaded or saved.
   SettingsRecord Snapshot() const { return record_; }
   // Stores record; once stored it is the settings, and the listeners are told. False when the
-  // store refused a value: the settings stay as they were, and no one is told.
+  // store refused a value: the settings stay as they were, and no one is told. A backup folder
+  // left as last loaded or saved here is not written back: the one stored now is kept.
   bool Save(const SettingsRecord& record);
 
   [[nodiscard]] Subscription Subscribe(Listener listener);

@@ -74,7 +74,8 @@ void Application::Start(std::string_view arguments) {
       // The process ends with the pass, at once (no registration, no shortcut), after telling
       // what was not backed up; meanwhile the loop runs for the progress window.
       runner_.SetPassFinishedHandler([this](const PassReport& report) {
-        EndProcess(EndQuickPass(report, identity_.title, QuickOverdueText()));
+        EndProcess(EndQuickPass(report, identity_.title, QuickOverdueText(),
+                                settings_.Snapshot().backUpMark.label));
       });
       runner_.RunBackup(PassCause::Logon);
       return;

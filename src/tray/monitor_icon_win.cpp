@@ -85,8 +85,8 @@ void MonitorIcon::ShowState(const std::string& tip, TrayLook look) {
   Modify({});
 }
 
-void MonitorIcon::PassFinished(const PassReport& report) {
-  if (gate_.ShouldShow(report)) Warn(BalloonText(report));
+void MonitorIcon::PassFinished(const PassReport& report, const std::string& text) {
+  if (gate_.ShouldShow(report)) Warn(text);
 }
 
 void MonitorIcon::Warn(const std::string& text) {

@@ -39,8 +39,8 @@ class MonitorIcon {
   void SetPauseCaption(const std::string& caption);
   // The backup's state: the tip and the look, on the icon now and on one added later.
   void ShowState(const std::string& tip, TrayLook look);
-  // A balloon for the pass's failures not told before, or its mass change.
-  void PassFinished(const PassReport& report);
+  // The balloon (text) for the pass's failures not told before, or its mass change.
+  void PassFinished(const PassReport& report, const std::string& text);
   // A warning balloon. One the shell cannot take now (the icon not there yet) is shown when the
   // icon is added: no warning is dropped.
   void Warn(const std::string& text);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "common/text.h"
+
 namespace tv {
 
 std::string CountdownText(int64_t secondsRemaining) {
@@ -48,6 +50,7 @@ MonitorLogic::Coverage MonitorLogic::CurrentCoverage() const {
 
 void MonitorLogic::RunFullPass(PassCause cause) {
   covered_ = CurrentCoverage();
+  if (backupFolderWait_.Waiting()) return;  // the pass of the folder's return covers it
   SetWatchTimer(false);
   ShowLabel(kFullPassText);
   Run(PassRequest::Full(cause));
@@ -69,9 +72,10 @@ void MonitorLogic::ScheduleTick() {
     counter_ = count + 1;
     return;
   }
+  counter_ = 0;
+  if (backupFolderWait_.Waiting()) return;  // left to the pass of the folder's return
   view_.SetWindowVisible(false);
   waitingForScheduledPass_ = true;
-  counter_ = 0;
   view_.RunBackup(PassCause::Schedule);
 }
 
@@ -106,6 +110,12 @@ void MonitorLogic::PauseResume() {
 }
 
 void MonitorLogic::ApplySettings(const SettingsRecord& settings) {
+  // Another backup folder: the one that was missing is no longer waited for.
+  if (!EqualsIgnoringCase(settings.backUpPath, settings_.backUpPath) ||
+      settings.backUpMark.id != settings_.backUpMark.id) {
+    backupFolderWait_.Forget();
+    view_.SetBackupFolderTimer(false);
+  }
   settings_ = settings;
   if (!paused_) {
     Load();
@@ -152,7 +162,40 @@ void MonitorLogic::BackUpChanges(const PassRequest& request) {
     if (!request.Empty()) view_.HoldPass(request);
     return;
   }
+  if (backupFolderWait_.Waiting()) return;  // left to the pass of the folder's return
   Run(request);
+}
+
+void MonitorLogic::PassEnded(bool missedBackupFolder) {
+  backupFolderWait_.PassEnded(missedBackupFolder);
+  view_.SetBackupFolderTimer(backupFolderWait_.Waiting());
+}
+
+void MonitorLogic::BackupFolderTick() { StartLook(backupFolderWait_.Tick()); }
+
+void MonitorLogic::VolumeArrived() { StartLook(backupFolderWait_.VolumeArrived()); }
+
+void MonitorLogic::BackupFolderLooked(bool back) {
+  switch (backupFolderWait_.Looked(back, view_.PassRunning())) {
+    case BackupFolderWait::Answer::Nothing:
+      return;
+    case BackupFolderWait::Answer::LookAgain:
+      StartLook(backupFolderWait_.NextLook());
+      return;
+    case BackupFolderWait::Answer::RunPass:
+      break;
+  }
+  view_.SetBackupFolderTimer(false);
+  PassRequest request = PassRequest::Full(PassCause::BackupFolderBack);
+  if (paused_)
+    view_.HoldPass(request);
+  else
+    Run(request);
+}
+
+void MonitorLogic::StartLook(BackupFolderWait::Look look) {
+  if (look != BackupFolderWait::Look::None)
+    view_.LookForBackupFolder(look == BackupFolderWait::Look::Deep);
 }
 
 void MonitorLogic::Run(const PassRequest& request) {

@@ -1,6 +1,7 @@
 #pragma once
 // The tray monitor's behaviour without Windows: the schedule and watch ticks, the countdown
 // text, Back up now and Pause/Resume. The window only delivers ticks and shows what it is told.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "backup/pass/pass_gate.h"
 #include "settings/backup_mode.h"
 #include "settings/settings.h"
+#include "tray/backup_folder_wait.h"
 #include "watch/notification.h"
 
 namespace tv {
@@ -52,6 +54,13 @@ class MonitorView {
   virtual void HoldPass(const PassRequest& request) = 0;
   // Asks for the kept pass now; false when none was kept.
   virtual bool ReleaseHeldPass() = 0;
+  // While a missing backup folder is waited for, this timer ticks every second
+  // (MonitorLogic::BackupFolderTick).
+  virtual void SetBackupFolderTimer(bool enabled) = 0;
+  // Looks whether the backup folder is there again, by its id as a pass finds it (deep: also one
+  // level below each drive's root), off the window thread; the answer comes back to
+  // MonitorLogic::BackupFolderLooked.
+  virtual void LookForBackupFolder(bool deep) = 0;
 };
 
 // While paused, no pass starts by itself: the timers are off, and the passes that changes ask
@@ -60,8 +69,9 @@ class MonitorView {
 class MonitorLogic : public NotificationTarget {
  public:
   // settings: as saved when the monitor opens; ApplySettings brings each later save.
-  explicit MonitorLogic(MonitorView& view, SettingsRecord settings = {})
-      : view_(view), settings_(std::move(settings)) {}
+  explicit MonitorLogic(MonitorView& view, SettingsRecord settings = {},
+                        BackupFolderWait::Clock clock = std::chrono::steady_clock::now)
+      : view_(view), settings_(std::move(settings)), backupFolderWait_(std::move(clock)) {}
 
   // Enables only the timer of the current mode (none for a mode without one).
   void Load();
@@ -80,6 +90,16 @@ class MonitorLogic : public NotificationTarget {
   void BackUpNow();
   // A pass or other work of the runner has ended (another may have started after it).
   void PassFinished();
+
+  // A backup folder a pass missed is waited for: looked for every few seconds and whenever a
+  // volume arrives, and one pass runs once it is back (held while paused). Meanwhile the passes
+  // the schedule, changes and logon starts would start are left to that one instead of missing
+  // the folder again; Back up now still runs one.
+  void PassEnded(bool missedBackupFolder);
+  void BackupFolderTick();
+  void VolumeArrived();
+  void BackupFolderLooked(bool back);
+  bool WaitingForBackupFolder() const { return backupFolderWait_.Waiting(); }
 
   // NotificationTarget. BackUpChanges also takes a logon start's request for a pass.
   void SetWatchTimer(bool enabled) override;
@@ -111,6 +131,7 @@ class MonitorLogic : public NotificationTarget {
     bool operator==(const Coverage&) const = default;
   };
   Coverage CurrentCoverage() const;
+  void StartLook(BackupFolderWait::Look look);
 
   MonitorView& view_;
   SettingsRecord settings_;
@@ -126,6 +147,7 @@ class MonitorLogic : public NotificationTarget {
   bool watchAfterPass_ = false;
   std::string changeLabelWhilePaused_;  // the label of the last of them
   Coverage covered_;                    // as of the last full pass asked for
+  BackupFolderWait backupFolderWait_;
   std::string label_;
   std::string pauseCaption_ = kPauseCaption;
 };

@@ -1,6 +1,8 @@
 #include "tray/monitor_window_win.h"
 
 #include <windows.h>
+// dbt.h builds on the types of windows.h.
+#include <dbt.h>
 
 #include <algorithm>
 #include <array>
@@ -9,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "backup/medium/file_system_win.h"
+#include "backup/medium/backup_drive_win.h"
 #include "backup/pass/pass_log_win.h"
 #include "common/instance_names.h"
 #include "history/history_file_win.h"
@@ -28,10 +30,10 @@ namespace tv {
 
 namespace {
 
-// Looks for a missing backup folder while the monitor waits for it to come back; numbered after
-// the icon's retry timer (kTrayRetryTimer).
+// Ticks while the monitor waits for a missing backup folder to come back (MonitorLogic decides
+// when to look); numbered after the icon's retry timer (kTrayRetryTimer).
 constexpr UINT_PTR kBackupFolderTimer = 11;
-constexpr UINT kBackupFolderCheckMs = 30'000;
+constexpr UINT kBackupFolderTickMs = 1'000;
 // Keeps the tip's "today" and "yesterday" true and looks whether the backup has become overdue.
 constexpr UINT_PTR kStateTimer = 12;
 constexpr UINT kStateCheckMs = 60'000;
@@ -145,7 +147,6 @@ void MonitorWindow::FormUnload() {
   timers_.StopAll();
   KillTimer(hwnd_, kBackupFolderTimer);
   KillTimer(hwnd_, kStateTimer);
-  waitingForBackupFolder_ = false;
   if (!keepNameUntilExit_) name_.ReleaseMonitorName();  // another /b may start a monitor now
   DestroyWindow(hwnd_);
 }
@@ -192,8 +193,13 @@ void MonitorWindow::SessionEnding() {
 void MonitorWindow::PassFinished(const PassReport& report) {
   TakeRecord(standing_,
              PassHistoryRecord(report, settings_.Snapshot().backUpType, win::SystemErrorText));
-  icon_.PassFinished(report);
-  WaitForBackupFolder(report);
+  // A backup drive not connected is waited for: the balloon says the backup runs when it is.
+  const PassFailure* folder = BackupFolderFailure(report);
+  bool driveGone = folder && BackupDriveGone(folder->path);
+  icon_.PassFinished(report,
+                     PassBalloonText(report, driveGone, settings_.Snapshot().backUpMark.label,
+                                     DriveReturn::MonitorWaits));
+  monitor_.PassEnded(BackupFolderMissed(report));
 }
 
 void MonitorWindow::ShowState() {
@@ -253,38 +259,33 @@ void MonitorWindow::RestoreClick() {
   SetFocus(hwnd_);
 }
 
-// A backup drive unplugged or a share switched off: the pass that missed it is run again as soon
-// as it is back, not at the next change or scheduled time.
-void MonitorWindow::WaitForBackupFolder(const PassReport& report) {
-  bool missed = BackupFolderMissed(report);
-  waitingForBackupFolder_ = missed;
-  if (missed)
-    ::SetTimer(hwnd_, kBackupFolderTimer, kBackupFolderCheckMs, nullptr);
+void MonitorWindow::DeviceChanged(WPARAM event, LPARAM data) {
+  if (event != DBT_DEVICEARRIVAL || !data) return;
+  if (reinterpret_cast<const DEV_BROADCAST_HDR*>(data)->dbch_devicetype == DBT_DEVTYP_VOLUME)
+    monitor_.VolumeArrived();
+}
+
+// MonitorView.
+void MonitorWindow::SetBackupFolderTimer(bool enabled) {
+  if (enabled)
+    ::SetTimer(hwnd_, kBackupFolderTimer, kBackupFolderTickMs, nullptr);
   else
     KillTimer(hwnd_, kBackupFolderTimer);
 }
 
-void MonitorWindow::BackupFolderCheck() {
-  if (checkingBackupFolder_) return;  // the last look has not come back yet
-  checkingBackupFolder_ = true;
-  // The answer comes back through the window's own tasks: once they are gone, it is dropped.
-  std::thread([path = settings_.Snapshot().backUpPath, poster = tasks_.poster(), this] {
-    FolderIdentity folder = IdentifyFolder(path);
-    bool back = folder.found && folder.isFolder;
-    poster.Post([this, back] { BackupFolderChecked(back); });
+// Off the window thread: a share may not answer for minutes. The answer comes back through the
+// window's own tasks; once they are gone, it is dropped.
+void MonitorWindow::LookForBackupFolder(bool deep) {
+  SettingsRecord settings = settings_.Snapshot();
+  std::thread([path = settings.backUpPath, mark = settings.backUpMark, deep,
+               poster = tasks_.poster(), this] {
+    bool back = BackupFolderPresent(path, mark.id, mark.serial, deep);
+    poster.Post([this, back] {
+      if (IsOpen()) monitor_.BackupFolderLooked(back);
+    });
   }).detach();
 }
 
-void MonitorWindow::BackupFolderChecked(bool back) {
-  checkingBackupFolder_ = false;
-  // A pass may have reached the folder meanwhile, or the window closed.
-  if (!back || !waitingForBackupFolder_ || !IsOpen()) return;
-  waitingForBackupFolder_ = false;
-  KillTimer(hwnd_, kBackupFolderTimer);
-  monitor_.BackUpChanges(PassRequest::Full(PassCause::BackupFolderBack));  // held while paused
-}
-
-// MonitorView.
 void MonitorWindow::SetLabel(const std::string& text) {
   win::SetText(GetDlgItem(hwnd_, IDC_TRAY_LABEL1), text);
 }
@@ -307,12 +308,15 @@ INT_PTR MonitorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
       return FALSE;  // the load steps run once the dialog exists
     case WM_TIMER:
       if (wParam == kBackupFolderTimer)
-        BackupFolderCheck();
+        monitor_.BackupFolderTick();
       else if (wParam == kStateTimer)
         StateTick();
       else
         monitor_.Tick(static_cast<int>(wParam));
       return TRUE;
+    case WM_DEVICECHANGE:
+      DeviceChanged(wParam, lParam);
+      return FALSE;  // the default answer: a drive's removal is never held up
     case WM_QUERYENDSESSION:
       SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, TRUE);  // nothing here holds the session up
       return TRUE;

@@ -79,6 +79,8 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   bool PassRunning() const override { return runner_.Busy(); }
   void HoldPass(const PassRequest& request) override { runner_.HoldPass(request); }
   bool ReleaseHeldPass() override { return runner_.ReleaseHeldPass(); }
+  void SetBackupFolderTimer(bool enabled) override;
+  void LookForBackupFolder(bool deep) override;
 
  private:
   friend class win::DialogWindow<MonitorWindow>;
@@ -96,11 +98,8 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   void ExitRequested();
   void SessionEnding();
   void PassFinished(const PassReport& report);
-  // A backup folder a pass missed is looked for until it is back. Each look runs off the window
-  // thread (a share may not answer for minutes) and posts its answer.
-  void WaitForBackupFolder(const PassReport& report);
-  void BackupFolderCheck();
-  void BackupFolderChecked(bool back);
+  // A drive plugged in (a volume arriving): a missing backup folder may be back.
+  void DeviceChanged(WPARAM event, LPARAM data);
   // The tip and the icon's look from the history, the runner and Pause; and the overdue warning
   // when it is due (not while a pass runs: it may be the one that ends it).
   void ShowState();
@@ -136,9 +135,7 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   ChangeWatch watch_;
   ScheduleTimers timers_;
   MonitorCommands commands_;
-  win::UiTasks tasks_;  // answers of the backup folder checks
-  bool waitingForBackupFolder_ = false;
-  bool checkingBackupFolder_ = false;
+  win::UiTasks tasks_;  // answers of the looks for a missing backup folder
   UINT runPassMessage_ = 0, settingsChangedMessage_ = 0, exitMessage_ = 0;
   bool keepNameUntilExit_ = false;  // the uninstaller waits for the name to go with the process
 };

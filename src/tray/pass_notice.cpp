@@ -62,6 +62,19 @@ std::string BalloonText(const PassReport& report) {
   return NotBackedUpText(report) + "\n" + PathEnd(first.path, 100) + "\nClick here to see the log.";
 }
 
+std::string PassBalloonText(const PassReport& report, bool driveGone, std::string_view label,
+                            DriveReturn driveReturn) {
+  const PassFailure* folder = BackupFolderFailure(report);
+  if (!driveGone || !folder || folder->kind != FailureKind::BackupFolderMissing)
+    return BalloonText(report);
+  std::string drive = label.empty() ? std::string(folder->path.substr(0, 2)) : std::string(label);
+  std::string text = "The backup drive " + drive + " is not connected";
+  if (driveReturn == DriveReturn::MonitorWaits) return text + ". The backup will run when it is.";
+  return text +
+         ": nothing was backed up. The backup will run at the next logon with it connected, or "
+         "with Back up now.";
+}
+
 std::string TipText(std::string_view title, const PassReport* last, const ClockTime& finished) {
   std::string tip(title);
   if (!last) return tip;

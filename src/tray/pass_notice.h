@@ -27,6 +27,17 @@ std::string NotBackedUpText(const PassReport& report);
 // does; empty when there is nothing to tell. Short enough for the shell's 255 characters.
 std::string BalloonText(const PassReport& report);
 
+// Where the backup runs once a backup drive that is not connected comes back: a tray monitor
+// waits for it; a Quick start without one ends, and the next logon or Back up now backs up.
+enum class DriveReturn { MonitorWaits, NextStart };
+
+// The balloon after a pass that missed the backup folder because its drive is not connected
+// (driveGone, known to the caller: the drive's root is not there, or the folder was the root):
+// "The backup drive BACKUP-STICK is not connected. The backup will run when it is." The drive
+// is named by its stored label, by its letter without one. Any other pass: BalloonText.
+std::string PassBalloonText(const PassReport& report, bool driveGone, std::string_view label,
+                            DriveReturn driveReturn);
+
 // The icon's tip: the title, then the last pass's time and outcome (the title alone before the
 // first pass). Short enough for the shell's 127 characters.
 std::string TipText(std::string_view title, const PassReport* last, const ClockTime& finished);

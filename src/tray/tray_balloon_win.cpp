@@ -1,5 +1,6 @@
 #include "tray/tray_balloon_win.h"
 
+#include "backup/medium/backup_drive_win.h"
 #include "backup/pass/pass_log_win.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/log_win.h"
@@ -121,10 +122,12 @@ void AddWarningBalloon(NOTIFYICONDATAW& data, const std::string& title, const st
   CopyText(data.szInfo, text);
 }
 
-int EndQuickPass(const PassReport& report, const std::string& title,
-                 const std::string& overdueText) {
+int EndQuickPass(const PassReport& report, const std::string& title, const std::string& overdueText,
+                 const std::string& driveLabel) {
   // A pass stopped by the session's end is told in the log only: the session is going.
-  std::string text = BalloonText(report);
+  const PassFailure* folder = BackupFolderFailure(report);
+  std::string text = PassBalloonText(report, folder && BackupDriveGone(folder->path), driveLabel,
+                                     DriveReturn::NextStart);
   if (!overdueText.empty())
     text = overdueText + "\n" + (text.empty() ? "Click here to see the log." : text);
   if (!text.empty() && !report.stopped) QuickNotice(report, title, text).Run();

@@ -20,8 +20,9 @@ void AddWarningBalloon(NOTIFYICONDATAW& data, const std::string& title, const st
 // backup is still overdue (overdueText, empty when it is not or was told today), is told by a
 // balloon from a short-lived icon of its own (gone after the balloon, a click on it, or a few
 // seconds). Returns the process's exit code.
+// A backup drive not connected is named by its stored label (driveLabel).
 int EndQuickPass(const PassReport& report, const std::string& title,
-                 const std::string& overdueText = {});
+                 const std::string& overdueText = {}, const std::string& driveLabel = {});
 
 // How long the Quick mode's icon stays at most.
 inline constexpr UINT kQuickNoticeMs = 15000;

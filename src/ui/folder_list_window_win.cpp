@@ -39,20 +39,13 @@ constexpr win::TwipsRect kLayout[] = {
     {IDC_MAIN_STATUS, 120, 5190, 6015, 420},
 };
 
-// The backup folder's drive label as it is now; the one stored with the folder when its drive
-// cannot be read.
-std::string LabelOf(const SettingsRecord& settings) {
-  std::string label = IsFullPath(settings.backUpPath) ? VolumeOf(settings.backUpPath).label : "";
-  return label.empty() ? settings.backUpMark.label : label;
-}
-
 // Where the settings being edited would send the folders, and whether anything is missing.
 FolderListState StateOf(const SettingsRecord& settings) {
   DWORD attributes = GetFileAttributesW(win::Widen(settings.backUpPath).c_str());
   return {!settings.folderList.empty(),
           attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY),
           settings.backUpPath,
-          LabelOf(settings),
+          BackupDriveLabel(settings.backUpPath, settings.backUpMark.label),
           settings.backUpType,
           settings.backUpFreq};
 }

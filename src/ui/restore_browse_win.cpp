@@ -6,7 +6,10 @@
 #include <memory>
 #include <utility>
 
+#include "backup/medium/backup_drive_win.h"
+#include "backup/medium/copy_record_win.h"
 #include "backup/medium/file_system_win.h"
+#include "backup/versions/version_shelf_win.h"
 #include "backup/versions/version_upkeep.h"
 #include "common/text.h"
 #include "paths/paths.h"
@@ -36,14 +39,38 @@ void RestoreFiles::ReadBackup() {
   reading_ = true;
   EnableActions();
   SetStatus("Reading the backup in " + backup + "...");
-  RestoreIndexSource source{backup, ListedServers()};
-  reader_.Run([this, source, poster = tasks_.poster()] {
+  RestoreIndexSource source{backup, ListedServers(),
+                            [shelf = std::make_shared<WinVersionShelf>()](const std::string& path) {
+                              return shelf->ReadText(path);
+                            }};
+  // What the passes' records tell is shown at once; the listing then confirms it, and is shown
+  // in its place, where the user is, when it differs.
+  // A reading asked for again (after a restore) ends the one before early: only the last is shown.
+  if (readingStop_) *readingStop_ = true;
+  readingStop_ = std::make_shared<std::atomic<bool>>(false);
+  backupReader_.Run([this, source, reading = ++readings_, stop = readingStop_,
+                     poster = tasks_.poster()] {
     WinFileSystem files;
+    WinCopyRecordStore records;
+    std::optional<uint64_t> shown;
+    if (auto recorded = RecordedRestoreIndex(files, records, source, kListingThreads, stop.get())) {
+      shown = recorded->index.Digest();
+      auto result = std::make_shared<RestoreIndexResult>(std::move(*recorded));
+      poster.Post([this, result, reading] {
+        Guarded([&] {
+          if (!Gone() && reading == readings_) BackupRead(std::move(*result));
+        });
+      });
+    }
     auto result = std::make_shared<RestoreIndexResult>(
-        BuildRestoreIndex(files, source, kListingThreads, &stop_));
-    poster.Post([this, result] {
+        BuildRestoreIndex(files, source, kListingThreads, stop.get()));
+    KeepListedVersions(files, records, *result);  // for the next opening
+    bool same = shown && !result->error && result->index.Digest() == *shown;
+    poster.Post([this, result, reading, shown, same] {
       Guarded([&] {
-        if (!Gone()) BackupRead(std::move(*result));
+        if (Gone() || reading != readings_) return;
+        if (!shown) return BackupRead(std::move(*result));
+        BackupListed(std::move(*result), same);
       });
     });
   });
@@ -61,6 +88,7 @@ std::vector<std::string> RestoreFiles::ListedServers() const {
 
 void RestoreFiles::BackupRead(RestoreIndexResult result) {
   reading_ = false;
+  confirming_ = result.fromRecords && !result.error;
   ++generation_;
   marked_.clear();
   if (result.error) {
@@ -71,18 +99,68 @@ void RestoreFiles::BackupRead(RestoreIndexResult result) {
     return;
   }
   index_ = std::move(result.index);
-  std::string status = Counted(index_->FileCount(), "file", "files") + " and " +
-                       Counted(index_->KeptVersionCount(), "older version", "older versions") +
-                       " in the backup " + settings_.backUpPath + ".";
+  // After a restore, what it did stays on show, until the listing has confirmed the backup.
+  SetStatus(lastSummary_.empty() ? BackupStatus(result) : lastSummary_);
+  if (!result.fromRecords) lastSummary_.clear();
+  ShowFolder(RestoreIndex::kRoot);
+  ShowPending();
+  EnableActions();
+}
+
+std::string RestoreFiles::BackupStatus(const RestoreIndexResult& result) const {
+  const std::string& backup = settings_.backUpPath;
+  std::string status =
+      Counted(index_->FileCount(), "file", "files") + " and " +
+      Counted(index_->KeptVersionCount(), "older version", "older versions") + " in the backup " +
+      BackupFolderWithLabel(backup, BackupDriveLabel(backup, settings_.backUpMark.label)) + ".";
   if (result.foldersNotListed)
     status.append(" ")
         .append(Counted(result.foldersNotListed, "folder", "folders"))
         .append(" could not be read (error " + std::to_string(result.firstFolderError) + ").");
-  // After a restore, what it did stays on show.
-  SetStatus(lastSummary_.empty() ? status : lastSummary_);
-  lastSummary_.clear();
-  ShowFolder(RestoreIndex::kRoot);
-  ShowPending();
+  if (result.fromRecords) status += " Checking the backup folder...";
+  return status;
+}
+
+// The listing that confirms what the records showed: when it differs, it is shown in their place,
+// in the folder the user was at, or with the search shown again; the file and the version chosen
+// (found by their names) stay chosen, so that a restore asked for meanwhile (behind a question or
+// the folder picker) takes the version the user chose.
+void RestoreFiles::BackupListed(RestoreIndexResult result, bool sameAsShown) {
+  std::string file;
+  std::optional<std::string> version;
+  if (std::optional<Item> item = index_ ? SelectedItem() : std::nullopt) {
+    if (!item->isFolder) {
+      file = index_->OriginalFilePath(item->id);
+      const auto& versions = index_->FileAt(item->id).versions;
+      LRESULT v = SendDlgItemMessageW(hwnd_, IDC_RESTORE_VERSIONS, LB_GETCURSEL, 0, 0);
+      if (v >= 0 && static_cast<size_t>(v) < versions.size())
+        version = versions[static_cast<size_t>(v)].storedName;
+    }
+  }
+  bool wasSearching = searching_;
+  if (sameAsShown && index_) {
+    confirming_ = false;
+    SetStatus(lastSummary_.empty() ? BackupStatus(result) : lastSummary_);
+    lastSummary_.clear();
+  } else {
+    if (index_ && pendingPath_.empty() && !searching_)
+      pendingPath_ = file.empty() ? index_->OriginalPath(folder_) : file;
+    BackupRead(std::move(result));
+  }
+  if (!index_) return;
+  if (wasSearching) Search();  // its results are whole now
+  if (!file.empty()) ChooseAgain(file, version);
+}
+
+void RestoreFiles::ChooseAgain(const std::string& file, const std::optional<std::string>& version) {
+  std::optional<RestoreIndex::Place> place = index_->Locate(file);
+  if (!place || !place->file) return;
+  SelectItem({false, *place->file});
+  if (SelectedItem() == std::nullopt || !version) return;
+  const auto& versions = index_->FileAt(*place->file).versions;
+  for (size_t i = 0; i < versions.size(); ++i)
+    if (versions[i].storedName == *version)
+      SendDlgItemMessageW(hwnd_, IDC_RESTORE_VERSIONS, LB_SETCURSEL, i, 0);
   EnableActions();
 }
 
@@ -90,6 +168,11 @@ void RestoreFiles::BackupRead(RestoreIndexResult result) {
 void RestoreFiles::ShowPending() {
   if (pendingPath_.empty()) return;
   std::optional<RestoreIndex::Place> place = index_->Locate(pendingPath_);
+  if (!place && confirming_) {
+    // The records may not know it: the listing that follows tells.
+    SetStatus("Looking for " + pendingPath_ + " in the backup folder...");
+    return;
+  }
   if (!place) {
     SetStatus(pendingPath_ + " is not in the backup.");
   } else {
@@ -144,7 +227,9 @@ std::string RestoreFiles::ItemText(const Item& item) const {
   std::string text = file.name + "\t";
   if (!file.versions.empty()) {
     const StoredVersion& newest = file.versions.front();
-    text += LocalTimeText(newest.stamp.modified) + " \t" + SizeText(newest.stamp.size);
+    // A version known from its record alone has no size until the listing is in.
+    text += LocalTimeText(newest.stamp.modified) + " \t" +
+            (newest.sizeKnown ? SizeText(newest.stamp.size) : "");
   }
   text += "\t";
   std::vector<std::string> notes;
@@ -181,7 +266,8 @@ void RestoreFiles::ShowVersions() {
   std::optional<Item> item = SelectedItem();
   if (item && !item->isFolder) {
     for (const auto& v : index_->FileAt(item->id).versions) {
-      std::string text = LocalTimeText(v.stamp.modified) + " \t" + SizeText(v.stamp.size) + "\t" +
+      std::string size = v.sizeKnown ? SizeText(v.stamp.size) : "";
+      std::string text = LocalTimeText(v.stamp.modified) + " \t" + size + "\t" +
                          (v.IsCurrent() ? "current backup copy" : "older version");
       SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(win::Widen(text).c_str()));
     }

@@ -4,8 +4,9 @@
 // (restore_layout_win.cpp), reading the backup and browsing it (restore_browse_win.cpp), search
 // (restore_search_win.cpp) and the restores with their questions (restore_dialogs_win.cpp).
 //
-// The backup is read, and source folders looked at, on the window's own thread of work; each
-// result comes back as a task posted to this window's thread (win::UiTasks). Restores run on the
+// The backup is read on the window's own thread of work, at once from the passes' records and
+// then confirmed by a listing, and source folders are looked at on another; each result comes
+// back as a task posted to this window's thread (win::UiTasks). Restores run on the
 // backup runner as jobs and tell the window through the runner's posted tasks. Nothing reaches
 // the window once it is gone: its tasks are dropped with it, its restore forgets it, and the
 // object outlives every handler that runs while it is destroyed (a message box that is open when
@@ -102,6 +103,9 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   void ReadBackup();
   std::vector<std::string> ListedServers() const;
   void BackupRead(RestoreIndexResult result);
+  std::string BackupStatus(const RestoreIndexResult& result) const;
+  void BackupListed(RestoreIndexResult result, bool sameAsShown);
+  void ChooseAgain(const std::string& file, const std::optional<std::string>& version);
   void ShowPending();
   void ShowFolder(IndexId folder);
   void FillItems();
@@ -144,18 +148,24 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   std::function<void()> onGone_;
   std::optional<RestoreIndex> index_;
   unsigned generation_ = 0;   // counts the readings of the backup
+  unsigned readings_ = 0;     // counts the readings asked for: only the last one is shown
   std::set<IndexId> marked_;  // folders whose sources were looked at
   IndexId folder_ = RestoreIndex::kRoot;
   bool searching_ = false;
   std::vector<Item> items_;
   bool reading_ = false, restoring_ = false;
+  bool confirming_ = false;  // shown from the records; the listing that confirms them runs
   std::string lastSummary_;
   std::shared_ptr<RestoreTicket> restore_;  // the restore asked for, until it has ended
   int depth_ = 0;           // handlers running (more than one while a message box is open)
   bool destroyed_ = false;  // the window is gone; the object goes when its handlers have returned
   std::atomic<bool> stop_ = false;  // the window goes: reading ends early
+  // The reading of the backup under way ends early: the window goes, or reads it again.
+  std::shared_ptr<std::atomic<bool>> readingStop_;
   win::UiTasks tasks_;  // results of the reader, run on the window's thread while it exists
-  TaskThread reader_;   // last: it ends first, before what its tasks use
+  // Reads the backup, so that a long listing keeps no source folder from being looked at.
+  TaskThread backupReader_;
+  TaskThread reader_;  // last: it ends first, before what its tasks use
 };
 
 }  // namespace tv

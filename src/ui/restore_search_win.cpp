@@ -30,7 +30,8 @@ void RestoreFiles::Search() {
   for (IndexId id : found) items_.push_back({false, id});
   std::string place = "Files named like \"" + std::string(TrimBlanks(query)) +
                       "\": " + Counted(found.size(), "file", "files") +
-                      (more ? " (the first ones)" : "");
+                      (more ? " (the first ones)" : "") +
+                      (confirming_ ? " so far; checking the backup folder..." : "");
   win::SetText(Item_(IDC_RESTORE_PLACE), place);
   FillItems();
   if (!items_.empty()) SelectItem(items_.front());

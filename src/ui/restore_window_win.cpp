@@ -97,6 +97,7 @@ void RestoreFiles::Form_Unload() {
   if (restore_) restore_->Leave();
   restore_.reset();
   stop_ = true;
+  if (readingStop_) *readingStop_ = true;
   onGone_();
   Unbind();
   windows_.Closed();

@@ -1,6 +1,7 @@
 """The Restore window end to end: opened from the folder list's menu, a file found by name, an
-older version restored over an edited file (which is kept as a version first), and /restore:PATH
-opening at a folder, whose state at a chosen time is restored."""
+older version restored over an edited file (which is kept as a version first), /restore:PATH
+opening at a folder, whose state at a chosen time is restored, and a backup shown from a pass's
+records that a listing then corrects."""
 import os
 from datetime import datetime, timezone
 
@@ -112,6 +113,34 @@ def test_restore_path_opens_at_a_folder_and_restores_it_as_it_was():
         assert not (c / "Docs" / "Sub" / "plan.txt").exists()
 
 
+def test_shown_from_the_records_and_corrected_by_the_listing():
+    """After a pass, the window shows the backup from its records; a copy put into the backup
+    by hand, which no record knows, comes with the listing, and /restore:PATH naming it opens
+    there once the listing is in."""
+    with Session() as s:
+        c = s.prefix / "drive_c"
+        put(c / "Docs" / "Report.TXT", "report", DAY1)
+        put(c / "Docs" / "Sub" / "plan.txt", "plan", DAY1)
+        (c / "Backup").mkdir()
+        s.set_settings(backup_path=r"C:\Backup", mode=1, folders=[r"C:\Docs"])
+        assert s.run("/b") == 0
+        put(c / "Backup" / "C" / "Docs" / "Sub" / "by hand.txt", "put there by hand", DAY2)
+
+        s.start(r"/restore:C:\Docs\Sub\by hand.txt")
+        window = wait_for_window(s, RESTORE, timeout=90)
+        wait_until(lambda: s.driver("text", window, PLACE) == [r"C:\Docs\Sub"], 60,
+                   what="the window at C:\\Docs\\Sub")
+        wait_until(lambda: "in the backup" in status(s, window)
+                   and "Checking" not in status(s, window), 60, what="the listing in")
+        names = [i.split("\t")[0] for i in items(s, window)]
+        assert names == ["by hand.txt", "plan.txt"], names
+        assert "3 files and 0 older versions" in status(s, window), status(s, window)
+        s.driver("click", window, "&Up")
+        wait_until(lambda: [i.split("\t")[0] for i in items(s, window)][-1:] == ["Report.TXT"],
+                   10, what="the name as written")
+
+
 if __name__ == "__main__":
     main([test_find_a_file_and_restore_an_older_version,
-          test_restore_path_opens_at_a_folder_and_restores_it_as_it_was])
+          test_restore_path_opens_at_a_folder_and_restores_it_as_it_was,
+          test_shown_from_the_records_and_corrected_by_the_listing])

@@ -93,6 +93,11 @@ VolumeHints VolumeOf(const std::string& path) {
   return {true, serial, win::Narrow(label)};
 }
 
+std::string BackupDriveLabel(const std::string& path, const std::string& storedLabel) {
+  std::string label = IsFullPath(path) ? VolumeOf(path).label : "";
+  return label.empty() ? storedLabel : label;
+}
+
 FolderLook LookAtFolder(const std::string& path) {
   FolderLook look;
   DWORD attributes = GetFileAttributesW(win::ExtendedPath(WithBackslashes(path)).c_str());
@@ -145,8 +150,11 @@ BackupFolderClaim ClaimBackupFolder(const std::string& path, const std::string& 
   return {{}, ERROR_FILE_EXISTS};
 }
 
-WinDriveProbes::WinDriveProbes(uint32_t serialHint, std::chrono::milliseconds bound)
-    : serialHint_(serialHint), deadline_(std::chrono::steady_clock::now() + bound) {
+WinDriveProbes::WinDriveProbes(uint32_t serialHint, std::chrono::milliseconds bound,
+                               bool belowRoots)
+    : serialHint_(serialHint),
+      belowRoots_(belowRoots),
+      deadline_(std::chrono::steady_clock::now() + bound) {
   SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &errorMode_);
 }
 
@@ -171,6 +179,7 @@ std::vector<std::string> WinDriveProbes::DriveRoots() {
 
 std::vector<std::string> WinDriveProbes::Subfolders(const std::string& root) {
   std::vector<std::string> folders;
+  if (!belowRoots_) return folders;
   WIN32_FIND_DATAW data;
   win::UniqueFind find(FindFirstFileExW(Pattern(root).c_str(), FindExInfoBasic, &data,
                                         FindExSearchLimitToDirectories, nullptr, 0));
@@ -184,6 +193,29 @@ std::vector<std::string> WinDriveProbes::Subfolders(const std::string& root) {
     folders.push_back(JoinPath(root, name));
   } while (folders.size() < kFoldersPerRoot && !OutOfTime() && FindNextFileW(find.get(), &data));
   return folders;
+}
+
+bool BackupDriveGone(const std::string& path) {
+  std::string folder = WithBackslashes(path);
+  if (!IsFullPath(folder) || folder.starts_with("\\\\")) return false;
+  if (IsDriveRoot(folder)) return true;
+  return GetDriveTypeW(win::Widen(folder.substr(0, 3)).c_str()) == DRIVE_NO_ROOT_DIR;
+}
+
+bool BackupFolderPresent(const std::string& path, const std::string& id, uint32_t serialHint,
+                         bool belowRoots) {
+  WinDriveProbes probes(serialHint, std::chrono::milliseconds(2000), belowRoots);
+  switch (DecideBackupFolder(probes, path, id).verdict) {
+    case BackupFolderVerdict::Use:
+    case BackupFolderVerdict::Adopt:
+    case BackupFolderVerdict::TakeId:
+    case BackupFolderVerdict::Moved:
+      return true;
+    case BackupFolderVerdict::Missing:
+    case BackupFolderVerdict::Foreign:
+      break;
+  }
+  return false;
 }
 
 }  // namespace tv

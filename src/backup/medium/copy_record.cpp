@@ -8,8 +8,10 @@ namespace tv {
 
 namespace {
 
-// The format's name and version: a record of another format is no record.
+// The format's name and version: a record of another format is no record. The first format
+// held the names folded; it is still read, its names as their keys.
 constexpr std::string_view kMagic = "TVCOPYR2";
+constexpr std::string_view kFoldedMagic = "TVCOPYR1";
 
 class Writer {
  public:
@@ -45,9 +47,15 @@ class Reader {
     return true;
   }
   bool Text(std::string& text) {
+    std::string_view view;
+    if (!Text(view)) return false;
+    text.assign(view);
+    return true;
+  }
+  bool Text(std::string_view& text) {
     uint64_t size;
     if (!Number(size) || size > in_.size()) return false;
-    text.assign(in_.substr(0, size));
+    text = in_.substr(0, size);
     in_.remove_prefix(size);
     return true;
   }
@@ -67,6 +75,33 @@ uint64_t HashBytes(std::string_view bytes, uint64_t hash) {
   return hash;
 }
 
+std::string CopyRecord::SpellingKey(std::string_view folder, std::string_view name) {
+  // No name holds '|': a file's key never meets a folder's.
+  std::string key(folder);
+  key += '|';
+  key += name;
+  return key;
+}
+
+const std::string& CopyRecord::FolderAsWritten(const std::string& folder) const {
+  auto it = spelled.find(folder);
+  return it == spelled.end() ? folder : it->second;
+}
+
+const std::string& CopyRecord::NameAsWritten(const std::string& folder,
+                                             const std::string& name) const {
+  auto it = spelled.find(SpellingKey(folder, name));
+  return it == spelled.end() ? name : it->second;
+}
+
+void CopyRecord::Spell(const std::string& key, std::string_view folded,
+                       std::string_view asWritten) {
+  if (folded == asWritten)
+    spelled.erase(key);
+  else
+    spelled[key] = asWritten;
+}
+
 bool CopyRecordScope::operator==(const CopyRecordScope& other) const {
   return volume == other.volume && index == other.index && folder == other.folder &&
          keepVersions == other.keepVersions && medium == other.medium;
@@ -79,66 +114,117 @@ std::string SerializeCopyRecord(const CopyRecord& record) {
   out.Number(scope.volume);
   out.Number(scope.index);
   out.Text(scope.folder);
-  uint64_t flags =
-      (scope.keepVersions ? 1 : 0) | (scope.medium.keepsTimes ? 2 : 0) | (scope.medium.fat ? 4 : 0);
+  // The medium's offset, in quarter hours, beside the flags: a record without one reads as 0.
+  uint64_t flags = (scope.keepVersions ? 1 : 0) | (scope.medium.keepsTimes ? 2 : 0) |
+                   (scope.medium.fat ? 4 : 0) |
+                   static_cast<uint64_t>(static_cast<uint8_t>(
+                       static_cast<int8_t>(scope.medium.offset / kQuarterHour)))
+                       << 8;
   out.Number(flags);
   out.Number(static_cast<uint64_t>(scope.medium.resolution));
-  out.Number(static_cast<uint64_t>(scope.medium.offset));
   out.Text(record.passId);
   out.Number(static_cast<uint64_t>(record.verifiedSince));
   out.Number(record.folders.size());
   for (const auto& [folder, files] : record.folders) {
-    out.Text(folder);
+    out.Text(record.FolderAsWritten(folder));
     out.Number(files.size());
     for (const auto& [name, stamp] : files) {
-      out.Text(name);
+      out.Text(record.NameAsWritten(folder, name));
       out.Number(stamp.size);
       out.Number(static_cast<uint64_t>(stamp.modified));
     }
   }
   out.Number(record.listAgain.size());
-  for (const auto& folder : record.listAgain) out.Text(folder);
+  for (const auto& folder : record.listAgain) out.Text(record.FolderAsWritten(folder));
   return out.Finish();
 }
 
-std::optional<CopyRecord> ParseCopyRecord(std::string_view bytes) {
-  if (bytes.size() < kMagic.size() + 8 || !bytes.starts_with(kMagic)) return std::nullopt;
+bool ReadCopyRecord(std::string_view bytes, CopyRecord& header, CopyRecordVisitor& visitor) {
+  if (bytes.size() < kMagic.size() + 8) return false;
+  bool folded = bytes.starts_with(kFoldedMagic);
+  if (!folded && !bytes.starts_with(kMagic)) return false;
   std::string_view body = bytes.substr(0, bytes.size() - 8);
   uint64_t sum;
-  if (!Reader(bytes.substr(body.size())).Number(sum) || sum != HashBytes(body)) return std::nullopt;
+  if (!Reader(bytes.substr(body.size())).Number(sum) || sum != HashBytes(body)) return false;
   Reader in(body.substr(kMagic.size()));
-  CopyRecord record;
-  CopyRecordScope& scope = record.scope;
+  header = {};
+  CopyRecordScope& scope = header.scope;
   uint64_t flags, resolution, folders;
   if (!in.Number(scope.volume) || !in.Number(scope.index) || !in.Text(scope.folder) ||
-      !in.Number(flags) || !in.Number(resolution) || !in.Signed(scope.medium.offset) ||
-      !in.Text(record.passId) || !in.Signed(record.verifiedSince) || !in.Count(folders, 16))
-    return std::nullopt;
+      !in.Number(flags) || !in.Number(resolution) || !in.Text(header.passId) ||
+      !in.Signed(header.verifiedSince) || !in.Count(folders, 16))
+    return false;
   scope.keepVersions = flags & 1;
   scope.medium.keepsTimes = flags & 2;
   scope.medium.fat = flags & 4;
+  scope.medium.offset = static_cast<int8_t>(static_cast<uint8_t>(flags >> 8)) * kQuarterHour;
   scope.medium.resolution = static_cast<int64_t>(resolution);
+  if (!visitor.Header(header, folded)) return false;
   for (uint64_t f = 0; f < folders; ++f) {
-    std::string folder;
+    std::string_view folder;
     uint64_t files;
-    if (!in.Text(folder) || !in.Count(files, 24)) return std::nullopt;
-    RecordedFolder& entries = record.folders[folder];
+    if (!in.Text(folder) || !in.Count(files, 24)) return false;
+    visitor.Folder(folder, files);
     for (uint64_t i = 0; i < files; ++i) {
-      std::string name;
+      std::string_view name;
       FileStamp stamp;
-      if (!in.Text(name) || !in.Number(stamp.size) || !in.Signed(stamp.modified))
-        return std::nullopt;
-      entries.emplace(std::move(name), stamp);
+      if (!in.Text(name) || !in.Number(stamp.size) || !in.Signed(stamp.modified)) return false;
+      visitor.Copy(name, stamp);
     }
   }
-  uint64_t again;
-  if (!in.Count(again, 8)) return std::nullopt;
-  for (uint64_t f = 0; f < again; ++f) {
-    std::string folder;
-    if (!in.Text(folder)) return std::nullopt;
-    record.listAgain.insert(std::move(folder));
+  uint64_t listAgain = 0;
+  if (!folded && !in.Count(listAgain, 8)) return false;
+  for (uint64_t i = 0; i < listAgain; ++i) {
+    std::string_view folder;
+    if (!in.Text(folder)) return false;
+    visitor.ListAgain(folder);
   }
-  if (!in.AtEnd()) return std::nullopt;
+  return in.AtEnd();
+}
+
+namespace {
+
+// The record in memory, keyed by folded names, with their spellings beside.
+class RecordBuilder : public CopyRecordVisitor {
+ public:
+  explicit RecordBuilder(CopyRecord& record) : record_(record) {}
+  bool Header(const CopyRecord&, bool folded) override {
+    folded_ = folded;
+    return true;
+  }
+  void Folder(std::string_view folder, size_t) override {
+    folderKey_ = Key(folder);
+    if (!folded_) record_.Spell(folderKey_, folderKey_, folder);
+    entries_ = &record_.folders[folderKey_];
+  }
+  void Copy(std::string_view name, const FileStamp& stamp) override {
+    std::string key = Key(name);
+    if (!folded_) record_.Spell(CopyRecord::SpellingKey(folderKey_, key), key, name);
+    entries_->emplace(std::move(key), stamp);
+  }
+  void ListAgain(std::string_view folder) override { record_.listAgain.insert(Key(folder)); }
+
+ private:
+  std::string Key(std::string_view name) const {
+    return folded_ ? std::string(name) : FoldCase(name);
+  }
+
+  CopyRecord& record_;
+  bool folded_ = false;
+  std::string folderKey_;
+  RecordedFolder* entries_ = nullptr;
+};
+
+}  // namespace
+
+std::optional<CopyRecord> ParseCopyRecord(std::string_view bytes) {
+  CopyRecord record;
+  RecordBuilder builder(record);
+  CopyRecord header;
+  if (!ReadCopyRecord(bytes, header, builder)) return std::nullopt;
+  record.scope = header.scope;
+  record.passId = std::move(header.passId);
+  record.verifiedSince = header.verifiedSince;
   return record;
 }
 
@@ -198,21 +284,29 @@ MediumTimes PassRecord::Open(CopyRecordScope scope, const std::string& backupFol
   return scope.medium;
 }
 
-std::string PassRecord::Key(std::string_view copyFolder) const {
+std::string_view PassRecord::Below(std::string_view copyFolder) const {
   if (copyFolder.size() >= backupFolder_.size() &&
       EqualsIgnoringCase(copyFolder.substr(0, backupFolder_.size()), backupFolder_))
     copyFolder.remove_prefix(backupFolder_.size());
   while (!copyFolder.empty() && copyFolder.front() == '\\') copyFolder.remove_prefix(1);
-  return FoldCase(copyFolder);
+  return copyFolder;
+}
+
+std::string PassRecord::Key(std::string_view copyFolder) const {
+  return FoldCase(Below(copyFolder));
+}
+
+bool PassRecord::Trusts(const std::string& key) const {
+  return trust_ == RecordTrust::Trusted && !record_.listAgain.contains(key);
 }
 
 bool PassRecord::Covers(const std::string& copyFolder,
                         const std::vector<std::pair<std::string_view, FileStamp>>& files) const {
   std::lock_guard lock(mutex_);
-  if (trust_ != RecordTrust::Trusted) return false;
   std::string key = Key(copyFolder);
+  if (!Trusts(key)) return false;
   auto folder = record_.folders.find(key);
-  if (folder == record_.folders.end() || record_.listAgain.count(key)) return false;
+  if (folder == record_.folders.end()) return false;
   for (const auto& [name, stamp] : files) {
     auto entry = folder->second.find(FoldCase(name));
     if (entry == folder->second.end() || !(entry->second == stamp)) return false;
@@ -223,8 +317,7 @@ bool PassRecord::Covers(const std::string& copyFolder,
 bool PassRecord::Knows(const std::string& copyFolder) const {
   std::lock_guard lock(mutex_);
   std::string key = Key(copyFolder);
-  return trust_ == RecordTrust::Trusted && record_.folders.count(key) &&
-         !record_.listAgain.count(key);
+  return Trusts(key) && record_.folders.count(key);
 }
 
 std::optional<FileStamp> PassRecord::MadeFrom(const std::string& copyFolder,
@@ -240,8 +333,10 @@ std::optional<FileStamp> PassRecord::MadeFrom(const std::string& copyFolder,
 void PassRecord::Listed(const std::string& copyFolder) {
   std::lock_guard lock(mutex_);
   if (!open_) return;
-  std::string key = Key(copyFolder);
+  std::string_view below = Below(copyFolder);
+  std::string key = FoldCase(below);
   record_.folders[key].clear();
+  record_.Spell(key, key, below);
   record_.listAgain.erase(key);
   changed_ = true;
 }
@@ -251,9 +346,12 @@ void PassRecord::Verified(const std::string& copyFolder, std::string_view name,
   std::lock_guard lock(mutex_);
   if (!open_) return;
   // A folder not listed in this pass is not known to exist: its entries would say nothing.
-  auto folder = record_.folders.find(Key(copyFolder));
+  std::string key = Key(copyFolder);
+  auto folder = record_.folders.find(key);
   if (folder == record_.folders.end()) return;
-  folder->second[FoldCase(name)] = stamp;
+  std::string nameKey = FoldCase(name);
+  record_.Spell(CopyRecord::SpellingKey(key, nameKey), nameKey, name);
+  folder->second[std::move(nameKey)] = stamp;
   changed_ = true;
 }
 
@@ -281,7 +379,8 @@ void PassRecord::Close(bool backupReachable) {
     store_.Forget(record_.scope);
     return;
   }
-  for (const auto& folder : copiedInto_) record_.listAgain.insert(folder);
+  for (const auto& folder : copiedInto_)
+    if (record_.folders.contains(folder)) record_.listAgain.insert(folder);
   bool newMarker = trust_ != RecordTrust::Trusted || forgotten_;
   if (newMarker) record_.passId = store_.NewPassId();
   if (store_.Save(record_.scope, SerializeCopyRecord(record_)) && newMarker)

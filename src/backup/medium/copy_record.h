@@ -54,9 +54,20 @@ struct CopyRecord {
   // Each copy folder the record knows to exist, by its path below the backup folder (case
   // folded), with the source stamps its copies are up to date with.
   std::unordered_map<std::string, RecordedFolder> folders;
-  // Of those, the ones copied into: their entries hold, but they are listed once more (a medium
-  // may remove a temporary file only later).
+  // Names as they are written, where that differs from their folded keys (the Restore window
+  // shows them, and restores to them): a folder's by its key, a file's by SpellingKey.
+  std::unordered_map<std::string, std::string> spelled;
+  // Folders copied into by the last pass: their entries hold (each copy complete and in place),
+  // but a pass lists them once more, since a copy placed may leave a temporary file the medium
+  // removes only later.
   std::unordered_set<std::string> listAgain;
+
+  static std::string SpellingKey(std::string_view folder, std::string_view name);
+  // A folder's path and a file's name as written.
+  const std::string& FolderAsWritten(const std::string& folder) const;
+  const std::string& NameAsWritten(const std::string& folder, const std::string& name) const;
+  // Keeps how a name (folded: as its key holds it) is written, when that is not its folded self.
+  void Spell(const std::string& key, std::string_view folded, std::string_view asWritten);
 };
 
 // A 64-bit FNV-1a hash of bytes, continued from `hash`: the record's checksum, and the name of the
@@ -68,6 +79,23 @@ uint64_t HashBytes(std::string_view bytes, uint64_t hash = kHashStart);
 std::string SerializeCopyRecord(const CopyRecord& record);
 // None for anything that is not a whole record: damaged, cut short, another format.
 std::optional<CopyRecord> ParseCopyRecord(std::string_view bytes);
+
+// A stored record told as it is read, without the maps a pass needs: its header, then each
+// folder (its path below the backup folder) with its copies, then the folders to list again.
+// Names are as written, or folded in a record of the first format.
+class CopyRecordVisitor {
+ public:
+  virtual ~CopyRecordVisitor() = default;
+  // False to read no further.
+  virtual bool Header(const CopyRecord& header, bool folded) = 0;
+  virtual void Folder(std::string_view folder, size_t files) = 0;
+  virtual void Copy(std::string_view name, const FileStamp& stamp) = 0;
+  virtual void ListAgain(std::string_view folder) = 0;
+};
+// False for anything that is not a whole record, or when the visitor read no further than the
+// header; the visitor may then have been told part of it. header gets the record without its
+// folders.
+bool ReadCopyRecord(std::string_view bytes, CopyRecord& header, CopyRecordVisitor& visitor);
 
 enum class RecordTrust {
   Trusted,
@@ -136,9 +164,12 @@ class PassRecord {
   void Close(bool backupReachable);
 
  private:
+  // The copy folder's path below the backup folder, as written, and folded as the record's key.
+  std::string_view Below(std::string_view copyFolder) const;
   std::string Key(std::string_view copyFolder) const;
   std::optional<CopyRecord> Load(const CopyRecordScope& scope, const std::string& backupFolder);
   void Judge(const CopyRecordScope& scope, std::optional<CopyRecord> stored);
+  bool Trusts(const std::string& key) const;
 
   CopyRecordStore& store_;
   mutable std::mutex mutex_;

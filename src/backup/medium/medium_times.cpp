@@ -7,7 +7,6 @@ namespace tv {
 namespace {
 
 constexpr int64_t kFat = 2 * kTicksPerSecond;
-constexpr int64_t kQuarterHour = 15 * kTicksPerMinute;
 
 // The coarsest unit that explains what was kept: the time read back is a whole number of it,
 // less than one unit away from the time written (media round down, up or to the nearest). The

@@ -32,6 +32,8 @@ struct MediumTimes {
   bool operator==(const MediumTimes&) const = default;
 };
 
+// Time zones are whole quarter hours off UTC, and so is a medium's offset.
+inline constexpr int64_t kQuarterHour = 15 * kTicksPerMinute;
 // The most a time zone is off UTC: a medium reading times further off stamps its own.
 inline constexpr int64_t kLargestZoneOffset = 14 * kTicksPerHour;
 

@@ -1,12 +1,17 @@
 #include "backup/restore/restore_index.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 
+#include "backup/medium/copy_record.h"
+#include "backup/versions/version_record.h"
+#include "backup/versions/version_upkeep.h"
 #include "backup/versions/versions.h"
 #include "common/text.h"
 #include "common/worker_threads.h"
@@ -33,7 +38,6 @@ std::vector<std::string_view> Components(std::string_view path) {
 }
 
 }  // namespace
-
 
 RestoreIndex::RestoreIndex(std::string backupPath) : backupPath_(std::move(backupPath)) {
   folders_.push_back(Folder{"", "", kRoot, {}, {}});
@@ -175,22 +179,7 @@ void RestoreIndex::AddVersion(IndexId file, StoredVersion version) {
 }
 
 void RestoreIndex::Finish() {
-  auto byName = [](const auto& items) {
-    return [&items](IndexId a, IndexId b) {
-      int order = CompareIgnoringCase(items[a].name, items[b].name);
-      return order != 0 ? order < 0 : items[a].name < items[b].name;
-    };
-  };
-  for (Folder& folder : folders_) {
-    std::sort(folder.folders.begin(), folder.folders.end(), byName(folders_));
-    std::sort(folder.files.begin(), folder.files.end(), byName(files_));
-  }
-  for (File& file : files_)
-    std::stable_sort(file.versions.begin(), file.versions.end(),
-                     [](const StoredVersion& a, const StoredVersion& b) {
-                       if (a.IsCurrent() != b.IsCurrent()) return a.IsCurrent();
-                       return a.stamp.modified > b.stamp.modified;
-                     });
+  // Every name folded once, for the sorting and the search alike.
   foldedNames_.clear();
   nameStarts_.clear();
   for (const File& file : files_) {
@@ -199,17 +188,116 @@ void RestoreIndex::Finish() {
     foldedNames_ += '\0';
   }
   nameStarts_.push_back(static_cast<uint32_t>(foldedNames_.size()));
+  std::vector<std::string> foldedFolders;
+  foldedFolders.reserve(folders_.size());
+  for (const Folder& folder : folders_) foldedFolders.push_back(FoldCase(folder.name));
+  auto foldedFile = [this](IndexId id) {
+    return std::string_view(foldedNames_.data() + nameStarts_[id],
+                            nameStarts_[id + 1] - nameStarts_[id] - 1);
+  };
+  auto byName = [](const auto& items, auto folded) {
+    return [&items, folded](IndexId a, IndexId b) {
+      int order = std::string_view(folded(a)).compare(folded(b));
+      return order != 0 ? order < 0 : items[a].name < items[b].name;
+    };
+  };
+  for (Folder& folder : folders_) {
+    std::sort(
+        folder.folders.begin(), folder.folders.end(),
+        byName(folders_, [&](IndexId id) -> const std::string& { return foldedFolders[id]; }));
+    std::sort(folder.files.begin(), folder.files.end(), byName(files_, foldedFile));
+  }
+  for (File& file : files_)
+    if (file.versions.size() > 1)
+      std::stable_sort(file.versions.begin(), file.versions.end(),
+                       [](const StoredVersion& a, const StoredVersion& b) {
+                         if (a.IsCurrent() != b.IsCurrent()) return a.IsCurrent();
+                         return a.stamp.modified > b.stamp.modified;
+                       });
+}
+
+void RestoreIndex::DateVersions(IndexId file,
+                                const std::unordered_map<std::string, int64_t>* recorded) {
+  std::vector<StoredVersion>& versions = files_[file].versions;
+  std::optional<int64_t> current;
+  std::vector<size_t> kept;
+  std::vector<int64_t> stamps;
+  for (size_t i = 0; i < versions.size(); ++i) {
+    if (versions[i].IsCurrent()) {
+      current = versions[i].stamp.modified;
+      continue;
+    }
+    std::optional<VersionName> name = ParseVersionFileName(versions[i].storedName);
+    kept.push_back(i);
+    stamps.push_back(name ? name->stamp : versions[i].stamp.modified);
+  }
+  std::vector<int64_t> retired = RetiredTimes(stamps, current);
+  for (size_t k = 0; k < kept.size(); ++k) {
+    StoredVersion& version = versions[kept[k]];
+    version.backedUp = retired[k];
+    if (!recorded) continue;
+    if (auto it = recorded->find(FoldCase(version.storedName)); it != recorded->end())
+      version.backedUp = it->second;
+  }
+}
+
+uint64_t RestoreIndex::Digest() const {
+  uint64_t hash = kHashStart;
+  auto number = [&hash](uint64_t value) {
+    char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+    hash = HashBytes(std::string_view(bytes, 8), hash);
+  };
+  auto text = [&](std::string_view t) {
+    number(t.size());
+    hash = HashBytes(t, hash);
+  };
+  // Each folder's entries in their sorted order; the counts keep the shape apart.
+  std::vector<IndexId> stack{kRoot};
+  while (!stack.empty()) {
+    const Folder& folder = folders_[stack.back()];
+    stack.pop_back();
+    text(folder.name);
+    number(folder.folders.size());
+    number(folder.files.size());
+    for (IndexId id : folder.files) {
+      const File& file = files_[id];
+      text(file.name);
+      number(file.versions.size());
+      for (const StoredVersion& v : file.versions) {
+        text(v.storedName);
+        number(static_cast<uint64_t>(v.stamp.modified));
+        number(v.stamp.size);
+        number(static_cast<uint64_t>(v.backedUp));
+        number(v.sizeKnown);
+      }
+    }
+    stack.insert(stack.end(), folder.folders.rbegin(), folder.folders.rend());
+  }
+  return hash;
 }
 
 namespace {
 
-// One folder of the backup or of its versions tree, listed.
+// One folder of the backup or of its versions tree, listed (or as its record tells it).
 struct Listed {
   bool versions = false;
   std::string stored;  // its path below the backup folder (or the versions tree): "C\Docs"
   uint32_t error = 0;
   std::vector<FolderEntry> entries;
+  // When each version was kept, by its name folded: a versions folder's record, when it has one.
+  std::optional<VersionRecord> record;
+  // The entries are the record's, which holds no sizes.
+  bool sizesUnknown = false;
+  // When each entry was kept, where that is known already (the versions last listed).
+  std::vector<int64_t> kept = {};
 };
+
+std::optional<std::string> ReadRecordOf(const RestoreIndexSource& source,
+                                        const std::string& folder) {
+  if (!source.readText) return std::nullopt;
+  return source.readText(JoinPath(folder, kVersionRecordName));
+}
 
 // Lists whole trees on several threads: each listing queues the folders it finds.
 class TreeLister {
@@ -251,8 +339,11 @@ class TreeLister {
         job = std::move(queue_.front());
         queue_.pop_front();
       }
-      Listed listed{job.first, job.second, 0, {}};
-      listed.error = fs_.List(PathOf(job.first, job.second), listed.entries);
+      Listed listed{job.first, job.second, 0, {}, std::nullopt, false};
+      std::string path = PathOf(job.first, job.second);
+      listed.error = fs_.List(path, listed.entries);
+      if (listed.versions && HoldsRecord(listed.entries))
+        if (auto text = ReadRecordOf(source_, path)) listed.record = ReadVersionRecord(*text);
       std::lock_guard lock(mutex_);
       for (const auto& entry : listed.entries) {
         if (!entry.isFolder || entry.isLink) continue;  // links in the backup are never followed
@@ -266,6 +357,12 @@ class TreeLister {
       --pending_;
       ready_.notify_all();
     }
+  }
+
+  static bool HoldsRecord(const std::vector<FolderEntry>& entries) {
+    return std::any_of(entries.begin(), entries.end(), [](const FolderEntry& entry) {
+      return !entry.isFolder && EqualsIgnoringCase(entry.name, kVersionRecordName);
+    });
   }
 
   static std::string JoinPathBelow(const std::string& stored, const std::string& name) {
@@ -288,12 +385,20 @@ class IndexAssembler {
   IndexAssembler(RestoreIndex& index, const RestoreIndexSource& source)
       : index_(index), source_(source) {}
 
+  // The index folder of a copy folder's path below the backup folder; none for the backup folder
+  // itself and what is not a mirror there.
+  std::optional<IndexId> CopyFolder(const std::string& stored) {
+    std::optional<IndexId> folder = FolderFor(stored);
+    if (!folder || *folder == RestoreIndex::kRoot) return std::nullopt;
+    return folder;
+  }
+
   void Add(Listed& listed) {
     std::optional<IndexId> folder = FolderFor(listed.stored);
     // Files lying loose in the backup folder were never copied from anywhere.
     if (!folder || *folder == RestoreIndex::kRoot) return;
     if (listed.versions) {
-      AddVersions(*folder, listed.entries);
+      AddVersions(*folder, listed);
       return;
     }
     for (auto& entry : listed.entries) {
@@ -341,18 +446,36 @@ class IndexAssembler {
     return id;
   }
 
-  void AddVersions(IndexId folder, std::vector<FolderEntry>& entries) {
+  void AddVersions(IndexId folder, Listed& listed) {
     std::unordered_map<std::string, IndexId> files;
     for (IndexId id : index_.FolderAt(folder).files)
       files.emplace(FoldCase(index_.FileAt(id).name), id);
-    for (auto& entry : entries) {
+    std::vector<IndexId> touched;
+    const bool dated = listed.kept.size() == listed.entries.size();
+    for (size_t i = 0; i < listed.entries.size(); ++i) {
+      FolderEntry& entry = listed.entries[i];
       if (entry.isFolder || LeftoverWriter(entry.name, entry.hidden)) continue;
       std::optional<VersionName> version = ParseVersionFileName(entry.name);
       if (!version) continue;
       auto [it, added] = files.emplace(FoldCase(version->original), 0);
       if (added) it->second = index_.AddFile(folder, std::move(version->original));
-      index_.AddVersion(it->second, {entry.stamp, std::move(entry.name)});
+      // A record's line of a version known already (from the versions last listed) adds nothing.
+      if (listed.sizesUnknown && Holds(it->second, entry.name)) continue;
+      if (!dated) touched.push_back(it->second);
+      index_.AddVersion(it->second, {entry.stamp, std::move(entry.name), dated ? listed.kept[i] : 0,
+                                     !listed.sizesUnknown});
     }
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    for (IndexId file : touched)
+      index_.DateVersions(file, listed.record ? &*listed.record : nullptr);
+  }
+
+  bool Holds(IndexId file, std::string_view storedName) const {
+    const auto& versions = index_.FileAt(file).versions;
+    return std::any_of(versions.begin(), versions.end(), [&](const StoredVersion& v) {
+      return EqualsIgnoringCase(v.storedName, storedName);
+    });
   }
 
   RestoreIndex& index_;
@@ -362,11 +485,11 @@ class IndexAssembler {
 
 }  // namespace
 
-RestoreIndexResult BuildRestoreIndex(BackupFileSystem& fs, const RestoreIndexSource& source,
-                                     size_t threads, const std::atomic<bool>* stop) {
-  RestoreIndexResult result{RestoreIndex(source.backupPath), 0, 0, 0, false};
-  std::vector<Listed> listed = TreeLister(fs, source, stop).Run(threads);
-  result.stopped = stop && stop->load();
+namespace {
+
+// The index of listed folders (or folders as their records tell them).
+void Assemble(RestoreIndexResult& result, std::vector<Listed>& listed,
+              const RestoreIndexSource& source) {
   // Parents first: a folder's path is longer than its parent's. Current copies before versions,
   // so each version finds its file.
   std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
@@ -384,7 +507,228 @@ RestoreIndexResult BuildRestoreIndex(BackupFileSystem& fs, const RestoreIndexSou
   }
   if (result.error) result.foldersNotListed = 0;
   result.index.Finish();
+}
+
+// The copy record's copies put straight into the index as it is read, each under its name as
+// written, its stamp as the medium keeps it (the copy of a source's time on FAT is that time to
+// 2 s). Reading stops at the header of a record that cannot be trusted.
+class RecordedCopies : public CopyRecordVisitor {
+ public:
+  using Judge = std::function<bool(const CopyRecord&)>;
+  RecordedCopies(RestoreIndex& index, IndexAssembler& assembler, Judge judge)
+      : index_(index), assembler_(assembler), judge_(std::move(judge)) {}
+
+  bool Header(const CopyRecord& header, bool) override {
+    resolution_ = std::max<int64_t>(header.scope.medium.resolution, 1);
+    return judge_(header);
+  }
+  void Folder(std::string_view folder, size_t) override {
+    folders.emplace_back(folder);
+    folder_ = assembler_.CopyFolder(folders.back());
+  }
+  void Copy(std::string_view name, const FileStamp& stamp) override {
+    if (!folder_) return;
+    IndexId file = index_.AddFile(*folder_, std::string(name));
+    index_.AddVersion(file, {{stamp.modified - stamp.modified % resolution_, stamp.size}, ""});
+  }
+  void ListAgain(std::string_view folder) override { listAgain.emplace_back(folder); }
+
+  std::vector<std::string> folders;    // as written
+  std::vector<std::string> listAgain;  // copied into by the last pass
+
+ private:
+  RestoreIndex& index_;
+  IndexAssembler& assembler_;
+  Judge judge_;
+  int64_t resolution_ = 1;
+  std::optional<IndexId> folder_;
+};
+
+// The versions records of the folders listed: read side by side, each turned into the listing
+// of the versions it names.
+std::vector<Listed> RecordedVersions(const std::vector<std::string>& copies,
+                                     const std::string& root, const RestoreIndexSource& source,
+                                     size_t threads, const std::atomic<bool>* stop) {
+  std::vector<Listed> listed(copies.size());
+  std::atomic<size_t> next = 0;
+  auto work = [&] {
+    for (size_t i; (i = next++) < copies.size() && !(stop && stop->load());) {
+      Listed& folder = listed[i];
+      folder.versions = true;
+      folder.sizesUnknown = true;
+      folder.stored = copies[i];
+      std::optional<std::string> text = ReadRecordOf(source, JoinPath(root, folder.stored));
+      if (!text) continue;
+      folder.record = ReadVersionRecord(*text);
+      for (auto& [name, replaced] : ReadVersionRecordLines(*text)) {
+        FolderEntry entry;
+        entry.stamp.modified = ParseVersionFileName(name)->stamp;
+        entry.name = std::move(name);
+        folder.entries.push_back(std::move(entry));
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  try {
+    StartWorkers(workers, threads, work);
+  } catch (const std::system_error&) {
+    work();  // no thread to be had: this one reads them all
+  }
+  for (auto& worker : workers) worker.join();
+  std::erase_if(listed, [](const Listed& folder) { return folder.entries.empty(); });
+  return listed;
+}
+
+// The versions a listing found, as the window keeps them for its next opening: a header line with
+// the backup folder (folded), then each versions folder ("F", its path below the versions tree)
+// with its versions ("V", name, modification time, size, when kept), and a last line with their
+// count, so that a file cut short is none. No name holds a tab or a line break.
+constexpr std::string_view kListedVersionsFormat = "TVLISTEDVERSIONS1";
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& value) {
+  auto [last, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && last == text.data() + text.size();
+}
+
+std::optional<std::vector<Listed>> ParseListedVersions(std::string_view text,
+                                                       const std::string& backup) {
+  std::vector<Listed> listed;
+  size_t versions = 0;
+  bool first = true, ended = false;
+  for (size_t end; !ended && (end = text.find('\n')) != std::string_view::npos;
+       text.remove_prefix(end + 1)) {
+    // At most five fields; a sixth takes the rest and makes the line unknown.
+    std::array<std::string_view, 6> fields;
+    size_t count = 0;
+    std::string_view line = text.substr(0, end);
+    for (size_t tab; count + 1 < fields.size() && (tab = line.find('\t')) != std::string_view::npos;
+         line.remove_prefix(tab + 1))
+      fields[count++] = line.substr(0, tab);
+    fields[count++] = line;
+    if (first) {
+      if (count != 2 || fields[0] != kListedVersionsFormat || fields[1] != backup)
+        return std::nullopt;
+      first = false;
+    } else if (fields[0] == "F" && count == 2) {
+      listed.push_back({true, std::string(fields[1]), 0, {}, std::nullopt, false});
+    } else if (fields[0] == "V" && count == 5 && !listed.empty()) {
+      FolderEntry entry;
+      entry.name = fields[1];
+      int64_t kept = 0;
+      if (!ParseNumber(fields[2], entry.stamp.modified) ||
+          !ParseNumber(fields[3], entry.stamp.size) || !ParseNumber(fields[4], kept))
+        return std::nullopt;
+      listed.back().kept.push_back(kept);
+      listed.back().entries.push_back(std::move(entry));
+      ++versions;
+    } else if (fields[0] == "E" && count == 2) {
+      uint64_t told = 0;
+      if (!ParseNumber(fields[1], told) || told != versions) return std::nullopt;
+      ended = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!ended) return std::nullopt;
+  return listed;
+}
+
+// The listed versions are kept in the records' store as a record of their own, under the backup
+// folder's path with a mark no path holds.
+CopyRecordScope ListedVersionsScope(CopyRecordScope scope) {
+  scope.folder += "|listed versions";
+  return scope;
+}
+
+std::optional<CopyRecordScope> ScopeOf(BackupFileSystem& fs, const std::string& backup) {
+  FolderIdentity identity = fs.Identify(backup);
+  if (!identity.found) return std::nullopt;
+  return CopyRecordScope{identity.volume, identity.index, FoldCase(backup), false, {}};
+}
+
+}  // namespace
+
+RestoreIndexResult BuildRestoreIndex(BackupFileSystem& fs, const RestoreIndexSource& source,
+                                     size_t threads, const std::atomic<bool>* stop) {
+  RestoreIndexResult result{RestoreIndex(source.backupPath), 0, 0, 0, false, false};
+  std::vector<Listed> listed = TreeLister(fs, source, stop).Run(threads);
+  result.stopped = stop && stop->load();
+  Assemble(result, listed, source);
   return result;
+}
+
+std::optional<RestoreIndexResult> RecordedRestoreIndex(BackupFileSystem& fs,
+                                                       CopyRecordStore& records,
+                                                       const RestoreIndexSource& source,
+                                                       size_t threads,
+                                                       const std::atomic<bool>* stop) {
+  // As the pass names the backup folder, and its record.
+  const std::string backup = NormalPath(source.backupPath);
+  std::optional<CopyRecordScope> scope = ScopeOf(fs, backup);
+  if (!scope) return std::nullopt;
+  std::optional<std::string> bytes = records.Load(*scope);
+  if (!bytes) return std::nullopt;
+  std::optional<std::string> marker = records.ReadMarker(backup);
+  const int64_t now = records.Now();
+  auto trusted = [&](const CopyRecord& header) {
+    // The rules copies were compared by change what a pass copies, not what the backup holds;
+    // but a medium that sets its own times holds copies with other stamps than the record's.
+    CopyRecordScope judged = *scope;
+    judged.keepVersions = header.scope.keepVersions;
+    judged.medium = header.scope.medium;
+    return header.scope.medium.keepsTimes &&
+           JudgeRecord(header, judged, marker, now) == RecordTrust::Trusted;
+  };
+  RestoreIndexResult result{RestoreIndex(source.backupPath), 0, 0, 0, false, true};
+  IndexAssembler assembler(result.index, source);
+  RecordedCopies copies(result.index, assembler, trusted);
+  CopyRecord header;
+  if (!ReadCopyRecord(*bytes, header, copies)) return std::nullopt;
+  bytes.reset();
+  // The versions the last listing found, and what the last pass kept since in the folders it
+  // copied into; without them, the versions records of every folder.
+  std::optional<std::vector<Listed>> versions;
+  if (std::optional<std::string> kept = records.Load(ListedVersionsScope(*scope)))
+    versions = ParseListedVersions(*kept, FoldCase(backup));
+  const std::string root = VersionsRoot(source.backupPath);
+  if (versions) {
+    std::vector<Listed> since = RecordedVersions(copies.listAgain, root, source, threads, stop);
+    versions->insert(versions->end(), std::make_move_iterator(since.begin()),
+                     std::make_move_iterator(since.end()));
+  } else {
+    versions = RecordedVersions(copies.folders, root, source, threads, stop);
+  }
+  if (stop && stop->load()) return std::nullopt;
+  for (Listed& folder : *versions) assembler.Add(folder);
+  result.index.Finish();
+  return result;
+}
+
+std::string SerializeListedVersions(const RestoreIndex& index) {
+  std::string text(kListedVersionsFormat);
+  text += "\t" + FoldCase(NormalPath(index.BackupPath())) + "\n";
+  size_t count = 0;
+  for (IndexId folder = 1; folder < index.FolderCount(); ++folder) {
+    bool named = false;
+    for (IndexId file : index.FolderAt(folder).files)
+      for (const StoredVersion& v : index.FileAt(file).versions) {
+        if (v.IsCurrent() || !v.sizeKnown) continue;
+        if (!named) text += "F\t" + index.StoredPathBelow(folder) + "\n";
+        named = true;
+        text += "V\t" + v.storedName + "\t" + std::to_string(v.stamp.modified) + "\t" +
+                std::to_string(v.stamp.size) + "\t" + std::to_string(v.backedUp) + "\n";
+        ++count;
+      }
+  }
+  return text + "E\t" + std::to_string(count) + "\n";
+}
+
+void KeepListedVersions(BackupFileSystem& fs, CopyRecordStore& records,
+                        const RestoreIndexResult& listed) {
+  if (listed.fromRecords || listed.error || listed.foldersNotListed || listed.stopped) return;
+  std::optional<CopyRecordScope> scope = ScopeOf(fs, NormalPath(listed.index.BackupPath()));
+  if (scope) records.Save(ListedVersionsScope(*scope), SerializeListedVersions(listed.index));
 }
 
 }  // namespace tv

@@ -1,14 +1,17 @@
 #pragma once
 // What the backup holds, under the paths its files came from ("C:\Docs\report.docx", not
-// "<backup>\C\Docs\report.docx"): the index the Restore window shows and searches. It is built
-// from listings of the backup folder and of its versions tree, and knows for every file its
-// current backup copy and each version kept of it.
+// "<backup>\C\Docs\report.docx"): the index the Restore window shows and searches. It knows for
+// every file its current backup copy and each version kept of it. It is built from listings of the
+// backup folder and of its versions tree, or, at once and without a listing, from the records the
+// passes keep (the copy record and the versions records), which a listing then confirms.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "backup/file_system.h"
@@ -17,12 +20,23 @@ namespace tv {
 
 using IndexId = uint32_t;
 
+class CopyRecordStore;
+
 // One version of a file held by the backup.
 struct StoredVersion {
   FileStamp stamp;
   // The version file's name in the versions tree; empty for the current backup copy.
   std::string storedName;
+  // When the pass kept it, in ticks: for a kept version the moment it stopped being the backup
+  // copy (as its versions record tells, else as the names allow); 0 where that is not known (a
+  // current copy).
+  int64_t backedUp = 0;
+  // False for a version known from its versions record alone, which holds no sizes (its
+  // stamp.size is then 0 and its stamp.modified the whole second its name holds); the listing
+  // that confirms the index has them.
+  bool sizeKnown = true;
   bool IsCurrent() const { return storedName.empty(); }
+  bool operator==(const StoredVersion&) const = default;
 };
 
 // Whether the file is still where it was backed up from; known once its source folder was looked
@@ -53,6 +67,7 @@ class RestoreIndex {
 
   explicit RestoreIndex(std::string backupPath = "");
 
+  const std::string& BackupPath() const { return backupPath_; }
   const Folder& FolderAt(IndexId id) const { return folders_[id]; }
   const File& FileAt(IndexId id) const { return files_[id]; }
   size_t FolderCount() const { return folders_.size(); }
@@ -66,6 +81,8 @@ class RestoreIndex {
   // Where a folder's current copies lie, and where its kept versions lie.
   std::string StoredFolderPath(IndexId folder) const;
   std::string VersionsFolderPath(IndexId folder) const;
+  // A folder's path below the backup folder (and below the versions tree): "C\Docs".
+  std::string StoredPathBelow(IndexId folder) const { return PathBelow(folder, false); }
   // The file that holds one version of a file.
   std::string StoredPath(IndexId file, const StoredVersion& version) const;
 
@@ -91,6 +108,13 @@ class RestoreIndex {
   void AddVersion(IndexId file, StoredVersion version);
   // Sorts every folder's entries and each file's versions, and prepares the search.
   void Finish();
+  // For each of file's kept versions, when it was replaced: the record's moment where recorded
+  // (by the version's name, case folded), else as the names allow.
+  void DateVersions(IndexId file, const std::unordered_map<std::string, int64_t>* recorded);
+
+  // A summary of what the index holds: every folder and file under its path, with each version's
+  // name, stamp and dates; two indexes of the same backup hold the same when these agree.
+  uint64_t Digest() const;
 
  private:
   std::string PathBelow(IndexId folder, bool original) const;
@@ -110,6 +134,9 @@ struct RestoreIndexSource {
   // Network servers the folder list names: on a backup folder that is a whole drive, the drive's
   // other folders are told from servers' mirror folders by these.
   std::vector<std::string> listedServers;
+  // Reads a small file whole (a versions record), from any thread; none when it cannot. Without
+  // it, no versions record is read.
+  std::function<std::optional<std::string>(const std::string& path)> readText = {};
 };
 
 struct RestoreIndexResult {
@@ -118,6 +145,8 @@ struct RestoreIndexResult {
   size_t foldersNotListed = 0;  // folders inside it that could not be listed
   uint32_t firstFolderError = 0;
   bool stopped = false;
+  // Built from the records, not yet confirmed by a listing.
+  bool fromRecords = false;
 };
 
 // Lists the backup folder and its versions tree on up to `threads` threads (the file system must
@@ -125,5 +154,30 @@ struct RestoreIndexResult {
 // once *stop is set.
 RestoreIndexResult BuildRestoreIndex(BackupFileSystem& fs, const RestoreIndexSource& source,
                                      size_t threads, const std::atomic<bool>* stop = nullptr);
+
+// The index as the records tell it, without a listing: the copy record of the backup folder,
+// trusted as a pass trusts it (the folder's own, its marker matching, less than a day old, on a
+// medium that keeps times), and the kept versions as the last listing found them
+// (KeepListedVersions) with what the versions records add in the folders the last pass copied
+// into; where no listing was kept, the versions records of every folder the copy record knows,
+// read on up to `threads` threads. None when there is no record to trust: the backup is then
+// listed.
+//
+// It can lack what the records never knew (copies whose source is gone or left out, folders the
+// passes no longer walk, versions kept by passes before the last one since the last listing) and
+// hold what went since (a version thinned out); stamps are the sources' the copies were made
+// from, to the medium's resolution. A listing (BuildRestoreIndex) confirms it: compare their
+// Digest().
+std::optional<RestoreIndexResult> RecordedRestoreIndex(BackupFileSystem& fs,
+                                                       CopyRecordStore& records,
+                                                       const RestoreIndexSource& source,
+                                                       size_t threads,
+                                                       const std::atomic<bool>* stop = nullptr);
+
+// Keeps the versions a whole listing found, for the next RecordedRestoreIndex of that backup
+// folder, in the records' store.
+void KeepListedVersions(BackupFileSystem& fs, CopyRecordStore& records,
+                        const RestoreIndexResult& listed);
+std::string SerializeListedVersions(const RestoreIndex& index);
 
 }  // namespace tv

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace tv {
 
@@ -27,5 +29,9 @@ std::string VersionRecordLine(std::string_view versionName, int64_t replaced);
 // whole are passed over.
 using VersionRecord = std::unordered_map<std::string, int64_t>;
 VersionRecord ReadVersionRecord(std::string_view text);
+
+// The same, each version once under its name as written (its last line holds), in the order
+// first recorded: what the Restore window shows before it has listed the versions.
+std::vector<std::pair<std::string, int64_t>> ReadVersionRecordLines(std::string_view text);
 
 }  // namespace tv

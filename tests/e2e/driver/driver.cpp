@@ -24,6 +24,8 @@
 //   treeselect WINDOW A/B/C            expands and selects the tree-view item reached by labels
 //   setdatetime WINDOW ID Y-M-D h:m:s  sets the date-time picker ID to that local time
 //   send WINDOW MSG WPARAM LPARAM      sends a message, prints the window's answer
+//   volumes WINDOW N LETTER            sends N messages of a volume arriving as drive LETTER
+//   tooltip WINDOW                     the text of a tooltip (a balloon) of another process
 //   broadcast NAME                   posts the registered message NAME to every top-level window
 //   trayicon WINDOW ID                 "present" or "absent": the icon (ID's window, uID 1)
 //   trayremove WINDOW ID               deletes that icon, as a shell that went away would
@@ -39,6 +41,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <dbt.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -569,6 +572,39 @@ int wmain(int argc, wchar_t** argv) {
     HWND picker = Child(window, arg(3));
     if (!picker) return Fail("no such control");
     if (!SetDateTime(picker, arg(4))) return Fail("cannot set the time");
+    return 0;
+  }
+  // volumes WINDOW N LETTER: N messages of a volume arriving as drive LETTER, as the system
+  // sends them to every top-level window when a drive is plugged in.
+  if (cmd == L"volumes") {
+    DEV_BROADCAST_VOLUME volume{};
+    volume.dbcv_size = sizeof volume;
+    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+    volume.dbcv_unitmask = 1u << (towupper(arg(4)[0]) - L'A');
+    for (long n = Number(arg(3)); n > 0; --n) {
+      DWORD_PTR result = 0;
+      if (!SendMessageTimeoutW(window, WM_DEVICECHANGE, DBT_DEVICEARRIVAL,
+                               reinterpret_cast<LPARAM>(&volume), SMTO_ABORTIFHUNG, 5000, &result))
+        return Fail("no answer");
+    }
+    return 0;
+  }
+  if (cmd == L"tooltip") {
+    const size_t chars = 1024;
+    RemoteBuffer buffer(window, sizeof(TTTOOLINFOW) + chars * sizeof(wchar_t));
+    if (!buffer) return Fail("cannot reach the tooltip's process");
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.lpszText = (wchar_t*)buffer.at(sizeof tool);
+    buffer.Write(0, &tool, sizeof tool);
+    if (!SendMessageW(window, TTM_ENUMTOOLSW, 0, (LPARAM)buffer.at(0))) return Fail("no tool");
+    buffer.Read(0, &tool, sizeof tool);
+    tool.lpszText = (wchar_t*)buffer.at(sizeof tool);
+    buffer.Write(0, &tool, sizeof tool);
+    SendMessageW(window, TTM_GETTEXTW, chars, (LPARAM)buffer.at(0));
+    wchar_t text[chars] = {};
+    buffer.Read(sizeof tool, text, sizeof text - sizeof(wchar_t));
+    Out(Utf8(text));
     return 0;
   }
   if (cmd == L"send") {

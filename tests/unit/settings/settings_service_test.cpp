@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <set>
 
 #include "settings/memory_store.h"
@@ -51,6 +50,47 @@ TEST_F(SettingsServiceTest, LoadsOnceAndGivesCopies) {
   settings.backUpFreq = 5;  // a copy: the service's settings stay
   EXPECT_EQ(service.Snapshot().backUpFreq, 30);
   EXPECT_THAT(told, IsEmpty());
+}
+
+// A window of one process keeps the settings it loaded while a pass of another finds the backup
+// drive under another letter and stores it: the window's save must not put the old path back.
+TEST_F(SettingsServiceTest, ASaveKeepsTheBackupFolderAnotherProcessStoredSince) {
+  const BackupFolderMark stick{"0123456789abcdef0123456789abcdef", 0x1234abcd, "BACKUP-STICK"};
+  const struct {
+    const char* name;
+    std::string chosen;  // the backup folder the window saves; empty: left as loaded
+    std::string stored;  // BackUpPath after the save
+  } cases[] = {
+      {"left as loaded", "", "F:\\Backup"},
+      {"chosen in the window", "G:\\Other", "G:\\Other"},
+  };
+  for (const auto& c : cases) {
+    store.Write(kStartUpSection, "BackUpPath", "E:\\Backup");
+    SettingsService window(store, "C:\\Tessvale.exe");
+    window.Load();
+    SettingsService pass(store, "C:\\Tessvale.exe");
+    pass.Load();
+    SettingsRecord found = pass.Snapshot();
+    found.backUpPath = "F:\\Backup";
+    found.backUpMark = stick;
+    ASSERT_TRUE(pass.Save(found));
+
+    SettingsRecord edited = window.Snapshot();
+    edited.folderList.push_back("C:\\More");
+    if (!c.chosen.empty()) edited.backUpPath = c.chosen;
+    ASSERT_TRUE(window.Save(edited)) << c.name;
+    SettingsService reader(store, "C:\\Tessvale.exe");
+    reader.Load();
+    EXPECT_EQ(reader.Snapshot().backUpPath, c.stored) << c.name;
+    EXPECT_THAT(reader.Snapshot().folderList, ElementsAre("C:\\Docs", "C:\\More")) << c.name;
+    EXPECT_EQ(window.Snapshot().backUpPath, c.stored) << c.name;  // and what it tells
+    if (c.chosen.empty()) {
+      EXPECT_EQ(reader.Snapshot().backUpMark, stick) << c.name;
+    }
+    store.Write(kFoldersSection, "Folder1", "C:\\Docs");
+    store.Write(kStartUpSection, "Folders", "1");
+    store.DeleteKey(kFoldersSection, "Folder2");
+  }
 }
 
 TEST_F(SettingsServiceTest, SaveStoresThenTellsEveryoneWhoAsked) {
@@ -120,7 +160,8 @@ TEST_F(SettingsServiceTest, AReloadTellsWhatCouldNotBeUsed) {
 TEST_F(SettingsServiceTest, ASubscriptionEndsWhenCancelledOrGone) {
   int second = 0;
   {
-    SettingsService::Subscription other = service.Subscribe([&](const SettingsRecord&) { ++second; });
+    SettingsService::Subscription other =
+        service.Subscribe([&](const SettingsRecord&) { ++second; });
     ASSERT_TRUE(service.Save(service.Snapshot()));
     EXPECT_EQ(second, 1);
   }

@@ -65,6 +65,8 @@ class FakeView : public MonitorView {
       RunBackupOf(now.targets);
     return true;
   }
+  void SetBackupFolderTimer(bool enabled) override { backupFolderTimer = enabled; }
+  void LookForBackupFolder(bool deep) override { looks.push_back(deep); }
 
   std::map<int, bool> timers;
   PassRequest held;
@@ -72,6 +74,8 @@ class FakeView : public MonitorView {
   std::vector<PassCause> causes;
   std::vector<std::string> labels, captions;
   std::vector<bool> visibility;
+  bool backupFolderTimer = false;
+  std::vector<bool> looks;  // each look asked for: deep or not
   int passes = 0;
   bool running = false;
   std::function<void()> duringPass;  // called as a pass is asked for
@@ -475,6 +479,154 @@ TEST_F(MonitorLogicTest, SettingsThatChangeWhatIsCoveredPassEveryFolderInImmedia
     m.PauseResume();
     EXPECT_EQ(v.runs, std::vector<std::string>{"full"}) << c.name;
   }
+}
+
+// A backup drive unplugged: the pass that missed it, then the monitor waits for it with a fake
+// clock, the window's one-second ticks and the looks' answers given by the test.
+class ArrivalTest : public ::testing::Test {
+ protected:
+  ArrivalTest() : monitor(view, {}, [this] { return now; }) {}
+
+  void Start(BackupMode mode, int32_t minutes = 60) {
+    settings.backUpType = mode;
+    settings.backUpFreq = minutes;
+    settings.backUpPath = "E:\\Backup";
+    settings.folderList = {"C:\\Docs"};
+    monitor.Start(settings);
+    PassEnds(false);
+    Clear();
+  }
+  // The runner's passes have ended; the last one reached the backup folder or missed it.
+  void PassEnds(bool missed) {
+    view.running = false;
+    monitor.PassEnded(missed);
+    monitor.PassFinished();
+  }
+  // The window's timers for the given seconds: the schedule's and the backup folder's.
+  void Seconds(int n) {
+    for (int i = 0; i < n; ++i) {
+      now += std::chrono::seconds(1);
+      if (monitor.TimerEnabled(kScheduleTimer)) monitor.Tick(kScheduleTimer);
+      if (view.backupFolderTimer) monitor.BackupFolderTick();
+    }
+  }
+  void Clear() {
+    view.runs.clear();
+    view.causes.clear();
+    view.looks.clear();
+    view.passes = 0;
+  }
+
+  std::chrono::steady_clock::time_point now{};
+  FakeView view;
+  SettingsRecord settings;
+  MonitorLogic monitor;
+};
+
+TEST_F(ArrivalTest, AScheduledPassMissedWhileAwayGivesOnePassOnArrival) {
+  Start(BackupMode::Schedule, 1);
+  Seconds(61);
+  ASSERT_EQ(view.passes, 1);
+  PassEnds(true);  // the stick was unplugged
+  EXPECT_TRUE(view.backupFolderTimer);
+  Clear();
+  // Three more scheduled passes would have started while it was away: none runs to miss it.
+  for (int i = 0; i < 3 * 61; ++i) {
+    Seconds(1);
+    if (!view.looks.empty()) monitor.BackupFolderLooked(false);
+    view.looks.clear();
+  }
+  EXPECT_EQ(view.passes, 0);
+  EXPECT_TRUE(monitor.WaitingForBackupFolder());
+  // It is back: the next look finds it, within 5 s, and one pass runs.
+  Seconds(5);
+  ASSERT_EQ(view.looks.size(), 1u);
+  monitor.BackupFolderLooked(true);
+  EXPECT_EQ(view.causes, std::vector<PassCause>{PassCause::BackupFolderBack});
+  EXPECT_FALSE(view.backupFolderTimer);
+  PassEnds(false);
+  // The schedule goes on from the pass: one period, not the three missed.
+  Seconds(60);
+  EXPECT_EQ(view.passes, 1);
+  Seconds(1);
+  EXPECT_EQ(view.passes, 2);
+}
+
+TEST_F(ArrivalTest, ABurstOfVolumeMessagesAndTheTimedLookGiveOnePass) {
+  Start(BackupMode::Immediately);
+  monitor.BackUpChanges(PassRequest::Full());
+  PassEnds(true);
+  Clear();
+  for (int i = 0; i < 10; ++i) monitor.VolumeArrived();
+  EXPECT_EQ(view.looks, std::vector<bool>{true}) << "one look at a time, one level deeper";
+  Seconds(10);  // the timer's looks wait for it too
+  EXPECT_EQ(view.looks.size(), 1u);
+  monitor.BackupFolderLooked(true);
+  for (int i = 0; i < 10; ++i) monitor.VolumeArrived();
+  Seconds(30);
+  EXPECT_EQ(view.looks.size(), 1u);
+  EXPECT_EQ(view.causes, std::vector<PassCause>{PassCause::BackupFolderBack});
+}
+
+TEST_F(ArrivalTest, TheFolderPresentAndNoPassMissedItGivesNoPass) {
+  for (BackupMode mode : {BackupMode::Schedule, BackupMode::Immediately}) {
+    Start(mode, 60);
+    for (int i = 0; i < 10; ++i) monitor.VolumeArrived();
+    Seconds(120);
+    EXPECT_TRUE(view.looks.empty()) << static_cast<int>(mode);
+    EXPECT_EQ(view.passes, 0) << static_cast<int>(mode);
+    EXPECT_FALSE(view.backupFolderTimer) << static_cast<int>(mode);
+  }
+}
+
+TEST_F(ArrivalTest, ChangesAndLogonStartsWhileAwayAreLeftToTheArrivalsFullPass) {
+  Start(BackupMode::Immediately);
+  monitor.BackUpChanges(PassRequest::Of({{"C:\\Docs", true}}));
+  PassEnds(true);
+  Clear();
+  monitor.BackUpChanges(PassRequest::Of({{"C:\\Docs", true}}));
+  monitor.BackUpChanges(PassRequest::Full(PassCause::Logon));
+  EXPECT_TRUE(view.runs.empty());
+  monitor.VolumeArrived();
+  monitor.BackupFolderLooked(true);
+  EXPECT_EQ(view.runs, std::vector<std::string>{"full"});
+}
+
+TEST_F(ArrivalTest, BackUpNowStillRunsWhileAway) {
+  Start(BackupMode::Schedule);
+  monitor.BackUpNow();
+  PassEnds(true);
+  Clear();
+  monitor.BackUpNow();
+  EXPECT_EQ(view.causes, std::vector<PassCause>{PassCause::BackUpNow});
+}
+
+TEST_F(ArrivalTest, WhilePausedTheArrivalsPassWaitsForResume) {
+  Start(BackupMode::Schedule);
+  monitor.BackUpNow();
+  PassEnds(true);
+  Clear();
+  monitor.PauseResume();
+  monitor.VolumeArrived();
+  monitor.BackupFolderLooked(true);
+  EXPECT_EQ(view.passes, 0);
+  monitor.PauseResume();
+  EXPECT_EQ(view.causes, std::vector<PassCause>{PassCause::BackupFolderBack});
+}
+
+TEST_F(ArrivalTest, AnotherBackupFolderSavedEndsTheWait) {
+  Start(BackupMode::Schedule, 1);
+  monitor.BackUpNow();
+  PassEnds(true);
+  Clear();
+  settings.backUpPath = "D:\\Backup";
+  monitor.ApplySettings(settings);
+  EXPECT_FALSE(view.backupFolderTimer);
+  EXPECT_FALSE(monitor.WaitingForBackupFolder());
+  monitor.VolumeArrived();
+  EXPECT_TRUE(view.looks.empty());
+  Seconds(61);  // the schedule runs again
+  EXPECT_EQ(view.causes, std::vector<PassCause>{PassCause::Schedule});
 }
 
 }  // namespace

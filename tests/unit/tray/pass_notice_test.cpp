@@ -56,6 +56,40 @@ TEST(PassNotice, BalloonNamesTheFirstPathAndFitsTheShellsLimit) {
   EXPECT_NE(text.find("xxx\\Отчёт.txt\nClick here to see the log."), std::string::npos);
 }
 
+TEST(PassNotice, ABackupDriveNotConnectedIsNamedByItsLabelWithWhenTheBackupRuns) {
+  const PassFailure stick{FailureKind::BackupFolderMissing, "E:\\Backup", 3};
+  const PassFailure lost{FailureKind::BackupFolderUnreachable, "E:\\Backup", 21};
+  const auto waits = DriveReturn::MonitorWaits, next = DriveReturn::NextStart;
+  const struct {
+    const char* name;
+    PassFailure failure;
+    bool driveGone;
+    const char* label;
+    DriveReturn driveReturn;
+    std::string text;
+  } cases[] = {
+      {"a monitor waits", stick, true, "BACKUP-STICK", waits,
+       "The backup drive BACKUP-STICK is not connected. The backup will run when it is."},
+      {"no label: the letter", stick, true, "", waits,
+       "The backup drive E: is not connected. The backup will run when it is."},
+      {"a Quick start ends", stick, true, "BACKUP-STICK", next,
+       "The backup drive BACKUP-STICK is not connected: nothing was backed up. The backup will "
+       "run at the next logon with it connected, or with Back up now."},
+      {"the drive there, the folder not", stick, false, "BACKUP-STICK", waits,
+       BalloonText(WithFailures({stick}))},
+      {"lost during the pass", lost, true, "BACKUP-STICK", waits,
+       BalloonText(WithFailures({lost}))},
+      {"another failure", kFile, true, "BACKUP-STICK", waits, BalloonText(WithFailures({kFile}))},
+  };
+  for (const auto& c : cases) {
+    std::string text =
+        PassBalloonText(WithFailures({c.failure}), c.driveGone, c.label, c.driveReturn);
+    EXPECT_EQ(text, c.text) << c.name;
+    EXPECT_LE(text.size(), 255u) << c.name;
+  }
+  EXPECT_EQ(PassBalloonText({}, true, "BACKUP-STICK", waits), "");
+}
+
 TEST(PassNotice, AMassChangeIsToldEveryTimeAndFirst) {
   PassReport report;
   report.massChange = MassChange{"C:\\Docs", 412};

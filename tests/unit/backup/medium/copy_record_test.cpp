@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "backup/fake_file_system.h"
+#include "backup/fake_record_store.h"
 #include "backup/leave_out/leave_out.h"
 #include "backup/pass/backup_walk.h"
 
@@ -12,11 +13,13 @@ namespace {
 
 using ::testing::ElementsAre;
 using testing::FakeFileSystem;
+using testing::FakeRecordStore;
+using testing::FirstFormat;
 using ::testing::IsEmpty;
 using testing::RecordingProgress;
 
 constexpr const char* kBackup = "B:\\bk";
-constexpr int64_t kStart = 134'000'000'000'000'000;  // some day in 2025, in ticks
+constexpr int64_t kStart = testing::kRecordStart;
 
 CopyRecord SampleRecord() {
   CopyRecord record;
@@ -25,7 +28,9 @@ CopyRecord SampleRecord() {
   record.verifiedSince = kStart;
   record.folders["c\\docs"] = {{"a.txt", {100, 1}}, {"\xc3\xa9t\xc3\xa9.txt", {-5, 1ull << 40}}};
   record.folders["c\\docs\\empty"] = {};
-  record.listAgain = {"c\\docs\\empty"};
+  record.Spell("c\\docs", "c\\docs", "C\\Docs");
+  record.Spell(CopyRecord::SpellingKey("c\\docs", "a.txt"), "a.txt", "A.txt");
+  record.listAgain.insert("c\\docs\\empty");
   return record;
 }
 
@@ -34,6 +39,7 @@ void ExpectSame(const CopyRecord& a, const CopyRecord& b) {
   EXPECT_EQ(a.passId, b.passId);
   EXPECT_EQ(a.verifiedSince, b.verifiedSince);
   EXPECT_EQ(a.folders, b.folders);
+  EXPECT_EQ(a.spelled, b.spelled);
   EXPECT_EQ(a.listAgain, b.listAgain);
 }
 
@@ -61,9 +67,29 @@ TEST(CopyRecordFormat, AnythingButAWholeRecordIsNone) {
   }
   EXPECT_FALSE(ParseCopyRecord(whole + "x"));
   std::string otherFormat = whole;
-  otherFormat[7] = '1';  // the format before
+  otherFormat[7] = '9';
   EXPECT_FALSE(ParseCopyRecord(otherFormat));
   EXPECT_FALSE(ParseCopyRecord(std::string(4096, '\0')));
+}
+
+TEST(CopyRecordFormat, ARecordOfTheFirstFormatStillLoads) {
+  CopyRecord record = SampleRecord();
+  record.spelled.clear();
+  record.listAgain.clear();
+  record.scope.medium.offset = 0;  // not kept then
+  std::optional<CopyRecord> read = ParseCopyRecord(FirstFormat(record));
+  ASSERT_TRUE(read);
+  ExpectSame(*read, record);
+  EXPECT_EQ(read->NameAsWritten("c\\docs", "a.txt"), "a.txt");
+}
+
+TEST(CopyRecordFormat, NamesAreKeptAsWrittenAndFoundFolded) {
+  std::optional<CopyRecord> read = ParseCopyRecord(SerializeCopyRecord(SampleRecord()));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->FolderAsWritten("c\\docs"), "C\\Docs");
+  EXPECT_EQ(read->NameAsWritten("c\\docs", "a.txt"), "A.txt");
+  EXPECT_EQ(read->FolderAsWritten("c\\docs\\empty"), "c\\docs\\empty");
+  EXPECT_TRUE(read->folders.at("c\\docs").contains("a.txt"));
 }
 
 TEST(CopyRecordFormat, TheMarkerIsPassedOverAndNeverTakenForALeftover) {
@@ -114,42 +140,6 @@ TEST(JudgeRecord, TrustedOnlyForItsFolderAndRulesWhileTheMarkerMatchesForADay) {
   noId.passId.clear();
   EXPECT_EQ(JudgeRecord(noId, scope, "", kStart), RecordTrust::MarkerDiffers);
 }
-
-// One backup folder's record and marker, in memory.
-class FakeRecordStore : public CopyRecordStore {
- public:
-  std::optional<std::string> record;
-  std::optional<std::string> marker;
-  int64_t now = kStart;
-  bool dead = false;          // the process was killed: nothing more is written
-  bool refuseForget = false;  // the stored record cannot be removed
-  int saves = 0, markerWrites = 0;
-
-  std::optional<std::string> Load(const CopyRecordScope&) override { return record; }
-  bool Save(const CopyRecordScope&, std::string_view bytes) override {
-    if (dead) return false;
-    ++saves;
-    record = std::string(bytes);
-    return true;
-  }
-  bool Forget(const CopyRecordScope&) override {
-    if (dead || refuseForget) return !record;
-    record.reset();
-    return true;
-  }
-  std::optional<std::string> ReadMarker(const std::string&) override { return marker; }
-  bool WriteMarker(const std::string&, std::string_view passId) override {
-    if (dead) return false;
-    ++markerWrites;
-    marker = std::string(passId);
-    return true;
-  }
-  std::string NewPassId() override { return "pass" + std::to_string(++ids_); }
-  int64_t Now() override { return now; }
-
- private:
-  int ids_ = 0;
-};
 
 class CopyRecordWalkTest : public ::testing::Test {
  protected:
@@ -224,6 +214,28 @@ TEST_F(CopyRecordWalkTest, MatchingSourcesAreNotListedOnTheBackupSide) {
   fs.AddFile("C:\\Docs\\Sub\\New\\n.txt", 100);
   EXPECT_THAT(Pass().filesCopied, 1);
   EXPECT_THAT(BackupListings(), ElementsAre("B:\\bk\\C\\Docs\\Sub\\New"));
+}
+
+// What a pass copied stays in its record, under the names as written, for the Restore window;
+// the next pass still lists those folders.
+TEST_F(CopyRecordWalkTest, TheFoldersCopiedIntoKeepTheirCopiesAsWritten) {
+  fs.AddFile("C:\\Docs\\Sub\\Report.TXT", 100, "r");
+  Pass();
+  std::optional<CopyRecord> stored = ParseCopyRecord(store.record.value_or(""));
+  ASSERT_TRUE(stored);
+  EXPECT_THAT(stored->listAgain, ::testing::UnorderedElementsAre("c\\docs", "c\\docs\\sub"));
+  const RecordedFolder& sub = stored->folders.at("c\\docs\\sub");
+  EXPECT_TRUE(sub.contains("c.txt"));
+  EXPECT_TRUE(sub.contains("report.txt"));
+  EXPECT_EQ(stored->FolderAsWritten("c\\docs\\sub"), "C\\Docs\\Sub");
+  EXPECT_EQ(stored->NameAsWritten("c\\docs\\sub", "report.txt"), "Report.TXT");
+
+  Pass();
+  EXPECT_THAT(BackupListings(), ElementsAre("B:\\bk\\C\\Docs", "B:\\bk\\C\\Docs\\Sub"));
+  stored = ParseCopyRecord(store.record.value_or(""));
+  ASSERT_TRUE(stored);
+  EXPECT_THAT(stored->listAgain, IsEmpty());
+  EXPECT_EQ(stored->NameAsWritten("c\\docs\\sub", "report.txt"), "Report.TXT");
 }
 
 // Every edit a plain comparison would copy is copied, and only its folder's copies are listed.

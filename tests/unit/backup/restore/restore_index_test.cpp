@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "backup/fake_file_system.h"
+#include "backup/fake_record_store.h"
+#include "backup/pass/backup_walk.h"
+#include "backup/versions/version_record.h"
 #include "backup/versions/versions.h"
 
 namespace tv {
@@ -205,6 +208,282 @@ TEST(RestoreIndex, TellsAMissingBackupFolder) {
   RestoreIndexResult result = BuildRestoreIndex(locked, {"B:\\none", {}}, 2);
   EXPECT_EQ(result.error, testing::kPathNotFound);
   EXPECT_EQ(result.index.FileCount(), 0u);
+}
+
+// ---- the index from the records the passes keep ----
+
+constexpr int64_t kKept = testing::kRecordStart - kTicksPerHour;  // when the pass kept a version
+
+// A backup made by passes, which keep the copy record and the versions records as they go:
+// C:\Docs\Report.TXT saved twice (its first copy kept as a version), C:\Docs\Sub\c.txt once.
+struct PassedBackup {
+  explicit PassedBackup(bool edited = true) {
+    fs.AddFolder("B:\\bk");
+    fs.AddFolder("C:\\Docs");
+    fs.AddFolder("C:\\Docs\\Sub");
+    fs.AddFile("C:\\Docs\\Report.TXT", 100 * S, "one");
+    fs.AddFile("C:\\Docs\\Sub\\c.txt", 100 * S, "c");
+    fs.versionsKeptAt = kKept;
+    Pass();
+    if (edited) fs.AddFile("C:\\Docs\\Report.TXT", 200 * S, "second");
+    Pass();
+    Pass();  // lists the folders copied into, as every pass after one that copied
+  }
+  void Pass() {
+    PassRecord record(store);
+    testing::RecordingProgress progress;
+    BackupWalk walk(fs, progress);
+    walk.UseRecord(&record);
+    walk.KeepVersions(true);
+    walk.RunTargets({{"C:\\Docs", true}}, "B:\\bk");
+  }
+  RestoreIndexSource Source() const {
+    return {"B:\\bk", {}, [this](const std::string& path) -> std::optional<std::string> {
+              const FakeFileSystem::Node* node = fs.Find(path);
+              if (!node || node->isFolder) return std::nullopt;
+              return node->content;
+            }};
+  }
+  std::optional<RestoreIndexResult> FromRecords() {
+    testing::LockedFileSystem locked(fs);
+    return RecordedRestoreIndex(locked, store, Source(), 3);
+  }
+  RestoreIndexResult Listed() {
+    testing::LockedFileSystem locked(fs);
+    return BuildRestoreIndex(locked, Source(), 3);
+  }
+  // The window lists the backup and keeps the versions it found.
+  RestoreIndexResult ListAndKeep() {
+    RestoreIndexResult listed = Listed();
+    testing::LockedFileSystem locked(fs);
+    KeepListedVersions(locked, store, listed);
+    return listed;
+  }
+  // The stored record, changed.
+  template <typename Change>
+  void ChangeRecord(Change change) {
+    std::optional<CopyRecord> record = ParseCopyRecord(store.record.value_or(""));
+    ASSERT_TRUE(record);
+    change(*record);
+    store.record = SerializeCopyRecord(*record);
+  }
+
+  FakeFileSystem fs;
+  testing::FakeRecordStore store;
+};
+
+// Each file with its versions: "C:\Docs\Report.TXT: current 200 s 6 bytes | Report (...).TXT 100 s
+// kept at ..."; sizes of kept versions only when asked for (the versions records hold none).
+std::vector<std::string> Holdings(const RestoreIndex& index, bool keptSizes) {
+  std::vector<std::string> lines;
+  for (IndexId id : index.FilesBelow(RestoreIndex::kRoot)) {
+    std::string line = index.OriginalFilePath(id) + ":";
+    for (const StoredVersion& v : index.FileAt(id).versions) {
+      line += " | " + (v.IsCurrent() ? std::string("current") : v.storedName) + " " +
+              std::to_string(v.stamp.modified / S) + " s";
+      if (v.IsCurrent() || keptSizes) line += " " + std::to_string(v.stamp.size) + " bytes";
+      if (!v.IsCurrent()) line += " kept at " + std::to_string(v.backedUp);
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(RecordedRestoreIndex, ShowsWhatAListingShowsWithoutListing) {
+  PassedBackup backup;
+  int listings = backup.fs.listings;
+  std::optional<RestoreIndexResult> recorded = backup.FromRecords();
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(backup.fs.listings, listings);  // nothing listed
+  EXPECT_TRUE(recorded->fromRecords);
+  const std::string version = VersionFileName("Report.TXT", 100 * S);
+  const std::vector<std::string> expected = {"C:\\Docs\\Report.TXT: | current 200 s 6 bytes | " +
+                                                 version + " 100 s kept at " +
+                                                 std::to_string(kKept),
+                                             "C:\\Docs\\Sub\\c.txt: | current 100 s 1 bytes"};
+  EXPECT_EQ(Holdings(recorded->index, false), expected);
+  RestoreIndexResult listed = backup.Listed();
+  EXPECT_FALSE(listed.fromRecords);
+  EXPECT_EQ(Holdings(listed.index, false), expected);  // the listing reads the record's dates too
+  // Sizes of kept versions come with the listing alone.
+  IndexId file = *recorded->index.Locate("C:\\Docs\\Report.TXT")->file;
+  EXPECT_FALSE(recorded->index.FileAt(file).versions[1].sizeKnown);
+  file = *listed.index.Locate("C:\\Docs\\Report.TXT")->file;
+  EXPECT_TRUE(listed.index.FileAt(file).versions[1].sizeKnown);
+  EXPECT_EQ(listed.index.FileAt(file).versions[1].stamp.size, 3u);
+}
+
+// Without a record a pass would trust, the window lists the backup as before.
+TEST(RecordedRestoreIndex, NoneWithoutARecordAPassWouldTrust) {
+  struct Case {
+    const char* what;
+    std::function<void(PassedBackup&)> change;
+  };
+  const Case cases[] = {
+      {"no record", [](PassedBackup& b) { b.store.record.reset(); }},
+      {"a damaged record", [](PassedBackup& b) { (*b.store.record)[20] ^= 1; }},
+      {"written since by another pass", [](PassedBackup& b) { b.store.marker = "another"; }},
+      {"its marker gone", [](PassedBackup& b) { b.store.marker.reset(); }},
+      {"a day old", [](PassedBackup& b) { b.store.now += kTicksPerDay; }},
+      {"another backup folder's",
+       [](PassedBackup& b) {
+         b.ChangeRecord([](CopyRecord& r) { r.scope.folder = "b:\\other"; });
+       }},
+      {"another volume's",
+       [](PassedBackup& b) { b.ChangeRecord([](CopyRecord& r) { ++r.scope.volume; }); }},
+      {"on a medium that sets its own times",
+       [](PassedBackup& b) {
+         b.ChangeRecord([](CopyRecord& r) { r.scope.medium.keepsTimes = false; });
+       }},
+      {"the backup folder gone", [](PassedBackup& b) { b.fs.Remove("B:\\bk"); }},
+  };
+  for (const Case& c : cases) {
+    PassedBackup backup;
+    ASSERT_TRUE(backup.FromRecords()) << c.what;
+    c.change(backup);
+    EXPECT_FALSE(backup.FromRecords()) << c.what;
+  }
+}
+
+// A record of the first format, with folded names, still shows the backup at once; the listing
+// then gives the names as written.
+TEST(RecordedRestoreIndex, AnOldRecordStillShowsTheBackup) {
+  PassedBackup backup;
+  backup.store.record = testing::FirstFormat(*ParseCopyRecord(*backup.store.record));
+  std::optional<RestoreIndexResult> recorded = backup.FromRecords();
+  ASSERT_TRUE(recorded);
+  EXPECT_THAT(OriginalPaths(recorded->index),
+              ::testing::UnorderedElementsAre("C:\\docs\\report.txt", "C:\\docs\\sub\\c.txt"));
+  EXPECT_NE(recorded->index.Digest(), backup.Listed().index.Digest());
+}
+
+// The listing that follows finds what the records could not know, and what went since.
+TEST(RecordedRestoreIndex, ADisagreeingListingTellsByItsDigest) {
+  const std::string V = "B:\\bk\\" + std::string(kVersionsFolder) + "\\C\\Docs";
+  struct Case {
+    const char* what;
+    bool edited;
+    std::function<void(PassedBackup&)> change;
+    bool differs;
+  };
+  const Case cases[] = {
+      {"nothing changed, no versions", false, [](PassedBackup&) {}, false},
+      {"a copy put there by hand", false,
+       [](PassedBackup& b) { b.fs.AddFile("B:\\bk\\C\\Docs\\Sub\\extra.txt", 5 * S); }, true},
+      {"a copy changed by hand", false,
+       [](PassedBackup& b) { b.fs.AddFile("B:\\bk\\C\\Docs\\Sub\\c.txt", 7 * S, "cc"); }, true},
+      {"a version thinned out since its line was written", true,
+       [V](PassedBackup& b) { b.fs.Remove(V + "\\" + VersionFileName("Report.TXT", 100 * S)); },
+       true},
+      {"a version without a line", false,
+       [V](PassedBackup& b) {
+         b.fs.AddFolder("B:\\bk\\" + std::string(kVersionsFolder));
+         b.fs.AddFolder("B:\\bk\\" + std::string(kVersionsFolder) + "\\C");
+         b.fs.AddFolder(V);
+         b.fs.AddFile(V + "\\" + VersionFileName("Report.TXT", 50 * S), 50 * S);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PassedBackup backup(c.edited);
+    c.change(backup);
+    std::optional<RestoreIndexResult> recorded = backup.FromRecords();
+    ASSERT_TRUE(recorded);
+    RestoreIndexResult listed = backup.Listed();
+    EXPECT_EQ(recorded->index.Digest() != listed.index.Digest(), c.differs);
+    if (c.differs) {
+      EXPECT_NE(Holdings(recorded->index, true), Holdings(listed.index, true));
+    }
+  }
+}
+
+TEST(RestoreIndex, AVersionWithoutALineCountsAsReplacedWhenTheNextOneWas) {
+  const std::string V = "B:\\bk\\" + std::string(kVersionsFolder);
+  FakeFileSystem fs = SampleBackup();
+  fs.AddFile(V + "\\C\\Docs\\" + std::string(kVersionRecordName), 0,
+             VersionRecordLine(VersionFileName("Report.docx", 300 * S), 400 * S));
+  testing::LockedFileSystem locked(fs);
+  RestoreIndexSource source{"B:\\bk", {}, [&fs](const std::string& path) {
+                              return std::optional<std::string>(fs.Find(path)->content);
+                            }};
+  RestoreIndexResult result = BuildRestoreIndex(locked, source, 2);
+  IndexId file = *result.index.Locate("C:\\Docs\\Report.docx")->file;
+  std::vector<int64_t> kept;
+  for (const auto& v : result.index.FileAt(file).versions) kept.push_back(v.backedUp);
+  // The current copy's time is not known; the newest version's is recorded; the older ones
+  // count from the next one's time.
+  EXPECT_THAT(kept, ElementsAre(0, 400 * S, 300 * S, 200 * S));
+}
+
+// Once a listing was kept, the window shows at once what it found, sizes included, and what the
+// last pass kept since.
+TEST(RecordedRestoreIndex, TheVersionsLastListedComeBackWithWhatThePassKeptSince) {
+  PassedBackup backup;
+  RestoreIndexResult listed = backup.ListAndKeep();
+  std::optional<RestoreIndexResult> recorded = backup.FromRecords();
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(Holdings(recorded->index, true), Holdings(listed.index, true));
+  EXPECT_EQ(recorded->index.Digest(), listed.index.Digest());
+
+  // Saved again and backed up: the last pass kept the second copy as a version.
+  backup.fs.versionsKeptAt = kKept + kTicksPerHour;
+  backup.fs.AddFile("C:\\Docs\\Report.TXT", 300 * S, "third!");
+  backup.Pass();
+  recorded = backup.FromRecords();
+  ASSERT_TRUE(recorded);
+  IndexId file = *recorded->index.Locate("C:\\Docs\\Report.TXT")->file;
+  std::vector<std::tuple<std::string, bool, int64_t>> versions;
+  for (const auto& v : recorded->index.FileAt(file).versions)
+    versions.emplace_back(v.storedName, v.sizeKnown, v.backedUp);
+  EXPECT_THAT(versions,
+              ElementsAre(std::make_tuple("", true, 0),
+                          std::make_tuple(VersionFileName("Report.TXT", 200 * S), false,
+                                          kKept + kTicksPerHour),
+                          std::make_tuple(VersionFileName("Report.TXT", 100 * S), true, kKept)));
+  EXPECT_NE(recorded->index.Digest(), backup.Listed().index.Digest());  // until the listing
+}
+
+// Versions kept for another backup folder, or cut short, are passed over: the versions records
+// tell instead.
+TEST(RecordedRestoreIndex, ListedVersionsNotWholeOrOfAnotherFolderArePassedOver) {
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> change;
+  };
+  const Case cases[] = {
+      {"cut short", [](std::string& t) { t.resize(t.size() - 4); }},
+      {"a line lost",
+       [](std::string& t) {
+         t.erase(t.find("V\t"), t.find('\n', t.find("V\t")) + 1 - t.find("V\t"));
+       }},
+      {"another folder's", [](std::string& t) { t.replace(t.find("b:\\bk"), 5, "b:\\xx"); }},
+      {"another format", [](std::string& t) { t[0] = 'X'; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PassedBackup backup;
+    backup.ListAndKeep();
+    ASSERT_EQ(backup.store.others.size(), 1u);
+    c.change(backup.store.others.begin()->second);
+    std::optional<RestoreIndexResult> recorded = backup.FromRecords();
+    ASSERT_TRUE(recorded);
+    IndexId file = *recorded->index.Locate("C:\\Docs\\Report.TXT")->file;
+    ASSERT_EQ(recorded->index.FileAt(file).versions.size(), 2u);
+    EXPECT_FALSE(recorded->index.FileAt(file).versions[1].sizeKnown);  // from the record
+  }
+}
+
+TEST(RecordedRestoreIndex, OnlyAWholeListingIsKept) {
+  PassedBackup backup;
+  RestoreIndexResult listed = backup.Listed();
+  listed.foldersNotListed = 1;
+  testing::LockedFileSystem locked(backup.fs);
+  KeepListedVersions(locked, backup.store, listed);
+  std::optional<RestoreIndexResult> recorded = backup.FromRecords();
+  ASSERT_TRUE(recorded);
+  KeepListedVersions(locked, backup.store, *recorded);
+  EXPECT_TRUE(backup.store.others.empty());
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "backup/pass/listing_prefetch.h"
 #include "backup/restore/restore_index.h"
 #include "backup/temp_tree.h"
+#include "backup/versions/version_shelf_win.h"
+#include "backup/versions/versions.h"
 #include "paths/paths.h"
 #include "platform/win/text_win.h"
 
@@ -167,6 +169,43 @@ TEST_F(RecordedPassTest, APassWithNothingToCopyListsNoFolderOfTheBackup) {
   RestoreIndexResult index = BuildRestoreIndex(files, where, 1);
   EXPECT_EQ(index.index.FileCount(), 2u);
   EXPECT_THAT(index.index.Find("~tv", 10), IsEmpty());
+}
+
+// The Restore window finds the record a pass left, by the backup folder as the settings name it,
+// and shows from it what a listing shows: names as written, the copies' stamps.
+TEST_F(RecordedPassTest, TheRestoreWindowShowsTheBackupFromTheRecord) {
+  Pass();
+  RestoreIndexSource where{
+      backup + "\\", {}, [](const std::string& path) { return WinVersionShelf().ReadText(path); }};
+  WinFileSystem files;
+  std::optional<RestoreIndexResult> recorded = RecordedRestoreIndex(files, store, where, 2);
+  ASSERT_TRUE(recorded);
+  RestoreIndexResult listed = BuildRestoreIndex(files, where, 2);
+  ASSERT_EQ(listed.error, 0u);
+  EXPECT_EQ(recorded->index.FileCount(), 2u);
+  EXPECT_EQ(recorded->index.Digest(), listed.index.Digest());
+  std::string b = source + "\\Sub\\b.txt";
+  auto place = recorded->index.Locate(b);
+  ASSERT_TRUE(place && place->file);
+  EXPECT_EQ(recorded->index.OriginalFilePath(*place->file), b);
+
+  // A version no record tells of comes with the listing; once the window has kept what that
+  // found, the next opening shows it at once.
+  std::string versions = *VersionFolder(backup, DestinationFolder(backup, source));
+  MakeFolders(versions);
+  std::string kept = versions + "\\" + VersionFileName("a.txt", kTime - kTicksPerSecond);
+  WriteText(kept, "older alpha");
+  SetModifiedTicks(kept, kTime - kTicksPerSecond);
+  listed = BuildRestoreIndex(files, where, 2);
+  EXPECT_EQ(listed.index.KeptVersionCount(), 1u);
+  EXPECT_EQ(RecordedRestoreIndex(files, store, where, 2)->index.KeptVersionCount(), 0u);
+  KeepListedVersions(files, store, listed);
+  recorded = RecordedRestoreIndex(files, store, where, 2);
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(recorded->index.Digest(), listed.index.Digest());
+
+  WriteText(backup + "\\" + std::string(kPassMarkerName), "another pass");
+  EXPECT_FALSE(RecordedRestoreIndex(files, store, where, 2));
 }
 
 TEST_F(RecordedPassTest, AnEditIsCopiedAndALostRecordCostsOneFullListing) {
