@@ -59,9 +59,9 @@ def shoot(s, window, name, margin=8, settle=0.7):
 
 
 def shoot_restore(dpi):
-    """The Restore window at a found file with two older versions, one chosen."""
-    # The window is larger than the others: at 150% it needs a larger desktop.
-    with scaled_session(dpi, "1280x960") as s:
+    """The Restore window at a found file with two older versions, one chosen; the question asked
+    before a file the backup does not hold is replaced; the search results."""
+    with scaled_session(dpi) as s:
         c = s.prefix / "drive_c"
         def put(path, text, when):
             path.parent.mkdir(parents=True, exist_ok=True)
@@ -88,6 +88,20 @@ def shoot_restore(dpi):
                    what="the sources looked at")
         s.driver("select", window, 766, 1)
         shoot(s, window, "restore")
+        # Notes.txt edited after the last pass: Restore asks before it replaces it.
+        put(docs / "Notes.txt", "edited " * 200, days[3])
+        s.driver("select", window, 764, [line.split("\t")[0] for line in
+                                         s.driver("items", window, 764)[1:]].index("Notes.txt"))
+        s.driver("click", window, 767)
+        ask = s.wait_window("Replace a file the backup does not hold?@#32770", 30000)
+        shoot(s, ask, "restore-ask")
+        s.driver("click", ask, "Cancel")
+        s.driver("settext", window, 761, "*.docx")
+        s.driver("click", window, 1)
+        wait_until(lambda: "Letters" in " ".join(s.driver("items", window, 764)), 30,
+                   what="the search results")
+        s.driver("select", window, 764, 0)
+        shoot(s, window, "restore-find")
 
 
 def shoot_setup(dpi):

@@ -12,6 +12,7 @@
 #include "backup/versions/version_shelf_win.h"
 #include "backup/versions/version_upkeep.h"
 #include "common/text.h"
+#include "history/history_file_win.h"
 #include "paths/paths.h"
 #include "platform/win/device_context_win.h"
 #include "platform/win/error_text_win.h"
@@ -30,6 +31,7 @@ constexpr size_t kListingThreads = 4;  // listings under Wine mostly wait: sever
 }  // namespace
 
 void RestoreFiles::ReadBackup() {
+  ShowWindow(Item_(IDC_RESTORE_RETRY), SW_HIDE);
   const std::string backup = settings_.backUpPath;
   if (!IsFullPath(backup)) {
     SetStatus("No backup folder is chosen yet: choose one in Settings first.");
@@ -39,6 +41,8 @@ void RestoreFiles::ReadBackup() {
   reading_ = true;
   EnableActions();
   SetStatus("Reading the backup in " + backup + "...");
+  historyMark_.reset();
+  LookAtHistory();  // what ended before this reading is in it
   RestoreIndexSource source{backup, ListedServers(),
                             [shelf = std::make_shared<WinVersionShelf>()](const std::string& path) {
                               return shelf->ReadText(path);
@@ -93,16 +97,25 @@ void RestoreFiles::BackupRead(RestoreIndexResult result) {
   marked_.clear();
   if (result.error) {
     index_.reset();
+    items_.clear();
+    FillItems();
     SetStatus("The backup folder " + settings_.backUpPath + " could not be read (error " +
-              std::to_string(result.error) + ": " + win::SystemErrorText(result.error) + ").");
+              std::to_string(result.error) + ": " +
+              std::string(TrimBlanks(win::SystemErrorText(result.error))) +
+              "). Connect the backup drive, then Try again.");
+    ShowWindow(Item_(IDC_RESTORE_RETRY), SW_SHOW);
     EnableActions();
     return;
   }
   index_ = std::move(result.index);
-  // After a restore, what it did stays on show, until the listing has confirmed the backup.
+  // After a restore, what it did stays on show.
   SetStatus(lastSummary_.empty() ? BackupStatus(result) : lastSummary_);
-  if (!result.fromRecords) lastSummary_.clear();
-  ShowFolder(RestoreIndex::kRoot);
+  if (keep_) {
+    ShowPlace(*keep_);
+    keep_.reset();
+  } else {
+    ShowFolder(RestoreIndex::kRoot);
+  }
   ShowPending();
   EnableActions();
 }
@@ -121,47 +134,48 @@ std::string RestoreFiles::BackupStatus(const RestoreIndexResult& result) const {
   return status;
 }
 
-// The listing that confirms what the records showed: when it differs, it is shown in their place,
-// in the folder the user was at, or with the search shown again; the file and the version chosen
-// (found by their names) stay chosen, so that a restore asked for meanwhile (behind a question or
-// the folder picker) takes the version the user chose.
+// The listing that confirms what the records showed. When it differs, it is shown in their place
+// where the user is (the folder or the search, the line and the version chosen, the scroll), so
+// that a restore asked for meanwhile (behind a question or the folder picker) takes the version
+// the user chose; when it agrees, only the words that it is being checked go.
 void RestoreFiles::BackupListed(RestoreIndexResult result, bool sameAsShown) {
-  std::string file;
-  std::optional<std::string> version;
-  if (std::optional<Item> item = index_ ? SelectedItem() : std::nullopt) {
-    if (!item->isFolder) {
-      file = index_->OriginalFilePath(item->id);
-      const auto& versions = index_->FileAt(item->id).versions;
-      LRESULT v = SendDlgItemMessageW(hwnd_, IDC_RESTORE_VERSIONS, LB_GETCURSEL, 0, 0);
-      if (v >= 0 && static_cast<size_t>(v) < versions.size())
-        version = versions[static_cast<size_t>(v)].storedName;
-    }
+  if (!sameAsShown || !index_) {
+    if (index_ && !keep_) keep_ = CurrentPlace();
+    return BackupRead(std::move(result));
   }
-  bool wasSearching = searching_;
-  if (sameAsShown && index_) {
-    confirming_ = false;
-    SetStatus(lastSummary_.empty() ? BackupStatus(result) : lastSummary_);
-    lastSummary_.clear();
-  } else {
-    if (index_ && pendingPath_.empty() && !searching_)
-      pendingPath_ = file.empty() ? index_->OriginalPath(folder_) : file;
-    BackupRead(std::move(result));
-  }
-  if (!index_) return;
-  if (wasSearching) Search();  // its results are whole now
-  if (!file.empty()) ChooseAgain(file, version);
+  confirming_ = false;
+  SetStatus(lastSummary_.empty() ? BackupStatus(result) : lastSummary_);
+  if (searching_) ShowPlace(CurrentPlace());  // its results are whole now
+  EnableActions();
 }
 
-void RestoreFiles::ChooseAgain(const std::string& file, const std::optional<std::string>& version) {
-  std::optional<RestoreIndex::Place> place = index_->Locate(file);
-  if (!place || !place->file) return;
-  SelectItem({false, *place->file});
-  if (SelectedItem() == std::nullopt || !version) return;
-  const auto& versions = index_->FileAt(*place->file).versions;
-  for (size_t i = 0; i < versions.size(); ++i)
-    if (versions[i].storedName == *version)
-      SendDlgItemMessageW(hwnd_, IDC_RESTORE_VERSIONS, LB_SETCURSEL, i, 0);
-  EnableActions();
+void RestoreFiles::ReadAgain() {
+  if (index_ && !keep_) keep_ = CurrentPlace();
+  ReadBackup();
+}
+
+// The backup folder could not be read: a drive plugged in again, a share back on line.
+void RestoreFiles::TryAgain() {
+  if (reading_) return;
+  SetFocus(Item_(IDC_RESTORE_FIND));
+  ReadAgain();
+}
+
+void RestoreFiles::LookAtHistory() {
+  std::wstring path = win::HistoryFileWin::DefaultPath();
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  std::pair<uint64_t, int64_t> mark{};
+  if (!path.empty() && GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+    mark = {(static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+            (static_cast<int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                data.ftLastWriteTime.dwLowDateTime};
+  if (!historyMark_) {
+    historyMark_ = mark;
+    return;
+  }
+  if (mark == *historyMark_ || reading_ || restoring_ || !index_) return;
+  historyMark_ = mark;
+  ReadAgain();
 }
 
 // The place asked for before the backup was read.
@@ -182,103 +196,11 @@ void RestoreFiles::ShowPending() {
   pendingPath_.clear();
 }
 
-// ---- what the lists show ----
-
-void RestoreFiles::ShowFolder(IndexId folder) {
-  searching_ = false;
-  folder_ = folder;
-  items_.clear();
-  const auto& f = index_->FolderAt(folder);
-  for (IndexId id : f.folders) items_.push_back({true, id});
-  for (IndexId id : f.files) items_.push_back({false, id});
-  std::string place = folder == RestoreIndex::kRoot ? "Backed up drives and network folders"
-                                                    : index_->OriginalPath(folder);
-  win::SetText(Item_(IDC_RESTORE_PLACE), place);
-  FillItems();
-  if (!items_.empty()) SelectItem(items_.front());
-  MarkSources({folder});
-}
-
-void RestoreFiles::FillItems() {
-  HWND list = Item_(IDC_RESTORE_ITEMS);
-  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-  SendMessageW(list, LB_RESETCONTENT, 0, 0);
-  int widest = 0;
-  win::ControlTextDC dc(list);
-  for (const Item& item : items_) {
-    std::wstring text = win::Widen(ItemText(item));
-    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    if (searching_) widest = std::max<int>(widest, dc.Extent(text).cx);
-  }
-  SendMessageW(list, LB_SETHORIZONTALEXTENT, widest, 0);
-  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(list, nullptr, TRUE);
-  ShowVersions();
-}
-
-// "report.docx <tab> 2026-12-13 09:00:01 <tab> 12 KB <tab> deleted from source, 3 older
-// versions"; a folder ends in "\"; a search result names its folder last.
-std::string RestoreFiles::ItemText(const Item& item) const {
-  if (item.isFolder) {
-    const auto& f = index_->FolderAt(item.id);
-    return f.name + (f.name.ends_with('\\') ? "" : "\\");
-  }
-  const auto& file = index_->FileAt(item.id);
-  std::string text = file.name + "\t";
-  if (!file.versions.empty()) {
-    const StoredVersion& newest = file.versions.front();
-    // A version known from its record alone has no size until the listing is in.
-    text += LocalTimeText(newest.stamp.modified) + " \t" +
-            (newest.sizeKnown ? SizeText(newest.stamp.size) : "");
-  }
-  text += "\t";
-  std::vector<std::string> notes;
-  if (file.source == SourceState::Deleted) notes.push_back("deleted from source");
-  size_t kept = std::count_if(file.versions.begin(), file.versions.end(),
-                              [](const StoredVersion& v) { return !v.IsCurrent(); });
-  if (kept) notes.push_back(Counted(kept, "older version", "older versions"));
-  if (!file.versions.empty() && !file.versions.front().IsCurrent())
-    notes.push_back("no current copy");
-  for (size_t i = 0; i < notes.size(); ++i) text += (i ? ", " : "") + notes[i];
-  if (searching_) text += "  in " + index_->OriginalPath(file.folder);
-  return text;
-}
-
-std::optional<RestoreFiles::Item> RestoreFiles::SelectedItem() const {
-  LRESULT i = SendDlgItemMessageW(hwnd_, IDC_RESTORE_ITEMS, LB_GETCURSEL, 0, 0);
-  if (i < 0 || static_cast<size_t>(i) >= items_.size()) return std::nullopt;
-  return items_[static_cast<size_t>(i)];
-}
-
-void RestoreFiles::SelectItem(const Item& wanted) {
-  auto it = std::find_if(items_.begin(), items_.end(), [&](const Item& i) {
-    return i.isFolder == wanted.isFolder && i.id == wanted.id;
-  });
-  if (it == items_.end()) return;
-  SendDlgItemMessageW(hwnd_, IDC_RESTORE_ITEMS, LB_SETCURSEL, it - items_.begin(), 0);
-  ShowVersions();
-}
-
-// The chosen file's versions: the current backup copy first, then the kept ones, newest first.
-void RestoreFiles::ShowVersions() {
-  HWND list = Item_(IDC_RESTORE_VERSIONS);
-  SendMessageW(list, LB_RESETCONTENT, 0, 0);
-  std::optional<Item> item = SelectedItem();
-  if (item && !item->isFolder) {
-    for (const auto& v : index_->FileAt(item->id).versions) {
-      std::string size = v.sizeKnown ? SizeText(v.stamp.size) : "";
-      std::string text = LocalTimeText(v.stamp.modified) + " \t" + size + "\t" +
-                         (v.IsCurrent() ? "current backup copy" : "older version");
-      SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(win::Widen(text).c_str()));
-    }
-    SendMessageW(list, LB_SETCURSEL, 0, 0);
-  }
-  EnableActions();
-}
-
+// A folder opens in the list; a file's chosen version opens with its program, to look at.
 void RestoreFiles::OpenSelected() {
   std::optional<Item> item = SelectedItem();
-  if (item && item->isFolder) ShowFolder(item->id);
+  if (item && item->isFolder) return ShowFolder(item->id);
+  if (item) OpenVersion();
 }
 
 void RestoreFiles::Up() {
@@ -292,39 +214,37 @@ void RestoreFiles::Up() {
 
 // Looks at the source folders on the window's thread of work, and marks files deleted there.
 void RestoreFiles::MarkSources(std::vector<IndexId> folders) {
-  std::vector<std::pair<IndexId, std::string>> todo;
+  struct Look {
+    IndexId folder;
+    std::string source;
+  };
+  std::vector<Look> todo;
   for (IndexId folder : folders)
     if (folder != RestoreIndex::kRoot && marked_.insert(folder).second)
       todo.push_back({folder, index_->OriginalPath(folder)});
   if (todo.empty()) return;
+  struct Found {
+    uint32_t error = 0;
+    std::vector<FolderEntry> entries;
+  };
   reader_.Run([this, todo, generation = generation_, poster = tasks_.poster()] {
     WinFileSystem files;
-    auto listings = std::make_shared<std::vector<std::pair<uint32_t, std::vector<FolderEntry>>>>();
-    for (const auto& [folder, path] : todo) {
+    auto found = std::make_shared<std::vector<Found>>();
+    for (const Look& look : todo) {
       if (stop_) break;
-      std::vector<FolderEntry> entries;
-      uint32_t error = files.List(path, entries);
-      listings->push_back({error, std::move(entries)});
+      Found one;
+      one.error = files.List(look.source, one.entries);
+      found->push_back(std::move(one));
     }
-    poster.Post([this, todo, listings, generation] {
+    poster.Post([this, todo, found, generation] {
       Guarded([&] {
         if (Gone() || generation != generation_ || !index_) return;  // read again since
-        for (size_t i = 0; i < listings->size(); ++i)
-          index_->MarkSources(todo[i].first, (*listings)[i].first, (*listings)[i].second);
+        for (size_t i = 0; i < found->size(); ++i)
+          index_->MarkSources(todo[i].folder, (*found)[i].error, (*found)[i].entries);
         RefreshItems();
       });
     });
   });
-}
-
-// The same lines again, with what is now known; the selection stays.
-void RestoreFiles::RefreshItems() {
-  LRESULT selected = SendDlgItemMessageW(hwnd_, IDC_RESTORE_ITEMS, LB_GETCURSEL, 0, 0);
-  LRESULT top = SendDlgItemMessageW(hwnd_, IDC_RESTORE_ITEMS, LB_GETTOPINDEX, 0, 0);
-  FillItems();
-  SendDlgItemMessageW(hwnd_, IDC_RESTORE_ITEMS, LB_SETTOPINDEX, top, 0);
-  SendDlgItemMessageW(hwnd_, IDC_RESTORE_ITEMS, LB_SETCURSEL, selected, 0);
-  ShowVersions();
 }
 
 }  // namespace tv

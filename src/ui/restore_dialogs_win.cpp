@@ -4,14 +4,17 @@
 // after windows.h, which they need
 #include <commctrl.h>
 
+#include <memory>
 #include <utility>
 
+#include "backup/medium/file_system_win.h"
 #include "backup/pass/backup_runner_win.h"
 #include "backup/versions/version_upkeep.h"
 #include "history/history_file_win.h"
 #include "history/pass_history.h"
 #include "platform/win/error_text_win.h"
 #include "platform/win/text_win.h"
+#include "ui/restore_conflict_dialog_win.h"
 #include "ui/restore_files_win.h"
 #include "ui/time_text_win.h"
 #include "ui/ui_api_win.h"
@@ -23,10 +26,10 @@ namespace tv {
 std::optional<RestoreStep> RestoreFiles::ChosenFileStep(const std::string* elsewhere) const {
   std::optional<Item> item = SelectedItem();
   if (!item || item->isFolder) return std::nullopt;
-  LRESULT v = SendDlgItemMessageW(hwnd_, IDC_RESTORE_VERSIONS, LB_GETCURSEL, 0, 0);
+  std::optional<size_t> v = SelectedVersion();
   const auto& versions = index_->FileAt(item->id).versions;
-  if (v < 0 || static_cast<size_t>(v) >= versions.size()) return std::nullopt;
-  return PlanFileRestore(*index_, item->id, versions[static_cast<size_t>(v)], elsewhere);
+  if (!v || *v >= versions.size()) return std::nullopt;
+  return PlanFileRestore(*index_, item->id, versions[*v], elsewhere);
 }
 
 std::optional<IndexId> RestoreFiles::ChosenFolder() const {
@@ -38,7 +41,7 @@ std::optional<IndexId> RestoreFiles::ChosenFolder() const {
 
 void RestoreFiles::RestoreHere() {
   if (std::optional<RestoreStep> step = ChosenFileStep(nullptr))
-    return StartRestore({*step}, step->to);
+    return StartRestore({*step}, step->to, LocalTimeText(step->stamp.modified));
   if (std::optional<IndexId> folder = ChosenFolder()) AskAndRestoreFolder(*folder, std::nullopt);
 }
 
@@ -47,21 +50,24 @@ void RestoreFiles::RestoreElsewhere() {
   std::string into = BrowseForFolder(hwnd_, "");
   if (into.empty() || Gone()) return;
   if (std::optional<RestoreStep> step = ChosenFileStep(&into))
-    return StartRestore({*step}, step->to);
+    return StartRestore({*step}, step->to, LocalTimeText(step->stamp.modified));
   if (std::optional<IndexId> folder = ChosenFolder())
     StartRestore(PlanFolderRestore(*index_, *folder, std::nullopt, &into), into);
 }
 
+// The folder shown, not a folder chosen in it.
 void RestoreFiles::RestoreFolderAsOf() {
-  std::optional<IndexId> folder = ChosenFolder();
+  std::optional<IndexId> folder =
+      searching_ || folder_ == RestoreIndex::kRoot ? std::nullopt : std::optional(folder_);
   if (!folder) {
-    Ask("Choose a folder first: open it, or select it in the list.", MB_OK | MB_ICONINFORMATION);
+    Ask("Open a folder first.", MB_OK | MB_ICONINFORMATION);
     return;
   }
   SYSTEMTIME local{};
   if (SendDlgItemMessageW(hwnd_, IDC_RESTORE_WHEN, DTM_GETSYSTEMTIME, 0,
                           reinterpret_cast<LPARAM>(&local)) != GDT_VALID)
     return;
+  local.wMilliseconds = 0;  // the second shown, as shown
   std::optional<int64_t> when = TicksOfLocal(local);
   if (when) AskAndRestoreFolder(*folder, *when + kTicksPerSecond - 1);  // to the end of that second
 }
@@ -79,11 +85,63 @@ void RestoreFiles::AskAndRestoreFolder(IndexId folder, std::optional<int64_t> wh
   StartRestore(std::move(steps), path);
 }
 
+void RestoreFiles::StartRestore(std::vector<RestoreStep> steps, const std::string& what,
+                                const std::string& asOf) {
+  restoring_ = true;
+  cancelLook_ = false;
+  asOf_ = asOf;
+  lastSummary_.clear();
+  EnableActions();
+  SetStatus("Looking at " + what + " before restoring...");
+  auto planned = std::make_shared<std::vector<RestoreStep>>(std::move(steps));
+  reader_.Run([this, planned, what, poster = tasks_.poster()] {
+    WinFileSystem files;
+    auto check = std::make_shared<RestoreCheck>(CheckRestore(files, *planned));
+    poster.Post([this, planned, check, what] {
+      Guarded([&] {
+        if (!Gone()) Checked(std::move(*planned), *check, what);
+      });
+    });
+  });
+}
+
+// The backup changed since the list was read: nothing is restored, and the list is read anew.
+// Files there that the backup does not hold are asked about, one by one or all at once.
+void RestoreFiles::Checked(std::vector<RestoreStep> steps, const RestoreCheck& check,
+                           const std::string& what) {
+  if (cancelLook_) return NothingRestored();
+  if (!check.changed.empty()) return Refused();
+  ConflictQuestions questions(check.conflicts);
+  while (std::optional<size_t> next = questions.Next()) {
+    const FileStamp& found = check.found[check.conflicts.size() - questions.Left()];
+    std::string foundText =
+        "modified " + LocalTimeText(found.modified) + ", " + SizeText(found.size);
+    std::optional<ConflictAnswer> answer =
+        AskConflict(hwnd_, ConflictQuestion(steps[*next], foundText), questions.Left());
+    if (Gone()) return;
+    if (!answer) return NothingRestored();
+    questions.Answer(answer->choice, answer->forAll);
+  }
+  questions.ApplyTo(steps);
+  RunRestoreJob(std::move(steps), what);
+}
+
+void RestoreFiles::NothingRestored() {
+  restoring_ = false;
+  SetStatus("Nothing was restored.");
+  EnableActions();
+}
+
+void RestoreFiles::Refused() {
+  restoring_ = false;
+  lastSummary_ =
+      std::string(kChangedText) + ": nothing was restored. Here is the backup as it is now.";
+  ReadAgain();
+}
+
 // The restore runs on the runner, one at a time with the backup passes, behind its progress
 // window; this window shows its progress too, and its outcome.
-void RestoreFiles::StartRestore(std::vector<RestoreStep> steps, const std::string& what) {
-  restoring_ = true;
-  EnableActions();
+void RestoreFiles::RunRestoreJob(std::vector<RestoreStep> steps, const std::string& what) {
   SetStatus(runner_.Busy() ? "Waiting for the backup that runs, then restoring " + what + "..."
                            : "Restoring " + what + "...");
   restore_ = std::make_shared<RestoreTicket>(static_cast<RestoreListener&>(*this));
@@ -95,7 +153,12 @@ void RestoreFiles::StartRestore(std::vector<RestoreStep> steps, const std::strin
 }
 
 void RestoreFiles::CancelRestore() {
-  if (restore_) restore_->Cancel();
+  if (!restore_) {  // still looking at the places: nothing starts
+    cancelLook_ = true;
+    SetStatus("Cancelling...");
+    return;
+  }
+  restore_->Cancel();
   SetStatus("Cancelling after the file being restored...");
 }
 
@@ -113,13 +176,12 @@ void RestoreFiles::ShowOutcome(const RestoreReport& report) {
   restoring_ = false;
   restore_.reset();
   SendDlgItemMessageW(hwnd_, IDC_RESTORE_PROGRESS, PBM_SETPOS, 0, 0);
-  std::string summary = RestoreSummary(report);
+  std::string summary = RestoreSummary(report, asOf_);
   SetStatus(summary);
   if (!report.failures.empty() && !Ask(summary, MB_OK | MB_ICONWARNING)) return;
-  // The backup gained the files kept on the way: read it again, and come back here.
-  pendingPath_ = searching_ ? "" : index_->OriginalPath(folder_);
+  // The backup gained the files kept on the way: read it again, and come back to the same place.
   lastSummary_ = summary;
-  ReadBackup();
+  ReadAgain();
 }
 
 }  // namespace tv

@@ -6,11 +6,10 @@
 //
 // The backup is read on the window's own thread of work, at once from the passes' records and
 // then confirmed by a listing, and source folders are looked at on another; each result comes
-// back as a task posted to this window's thread (win::UiTasks). Restores run on the
-// backup runner as jobs and tell the window through the runner's posted tasks. Nothing reaches
-// the window once it is gone: its tasks are dropped with it, its restore forgets it, and the
-// object outlives every handler that runs while it is destroyed (a message box that is open when
-// the window is closed).
+// back as a task posted to this window's thread (win::UiTasks). Restores run on the backup runner
+// as jobs and tell the window through the runner's posted tasks. Nothing reaches the window once it
+// is gone: its tasks are dropped with it, its restore forgets it, and the object outlives every
+// handler that runs while it is destroyed (a message box that is open when the window is closed).
 #include <windows.h>
 
 #include <atomic>
@@ -21,6 +20,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "backup/restore/restore_index.h"
@@ -31,6 +31,7 @@
 #include "platform/win/dialog_window_win.h"
 #include "platform/win/ui_task_win.h"
 #include "settings/settings.h"
+#include "ui/restore_rows.h"
 
 namespace tv {
 
@@ -60,6 +61,18 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   struct Item {
     bool isFolder;
     IndexId id;
+  };
+  // Where the user is, by paths, kept over a new reading of the backup: the folder shown or the
+  // search, the chosen line and version, and how far the list is scrolled. The version is found
+  // again by its stamp, or by its name in the versions tree where the list knew it by its name
+  // alone (read from the records, without a size).
+  struct ViewPlace {
+    std::string folder;
+    std::optional<std::string> query;
+    std::string chosen;
+    bool chosenFolder = false;
+    std::optional<StoredVersion> version;
+    LRESULT top = 0;
   };
 
   // ---- the window (restore_window_win.cpp) ----
@@ -92,34 +105,70 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   void SetStatus(const std::string& text);
   void EnableActions();
   HWND Item_(int id) const { return GetDlgItem(hwnd_, id); }
+  // Reads the backup again when the history tells of a pass or restore ended since it was read,
+  // in this process or another: what the list shows stays true to the backup.
+  void LookAtHistory();
 
   // ---- layout (restore_layout_win.cpp) ----
   void Layout();
+  void PlaceWindow();
+  void RememberPlace();
+  SIZE LeastSize();
+  int LeastClientWidth();
+  int RightColumnWidth();
   int DatePickerWidth();
   void Place(int id, int x, int y, int w, int h);
-  void SetColumns(int id, std::initializer_list<const wchar_t*> widest);
+
+  // ---- the lists (restore_lists_win.cpp) ----
+  void SetUpLists();
+  void SizeListColumns();
+  int IconOf(const Item& item);
+  void SortItems();
+  void SortBy(int column);
+  std::vector<std::string> ItemCells(const Item& item) const;
+  std::vector<std::optional<int64_t>> KeptTimesOf(IndexId file) const;
+  std::optional<size_t> SelectedVersion() const;
+  INT_PTR OnNotify(const NMHDR& note);
 
   // ---- reading the backup and browsing it (restore_browse_win.cpp) ----
   void ReadBackup();
+  void ReadAgain();  // keeping the user's place
+  void TryAgain();
   std::vector<std::string> ListedServers() const;
   void BackupRead(RestoreIndexResult result);
   std::string BackupStatus(const RestoreIndexResult& result) const;
   void BackupListed(RestoreIndexResult result, bool sameAsShown);
-  void ChooseAgain(const std::string& file, const std::optional<std::string>& version);
   void ShowPending();
   void ShowFolder(IndexId folder);
   void FillItems();
-  std::string ItemText(const Item& item) const;
   std::optional<Item> SelectedItem() const;
   void SelectItem(const Item& wanted);
   void ShowVersions();
   void OpenSelected();
+  // A read-only copy of the chosen version, in a temporary folder, opened with its program.
+  void OpenVersion();
   void Up();
   void MarkSources(std::vector<IndexId> folders);
   void RefreshItems();
+  ViewPlace CurrentPlace() const;
+  void ShowPlace(const ViewPlace& place);
+  std::string ItemPath(const Item& item) const;
+
+  // ---- browsing by time (restore_time_win.cpp) ----
+  void FillTimes();
+  void EnableTimes();
+  std::optional<std::optional<int64_t>> NeighbourTime(bool earlier) const;
+  void StepTime(bool earlier);
+  void TimeChosen();
+  void PickerChanged();
+  void ShowTime(std::optional<int64_t> time, bool setPicker = true);
+  std::optional<int64_t> ShownMoment() const;
+  // The version of a file the list shows: as of the time shown, else the newest.
+  const StoredVersion* ShownVersion(IndexId file) const;
 
   // ---- search (restore_search_win.cpp) ----
   void Search();
+  void ShowFound(const std::string& query);
 
   // ---- restoring (restore_dialogs_win.cpp) ----
   std::optional<RestoreStep> ChosenFileStep(const std::string* elsewhere) const;
@@ -128,7 +177,14 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   void RestoreElsewhere();
   void RestoreFolderAsOf();
   void AskAndRestoreFolder(IndexId folder, std::optional<int64_t> when);
-  void StartRestore(std::vector<RestoreStep> steps, const std::string& what);
+  // Looks at the places first (on the thread of work), asks about files the backup does not
+  // hold, then restores on the runner.
+  void StartRestore(std::vector<RestoreStep> steps, const std::string& what,
+                    const std::string& asOf = "");
+  void Checked(std::vector<RestoreStep> steps, const RestoreCheck& check, const std::string& what);
+  void RunRestoreJob(std::vector<RestoreStep> steps, const std::string& what);
+  void Refused();
+  void NothingRestored();
   void CancelRestore();
   // RestoreListener, on the window thread.
   void RestoreProgressed(size_t done, size_t total, const std::string& path) override {
@@ -154,8 +210,27 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   bool searching_ = false;
   std::vector<Item> items_;
   bool reading_ = false, restoring_ = false;
-  bool confirming_ = false;  // shown from the records; the listing that confirms them runs
-  std::string lastSummary_;
+  bool confirming_ = false;        // shown from the records; the listing that confirms them runs
+  std::string lastSummary_;        // what the last restore did, on show over a new reading
+  std::string asOf_;               // the time of the version a single-file restore puts back
+  std::optional<ViewPlace> keep_;  // the place to come back to once the backup is read again
+  std::string query_;              // the search shown, while searching_
+  std::optional<std::pair<uint64_t, int64_t>> historyMark_;  // size and time when last read
+  RestoreColumn sortColumn_ = RestoreColumn::Name;
+  bool sortAscending_ = true;
+  bool columnsForSearch_ = false;               // the file list's columns are a search's
+  bool filling_ = false;                        // the lists are being filled: no news from them
+  std::unordered_map<std::string, int> icons_;  // the shell's icon by extension
+  std::vector<int64_t> times_;  // the backup's times under the folder shown, newest first
+  struct TimesKey {             // what times_ were worked out for
+    IndexId folder;
+    unsigned generation;
+    bool operator==(const TimesKey&) const = default;
+  };
+  std::optional<TimesKey> timesKey_;
+  std::optional<int64_t> viewTime_;  // the second the folder is shown at; none: as last backed up
+  bool settingPicker_ = false;
+  bool cancelLook_ = false;  // Cancel while the places are looked at, before the restore runs
   std::shared_ptr<RestoreTicket> restore_;  // the restore asked for, until it has ended
   int depth_ = 0;           // handlers running (more than one while a message box is open)
   bool destroyed_ = false;  // the window is gone; the object goes when its handlers have returned

@@ -22,10 +22,15 @@ void RestoreFiles::Search() {
   if (!index_) return;
   std::string query = win::GetText(Item_(IDC_RESTORE_FIND));
   if (TrimBlanks(query).empty()) return ShowFolder(folder_);
+  ShowFound(query);
+}
+
+void RestoreFiles::ShowFound(const std::string& query) {
   std::vector<IndexId> found = index_->Find(query, kMostResults + 1);
   bool more = found.size() > kMostResults;
   if (more) found.pop_back();
   searching_ = true;
+  query_ = query;
   items_.clear();
   for (IndexId id : found) items_.push_back({false, id});
   std::string place = "Files named like \"" + std::string(TrimBlanks(query)) +
@@ -34,6 +39,7 @@ void RestoreFiles::Search() {
                       (confirming_ ? " so far; checking the backup folder..." : "");
   win::SetText(Item_(IDC_RESTORE_PLACE), place);
   FillItems();
+  FillTimes();
   if (!items_.empty()) SelectItem(items_.front());
   std::vector<IndexId> folders;
   for (size_t i = 0; i < std::min(found.size(), kMarkedResults); ++i)

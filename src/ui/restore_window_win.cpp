@@ -15,6 +15,14 @@
 
 namespace tv {
 
+namespace {
+
+// How often the history is looked at for passes and restores that ended (a look is one call).
+constexpr UINT_PTR kLookAtHistoryTimer = 1;
+constexpr UINT kLookAtHistoryMs = 2000;
+
+}  // namespace
+
 RestoreFiles::RestoreFiles(const std::string& title, const SettingsRecord& settings,
                            win::AppWindows& windows, BackupRunner& runner, std::string startPath,
                            std::function<void()> onGone)
@@ -31,12 +39,25 @@ void RestoreFiles::OpenAt(const std::string& path) {
   if (index_) ShowPending();
 }
 
-INT_PTR RestoreFiles::Handle(UINT msg, WPARAM wParam, LPARAM) {
+INT_PTR RestoreFiles::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_INITDIALOG:
       return Form_Load();
     case WM_COMMAND:
       return OnCommand(LOWORD(wParam), HIWORD(wParam));
+    case WM_NOTIFY:
+      return index_ ? OnNotify(*reinterpret_cast<const NMHDR*>(lParam)) : FALSE;
+    case WM_SIZE:
+      if (wParam != SIZE_MINIMIZED) Layout();
+      return TRUE;
+    case WM_GETMINMAXINFO: {
+      SIZE least = LeastSize();
+      reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {least.cx, least.cy};
+      return TRUE;
+    }
+    case WM_TIMER:
+      if (wParam == kLookAtHistoryTimer) LookAtHistory();
+      return TRUE;
     case WM_CLOSE:
       Close();
       return TRUE;
@@ -50,14 +71,16 @@ INT_PTR RestoreFiles::Handle(UINT msg, WPARAM wParam, LPARAM) {
 INT_PTR RestoreFiles::OnCommand(int id, int code) {
   switch (id) {
     case IDC_RESTORE_FINDBUTTON:
-      Search();
+      // Enter: in the lists it opens the folder or version chosen; elsewhere it finds.
+      if (GetFocus() == Item_(IDC_RESTORE_ITEMS))
+        OpenSelected();
+      else if (GetFocus() == Item_(IDC_RESTORE_VERSIONS))
+        OpenVersion();
+      else
+        Search();
       return TRUE;
     case IDC_RESTORE_UP:
       Up();
-      return TRUE;
-    case IDC_RESTORE_ITEMS:
-      if (code == LBN_SELCHANGE) ShowVersions();
-      if (code == LBN_DBLCLK) OpenSelected();
       return TRUE;
     case IDC_RESTORE_RESTORE:
       RestoreHere();
@@ -74,6 +97,21 @@ INT_PTR RestoreFiles::OnCommand(int id, int code) {
     case IDC_RESTORE_CLOSE:
       Close();
       return TRUE;
+    case IDC_RESTORE_TIMES:
+      if (code == CBN_SELCHANGE) TimeChosen();
+      return TRUE;
+    case IDC_RESTORE_PREVIOUS:
+      StepTime(true);
+      return TRUE;
+    case IDC_RESTORE_NEXT:
+      StepTime(false);
+      return TRUE;
+    case IDC_RESTORE_OPEN:
+      OpenVersion();
+      return TRUE;
+    case IDC_RESTORE_RETRY:
+      TryAgain();
+      return TRUE;
   }
   return FALSE;
 }
@@ -83,17 +121,21 @@ BOOL RestoreFiles::Form_Load() {
   SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(win::ProgramIcon(true)));
   SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(win::ProgramIcon(false)));
   win::SetText(hwnd_, "Restore files - " + title_);
+  SetUpLists();
+  PlaceWindow();
   Layout();
-  CenterForm(hwnd_);
   SendDlgItemMessageW(hwnd_, IDC_RESTORE_WHEN, DTM_SETFORMATW, 0,
                       reinterpret_cast<LPARAM>(L"yyyy'-'MM'-'dd  HH':'mm':'ss"));
   ReadBackup();
+  SetTimer(hwnd_, kLookAtHistoryTimer, kLookAtHistoryMs, nullptr);
   return TRUE;
 }
 
 // The window goes: a restore that runs ends after its file and tells it nothing more, the reading
 // ends early, and what it left for the window is dropped with the object.
 void RestoreFiles::Form_Unload() {
+  KillTimer(hwnd_, kLookAtHistoryTimer);
+  RememberPlace();
   if (restore_) restore_->Leave();
   restore_.reset();
   stop_ = true;
@@ -130,8 +172,11 @@ void RestoreFiles::EnableActions() {
   bool folder = ready && ChosenFolder().has_value();
   for (int id : {IDC_RESTORE_RESTORE, IDC_RESTORE_RESTORETO})
     EnableWindow(Item_(id), ready && (item.has_value() || folder));
-  EnableWindow(Item_(IDC_RESTORE_ASOF), folder);
+  EnableWindow(Item_(IDC_RESTORE_OPEN),
+               ready && item && !item->isFolder && SelectedVersion().has_value());
+  EnableWindow(Item_(IDC_RESTORE_ASOF), ready && !searching_ && folder_ != RestoreIndex::kRoot);
   EnableWindow(Item_(IDC_RESTORE_CANCEL), restoring_);
+  EnableTimes();
 }
 
 void RestoreWindow::Show(const std::string& path) {
@@ -140,10 +185,11 @@ void RestoreWindow::Show(const std::string& path) {
     open_->OpenAt(path);
     return;
   }
-  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_DATE_CLASSES | ICC_PROGRESS_CLASS};
+  INITCOMMONCONTROLSEX controls{sizeof(controls),
+                                ICC_DATE_CLASSES | ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&controls);
-  auto window = std::make_unique<RestoreFiles>(title_, settings_.Snapshot(), windows_, runner_, path,
-                                               [this] { open_ = nullptr; });
+  auto window = std::make_unique<RestoreFiles>(title_, settings_.Snapshot(), windows_, runner_,
+                                               path, [this] { open_ = nullptr; });
   if (ui::OpenModeless(IDD_RESTORE, RestoreFiles::Proc, window.get())) open_ = window.release();
 }
 

@@ -88,6 +88,19 @@
 #define IDC_RESTORE_PROGRESS 773
 #define IDC_RESTORE_CANCEL 774
 #define IDC_RESTORE_CLOSE IDCANCEL  // Esc closes
+#define IDC_RESTORE_RETRY 775
+#define IDC_RESTORE_OPEN 776
+#define IDC_RESTORE_TIMES 777
+#define IDC_RESTORE_PREVIOUS 778
+#define IDC_RESTORE_NEXT 779
+
+// Asked before a restore replaces a file the backup does not hold.
+#define IDD_RESTORE_CONFLICT 751
+#define IDC_CONFLICT_TEXT 752
+#define IDC_CONFLICT_REPLACE 753
+#define IDC_CONFLICT_KEEPBOTH 754
+#define IDC_CONFLICT_SKIP 755
+#define IDC_CONFLICT_FORALL 756
 
 // The folder list window's "Backup history..." menu item.
 #define IDM_mnu_File_History 702

@@ -37,42 +37,82 @@ std::string_view KindText(RestoreFailureKind kind) {
       return "Could not make the folder to restore into";
     case RestoreFailureKind::InTheWay:
       return "Not restored, a folder of that name is in the way";
+    case RestoreFailureKind::Changed:
+      return "Not restored, the version has changed since the list was read";
   }
   return "Failed";
 }
 
-// Restores one file after another; knows the folders it has listed or made.
+// What is found where a version goes.
+enum class Found {
+  Nothing,
+  Folder,       // a folder of that name: nothing is restored there
+  ThatVersion,  // the file is that version already
+  Held,         // a file the backup holds a version of: safe to replace
+  Taken,        // away from the original place: a file stays, the version goes beside it
+  Unsaved,      // a file the backup does not hold: replaced only as the step's choice says
+};
+
+// The common folder of two paths, compared as the file system does: case ignored.
+std::string CommonFolder(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  size_t end = 0;
+  for (size_t i = 0; i <= std::min(a.size(), b.size()); ++i) {
+    bool endA = i == a.size() || a[i] == '\\', endB = i == b.size() || b[i] == '\\';
+    if (endA && endB) {
+      if (!EqualsIgnoringCase(std::string_view(a).substr(0, i), std::string_view(b).substr(0, i)))
+        break;
+      end = i;
+    }
+    if (endA != endB) break;
+  }
+  return a.substr(0, end);
+}
+
+// Restores one file after another; knows the folders it has listed or made. Looking only, it
+// changes nothing: it makes no folder and removes no leftover.
 class Restorer {
  public:
-  Restorer(BackupFileSystem& fs, RestoreReport& report) : fs_(fs), report_(report) {}
+  Restorer(BackupFileSystem& fs, RestoreReport& report, bool writing = true)
+      : fs_(fs), report_(report), writing_(writing) {}
 
-  void Restore(const RestoreStep& step) {
+  void Restore(const RestoreStep& planned) {
+    std::optional<FileStamp> stored = StillStored(planned);
+    if (!stored) return Fail(RestoreFailureKind::Changed, planned.to, 0);
+    RestoreStep step = planned;
+    step.stamp = *stored;
     std::string folder(ParentOf(step.to));
     const std::vector<FolderEntry>* entries = Listing(folder);
     if (!entries) return;
     std::string name(NameOf(step.to));
-    auto found = std::find_if(entries->begin(), entries->end(), [&](const FolderEntry& e) {
-      return EqualsIgnoringCase(e.name, name);
-    });
     std::string target = step.to;
     std::string keepIn;  // where the file found there is kept first, when it must be
-    if (found != entries->end()) {
-      if (found->isFolder) return Fail(RestoreFailureKind::InTheWay, step.to, 0);
-      if (SameVersion(found->stamp, step.stamp, Medium(step))) {
+    switch (Look(step, Entry(*entries, name))) {
+      case Found::Nothing:
+      case Found::Held:
+        break;
+      case Found::Folder:
+        return Fail(RestoreFailureKind::InTheWay, step.to, 0);
+      case Found::ThatVersion:
         ++report_.unchanged;
         return;
-      }
-      if (step.keepFolder.empty()) {
+      case Found::Unsaved:
+        if (step.onConflict == ConflictChoice::Skip) {
+          ++report_.skipped;
+          return;
+        }
+        if (step.onConflict == ConflictChoice::Replace) {
+          keepIn = step.keepFolder;  // the backup does not hold this file yet
+          break;
+        }
+        [[fallthrough]];
+      case Found::Taken:
         target = FreeName(folder, name, *entries, step);
         if (target.empty()) {
           ++report_.unchanged;  // that version is there already under a numbered name
           return;
         }
-      } else if (std::none_of(step.held.begin(), step.held.end(), [&](const FileStamp& held) {
-                   return SameVersion(found->stamp, held, Medium(step));
-                 })) {
-        keepIn = step.keepFolder;  // the backup does not hold this file yet
-      }
+        break;
     }
     // The backup's own copy step: the file there goes into the versions folder before the
     // version takes its place; if it cannot be kept, nothing is replaced.
@@ -81,13 +121,67 @@ class Restorer {
     // same.
     if (copied.versionKept) ++report_.kept;
     if (!copied.ok()) return Fail(RestoreFailureKind::NotRestored, target, copied.error);
-    ++report_.restored;
+    Written(step, target);
     Remember(folder, std::string(NameOf(target)), step.stamp);
   }
 
+  // Whether the stored version is still the one the list read: the backup may have changed
+  // since (a pass made another copy current, the thinning removed a version). Its stamp as
+  // listed, when it is.
+  std::optional<FileStamp> StillStored(const RestoreStep& step) {
+    std::string folder(ParentOf(step.from));
+    std::string key = FoldCase(folder);
+    auto it = stored_.find(key);
+    if (it == stored_.end()) {
+      std::vector<FolderEntry> entries;
+      fs_.List(folder, entries);  // a folder gone, or not read, holds no version either
+      it = stored_.emplace(std::move(key), std::move(entries)).first;
+    }
+    const FolderEntry* entry = Entry(it->second, NameOf(step.from));
+    if (!entry || entry->isFolder) return std::nullopt;
+    if (!StillAsListed(entry->stamp, step.stamp, step.exact)) return std::nullopt;
+    return entry->stamp;
+  }
+
+  // What stands where the step's version goes, and that file's stamp; none when it cannot be
+  // listed.
+  std::optional<std::pair<Found, FileStamp>> LookAt(const RestoreStep& step) {
+    const std::vector<FolderEntry>* entries = Listing(std::string(ParentOf(step.to)));
+    if (!entries) return std::nullopt;
+    const FolderEntry* entry = Entry(*entries, NameOf(step.to));
+    return std::pair{Look(step, entry), entry ? entry->stamp : FileStamp{}};
+  }
+
  private:
+  static const FolderEntry* Entry(const std::vector<FolderEntry>& entries, std::string_view name) {
+    auto found = std::find_if(entries.begin(), entries.end(), [&](const FolderEntry& e) {
+      return EqualsIgnoringCase(e.name, name);
+    });
+    return found == entries.end() ? nullptr : &*found;
+  }
+
+  Found Look(const RestoreStep& step, const FolderEntry* found) {
+    if (!found) return Found::Nothing;
+    if (found->isFolder) return Found::Folder;
+    if (SameVersion(found->stamp, step.stamp, Medium(step))) return Found::ThatVersion;
+    if (step.keepFolder.empty()) return Found::Taken;
+    bool held = std::any_of(step.held.begin(), step.held.end(), [&](const FileStamp& stamp) {
+      return SameVersion(found->stamp, stamp, Medium(step));
+    });
+    return held ? Found::Held : Found::Unsaved;
+  }
+
   void Fail(RestoreFailureKind kind, const std::string& path, uint32_t error) {
     report_.failures.push_back({kind, path, error});
+  }
+
+  void Written(const RestoreStep& step, const std::string& target) {
+    ++report_.restored;
+    if (report_.firstWritten.empty()) {
+      report_.firstRestored = step.to;
+      report_.firstWritten = target;
+    }
+    report_.writtenFolder = CommonFolder(report_.writtenFolder, std::string(ParentOf(target)));
   }
 
   // The folder's entries, listed once; a missing folder is made. Null when it cannot be had.
@@ -97,7 +191,7 @@ class Restorer {
     std::vector<FolderEntry> entries;
     uint32_t error = fs_.List(folder, entries);
     if (error == kFileNotFound || error == kPathNotFound) {
-      if (!MakeFolder(folder)) return nullptr;
+      if (writing_ && !MakeFolder(folder)) return nullptr;
       entries.clear();
       error = 0;
     }
@@ -109,7 +203,7 @@ class Restorer {
     // pass's rule.
     for (const auto& entry : entries)
       if (auto writer = entry.isFolder ? std::nullopt : LeftoverWriter(entry.name, entry.hidden))
-        fs_.RemoveAbandonedTemporary(JoinPath(folder, entry.name), *writer);
+        if (writing_) fs_.RemoveAbandonedTemporary(JoinPath(folder, entry.name), *writer);
     return &listings_.emplace(std::move(key), std::move(entries)).first->second;
   }
 
@@ -148,23 +242,29 @@ class Restorer {
                        const std::vector<FolderEntry>& entries, const RestoreStep& step) {
     for (int n = 2;; ++n) {
       std::string candidate = NumberedName(name, n);
-      auto it = std::find_if(entries.begin(), entries.end(), [&](const FolderEntry& e) {
-        return EqualsIgnoringCase(e.name, candidate);
-      });
-      if (it == entries.end()) return JoinPath(folder, candidate);
-      if (!it->isFolder && SameVersion(it->stamp, step.stamp, Medium(step))) return "";
+      const FolderEntry* there = Entry(entries, candidate);
+      if (!there) return JoinPath(folder, candidate);
+      if (!there->isFolder && SameVersion(there->stamp, step.stamp, Medium(step))) return "";
     }
   }
 
   BackupFileSystem& fs_;
   RestoreReport& report_;
+  const bool writing_;
   std::unordered_map<std::string, std::vector<FolderEntry>> listings_;
+  std::unordered_map<std::string, std::vector<FolderEntry>> stored_;  // the backup's folders
   std::optional<MediumTimes> medium_;
 };
 
-// The version of a file as it was at `when`; its newest without a time.
-const StoredVersion* ChosenVersion(const std::vector<StoredVersion>& versions,
-                                   std::optional<int64_t> when) {
+}  // namespace
+
+bool StillAsListed(const FileStamp& stored, const FileStamp& listed, bool exact) {
+  if (exact) return stored == listed;
+  return stored.modified / kTicksPerSecond == listed.modified / kTicksPerSecond;
+}
+
+const StoredVersion* VersionAsOf(const std::vector<StoredVersion>& versions,
+                                 std::optional<int64_t> when) {
   if (versions.empty()) return nullptr;
   if (!when) return &versions.front();
   std::optional<int64_t> current;
@@ -190,8 +290,6 @@ const StoredVersion* ChosenVersion(const std::vector<StoredVersion>& versions,
   return nullptr;
 }
 
-}  // namespace
-
 std::string NumberedName(std::string_view name, int n) {
   size_t dot = name.rfind('.');
   if (dot == 0 || dot == std::string_view::npos) dot = name.size();
@@ -203,6 +301,7 @@ RestoreStep PlanFileRestore(const RestoreIndex& index, IndexId file, const Store
                             const std::string* elsewhere) {
   const RestoreIndex::File& f = index.FileAt(file);
   RestoreStep step{index.StoredPath(file, version), "", version.stamp, "", {}};
+  step.exact = version.sizeKnown;
   if (elsewhere) {
     step.to = JoinPath(*elsewhere, f.name);
     return step;
@@ -225,7 +324,7 @@ std::vector<RestoreStep> PlanFolderRestore(const RestoreIndex& index, IndexId fo
   }
   for (IndexId file : index.FilesBelow(folder)) {
     const auto& versions = index.FileAt(file).versions;
-    const StoredVersion* chosen = ChosenVersion(versions, when);
+    const StoredVersion* chosen = VersionAsOf(versions, when);
     if (!chosen) continue;  // the file did not exist then: left alone
     RestoreStep step = PlanFileRestore(index, file, *chosen);
     if (elsewhere) {
@@ -258,13 +357,15 @@ RestoreReport RunRestore(BackupFileSystem& fs, const std::vector<RestoreStep>& s
 
 std::vector<std::string> RestoreLogLines(const RestoreReport& report, std::string_view startedText,
                                          const std::function<std::string(uint32_t)>& errorText) {
-  std::string line = "Restore started " + std::string(startedText) + ", took " +
-                     std::to_string(std::max<int64_t>(report.finished - report.started, 0)) +
-                     " s: " + Counted(report.restored, "file", "files") + " restored, " +
-                     Counted(report.unchanged, "file was", "files were") + " already as chosen, " +
-                     Counted(report.kept, "file", "files") + " in the way kept as versions, " +
-                     Counted(report.failures.size(), "failure", "failures") +
-                     (report.cancelled ? ", cancelled." : ".");
+  std::string line =
+      "Restore started " + std::string(startedText) + ", took " +
+      std::to_string(std::max<int64_t>(report.finished - report.started, 0)) +
+      " s: " + Counted(report.restored, "file", "files") + " restored, " +
+      Counted(report.unchanged, "file was", "files were") + " already as chosen, " +
+      Counted(report.kept, "file", "files") + " in the way kept as versions, " +
+      (report.skipped ? Counted(report.skipped, "file", "files") + " skipped, " : "") +
+      Counted(report.failures.size(), "failure", "failures") +
+      (report.cancelled ? ", cancelled." : ".");
   std::vector<std::string> lines{line};
   size_t shown = std::min(report.failures.size(), kMaxFailureLines);
   for (size_t i = 0; i < shown; ++i) {
@@ -280,23 +381,92 @@ std::vector<std::string> RestoreLogLines(const RestoreReport& report, std::strin
   return lines;
 }
 
-std::string RestoreSummary(const RestoreReport& report) {
-  std::string text = Counted(report.restored, "file", "files") + " restored";
+RestoreCheck CheckRestore(BackupFileSystem& fs, const std::vector<RestoreStep>& steps) {
+  RestoreCheck check;
+  RestoreReport scratch;
+  Restorer looker(fs, scratch, false);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    std::optional<FileStamp> stored = looker.StillStored(steps[i]);
+    if (!stored) {
+      check.changed.push_back(i);
+      continue;
+    }
+    RestoreStep step = steps[i];
+    step.stamp = *stored;
+    auto found = looker.LookAt(step);
+    if (found && found->first == Found::Unsaved) {
+      check.conflicts.push_back(i);
+      check.found.push_back(found->second);
+    }
+  }
+  return check;
+}
+
+std::optional<size_t> ConflictQuestions::Next() const {
+  if (answered_ >= conflicts_.size()) return std::nullopt;
+  return conflicts_[answered_];
+}
+
+void ConflictQuestions::Answer(ConflictChoice choice, bool forAll) {
+  size_t count = forAll ? Left() : std::min<size_t>(1, Left());
+  answers_.insert(answers_.end(), count, choice);
+  answered_ += count;
+}
+
+void ConflictQuestions::ApplyTo(std::vector<RestoreStep>& steps) const {
+  for (size_t i = 0; i < answers_.size(); ++i) steps.at(conflicts_[i]).onConflict = answers_[i];
+}
+
+std::string ConflictQuestion(const RestoreStep& step, std::string_view foundText) {
+  std::string name(NameOf(step.to));
+  return step.to + " (" + std::string(foundText) +
+         ") differs from every version the backup holds: it was changed after it was last "
+         "backed up.\n\nReplace: it is kept as an older version in the backup first, then "
+         "the version restored takes its place.\nKeep both: it stays, and the version is "
+         "restored beside it as " +
+         NumberedName(name, 2) + " (or the next free number).\nSkip: it stays as it is, and " +
+         name + " is not restored.";
+}
+
+std::string RestoreSummary(const RestoreReport& report, std::string_view asOf) {
+  size_t changed =
+      std::count_if(report.failures.begin(), report.failures.end(),
+                    [](const RestoreFailure& f) { return f.kind == RestoreFailureKind::Changed; });
+  std::string text;
+  if (changed)
+    text = std::string(kChangedText) +
+           (report.planned == 1
+                ? ": nothing was restored. "
+                : ": " + Counted(changed, "file was", "files were") + " not restored. ");
+  if (report.restored == 1 && report.planned == 1) {
+    text += "Restored " + std::string(NameOf(report.firstRestored)) +
+            (asOf.empty() ? "" : " (as of " + std::string(asOf) + ")") + " to " +
+            report.firstWritten;
+  } else if (report.restored > 0) {
+    text += "Restored " + Counted(report.restored, "file", "files") + " to " + report.writtenFolder;
+  } else {
+    text += Counted(report.restored, "file", "files") + " restored";
+  }
   if (report.unchanged)
     text += ", " + Counted(report.unchanged, "was", "were") + " already as chosen";
   if (report.kept)
     text += ", " + Counted(report.kept, "file", "files") + " in the way kept as versions";
+  if (report.skipped) text += ", " + Counted(report.skipped, "file", "files") + " skipped as asked";
   text += ".";
   if (report.cancelled)
     text += " Cancelled: " +
-            Counted(report.planned - report.restored - report.unchanged - report.failures.size(),
+            Counted(report.planned - report.restored - report.unchanged - report.skipped -
+                        report.failures.size(),
                     "file was", "files were") +
             " not restored.";
-  if (!report.failures.empty())
+  if (report.failures.size() > changed) {
+    auto other = std::find_if(report.failures.begin(), report.failures.end(),
+                              [](const auto& f) { return f.kind != RestoreFailureKind::Changed; });
     text.append(" ")
-        .append(Counted(report.failures.size(), "file", "files"))
+        .append(Counted(report.failures.size() - changed, "file", "files"))
         .append(" could not be restored (see the log): ")
-        .append(report.failures.front().path);
+        .append(other->path);
+  }
   return text;
 }
 

@@ -17,17 +17,33 @@
 
 namespace tv {
 
+// What to do where a file at the original place differs from every version the backup holds (an
+// edit not backed up yet).
+enum class ConflictChoice {
+  Replace,   // keep that file as a version in the backup first, then restore over it
+  KeepBoth,  // leave it, and restore beside it under the next free numbered name
+  Skip,      // leave it, and restore nothing there
+};
+
 struct RestoreStep {
   std::string from;  // the stored version
   std::string to;    // the file it becomes
-  FileStamp stamp;   // the version's
+  FileStamp stamp;   // the version's, as the list read it: a stored file that differs is refused
   // Back at the original place: the versions folder where a different file found at `to` is
   // kept first, and the stamps of what the backup already holds of that file (a file there with
   // one of them is safe already). Empty when restoring elsewhere: a different file found there
   // stays, and the version takes a free name beside it ("report (2).docx").
   std::string keepFolder;
   std::vector<FileStamp> held;
+  ConflictChoice onConflict = ConflictChoice::Replace;
+  // False when the list knew the version by its name alone (its time to the second, no size):
+  // the stored file is then checked to the second, and its listed stamp used from there on.
+  bool exact = true;
 };
+
+// Whether a stored file is still the version the list read (step.stamp, step.exact): the same
+// stamp, or, for a version known by its name alone, the same second.
+bool StillAsListed(const FileStamp& stored, const FileStamp& listed, bool exact);
 
 // Each file of a folder's tree, as it was at `when` (ticks since 1601, UTC): the newest version
 // of each at or before that time; files that did not exist then are left out. Without `when`:
@@ -36,6 +52,10 @@ struct RestoreStep {
 std::vector<RestoreStep> PlanFolderRestore(const RestoreIndex& index, IndexId folder,
                                            std::optional<int64_t> when,
                                            const std::string* elsewhere = nullptr);
+// The version of a file as it was at `when`: its newest at or before that time (the current copy
+// counts from its own time); its newest without a time; none when the file did not exist then.
+const StoredVersion* VersionAsOf(const std::vector<StoredVersion>& versions,
+                                 std::optional<int64_t> when);
 // One version of one file, back to its place or into `elsewhere`.
 RestoreStep PlanFileRestore(const RestoreIndex& index, IndexId file, const StoredVersion& version,
                             const std::string* elsewhere = nullptr);
@@ -44,6 +64,7 @@ enum class RestoreFailureKind {
   NotRestored,    // not copied into place (nor the file found there kept): that file stays
   FolderNotMade,  // a folder on the way could not be made
   InTheWay,       // a folder stands where the file goes
+  Changed,        // the stored version is no longer what the list read: nothing was copied
 };
 
 struct RestoreFailure {
@@ -58,7 +79,11 @@ struct RestoreReport {
   size_t restored = 0;   // copied into place
   size_t unchanged = 0;  // the file there was that version already
   size_t kept = 0;       // files found in the way and kept as versions first
+  size_t skipped = 0;    // left alone as asked: a file there the backup does not hold
   bool cancelled = false;
+  // Where the restored files went: the first one's original path and the file written (a
+  // numbered name when kept beside another), and the folder holding all of them.
+  std::string firstRestored, firstWritten, writtenFolder;
   std::vector<RestoreFailure> failures;
 };
 
@@ -74,14 +99,47 @@ class RestoreProgress {
 RestoreReport RunRestore(BackupFileSystem& fs, const std::vector<RestoreStep>& steps,
                          RestoreProgress& progress);
 
+// What a look at the places a restore writes to finds before it starts, without changing anything.
+struct RestoreCheck {
+  std::vector<size_t> changed;    // steps whose stored version is no longer as the list read it
+  std::vector<size_t> conflicts;  // steps whose file there differs from every version held
+  std::vector<FileStamp> found;   // for each conflict, the file found there
+};
+RestoreCheck CheckRestore(BackupFileSystem& fs, const std::vector<RestoreStep>& steps);
+
+// The questions about conflicts, one after another; an answer "for all" answers the rest.
+class ConflictQuestions {
+ public:
+  explicit ConflictQuestions(std::vector<size_t> conflicts) : conflicts_(std::move(conflicts)) {}
+  // The step to ask about next; none once every one is answered.
+  std::optional<size_t> Next() const;
+  // How many are left to ask about, the next one included.
+  size_t Left() const { return conflicts_.size() - answered_; }
+  void Answer(ConflictChoice choice, bool forAll);
+  // The steps with the answers given.
+  void ApplyTo(std::vector<RestoreStep>& steps) const;
+
+ private:
+  std::vector<size_t> conflicts_;
+  std::vector<ConflictChoice> answers_;
+  size_t answered_ = 0;
+};
+
+// What the question about one conflict says: the file there, what it is, and what each choice does.
+std::string ConflictQuestion(const RestoreStep& step, std::string_view foundText);
+
 // "report.docx" -> "report (2).docx" for n = 2.
 std::string NumberedName(std::string_view name, int n);
 
 // The log lines of a restore: one for the whole, one per failure (at most kMaxFailureLines).
 std::vector<std::string> RestoreLogLines(const RestoreReport& report, std::string_view startedText,
                                          const std::function<std::string(uint32_t)>& errorText);
-// What a finished restore tells the user: "3 files restored." and what failed.
-std::string RestoreSummary(const RestoreReport& report);
+// What a finished restore tells the user: where the files went ("Restored report.docx (as of
+// 2026-12-12 16:30:00) to C:\Docs\report.docx."; asOf: the version's time as shown, for a
+// single file) and what failed.
+std::string RestoreSummary(const RestoreReport& report, std::string_view asOf = "");
+// Told when a restore was refused because the backup changed since its list was read.
+inline constexpr std::string_view kChangedText = "This version has changed since the list was read";
 
 // What Restore folder asks before it starts: "Restore C:\Docs as last backed up? 3 files go back
 // to their places. ...". moment: "as last backed up", "as it was at ...".

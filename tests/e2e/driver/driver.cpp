@@ -235,13 +235,13 @@ std::wstring ListViewRow(HWND list, RemoteBuffer& buffer, int row, int columns) 
   return line;
 }
 
-// Selects a list view's row, as a click would, and makes it the focused one.
+// Selects a list view's row, as a click would, and makes it the focused one; -1 chooses none.
 bool ListViewSelect(HWND list, int row) {
   RemoteBuffer buffer(list, sizeof(LVITEMW));
   if (!buffer) return false;
   LVITEMW record{};
   record.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  record.state = LVIS_SELECTED | LVIS_FOCUSED;
+  record.state = row < 0 ? 0 : LVIS_SELECTED | LVIS_FOCUSED;
   buffer.Write(0, &record, sizeof(record));
   return SendMessageW(list, LVM_SETITEMSTATE, row, (LPARAM)buffer.at(0)) != 0;
 }
@@ -507,8 +507,8 @@ int wmain(int argc, wchar_t** argv) {
       int rows = (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
       HWND header = (HWND)SendMessageW(list, LVM_GETHEADER, 0, 0);
       int columns = header ? (int)SendMessageW(header, HDM_GETITEMCOUNT, 0, 0) : 1;
-      Out("selected " + std::to_string((int)SendMessageW(list, LVM_GETNEXTITEM, (WPARAM)-1,
-                                                         LVNI_SELECTED)));
+      Out("selected " +
+          std::to_string((int)SendMessageW(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED)));
       RemoteBuffer buffer(list, sizeof(LVITEMW) + 512 * sizeof(wchar_t));
       if (!buffer) return Fail("cannot reach the list's process");
       for (int i = 0; i < rows; ++i) Out(Utf8(ListViewRow(list, buffer, i, columns)));

@@ -2,8 +2,10 @@
 // file found in the way.
 #include "backup/restore/restore_run.h"
 
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include "backup/fake_file_system.h"
 #include "backup/versions/versions.h"
@@ -252,6 +254,224 @@ TEST(RestoreRun, ReportsEachFailureAndStopsWhenCancelled) {
   EXPECT_EQ(progress.steps.size(), 1u);
   EXPECT_THAT(RestoreSummary(report),
               ::testing::HasSubstr("Cancelled: 2 files were not restored."));
+}
+
+// The backup changes under an open list: a pass makes another copy current, the thinning removes
+// a version. A restore of a line read before is refused, never another version put back.
+TEST(RestoreRun, AVersionThatChangedSinceTheListWasReadIsRefused) {
+  struct Case {
+    std::string name;
+    std::function<void(FakeFileSystem&)> change;
+    bool oldest;  // restore the oldest version, else the current copy
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](FakeFileSystem&) {}, false, "a300@300"},
+      {"a pass made another copy current",
+       [](FakeFileSystem& fs) { fs.AddFile("B:\\bk\\C\\Docs\\a.txt", 100 * S, "a100"); }, false,
+       "edited@900"},
+      {"the same time, another size",
+       [](FakeFileSystem& fs) { fs.AddFile("B:\\bk\\C\\Docs\\a.txt", 300 * S, "a300 longer"); },
+       false, "edited@900"},
+      {"the version was thinned away", [](FakeFileSystem& fs) { fs.Remove(Kept("a.txt", 100)); },
+       true, "edited@900"},
+      {"the versions folder is gone", [](FakeFileSystem& fs) { fs.Remove(kDocsVersions); }, true,
+       "edited@900"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sample s;
+    s.fs.AddFile("C:\\Docs\\a.txt", 900 * S, "edited");
+    IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
+    const auto& versions = s.index.FileAt(a).versions;
+    RestoreStep step = PlanFileRestore(s.index, a, c.oldest ? versions.back() : versions.front());
+    step.onConflict = ConflictChoice::Replace;
+    c.change(s.fs);
+    bool refused = c.expected == "edited@900";
+    EXPECT_EQ(CheckRestore(s.fs, {step}).changed.size(), refused ? 1u : 0u);
+    RestoreReport report = s.Run({step});
+    EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), c.expected);
+    EXPECT_EQ(report.restored, refused ? 0u : 1u);
+    ASSERT_EQ(report.failures.size(), refused ? 1u : 0u);
+    if (refused) {
+      EXPECT_EQ(report.failures[0].kind, RestoreFailureKind::Changed);
+      EXPECT_EQ(RestoreSummary(report),
+                "This version has changed since the list was read: nothing was restored. 0 "
+                "files restored.");
+      EXPECT_EQ(s.Content(Kept("a.txt", 900)), "missing");  // nothing was kept either
+    }
+  }
+}
+
+// A list read from the records knows a kept version by its name alone: its time to the second and
+// no size. It is checked to the second, and restored as listed.
+TEST(RestoreRun, AVersionKnownByItsNameAloneIsCheckedToTheSecond) {
+  struct Case {
+    std::string name;
+    int64_t listedTime;  // the planned version's time as the list knew it
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the same second", 100 * S, false},
+      {"another second", 101 * S, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sample s;
+    s.fs.AddFile(Kept("a.txt", 100), 100 * S + 1234, "a100");  // finer than its name
+    IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
+    RestoreStep step = PlanFileRestore(s.index, a, s.index.FileAt(a).versions.back());
+    step.stamp = {c.listedTime, 0};
+    step.exact = false;
+    EXPECT_EQ(CheckRestore(s.fs, {step}).changed.size(), c.refused ? 1u : 0u);
+    RestoreReport report = s.Run({step});
+    EXPECT_EQ(report.restored, c.refused ? 0u : 1u);
+    EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), c.refused ? "missing" : "a100@100");
+    // Done again: that version is found there, as listed, and left alone.
+    if (!c.refused) {
+      EXPECT_EQ(s.Run({step}).unchanged, 1u);
+    }
+  }
+}
+
+// The one rule for a stored file against the list (a restore, and Open that copies it to look at).
+TEST(RestoreRun, AStoredFileIsTheListedVersionByItsStampOrByItsSecondWhenKnownByItsName) {
+  struct Case {
+    std::string name;
+    FileStamp stored;
+    bool exact;
+    bool same;
+  };
+  const FileStamp listed{100 * S, 0};
+  const Case cases[] = {
+      {"the same stamp", {100 * S, 0}, true, true},
+      {"finer than listed", {100 * S + 1234, 0}, true, false},
+      {"another size", {100 * S, 7}, true, false},
+      {"by name: finer, with its size", {100 * S + 1234, 7}, false, true},
+      {"by name: another second", {101 * S, 0}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(StillAsListed(c.stored, listed, c.exact), c.same);
+  }
+}
+
+// The plan knows from the list whether a version was known by its name alone: such a version, as
+// the records tell it (no size, its time to the second), is restored; a listed version with that
+// stamp is not the stored one, and is refused.
+TEST(RestorePlan, AVersionTheListKnewByItsNameAloneIsPlannedToBeCheckedToTheSecond) {
+  struct Case {
+    std::string name;
+    bool sizeKnown;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"known by its name alone", false, false},
+      {"listed, with another size", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sample s;
+    IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
+    StoredVersion version = s.index.FileAt(a).versions.back();
+    version.stamp = {100 * S, 0};
+    version.sizeKnown = c.sizeKnown;
+    RestoreStep step = PlanFileRestore(s.index, a, version);
+    EXPECT_EQ(CheckRestore(s.fs, {step}).changed.size(), c.refused ? 1u : 0u);
+    EXPECT_EQ(s.Run({step}).restored, c.refused ? 0u : 1u);
+    EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), c.refused ? "missing" : "a100@100");
+  }
+}
+
+// A file there that the backup does not hold (an edit made after the last pass): replaced only
+// once kept, kept beside under the next free number, or left alone, as the user chose.
+TEST(RestoreRun, AFileTheBackupDoesNotHoldIsReplacedKeptBesideOrSkippedAsChosen) {
+  struct Case {
+    ConflictChoice choice;
+    std::string original, beside2, beside3, keptVersion;
+    size_t restored, kept, skipped;
+  };
+  const Case cases[] = {
+      {ConflictChoice::Replace, "a100@100", "taken@5", "missing", "edited@900", 1, 1, 0},
+      {ConflictChoice::KeepBoth, "edited@900", "taken@5", "a100@100", "missing", 1, 0, 0},
+      {ConflictChoice::Skip, "edited@900", "taken@5", "missing", "missing", 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.choice));
+    Sample s;
+    s.fs.AddFile("C:\\Docs\\a.txt", 900 * S, "edited");
+    s.fs.AddFile("C:\\Docs\\a (2).txt", 5 * S, "taken");
+    IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
+    std::vector<RestoreStep> steps{PlanFileRestore(s.index, a, s.index.FileAt(a).versions.back())};
+    RestoreCheck check = CheckRestore(s.fs, steps);
+    ASSERT_EQ(check.conflicts, std::vector<size_t>{0});
+    EXPECT_EQ(check.found[0], (FileStamp{900 * S, 6}));
+    ConflictQuestions questions(check.conflicts);
+    questions.Answer(c.choice, false);
+    questions.ApplyTo(steps);
+    RestoreReport report = s.Run(steps);
+    EXPECT_TRUE(report.failures.empty());
+    EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), c.original);
+    EXPECT_EQ(s.Content("C:\\Docs\\a (2).txt"), c.beside2);
+    EXPECT_EQ(s.Content("C:\\Docs\\a (3).txt"), c.beside3);
+    EXPECT_EQ(s.Content(Kept("a.txt", 900)), c.keptVersion);
+    EXPECT_EQ(std::tuple(report.restored, report.kept, report.skipped),
+              std::tuple(c.restored, c.kept, c.skipped));
+  }
+}
+
+TEST(RestoreRun, TheLookBeforeARestoreChangesNothing) {
+  Sample s;
+  s.fs.AddFile("C:\\Docs\\a.txt", 900 * S, "edited");  // not held: asked about
+  s.fs.AddFile("C:\\Docs\\new.txt", 400 * S, "n400");  // that version: not asked about
+  std::vector<RestoreStep> steps = PlanFolderRestore(s.index, s.Docs(), std::nullopt);
+  RestoreCheck check = CheckRestore(s.fs, steps);
+  ASSERT_EQ(check.conflicts.size(), 1u);
+  EXPECT_EQ(steps[check.conflicts[0]].to, "C:\\Docs\\a.txt");
+  EXPECT_TRUE(check.changed.empty());
+  EXPECT_EQ(s.fs.Find("C:\\Docs\\Sub"), nullptr);  // no folder made on the way
+  // Restoring to somewhere else asks nothing: a file there always stays.
+  std::string out = "C:\\Docs";
+  EXPECT_TRUE(CheckRestore(s.fs, PlanFolderRestore(s.index, s.Docs(), std::nullopt, &out))
+                  .conflicts.empty());
+}
+
+TEST(RestoreRun, AnAnswerForAllAnswersTheRest) {
+  std::vector<RestoreStep> steps(5);
+  ConflictQuestions questions({1, 3, 4});
+  EXPECT_EQ(questions.Next(), 1u);
+  EXPECT_EQ(questions.Left(), 3u);
+  questions.Answer(ConflictChoice::Skip, false);
+  EXPECT_EQ(questions.Next(), 3u);
+  questions.Answer(ConflictChoice::KeepBoth, true);
+  EXPECT_EQ(questions.Next(), std::nullopt);
+  EXPECT_EQ(questions.Left(), 0u);
+  questions.ApplyTo(steps);
+  std::vector<ConflictChoice> choices;
+  for (const auto& step : steps) choices.push_back(step.onConflict);
+  using enum ConflictChoice;
+  EXPECT_EQ(choices, (std::vector{Replace, Skip, Replace, KeepBoth, KeepBoth}));
+  EXPECT_THAT(ConflictQuestion({"", "C:\\Data\\budget.xlsx", {}, "", {}}, "modified then"),
+              ::testing::StartsWith("C:\\Data\\budget.xlsx (modified then) differs from every "
+                                    "version the backup holds"));
+  EXPECT_THAT(ConflictQuestion({"", "C:\\Data\\budget.xlsx", {}, "", {}}, ""),
+              ::testing::HasSubstr("beside it as budget (2).xlsx"));
+}
+
+TEST(RestoreRun, TheSummarySaysWhatWentWhere) {
+  Sample s;
+  s.fs.AddFile("C:\\Docs\\a.txt", 900 * S, "edited");
+  IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
+  RestoreStep one = PlanFileRestore(s.index, a, s.index.FileAt(a).versions.back());
+  one.onConflict = ConflictChoice::KeepBoth;
+  EXPECT_EQ(RestoreSummary(s.Run({one}), "2026-12-12 16:30:00"),
+            "Restored a.txt (as of 2026-12-12 16:30:00) to C:\\Docs\\a (2).txt.");
+  std::string out = "E:\\Out";
+  s.fs.AddFolder(out);
+  EXPECT_EQ(RestoreSummary(s.Run(PlanFolderRestore(s.index, s.Docs(), std::nullopt, &out))),
+            "Restored 3 files to E:\\Out\\Docs.");
+  EXPECT_EQ(RestoreSummary(s.Run(PlanFolderRestore(s.index, s.Docs(), std::nullopt, &out))),
+            "0 files restored, 3 were already as chosen.");
 }
 
 TEST(RestoreRun, LogLinesTellTheWholeAndEachFailure) {

@@ -42,5 +42,15 @@ TEST(VersionRecord, ALineHoldsTheTimeATabAndTheName) {
             "134123456789012345\ta (2026-12-13 080000 UTC).txt\n");
 }
 
+// The Restore window shows versions from the record: each once, its name as written, its last
+// line's time; lines not whole are passed over as above.
+TEST(VersionRecord, LinesReadWithTheirNamesAsWritten) {
+  const std::string upper = VersionFileName("A.TXT", kStamp);
+  std::string text = VersionRecordLine(kB, 5) + VersionRecordLine(kA, 10) + "20\t" +
+                     kB.substr(0, 12) + "\n" + VersionRecordLine(upper, 30);
+  std::vector<std::pair<std::string, int64_t>> expected = {{kB, 5}, {upper, 30}};
+  EXPECT_EQ(ReadVersionRecordLines(text), expected);
+}
+
 }  // namespace
 }  // namespace tv

@@ -1,0 +1,114 @@
+// Opening a version to look at it before restoring it: a copy in a temporary folder of its own,
+// read-only, opened with the program the system gives its kind of file.
+#include <windows.h>
+// after windows.h, which they need
+#include <shellapi.h>
+
+#include <memory>
+
+#include "backup/restore/restore_run.h"
+#include "backup/versions/version_upkeep.h"
+#include "platform/win/error_text_win.h"
+#include "platform/win/text_win.h"
+#include "ui/restore_files_win.h"
+#include "ui/time_text_win.h"
+
+namespace tv {
+
+namespace {
+
+struct LookCopy {
+  std::wstring path;
+  uint32_t error = 0;
+  bool changed = false;  // the stored version is not the one the list read
+};
+
+int64_t Ticks(const FILETIME& time) {
+  return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) |
+                              time.dwLowDateTime);
+}
+
+// A folder of its own under the user's temporary folder, so two looks at versions of one name
+// never meet.
+std::wstring NewLookFolder(uint32_t& error) {
+  wchar_t temp[MAX_PATH + 1] = L"";
+  DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+  if (length == 0 || length > MAX_PATH) {
+    error = GetLastError();
+    return L"";
+  }
+  std::wstring root = std::wstring(temp) + L"Tessvale";
+  CreateDirectoryW(root.c_str(), nullptr);
+  for (unsigned n = GetTickCount() % 100000;; ++n) {
+    std::wstring folder = root + L"\\" + std::to_wstring(n);
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      error = GetLastError();
+      return L"";
+    }
+  }
+}
+
+// exact: false for a version the list knew by its name alone (its time to the second, no size).
+LookCopy CopyToLook(const std::string& from, const std::string& name, const FileStamp& stamp,
+                    bool exact) {
+  LookCopy copy;
+  std::wstring folder = NewLookFolder(copy.error);
+  if (folder.empty()) return copy;
+  copy.path = folder + L"\\" + win::Widen(name);
+  if (!CopyFileW(win::Widen(from).c_str(), copy.path.c_str(), TRUE)) {
+    copy.error = GetLastError();
+    copy.changed = copy.error == ERROR_FILE_NOT_FOUND || copy.error == ERROR_PATH_NOT_FOUND;
+    RemoveDirectoryW(folder.c_str());
+    return copy;
+  }
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  GetFileAttributesExW(copy.path.c_str(), GetFileExInfoStandard, &data);
+  uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  if (!StillAsListed({Ticks(data.ftLastWriteTime), size}, stamp, exact)) {
+    // The backup changed since the list was read: this is not the version the user chose.
+    DeleteFileW(copy.path.c_str());
+    RemoveDirectoryW(folder.c_str());
+    copy.changed = true;
+    return copy;
+  }
+  SetFileAttributesW(copy.path.c_str(), FILE_ATTRIBUTE_READONLY);
+  return copy;
+}
+
+}  // namespace
+
+void RestoreFiles::OpenVersion() {
+  std::optional<Item> item = SelectedItem();
+  std::optional<size_t> v = SelectedVersion();
+  if (!index_ || !item || item->isFolder || !v) return;
+  const auto& file = index_->FileAt(item->id);
+  if (*v >= file.versions.size()) return;
+  const StoredVersion& version = file.versions[*v];
+  std::string what = file.name + " (as of " + LocalTimeText(version.stamp.modified) + ")";
+  SetStatus("Opening " + what + "...");
+  reader_.Run([this, from = index_->StoredPath(item->id, version), name = file.name,
+               stamp = version.stamp, exact = version.sizeKnown, what, poster = tasks_.poster()] {
+    auto copy = std::make_shared<LookCopy>(CopyToLook(from, name, stamp, exact));
+    poster.Post([this, copy, what] {
+      Guarded([&] {
+        if (Gone()) return;
+        if (copy->changed) return Refused();
+        if (copy->error) {
+          SetStatus(what + " could not be copied to look at (error " + std::to_string(copy->error) +
+                    ": " + win::SystemErrorText(copy->error) + ").");
+          return;
+        }
+        auto opened = reinterpret_cast<INT_PTR>(
+            ShellExecuteW(hwnd_, L"open", copy->path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        SetStatus(opened > 32
+                      ? "Opened a read-only copy of " + what + ": " + win::Narrow(copy->path) +
+                            ". Nothing is restored."
+                      : "A read-only copy of " + what + " is at " + win::Narrow(copy->path) +
+                            ", but no program opens this kind of file.");
+      });
+    });
+  });
+}
+
+}  // namespace tv

@@ -1,0 +1,30 @@
+#pragma once
+// Where a resizable window opens: where the user left it, at the scale of the screen now, and
+// always whole on the screen's work area (never off its edges, never larger than it).
+#include <optional>
+#include <string>
+
+namespace tv {
+
+struct PlaceRect {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool operator==(const PlaceRect&) const = default;
+};
+
+// A place as remembered: in pixels at the screen's pixels per inch then.
+struct SavedPlace {
+  PlaceRect rect;
+  int dpi = 96;
+};
+
+// The place to open at: the saved one scaled to dpi, else `planned` centred on the work area;
+// no smaller than `minimum`, then made to fit the work area and moved onto it.
+PlaceRect OpeningPlace(const std::optional<SavedPlace>& saved, const PlaceRect& planned,
+                       int plannedMinWidth, int plannedMinHeight, const PlaceRect& workArea,
+                       int dpi);
+
+// "left,top,width,height,dpi", and back; nothing from a text that is not that.
+std::string PlaceText(const SavedPlace& place);
+std::optional<SavedPlace> ParsePlace(const std::string& text);
+
+}  // namespace tv
