@@ -90,7 +90,10 @@ bench_tree() {  # files folders
          "xcopy ${T[xc_first]##* } ${T[xc_same]##* } ${T[xc_touch]##* }, floor ${T[fl_same]##* }"
   done
   echo "floor: $floor_result"
-  copies=$(find "$WORK/tessvale" -type f | wc -l)
+  # The backup copies alone: not the older versions the touched files left, nor the program's own
+  # files in the backup folder (the pass marker, the identity file).
+  copies=$(find "$WORK/tessvale" -name '.Tessvale versions' -prune -o -type f ! -name '~tv *' -print |
+           wc -l)
   [ "$copies" -eq "$files" ] || echo "warning: Tessvale's backup holds $copies files" >&2
 
   printf '\n%-18s %9s %9s %9s %8s %8s %11s\n' "median of $RUNS" Tessvale xcopy floor \

@@ -9,8 +9,9 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok
 pkgs=(cmake make g++ googletest g++-mingw-w64-i686 binutils-mingw-w64-i686
       wine wine32:i386 fonts-wine xvfb xauth x11-utils xdotool imagemagick python3 procps
       nsis time libxxhash-dev
-      fusefat exfat-fuse exfatprogs ntfs-3g dosfstools samba smbnetfs smbclient iproute2)
-# The last line: real file system drivers (FUSE) and a loopback Samba share for the media tests.
+      fusefat exfat-fuse exfatprogs ntfs-3g dosfstools samba smbnetfs smbclient iproute2 rclone)
+# The last line: real file system drivers (FUSE) and a loopback Samba share for the media tests,
+# reached through smbnetfs and through rclone (which renames as Windows does).
 for p in "${pkgs[@]}"; do have_pkg "$p" || need+=("$p"); done
 [ ${#need[@]} -eq 0 ] && exit 0
 

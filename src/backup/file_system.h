@@ -67,7 +67,8 @@ class BackupFileSystem {
   // Every entry of a folder but "." and "..", hidden ones included, in the file system's order.
   // Returns 0, or the error that kept the folder (or the rest of it) from being listed.
   virtual uint32_t List(const std::string& folder, std::vector<FolderEntry>& entries) = 0;
-  // Creates one folder, or finds it there. A link or junction in its place is not used (IsLink).
+  // Creates one folder, or finds it there. A link or junction in its place is not used (IsLink);
+  // a name the medium cannot hold is told so (NameNotHeld).
   virtual FsResult CreateFolder(const std::string& path) = 0;
   // Replaces target with a complete copy of one version of source that keeps that version's
   // modification time; a source that changes meanwhile gives SourceChanged. Whatever the outcome,
@@ -91,6 +92,9 @@ class BackupFileSystem {
   virtual FolderIdentity Identify(const std::string& path) = 0;
   // What the medium holding the backup folder keeps of modification times, learned by trying.
   virtual MediumTimes LearnTimes(const std::string& backupFolder) = 0;
+  // What it keeps, as learned before (kept with the copy record): copies follow it as they would
+  // what LearnTimes learned.
+  virtual void UseTimes(const MediumTimes& medium) = 0;
   // Called once the pass's copies are done: what the medium settles only later is seen to.
   virtual void FinishCopies() {}
   // Removes a temporary copy left by an earlier copy when it cannot be another live pass's
@@ -99,6 +103,9 @@ class BackupFileSystem {
   // folder) returned: it must be copied again, and is no version worth keeping.
   virtual std::optional<std::string> RemoveAbandonedTemporary(const std::string& path,
                                                               const TemporaryWriter& writer) = 0;
+  // Moves the file at path into versionFolder as a version (made when missing), so that it is
+  // no longer taken for the current copy: a copy cut short whose source is gone.
+  virtual FsResult KeepOnlyAsVersion(const std::string& path, const std::string& versionFolder) = 0;
 };
 
 }  // namespace tv

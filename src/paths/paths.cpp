@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <random>
 
 #include "common/text.h"
 
@@ -110,9 +111,14 @@ bool IsSameOrInside(std::string_view path, std::string_view folder) {
 }
 
 std::string TemporaryFileName(const TemporaryWriter& writer, uint32_t serial) {
-  char name[64];
-  snprintf(name, sizeof name, "~tv%08" PRIx32 "-%" PRIx32 "-%" PRIx64 "-%" PRIx32 ".tmp",
-           writer.machine, writer.process, static_cast<uint64_t>(writer.named), serial);
+  // Computers cloned from one image share their machine number, and their process ids and
+  // clocks may meet too: a random part keeps their names apart in a shared backup folder.
+  thread_local std::mt19937 random{std::random_device{}()};
+  char name[80];
+  snprintf(name, sizeof name,
+           "~tv%08" PRIx32 "-%" PRIx32 "-%" PRIx64 "-%" PRIx32 "-%08" PRIx32 ".tmp", writer.machine,
+           writer.process, static_cast<uint64_t>(writer.named), serial,
+           static_cast<uint32_t>(random()));
   return name;
 }
 
@@ -130,7 +136,8 @@ std::optional<TemporaryWriter> TemporaryFileWriter(std::string_view name) {
     rest.remove_prefix(digits.size() + 1);
   }
   if (numbers.size() == 2) return TemporaryWriter{0, static_cast<uint32_t>(numbers[0]), 0};
-  if (numbers.size() != 4 || numbers[0] == 0) return std::nullopt;
+  // Four numbers: the form before the random part.
+  if ((numbers.size() != 4 && numbers.size() != 5) || numbers[0] == 0) return std::nullopt;
   return TemporaryWriter{static_cast<uint32_t>(numbers[0]), static_cast<uint32_t>(numbers[1]),
                          static_cast<int64_t>(numbers[2])};
 }

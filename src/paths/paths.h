@@ -61,13 +61,14 @@ bool NameMatchesPattern(std::string_view foldedName, std::string_view foldedPatt
 struct TemporaryWriter {
   uint32_t machine = 0;  // a number for the writer's Windows installation; 0 in older names
   uint32_t process = 0;
-  int64_t named = 0;     // when the name was made, in seconds since 1970 (UTC); 0 in older names
+  int64_t named = 0;  // when the name was made, in seconds since 1970 (UTC); 0 in older names
   bool operator==(const TemporaryWriter&) const = default;
 };
 
 // The one place that says what a temporary copy's name looks like:
-// "~tv<machine>-<process>-<time>-<serial>.tmp", every number in lower-case hex. Names of the
-// older form "~tv<process>-<serial>.tmp" are still recognised, with machine and time 0.
+// "~tv<machine>-<process>-<time>-<serial>-<random>.tmp", every number in lower-case hex; no two
+// calls give the same name. Names without the random part, and of the older form
+// "~tv<process>-<serial>.tmp" (machine and time 0), are still recognised.
 std::string TemporaryFileName(const TemporaryWriter& writer, uint32_t serial);
 std::optional<TemporaryWriter> TemporaryFileWriter(std::string_view name);
 

@@ -1,5 +1,8 @@
 """Backup media as people have them, through real file system drivers (FUSE): a FAT32 or exFAT
-stick, an NTFS disk, and a Samba share on the loopback reached as \\\\nas\\backup.
+stick, an NTFS disk, and a Samba share on the loopback reached as \\\\nas\\backup, either
+through rclone (which renames a file through its open handle, as a Windows PC reaching a NAS
+does: the share) or through smbnetfs (which refuses to rename an open file, so under Wine no
+rename of a file works: a NAS that renames nothing).
 
 Media(root) is a context manager: everything it mounts or starts is unmounted, freed or stopped
 when it closes, also when the test failed. Each medium is a fresh image (fusefat has crashed on
@@ -15,7 +18,8 @@ import time
 from pathlib import Path
 
 TOOLS = {"fat32": ["mkfs.vfat", "fusefat"], "exfat": ["mkfs.exfat", "mount.exfat-fuse", "losetup"],
-         "ntfs": ["mkntfs", "ntfs-3g"], "share": ["smbd", "smbnetfs", "ip", "nsenter"]}
+         "ntfs": ["mkntfs", "ntfs-3g"], "share": ["smbd", "rclone", "ip", "nsenter"],
+         "share-no-renames": ["smbd", "smbnetfs", "ip", "nsenter"]}
 IMAGE_MB = 100
 SHARE_PORT = 445
 
@@ -194,21 +198,54 @@ class Media(contextlib.ExitStack):
         _run("mkntfs", "-F", "-f", "-q", image)
         return self._mount("NTFS", folder, letter, "ntfs-3g", image, folder)
 
-    def share(self, server="nas", name="backup"):
-        """A Samba share mounted through smbnetfs and mapped as \\\\server\\name; returns
-        (linux folder as the program reaches it, "\\\\nas\\backup", Share)."""
+    def _serve(self):
         network = NetworkOfItsOwn()
         self.callback(network.close)
-        share = Share(self.root / "samba", network)
+        # Each server has folders of its own: a test may mount both kinds of share in turn.
+        share = Share(self.root / f"samba-{network.name}", network)
         self.callback(share.stop)
         share.start()
+        return network, share
+
+    def _map(self, folder, server, name):
+        unc = self.dosdevices / "unc" / server
+        unc.mkdir(parents=True, exist_ok=True)
+        (unc / name).unlink(missing_ok=True)  # the share mapped there before
+        (unc / name).symlink_to(folder)
+        self.callback(lambda: (unc / name).unlink(missing_ok=True))
+
+    def share(self, server="nas", name="backup"):
+        """A Samba share mounted through rclone and mapped as \\\\server\\name; returns
+        (linux folder as the program reaches it, "\\\\nas\\backup", Share). Renames work there
+        as on Windows. rclone keeps what is written in a cache of its own and sends it to the
+        server a few seconds after the file is closed (--vfs-cache-mode writes)."""
+        network, share = self._serve()
+        mount = self.root / f"rclone-{network.name}"
+        mount.mkdir(exist_ok=True)
+        config = self.root / "rclone.conf"
+        config.touch()
+        daemon = subprocess.Popen(
+            network.command("rclone", "mount", f":smb,host=127.0.0.1,user=guest:{name}", mount,
+                            "--vfs-cache-mode", "writes", "--cache-dir", self.root / f"cache-{network.name}",
+                            "--config", config, "--log-file", self.root / f"{network.name}.log"),
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.callback(_end, daemon)
+        self._unmount_later(mount)
+        _wait(lambda: _mounted(mount), "the rclone mount")
+        self._map(mount, server, name)
+        return mount, f"\\\\{server}\\{name}", share
+
+    def share_no_renames(self, server="nas", name="backup"):
+        """A Samba share mounted through smbnetfs and mapped as \\\\server\\name: a NAS on
+        which no rename of a file works under Wine; returns as share() does."""
+        network, share = self._serve()
         # smbnetfs reads its settings from $HOME/.smb; a home of its own keeps the user's apart.
         home = self.root / "smbhome"
         (home / ".smb").mkdir(parents=True, exist_ok=True)
         conf = home / ".smb" / "smbnetfs.conf"
         conf.write_text('auth "guest" ""\n')
         conf.chmod(0o600)  # smbnetfs ignores an auth line others can read
-        mount = self.root / "smbnetfs"
+        mount = self.root / f"smbnetfs-{network.name}"
         mount.mkdir(exist_ok=True)
         # In the foreground, as a process of this test's own: it is ended after the unmount even
         # where the unmount had to be lazy (a killed Wine process still in the mount).
@@ -220,8 +257,5 @@ class Media(contextlib.ExitStack):
         _wait(lambda: _mounted(mount), "the smbnetfs mount")
         folder = mount / "127.0.0.1" / name
         _wait(lambda: folder.is_dir(), "the share through smbnetfs")
-        unc = self.dosdevices / "unc" / server
-        unc.mkdir(parents=True, exist_ok=True)
-        (unc / name).symlink_to(folder)
-        self.callback(lambda: (unc / name).unlink(missing_ok=True))
+        self._map(folder, server, name)
         return folder, f"\\\\{server}\\{name}", share

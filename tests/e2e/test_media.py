@@ -1,5 +1,6 @@
 """Backup drives as people have them, end to end, through real file system drivers: a FAT32 and
-an exFAT stick, an NTFS disk and a Samba share reached as \\\\nas\\backup. On each, a first
+an exFAT stick, an NTFS disk and a Samba share reached as \\\\nas\\backup, both as a Windows
+PC reaches it (renames work) and as a NAS that renames nothing. On each, a first
 pass copies every file equal and with its time (as finely as the medium keeps times), a second
 copies nothing, a same-size edit is copied, and no temporary copy is left. A share that goes
 away in the middle of a pass ends that pass soon, told, and the next pass completes.
@@ -23,6 +24,7 @@ MEDIA = [
     ("exfat", SECOND),
     ("ntfs", 100),
     ("share", SECOND),
+    ("share-no-renames", SECOND),
 ]
 
 # A small tree: odd seconds and sub-second times, which coarse media cannot keep exactly.
@@ -66,8 +68,8 @@ def assert_mirrored(source, copy, precision):
 
 def mount(media, kind):
     """(linux folder of the backup folder, its Windows path, the share or None)."""
-    if kind == "share":
-        folder, unc, share = media.share()
+    if kind.startswith("share"):
+        folder, unc, share = media.share() if kind == "share" else media.share_no_renames()
         (folder / "bk").mkdir()
         return folder / "bk", unc + "\\bk", share
     folder, drive = getattr(media, kind)()
@@ -131,12 +133,16 @@ def test_each_medium_mirrors_keeps_times_and_leaves_no_temporary_copy():
 
 def test_a_name_a_medium_cannot_hold_is_told_with_that_reason():
     """Names a Linux-side source allows: each is copied where the medium takes it, and told as a
-    name the backup drive cannot hold where it does not, never as a general failure."""
-    names = ["Отчёт 日本.txt", "trailing dot.", "trailing space "]
+    name the backup drive cannot hold where it does not, never as a general failure nor with a
+    Windows error that says something else ("Invalid name", "File not found", "Access denied")."""
+    names = ["Отчёт 日本.txt", "trailing dot.", "trailing space ", "a*b.txt", "q?.txt", 'say".txt',
+             "lt<.txt", "gt>.txt", "pipe|.txt", "a:b"]
     with Session() as s, Media(s.root / "media", s.prefix) as media:
         docs, docs_win = s.folder("Docs")
         for name in names:
             write(docs / name, "x", 1_600_000_000)
+        # A folder: told by its own name once, never as "Could not make the folder".
+        write(docs / "Папка" / "inside.txt", "x", 1_600_000_000)
         s.set_settings(folders=[docs_win])
         for kind in ("fat32", "share"):
             backup, backup_win, _ = mount(media, kind)
@@ -148,9 +154,12 @@ def test_a_name_a_medium_cannot_hold_is_told_with_that_reason():
                     (re.match(r"Not copied, the backup drive's file system cannot hold this name: "
                               r"(.*?)( \(error .*\))?$", line) for line in lines[1:]) if m}
             print(kind, "held", sorted(held), "told", sorted(told), flush=True)
-            assert not [l for l in lines[1:] if l.startswith("Could not copy")], (kind, lines)
+            assert not [l for l in lines[1:] if l.startswith("Could not")], (kind, lines)
+            assert not [l for l in lines[1:] if "(error " in l], (kind, lines)
             # Wine may show a Linux-side name in its short form (TIXEP6~1): counted, not matched.
-            assert len(held) + len(told) == len(names), (kind, lines)
+            folder_told = "Папка" in told
+            assert ("Папка/inside.txt" in held) != folder_told, (kind, lines)
+            assert len(held) + len(told) == len(names) + 1, (kind, lines)
             assert leftovers(backup) == [], kind
 
 
@@ -174,7 +183,9 @@ def test_a_file_over_4_gb_on_fat32_is_told_and_the_pass_goes_on():
 def test_a_share_gone_in_the_middle_of_a_pass_ends_it_and_the_next_pass_completes():
     with Session() as s, Media(s.root / "media", s.prefix) as media:
         docs, docs_win = s.folder("Docs")
-        backup, backup_win, share = mount(media, "share")
+        # Through smbnetfs, which tells at once that the server went; rclone would keep the
+        # copies in its cache and send them when it comes back.
+        backup, backup_win, share = mount(media, "share-no-renames")
         s.set_settings(backup_path=backup_win, folders=[docs_win])
         proc = pass_under_way(s, docs, share.folder / "bk")  # the server's side of the backup
         share.stop()
@@ -201,7 +212,7 @@ def test_passes_killed_onto_a_share_that_renames_nothing_leave_every_copy_whole_
     source: the note beside it must make a later pass copy it again, with no versions kept."""
     with Session() as s, Media(s.root / "media", s.prefix) as media:
         docs, docs_win = s.folder("Docs")
-        backup, backup_win, share = mount(media, "share")
+        backup, backup_win, share = mount(media, "share-no-renames")
         s.set_settings(backup_path=backup_win, folders=[docs_win])
         s.reg_set(r"HKCU\Software\Marrowick\Tessvale\StartUp", "KeepVersions", "0")
         names = [f"d{i // 20:02}/f{i:03}.bin" for i in range(120)]
@@ -227,6 +238,50 @@ def test_passes_killed_onto_a_share_that_renames_nothing_leave_every_copy_whole_
         assert leftovers(share.folder) == [], leftovers(share.folder)
 
 
+def test_a_copy_cut_short_whose_source_is_deleted_is_never_kept_as_the_backup_copy():
+    """Killed while a big copy is written in place onto a NAS that renames nothing, then the
+    source deleted: the part written must not stay as the file's backup copy (a restore would
+    hand it back as whole). Its last good version takes its place, and the pass says so."""
+    with Session() as s, Media(s.root / "media", s.prefix) as media:
+        docs, docs_win = s.folder("Docs")
+        backup, backup_win, share = mount(media, "share-no-renames")
+        s.set_settings(backup_path=backup_win, folders=[docs_win])
+        big = docs / "big.bin"
+        write(big, "1" * 60_000_000, 1_600_000_000)
+        assert s.run("/b", timeout=300) == 0, last_pass(s)
+        copy = mirror(backup, docs) / "big.bin"
+        write(big, "2" * 60_000_000, 1_600_000_100)
+        proc = subprocess.Popen(["wine", str(EXE), "/b"], env=s.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        end = time.time() + 120
+
+        def writing_in_place():
+            for note in mirror(backup, docs).glob("~tv*.tmp"):
+                try:
+                    if note.read_bytes().startswith(b"Tessvale: a copy is written in place"):
+                        return True
+                except OSError:
+                    pass
+            return False
+        while not writing_in_place() and proc.poll() is None and time.time() < end:
+            time.sleep(0.02)
+        assert proc.poll() is None, "the pass ended before its write in place could be cut short"
+        time.sleep(0.3)  # part of the new copy is over the old one
+        proc.kill()
+        proc.wait()
+        time.sleep(1)  # the server closes what the killed process held
+        big.unlink()
+        assert s.run("/b", timeout=300) == 1, last_pass(s)
+        lines = last_pass(s)
+        told = [l for l in lines if l.startswith("Its copy was cut short and its source is gone")]
+        assert told and told[0].endswith(docs_win + "\\big.bin"), lines
+        assert "the last good version is the backup copy again" in told[0], lines
+        assert copy.read_bytes() == b"1" * 60_000_000  # whole, as it was
+        assert leftovers(share.folder) == [], leftovers(share.folder)
+        # Told once: the next pass has nothing more to say.
+        assert s.run("/b", timeout=300) == 0, last_pass(s)
+
+
 def test_a_stick_pulled_out_in_the_middle_of_a_pass_is_told_and_not_written_around():
     with Session() as s, Media(s.root / "media", s.prefix) as media:
         docs, docs_win = s.folder("Docs")
@@ -250,4 +305,5 @@ if __name__ == "__main__":
           test_a_file_over_4_gb_on_fat32_is_told_and_the_pass_goes_on,
           test_a_share_gone_in_the_middle_of_a_pass_ends_it_and_the_next_pass_completes,
           test_passes_killed_onto_a_share_that_renames_nothing_leave_every_copy_whole_in_the_end,
+          test_a_copy_cut_short_whose_source_is_deleted_is_never_kept_as_the_backup_copy,
           test_a_stick_pulled_out_in_the_middle_of_a_pass_is_told_and_not_written_around])

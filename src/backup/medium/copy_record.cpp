@@ -107,8 +107,7 @@ void CopyRecord::Spell(const std::string& key, std::string_view folded,
 
 bool CopyRecordScope::operator==(const CopyRecordScope& other) const {
   return volume == other.volume && index == other.index && folder == other.folder &&
-         keepVersions == other.keepVersions && medium.resolution == other.medium.resolution &&
-         medium.keepsTimes == other.medium.keepsTimes && medium.fat == other.medium.fat;
+         keepVersions == other.keepVersions && medium == other.medium;
 }
 
 std::string SerializeCopyRecord(const CopyRecord& record) {
@@ -118,8 +117,12 @@ std::string SerializeCopyRecord(const CopyRecord& record) {
   out.Number(scope.volume);
   out.Number(scope.index);
   out.Text(scope.folder);
-  uint64_t flags =
-      (scope.keepVersions ? 1 : 0) | (scope.medium.keepsTimes ? 2 : 0) | (scope.medium.fat ? 4 : 0);
+  // The medium's offset, in quarter hours, beside the flags: a record without one reads as 0.
+  uint64_t flags = (scope.keepVersions ? 1 : 0) | (scope.medium.keepsTimes ? 2 : 0) |
+                   (scope.medium.fat ? 4 : 0) |
+                   static_cast<uint64_t>(static_cast<uint8_t>(
+                       static_cast<int8_t>(scope.medium.offset / kQuarterHour)))
+                       << 8;
   out.Number(flags);
   out.Number(static_cast<uint64_t>(scope.medium.resolution));
   out.Text(record.passId);
@@ -193,6 +196,7 @@ bool ReadCopyRecord(std::string_view bytes, CopyRecord& header, CopyRecordVisito
   scope.keepVersions = flags & 1;
   scope.medium.keepsTimes = flags & 2;
   scope.medium.fat = flags & 4;
+  scope.medium.offset = static_cast<int8_t>(static_cast<uint8_t>(flags >> 8)) * kQuarterHour;
   scope.medium.resolution = static_cast<int64_t>(resolution);
   if (!visitor.Header(header, folded)) return false;
   for (uint64_t f = 0; f < folders; ++f) {
@@ -280,8 +284,8 @@ RecordTrust JudgeRecord(const std::optional<CopyRecord>& record, const CopyRecor
   return RecordTrust::Trusted;
 }
 
-void PassRecord::Open(const CopyRecordScope& scope, const std::string& backupFolder) {
-  std::lock_guard lock(mutex_);
+std::optional<CopyRecord> PassRecord::Load(const CopyRecordScope& scope,
+                                           const std::string& backupFolder) {
   open_ = true;
   changed_ = forgotten_ = false;
   copiedInto_.clear();
@@ -289,7 +293,13 @@ void PassRecord::Open(const CopyRecordScope& scope, const std::string& backupFol
   marker_ = store_.ReadMarker(backupFolder);
   std::optional<CopyRecord> stored;
   if (auto bytes = store_.Load(scope)) stored = ParseCopyRecord(*bytes);
+  return stored;
+}
+
+void PassRecord::Judge(const CopyRecordScope& scope, std::optional<CopyRecord> stored) {
   trust_ = JudgeRecord(stored, scope, marker_, store_.Now());
+  madeFrom_.clear();
+  if (!scope.medium.keepsTimes && stored && stored->scope == scope) madeFrom_ = stored->folders;
   if (trust_ == RecordTrust::Trusted) {
     record_ = std::move(*stored);
     return;
@@ -302,6 +312,24 @@ void PassRecord::Open(const CopyRecordScope& scope, const std::string& backupFol
     record_.contents = std::move(stored->contents);
   record_.scope = scope;
   record_.verifiedSince = store_.Now();
+}
+
+void PassRecord::Open(const CopyRecordScope& scope, const std::string& backupFolder) {
+  std::lock_guard lock(mutex_);
+  Judge(scope, Load(scope, backupFolder));
+}
+
+MediumTimes PassRecord::Open(CopyRecordScope scope, const std::string& backupFolder,
+                             const std::function<MediumTimes()>& learn) {
+  std::lock_guard lock(mutex_);
+  std::optional<CopyRecord> stored = Load(scope, backupFolder);
+  // The medium kept with a record trusted for the rest: the backup folder is as this program
+  // left it, on the medium it learned then.
+  if (stored) scope.medium = stored->scope.medium;
+  if (!stored || JudgeRecord(stored, scope, marker_, store_.Now()) != RecordTrust::Trusted)
+    scope.medium = learn();
+  Judge(scope, std::move(stored));
+  return scope.medium;
 }
 
 std::string_view PassRecord::Below(std::string_view copyFolder) const {
@@ -338,6 +366,16 @@ bool PassRecord::Knows(const std::string& copyFolder) const {
   std::lock_guard lock(mutex_);
   std::string key = Key(copyFolder);
   return Trusts(key) && record_.folders.count(key);
+}
+
+std::optional<FileStamp> PassRecord::MadeFrom(const std::string& copyFolder,
+                                              std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  auto folder = madeFrom_.find(Key(copyFolder));
+  if (folder == madeFrom_.end()) return std::nullopt;
+  auto entry = folder->second.find(FoldCase(name));
+  if (entry == folder->second.end()) return std::nullopt;
+  return entry->second;
 }
 
 void PassRecord::Listed(const std::string& copyFolder) {

@@ -16,6 +16,7 @@
 // carried from record to record for as long as the record is the same backup folder's, whether or
 // not the stamps are trusted.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -153,6 +154,11 @@ class PassRecord {
 
   // Loads and judges the stored record once the backup folder and its rules are known.
   void Open(const CopyRecordScope& scope, const std::string& backupFolder);
+  // The same where what the medium keeps of times is not known yet: a record that would be
+  // trusted whatever the medium keeps gives it (the medium is learned once per backup folder, not
+  // by every pass), and learn() is asked only otherwise. Gives the medium's times.
+  MediumTimes Open(CopyRecordScope scope, const std::string& backupFolder,
+                   const std::function<MediumTimes()>& learn);
   RecordTrust trust() const { return trust_; }
   bool trusted() const { return trust_ == RecordTrust::Trusted; }
 
@@ -162,6 +168,10 @@ class PassRecord {
               const std::vector<std::pair<std::string_view, FileStamp>>& files) const;
   // True when the trusted record knows the copy folder: its listing may not be needed.
   bool Knows(const std::string& copyFolder) const;
+  // On a medium that keeps no times: the source stamp the copy of name was last made from, as
+  // the stored record held it for this backup folder and its rules, trusted or not (the copy's
+  // own time says nothing there); none when not known.
+  std::optional<FileStamp> MadeFrom(const std::string& copyFolder, std::string_view name) const;
 
   // The copy folder was listed: what the record held of it goes, and what is seen now comes.
   void Listed(const std::string& copyFolder);
@@ -186,6 +196,8 @@ class PassRecord {
   // The copy folder's path below the backup folder, as written, and folded as the record's key.
   std::string_view Below(std::string_view copyFolder) const;
   std::string Key(std::string_view copyFolder) const;
+  std::optional<CopyRecord> Load(const CopyRecordScope& scope, const std::string& backupFolder);
+  void Judge(const CopyRecordScope& scope, std::optional<CopyRecord> stored);
   bool Trusts(const std::string& key) const;
 
   CopyRecordStore& store_;
@@ -198,6 +210,7 @@ class PassRecord {
   bool changed_ = false;
   bool forgotten_ = false;  // the stored record was dropped before a copy
   std::unordered_set<std::string> copiedInto_;
+  std::unordered_map<std::string, RecordedFolder> madeFrom_;  // see MadeFrom
 };
 
 }  // namespace tv

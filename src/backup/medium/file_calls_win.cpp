@@ -1,6 +1,8 @@
 #include "backup/medium/file_calls_win.h"
 
 #include "backup/medium/medium_times.h"
+#include "backup/medium/writer_check_win.h"
+#include "paths/paths.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
 
@@ -103,6 +105,19 @@ Removal Remove(const std::wstring& path) {
 }
 
 bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
+
+bool NameRefused(const std::wstring& path) {
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;  // it holds it
+  auto made = [](const std::wstring& name) {
+    win::UniqueHandle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    return file || NameTaken(GetLastError());
+  };
+  if (made(path)) return false;
+  TemporaryWriter writer{ThisMachineNumber(), static_cast<uint32_t>(GetCurrentProcessId()),
+                         SecondsSince1970()};
+  return made(FolderOf(path) + win::Widen(TemporaryFileName(writer, 0)));
+}
 
 // Makes a folder and the ones above it that are missing. A link or junction on the way is not
 // followed: it could send the versions anywhere.

@@ -39,6 +39,10 @@ bool IsMissing(DWORD error);
 enum class Removal { Gone, StillThere, Unreachable };
 Removal Remove(const std::wstring& path);
 bool NameTaken(DWORD error);
+// Whether the medium refuses this very name, tried where something could not be made under it:
+// a name it cannot hold is told as such, not as a general failure. A file of another name made
+// in the same folder tells the name apart from a folder that takes nothing (read-only, full).
+bool NameRefused(const std::wstring& path);
 // Makes a folder and the ones above it that are missing; a link or junction on the way is not
 // followed.
 FsResult MakeFolders(const std::wstring& folder);

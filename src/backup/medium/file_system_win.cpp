@@ -11,6 +11,8 @@
 
 #include "backup/medium/file_calls_win.h"
 #include "backup/medium/in_place_note_win.h"
+#include "backup/medium/medium_names.h"
+#include "backup/medium/stamp_compare.h"
 #include "paths/paths.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
@@ -23,17 +25,6 @@ namespace {
 
 constexpr size_t kMaxBlock = 256 * 1024;
 constexpr uint64_t kFatLargestFile = 0xFFFFFFFFull;  // FAT32 holds files up to 4 GB, less a byte
-
-// Whether the medium takes a file of this name at all, tried where a copy could not be put
-// under it: a name it refuses is told as such, not as a general failure.
-bool NameRefused(const std::wstring& path) {
-  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;  // it holds it
-  win::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-  if (file) return false;
-  DWORD error = GetLastError();
-  return error != ERROR_FILE_EXISTS && error != ERROR_DISK_FULL && error != ERROR_PATH_NOT_FOUND;
-}
 
 // The Win32 calls behind each step of putting a finished temporary copy in place.
 class Placing : public CopyPlacement {
@@ -97,7 +88,7 @@ class Placing : public CopyPlacement {
   bool TargetTimeIsRight() override {
     if (!medium_.keepsTimes) return true;  // nothing to set right
     auto kept = TimeByName(target_);
-    return kept && std::llabs(*kept - Ticks(modified_)) < medium_.resolution;
+    return kept && TimeKept(Ticks(modified_), *kept, medium_);
   }
   uint32_t SetTimeOfTarget() override { return SetTimeByName(target_, modified_); }
 
@@ -183,6 +174,9 @@ FsResult WinFileSystem::CopyFileKeepingContent(const std::string& source, const 
                                                const std::optional<ContentHash>& replaced,
                                                std::optional<ContentHash>& content) {
   content.reset();
+  // Not even the source can be opened by such a name under Windows: told for what it is.
+  if (NameNoMediumHolds(NameOf(source)) || NameNoMediumHolds(NameOf(target)))
+    return {FsOutcome::NameNotHeld, 0};
   std::wstring to = win::ExtendedPath(target);
   // Other programs may go on writing, renaming and deleting the source meanwhile: a copy must
   // never make a user's save fail. The stamps read before and after catch a change.
@@ -256,7 +250,8 @@ FsResult WinFileSystem::CopyFileKeepingContent(const std::string& source, const 
         });
     uint32_t error = PlaceCopy(placing, ways_).error;
     if (error && result.ok())
-      result = NameRefused(to) ? FsResult{FsOutcome::NameNotHeld, error} : Failure(error);
+      // The error of whichever way was tried last would only mislead.
+      result = NameRefused(to) ? FsResult{FsOutcome::NameNotHeld, 0} : Failure(error);
     if (result.outcome == FsOutcome::SourceInUse) result.outcome = FsOutcome::Failed;
     if (result.ok() && !ways_.MayTry(MediumWays::kRenameFiles)) {
       std::lock_guard lock(restampMutex_);

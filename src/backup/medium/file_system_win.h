@@ -44,8 +44,10 @@ class WinFileSystem : public BackupFileSystem {
                          std::string* kept = nullptr);
   FolderIdentity Identify(const std::string& path) override;
   MediumTimes LearnTimes(const std::string& backupFolder) override;
+  void UseTimes(const MediumTimes& medium) override { medium_ = medium; }
   std::optional<std::string> RemoveAbandonedTemporary(const std::string& path,
                                                       const TemporaryWriter& writer) override;
+  FsResult KeepOnlyAsVersion(const std::string& path, const std::string& versionFolder) override;
   void FinishCopies() override;
 
  protected:

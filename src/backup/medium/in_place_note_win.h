@@ -12,10 +12,6 @@
 
 namespace tv {
 
-// Older than any source, so a copy marked with it is copied again: 2 January 1980, the oldest
-// day every medium holds in any time zone.
-inline constexpr int64_t kCutShortTicks = 138'427LL * 86'400 * kTicksPerSecond;
-
 bool WriteInPlaceNote(const std::wstring& note, const std::wstring& target);
 // The target's name a note gives; none for a temporary copy.
 std::optional<std::string> ReadInPlaceNote(const std::wstring& path);

@@ -37,8 +37,11 @@ FsResult WinFileSystem::CreateFolder(const std::string& path) {
   if (CreateDirectoryW(wide.c_str(), nullptr)) return {};
   DWORD error = GetLastError();
   DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (attributes == INVALID_FILE_ATTRIBUTES && NameRefused(wide))
+      return {FsOutcome::NameNotHeld, 0};
     return Failure(error);
+  }
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return {FsOutcome::IsLink, 0};
   return {};
 }

@@ -4,6 +4,7 @@
 
 #include "backup/medium/file_calls_win.h"
 #include "backup/medium/file_system_win.h"
+#include "backup/medium/stamp_compare.h"
 
 namespace tv {
 
@@ -43,8 +44,7 @@ void WinFileSystem::Restamp(bool all) {
     }
     if (!next.target.empty()) {
       auto kept = TimeByName(next.target);
-      if (medium_.keepsTimes && kept &&
-          std::llabs(*kept - Ticks(next.modified)) >= medium_.resolution)
+      if (kept && !TimeKept(Ticks(next.modified), *kept, medium_))
         SetTimeByName(next.target, next.modified);
     }
     // Only now is the copy written in place complete, time and all.

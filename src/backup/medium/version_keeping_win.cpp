@@ -30,6 +30,16 @@ FsResult PlaceVersion(const std::wstring& folder, std::string_view name, int64_t
 
 }  // namespace
 
+FsResult WinFileSystem::KeepOnlyAsVersion(const std::string& path,
+                                          const std::string& versionFolder) {
+  std::wstring wide = win::ExtendedPath(path);
+  std::wstring kept;
+  if (FsResult put = PutVersion(wide, versionFolder, kept); !put.ok() || kept.empty()) return put;
+  SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only copy too
+  if (DeleteFileW(wide.c_str()) || IsMissing(GetLastError())) return {};
+  return Failure(GetLastError());
+}
+
 FsResult WinFileSystem::PutVersion(const std::wstring& path, const std::string& versionFolder,
                                    std::wstring& kept) {
   kept.clear();

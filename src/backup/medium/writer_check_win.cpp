@@ -16,24 +16,26 @@ namespace tv {
 using namespace file_calls;
 
 // Another computer sharing the backup folder has another number (so has each Wine prefix, though
-// they share the host's name).
+// they share the host's name). Computers cloned from one image keep one MachineGuid, but not
+// one name on a network: the name goes into the number too.
 uint32_t ThisMachineNumber() {
+  std::wstring identity;
   wchar_t text[256] = L"";
   HKEY key;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", 0,
                     KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
     DWORD size = sizeof text - sizeof(wchar_t), type = 0;
     if (RegQueryValueExW(key, L"MachineGuid", nullptr, &type, reinterpret_cast<BYTE*>(text),
-                         &size) != ERROR_SUCCESS ||
-        type != REG_SZ)
-      text[0] = 0;
+                         &size) == ERROR_SUCCESS &&
+        type == REG_SZ)
+      identity = text;
     RegCloseKey(key);
   }
   DWORD length = ARRAYSIZE(text);
-  if (!text[0] && !GetComputerNameExW(ComputerNamePhysicalDnsFullyQualified, text, &length))
-    text[0] = 0;
+  if (GetComputerNameExW(ComputerNamePhysicalDnsFullyQualified, text, &length))
+    identity += L"|" + std::wstring(text, length);
   uint32_t hash = 2166136261u;  // FNV-1a
-  for (const wchar_t* c = text; *c; ++c) hash = (hash ^ static_cast<uint32_t>(*c)) * 16777619u;
+  for (wchar_t c : identity) hash = (hash ^ static_cast<uint32_t>(c)) * 16777619u;
   return hash ? hash : 1;  // 0 marks names of the older form
 }
 

@@ -175,12 +175,20 @@ void BackupWalk::OpenBackupFolder() {
     return;
   }
   storing_ = true;
-  medium_ = fs_.LearnTimes(backUpPath_);
+  auto learn = [this] { return fs_.LearnTimes(backUpPath_); };
+  if (record_) {
+    medium_ = record_->Open(
+        {backup_.volume, backup_.index, FoldCase(backUpPath_), keepVersions_, MediumTimes{}},
+        backUpPath_, learn);
+    fs_.UseTimes(medium_);
+  } else {
+    medium_ = learn();
+  }
   if (!medium_.keepsTimes)
-    report_.notes.push_back("The backup drive keeps no file times: copies are compared by size.");
-  if (record_)
-    record_->Open({backup_.volume, backup_.index, FoldCase(backUpPath_), keepVersions_, medium_},
-                  backUpPath_);
+    report_.notes.push_back(record_ ? "The backup drive keeps no file times: copies are compared "
+                                      "with the files they were made from."
+                                    : "The backup drive keeps no file times: copies are compared "
+                                      "by size.");
 }
 
 bool BackupWalk::InBackupArea(const WorkItem& item) const {
@@ -223,6 +231,7 @@ void BackupWalk::MirrorFolder(size_t index) {
       List(destination, copyList);
     if (record_) record_->Listed(destination);
     cutShort = RemoveAbandonedTemporaries(destination, copyList, entries);
+    if (!cutShort.empty()) RetireCutShort(source, destination, entries, cutShort, copyList);
     // A plain folder in this listing is there for the subfolder that goes into it, so it need not
     // be made again; a link in its place is not taken, and is refused when that subfolder comes.
     for (const auto& copy : copyList)
@@ -348,6 +357,8 @@ bool BackupWalk::MakeLevel(const std::string& level) {
   // A link planted in the backup tree would send the copies wherever it leads.
   if (made.outcome == FsOutcome::IsLink)
     Fail(FailureKind::LinkSkipped, level, made.error);
+  else if (made.outcome == FsOutcome::NameNotHeld)
+    Fail(FailureKind::NameNotHeld, level, 0);
   else if (!BackupFolderGone(made.error))
     Fail(FailureKind::FolderNotMade, level, made.error);
   return false;
@@ -376,6 +387,52 @@ std::unordered_set<std::string> BackupWalk::RemoveAbandonedTemporaries(
   return cutShort;
 }
 
+// A copy cut short whose source is gone would otherwise stay as the current copy for good, and a
+// restore would hand it back as whole. Its last good version takes its place; with none, it is
+// kept only as a version. Either way the source's last state was never backed up: told.
+void BackupWalk::RetireCutShort(const std::string& source, const std::string& destination,
+                                const std::vector<FolderEntry>& entries,
+                                const std::unordered_set<std::string>& cutShort,
+                                const std::vector<FolderEntry>& copies) {
+  std::unordered_set<std::string> sources;
+  for (const auto& entry : entries)
+    if (!entry.isFolder) sources.insert(FoldCase(entry.name));
+  std::optional<std::string> versionFolder = VersionFolder(backUpPath_, destination);
+  if (!versionFolder) return;
+  std::vector<FolderEntry> versions;
+  bool listed = false;
+  for (const auto& copy : copies) {
+    std::string folded = FoldCase(copy.name);
+    if (copy.isFolder || !cutShort.count(folded) || sources.count(folded)) continue;
+    if (!listed) fs_.List(*versionFolder, versions), listed = true;
+    // The newest version that is not itself a copy cut short.
+    std::optional<VersionName> best;
+    std::string bestName;
+    for (const auto& version : versions) {
+      auto name = ParseVersionFileName(version.name);
+      if (!name || FoldCase(name->original) != folded ||
+          version.stamp.modified < kCutShortTicks + kTicksPerDay)
+        continue;
+      if (!best || std::tie(name->stamp, name->counter) > std::tie(best->stamp, best->counter))
+        best = name, bestName = version.name;
+    }
+    std::string target = JoinPath(destination, copy.name);
+    std::string path = JoinPath(source, copy.name);
+    if (best) {
+      if (record_) record_->WillCopy(destination);
+      FsResult put = fs_.CopyFileAtomically(JoinPath(*versionFolder, bestName), target, "");
+      if (put.ok()) {
+        Fail(FailureKind::CutShortPutBack, path, 0);
+        continue;
+      }
+    }
+    if (record_) record_->WillCopy(destination);
+    FsResult kept = fs_.KeepOnlyAsVersion(target, *versionFolder);
+    if (!kept.ok() && BackupFolderGone(kept.error)) return;
+    Fail(FailureKind::CutShortKeptDamaged, path, kept.error);
+  }
+}
+
 bool BackupWalk::BackUpFile(const std::string& path, const std::string& destination,
                             const FolderEntry& entry, const FolderEntry* copy,
                             const std::string& versionFolder) {
@@ -385,6 +442,10 @@ bool BackupWalk::BackUpFile(const std::string& path, const std::string& destinat
   }
   bool replace = versionFolder.empty() ? CopyIsOutdated(entry.stamp, copy->stamp, medium_)
                                        : CopyDiffers(entry.stamp, copy->stamp, medium_);
+  // Where the copy's time says nothing, what it was made from does.
+  if (!medium_.keepsTimes && record_)
+    replace = CopyOutdatedWithoutTimes(entry.stamp, copy->stamp,
+                                       record_->MadeFrom(destination, entry.name));
   if (!replace) {
     if (record_) record_->Verified(destination, entry.name, entry.stamp);
     return false;

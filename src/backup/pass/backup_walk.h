@@ -74,6 +74,10 @@ class BackupWalk {
   std::unordered_set<std::string> RemoveAbandonedTemporaries(
       const std::string& destination, const std::vector<FolderEntry>& copies,
       const std::vector<FolderEntry>& sources);
+  void RetireCutShort(const std::string& source, const std::string& destination,
+                      const std::vector<FolderEntry>& entries,
+                      const std::unordered_set<std::string>& cutShort,
+                      const std::vector<FolderEntry>& copies);
   // True when it replaces an existing copy.
   bool BackUpFile(const std::string& path, const std::string& destination, const FolderEntry& entry,
                   const FolderEntry* copy, const std::string& versionFolder);

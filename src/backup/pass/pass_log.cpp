@@ -57,6 +57,12 @@ std::string_view FailureKindText(FailureKind kind) {
       return "Backup folder is not a full path (such as D:\\Backup), nothing was backed up";
     case FailureKind::BackupFolderForeign:
       return "Belongs to another backup, nothing was backed up";
+    case FailureKind::CutShortPutBack:
+      return "Its copy was cut short and its source is gone: the last good version is the backup "
+             "copy again";
+    case FailureKind::CutShortKeptDamaged:
+      return "Its copy was cut short and its source is gone: kept only as a damaged older "
+             "version";
   }
   return "Failed";
 }

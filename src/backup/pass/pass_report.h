@@ -23,6 +23,9 @@ enum class FailureKind {
   BackupFolderUnreachable,  // the backup folder went away during the pass; the rest was left
   BackupFolderNotFullPath,  // the backup folder is not a full path ("C:", "bk", "C:bk")
   BackupFolderForeign,      // the folder there is not this backup's (another id, or none)
+  // A copy cut short while it was written whose source is gone: never left as the current copy.
+  CutShortPutBack,      // its last good version is the backup copy again
+  CutShortKeptDamaged,  // no good version: it is kept only as a damaged older version
 };
 
 // The backup folder itself failed: missing, not a full path, or gone during the pass.

@@ -93,6 +93,7 @@ class FakeFileSystem : public BackupFileSystem {
   int listings = 0;
   std::vector<std::string> listedFolders;  // as asked for, in order
   int folderCreations = 0;                 // CreateFolder calls
+  int probes = 0;                          // LearnTimes calls
 
   uint32_t List(const std::string& folder, std::vector<FolderEntry>& entries) override {
     ++listings;
@@ -181,7 +182,11 @@ class FakeFileSystem : public BackupFileSystem {
     identity.finalPath = IsRoot(key) ? key + "\\" : nodes_.at(key).path;
     return identity;
   }
-  MediumTimes LearnTimes(const std::string&) override { return medium; }
+  MediumTimes LearnTimes(const std::string&) override {
+    ++probes;
+    return medium;
+  }
+  void UseTimes(const MediumTimes& used) override { medium = used; }
   std::optional<std::string> RemoveAbandonedTemporary(const std::string& path,
                                                       const TemporaryWriter& writer) override {
     if (!deadWriters.count(writer.process)) return std::nullopt;
@@ -190,6 +195,14 @@ class FakeFileSystem : public BackupFileSystem {
     auto cut = cutShortInPlace.find(path);
     if (cut == cutShortInPlace.end()) return std::nullopt;
     return cut->second;
+  }
+
+  FsResult KeepOnlyAsVersion(const std::string& path, const std::string& versionFolder) override {
+    const Node* node = Find(path);
+    if (!node) return {};
+    KeepVersion(*node, versionFolder);
+    Remove(path);
+    return {};
   }
 
   // Keeps node as a version in folder, made with the folders above it when missing.
@@ -308,10 +321,18 @@ class LockedFileSystem : public BackupFileSystem {
     std::lock_guard lock(mutex_);
     return fs_.LearnTimes(folder);
   }
+  void UseTimes(const MediumTimes& medium) override {
+    std::lock_guard lock(mutex_);
+    fs_.UseTimes(medium);
+  }
   std::optional<std::string> RemoveAbandonedTemporary(const std::string& path,
                                                       const TemporaryWriter& writer) override {
     std::lock_guard lock(mutex_);
     return fs_.RemoveAbandonedTemporary(path, writer);
+  }
+  FsResult KeepOnlyAsVersion(const std::string& path, const std::string& versionFolder) override {
+    std::lock_guard lock(mutex_);
+    return fs_.KeepOnlyAsVersion(path, versionFolder);
   }
 
  private:

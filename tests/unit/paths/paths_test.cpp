@@ -1,6 +1,7 @@
 #include "paths/paths.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 namespace tv {
 namespace {
@@ -82,14 +83,28 @@ TEST(TemporaryFileWriter, OnlyNamesOfTheCopysOwnPattern) {
     EXPECT_EQ(TemporaryFileWriter(name), writer) << name;
     EXPECT_TRUE(IsTemporaryFileName(name));
   }
-  EXPECT_EQ(TemporaryFileName({0x12, 0x1a2c, 0x6b49d200}, 0x3f), "~tv00000012-1a2c-6b49d200-3f.tmp");
+  EXPECT_TRUE(TemporaryFileName({0x12, 0x1a2c, 0x6b49d200}, 0x3f)
+                  .starts_with("~tv00000012-1a2c-6b49d200-3f-"));
+  // Names made before the random part.
+  EXPECT_EQ(TemporaryFileWriter("~tv00000012-1a2c-6b49d200-3f.tmp"),
+            (TemporaryWriter{0x12, 0x1a2c, 0x6b49d200}));
   // Names of the older form: process and serial only.
   EXPECT_EQ(TemporaryFileWriter("~tv1a2c-3f.tmp"), (TemporaryWriter{0, 0x1a2c, 0}));
   for (const char* other :
        {"~tv1a2c.tmp", "~tv-1.tmp", "~tv1-.tmp", "~tv1-2.tmp.txt", "x~tv1-2.tmp", "~tv1g-2.tmp",
         "~tv123456789-1.tmp", "~TV1-2.TMP", "report.tmp", "~tv1-2-3.tmp", "~tv0-1-2-3.tmp",
-        "~tv1-2-3-4-5.tmp", "~tv1--3-4.tmp"})
+        "~tv1-2-3-4-5-6.tmp", "~tv1--3-4.tmp", "~tv1-2-3-4-123456789.tmp"})
     EXPECT_FALSE(TemporaryFileWriter(other)) << other;
+}
+
+// Computers cloned from one image have one machine number, and may meet on a process id and a
+// second: their temporary copies in one shared folder must still have names of their own.
+TEST(TemporaryFileName, UniqueForTheSameWriterSerialAndSecond) {
+  const TemporaryWriter clone{0x9e3779b9, 0x1a2c, 1'800'000'000};
+  std::set<std::string> names;
+  for (int i = 0; i < 100; ++i) names.insert(TemporaryFileName(clone, 0));
+  EXPECT_EQ(names.size(), 100u);
+  for (const auto& name : names) EXPECT_EQ(TemporaryFileWriter(name), clone) << name;
 }
 
 TEST(TemporaryIsAbandoned, OnlyWhenItCannotBeALivePassCopy) {
@@ -148,9 +163,9 @@ TEST(IsUsableBackupFolder, ADriveOrNetworkPathOnly) {
     const char* backUpPath;
     bool expected;
   } cases[] = {
-      {"c:\\BackUp", true}, {"D:\\", true},     {"D:/x", true},      {"\\\\srv\\share", true},
-      {"", false},          {"BackUp", false}, {"\\BackUp", false}, {"C:BackUp", false},
-      {"D:", true},  // the normal form of "D:\\"
+      {"c:\\BackUp", true},     {"D:\\", true},      {"D:/x", true},
+      {"\\\\srv\\share", true}, {"", false},         {"BackUp", false},
+      {"\\BackUp", false},      {"C:BackUp", false}, {"D:", true},  // the normal form of "D:\\"
   };
   for (const auto& c : cases)
     EXPECT_EQ(IsUsableBackupFolder(c.backUpPath), c.expected) << '"' << c.backUpPath << '"';

@@ -23,7 +23,7 @@ constexpr int64_t kStart = testing::kRecordStart;
 
 CopyRecord SampleRecord() {
   CopyRecord record;
-  record.scope = {7, 42, "b:\\bk", true, {2 * kTicksPerSecond, true, true}};
+  record.scope = {7, 42, "b:\\bk", true, {2 * kTicksPerSecond, true, true, -kTicksPerHour}};
   record.passId = "1f2e3d";
   record.verifiedSince = kStart;
   record.folders["c\\docs"] = {{"a.txt", {100, 1}}, {"\xc3\xa9t\xc3\xa9.txt", {-5, 1ull << 40}}};
@@ -93,6 +93,7 @@ TEST(CopyRecordFormat, ARecordOfTheFirstFormatStillLoads) {
   record.spelled.clear();
   record.listAgain.clear();
   record.contents.clear();
+  record.scope.medium.offset = 0;  // not kept then
   std::optional<CopyRecord> read = ParseCopyRecord(FirstFormat(record));
   ASSERT_TRUE(read);
   ExpectSame(*read, record);
@@ -255,6 +256,51 @@ TEST_F(CopyRecordWalkTest, TheFoldersCopiedIntoKeepTheirCopiesAsWritten) {
 }
 
 // Every edit a plain comparison would copy is copied, and only its folder's copies are listed.
+// Where the medium keeps no times, the copy's own time says nothing: the stamp each copy was made
+// from decides, so an edit that keeps the size is copied, also right after a pass that copied
+// into that folder, and also when the record is not trusted.
+TEST_F(CopyRecordWalkTest, OnAMediumThatKeepsNoTimesASameSizeEditIsCopied) {
+  fs.medium = {2 * kTicksPerSecond, false, false};
+  struct Case {
+    const char* name;
+    bool steady;       // passes enough for a trusted record first
+    bool otherMarker;  // another computer's pass wrote there since
+  } cases[] = {{"after the first pass", false, false},
+               {"with a trusted record", true, false},
+               {"with a record not trusted", true, true}};
+  for (const auto& c : cases) {
+    store = {};
+    fs.AddFile("C:\\Docs\\a.txt", 100, "a");
+    Pass();
+    if (c.steady) Pass();
+    if (c.otherMarker) store.marker = "another";
+    fs.AddFile("C:\\Docs\\a.txt", 200, "A");  // saved again, same size
+    EXPECT_EQ(Pass().filesCopied, 1) << c.name;
+    EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\a.txt")->content, "A") << c.name;
+    EXPECT_EQ(Pass().filesCopied, 0) << c.name;  // and copied once, not again and again
+  }
+}
+
+// The probe that learns the medium's times costs round trips to the backup drive on every pass:
+// it is kept with the record and asked again only where the record is not trusted.
+TEST_F(CopyRecordWalkTest, TheMediumIsLearnedOnceAndAgainWhenTheRecordIsNotTrusted) {
+  Pass();
+  EXPECT_EQ(fs.probes, 1);
+  Pass();
+  Pass();
+  EXPECT_EQ(trust, RecordTrust::Trusted);
+  EXPECT_EQ(fs.probes, 1);
+  store.marker = "another computer's pass";
+  Pass();
+  EXPECT_EQ(fs.probes, 2);
+  store.now += kRecordLifetime;
+  Pass();
+  EXPECT_EQ(fs.probes, 3);
+  keepVersions = true;  // other rules
+  Pass();
+  EXPECT_EQ(fs.probes, 4);
+}
+
 TEST_F(CopyRecordWalkTest, AnEditBetweenPassesIsCopied) {
   struct Case {
     const char* what;

@@ -54,7 +54,8 @@ TEST(CopyIsOutdated, TimesAsFineAsTheBackupKeepsThemSizeWithinItsResolution) {
   constexpr int64_t kSecond = kTicksPerSecond, kHour = kTicksPerHour;
   constexpr int64_t t = 13'300'000'000 * kSecond;
   const MediumTimes ntfs{1, true, false}, fat{2 * kSecond, true, true}, exfat{kSecond, true, false},
-      noTimes{2 * kSecond, false, false};
+      noTimes{2 * kSecond, false, false}, fatAnHourAhead{2 * kSecond, true, true, kHour},
+      nasTwoHoursBehind{kSecond, true, false, -2 * kHour};
   struct Case {
     const char* name;
     FileStamp source, copy;
@@ -95,6 +96,38 @@ TEST(CopyIsOutdated, TimesAsFineAsTheBackupKeepsThemSizeWithinItsResolution) {
       {"NTFS keeps UTC: an hour later is later", {t + kHour, 10}, {t, 10}, ntfs, true, true},
       {"no times kept, same size", {t + kHour, 10}, {t - 5 * kHour, 10}, noTimes, false, false},
       {"no times kept, other size", {t - kHour, 11}, {t, 10}, noTimes, true, true},
+      // A medium in another time zone reads each copy's time its offset off.
+      {"offset: the copy read an hour ahead",
+       {t, 10},
+       {t + kHour, 10},
+       fatAnHourAhead,
+       false,
+       false},
+      {"offset: a same-size edit 2 s later",
+       {t + 2 * kSecond, 10},
+       {t + kHour, 10},
+       fatAnHourAhead,
+       true,
+       true},
+      {"offset: the source went back",
+       {t - 2 * kSecond, 10},
+       {t + kHour, 10},
+       fatAnHourAhead,
+       false,
+       true},
+      {"offset: the copy read two hours behind",
+       {t, 10},
+       {t - 2 * kHour, 10},
+       nasTwoHoursBehind,
+       false,
+       false},
+      {"offset: a same-size edit a second later",
+       {t + kSecond, 10},
+       {t - 2 * kHour, 10},
+       nasTwoHoursBehind,
+       true,
+       true},
+      {"offset: read right again, a medium without offset", {t, 10}, {t, 10}, fat, false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CopyIsOutdated(c.source, c.copy, c.medium), c.outdated) << c.name;
@@ -764,6 +797,59 @@ TEST_F(BackupWalkTest, ACopyCutShortWhileWrittenInPlaceIsCopiedAgainAndNotKeptAs
   // A write in place another pass is still making is left to it.
   EXPECT_THAT(fs.copied, ElementsAre("C:\\Docs\\report.docx"));
   EXPECT_NE(fs.Find("B:\\bk\\C\\Docs\\" + stillWriting), nullptr);
+}
+
+// Killed while it wrote in place, then the source deleted: the part of a copy under the name must
+// never pass for the file's backup copy, which a restore would hand back as whole.
+TEST_F(BackupWalkTest, ACopyCutShortWhoseSourceIsGoneIsNeverLeftAsTheCurrentCopy) {
+  const std::string note = TemporaryFileName({5, 0x10, 100}, 7);
+  const std::string versions = "B:\\bk\\.Tessvale versions\\C\\Docs";
+  const int64_t good = 13'300'000'000 * kTicksPerSecond;
+  struct Case {
+    const char* name;
+    bool versionKept;  // the last good copy was kept as a version before the write began
+    FailureKind told;
+    const char* current;  // what the backup copy holds after the pass; empty: none
+  } cases[] = {{"a good version", true, FailureKind::CutShortPutBack, "all of it"},
+               {"no version", false, FailureKind::CutShortKeptDamaged, ""}};
+  for (const auto& c : cases) {
+    FakeFileSystem media;
+    media.AddFolder(kBackup);
+    media.AddFolder("C:\\Docs");
+    media.AddFile("C:\\Docs\\plan.txt", 100, "plan");
+    media.AddFolder("B:\\bk\\C");
+    media.AddFolder("B:\\bk\\C\\Docs");
+    media.AddFile("B:\\bk\\C\\Docs\\plan.txt", 100, "plan");
+    media.AddFile("B:\\bk\\C\\Docs\\report.docx", kCutShortTicks, "all o");
+    media.AddFile("B:\\bk\\C\\Docs\\" + note, 150, "note");
+    if (c.versionKept) {
+      media.AddFolder("B:\\bk\\.Tessvale versions");
+      media.AddFolder("B:\\bk\\.Tessvale versions\\C");
+      media.AddFolder(versions);
+      media.AddFile(versions + "\\" + VersionFileName("report.docx", good - kTicksPerDay),
+                    good - kTicksPerDay, "older");
+      media.AddFile(versions + "\\" + VersionFileName("report.docx", good), good, "all of it");
+    }
+    media.cutShortInPlace = {{"B:\\bk\\C\\Docs\\" + note, "report.docx"}};
+    media.deadWriters = {0x10};
+    RecordingProgress seen;
+    BackupWalk walk(media, seen);
+    walk.KeepVersions(true);
+    PassReport report = walk.RunTargets(WholeTrees({"C:\\Docs"}), kBackup);
+    EXPECT_THAT(Failures(report), ElementsAre(Failure{c.told, "C:\\Docs\\report.docx", 0}))
+        << c.name;
+    const auto* current = media.Find("B:\\bk\\C\\Docs\\report.docx");
+    if (*c.current)
+      ASSERT_TRUE(current && current->content == c.current) << c.name;
+    else
+      EXPECT_EQ(current, nullptr) << c.name;
+    if (!c.versionKept) {
+      ASSERT_EQ(media.versions.size(), 1u) << c.name;
+      EXPECT_EQ(media.Find(media.versions[0])->content, "all o") << c.name;  // kept, not lost
+    }
+    // Told once: the next pass finds nothing more to say.
+    EXPECT_TRUE(walk.RunTargets(WholeTrees({"C:\\Docs"}), kBackup).Clean()) << c.name;
+  }
 }
 
 TEST_F(BackupWalkTest, AStopRequestEndsThePassBetweenFiles) {
