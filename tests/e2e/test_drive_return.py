@@ -4,7 +4,7 @@ without it says so by the drive's label. Drive letters are dosdevices links, as 
 import subprocess
 import time
 
-from test_drives import drive, link, log_lines
+from test_drives import link, log_lines, stick_at_e
 from test_tray import history, wait_monitor
 from tvlib import EXE, Session, main, to_windows, wait_until
 
@@ -16,19 +16,21 @@ def passes(s, since=0):
     return [(r["cause"], r["outcome"], int(r["started"])) for r in history(s)][since:]
 
 
+def stick_backed_up_once(s):
+    """A Quick pass onto the stick at E: gives its folder the id; returns the Docs folder, the
+    stick and the number of passes on record then."""
+    docs, docs_win, stick = stick_at_e(s)
+    s.set_settings(backup_path="E:\\Backup", mode=1, folders=[docs_win])
+    assert s.run("/b") == 0
+    return docs, stick, len(passes(s))
+
+
 def test_the_backup_drive_plugged_in_again_gives_one_pass():
     """Schedule mode: the stick unplugged, a scheduled pass misses it; plugged in again, one pass
     within 10 s (Wine sends no message of the drive: the monitor's look finds it). Then the stick
     unplugged and plugged in again with a burst of the system's volume messages: one pass."""
     with Session() as s:
-        docs, docs_win = s.folder("Docs")
-        (docs / "a.txt").write_text("alpha")
-        stick = drive(s, "stick", "1234abcd", "BACKUP-STICK")
-        (stick / "Backup").mkdir()
-        link(s, "e", stick)
-        s.set_settings(backup_path="E:\\Backup", mode=1, folders=[docs_win])
-        assert s.run("/b") == 0  # the folder gets its id
-        quick = len(passes(s))
+        docs, stick, quick = stick_backed_up_once(s)
         mirror = stick / "Backup" / "Z" / docs.relative_to("/")
         link(s, "e", None)
         s.set_settings(mode=2, freq=1)
@@ -79,14 +81,7 @@ def test_a_quick_start_without_its_backup_drive_tells_so_and_leaves_the_pass_to_
     up); with one running, it leaves the pass to it, which tells that the backup will run when the
     stick is back, and runs it then."""
     with Session() as s:
-        docs, docs_win = s.folder("Docs")
-        (docs / "a.txt").write_text("alpha")
-        stick = drive(s, "stick", "1234abcd", "BACKUP-STICK")
-        (stick / "Backup").mkdir()
-        link(s, "e", stick)
-        s.set_settings(backup_path="E:\\Backup", mode=1, folders=[docs_win])
-        assert s.run("/b") == 0  # the folder gets its id
-        quick = len(passes(s))
+        docs, stick, quick = stick_backed_up_once(s)
         link(s, "e", None)
         s.start("/b")
         wait_until(lambda: subprocess.run(

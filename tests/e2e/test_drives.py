@@ -36,6 +36,16 @@ def link(s, letter, folder, restart=True):
         subprocess.run(["wineserver", "-k"], env=s.env, stderr=subprocess.DEVNULL)
 
 
+def stick_at_e(s):
+    """Docs with a.txt, and the stick BACKUP-STICK at E: holding an empty Backup folder."""
+    docs, docs_win = s.folder("Docs")
+    (docs / "a.txt").write_text("alpha")
+    stick = drive(s, "stick", "1234abcd", "BACKUP-STICK")
+    (stick / "Backup").mkdir()
+    link(s, "e", stick)
+    return docs, docs_win, stick
+
+
 def log_lines(s):
     logs = list(s.prefix.glob("drive_c/users/*/AppData/Local/Marrowick/Tessvale/Tessvale.log"))
     return logs[0].read_text(encoding="utf-8").splitlines() if logs else []
@@ -51,11 +61,7 @@ def id_in(folder):
 
 def test_a_drive_under_another_letter_is_found_another_backups_folder_refused():
     with Session() as s:
-        docs, docs_win = s.folder("Docs")
-        (docs / "a.txt").write_text("alpha")
-        stick = drive(s, "stick", "1234abcd", "BACKUP-STICK")
-        (stick / "Backup").mkdir()
-        link(s, "e", stick)
+        docs, docs_win, stick = stick_at_e(s)
         # Settings made before ids were kept: the empty folder is adopted and given one.
         s.set_settings(backup_path="E:\\Backup", folders=[docs_win])
         assert s.run("/b") == 0
