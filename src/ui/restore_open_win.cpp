@@ -9,6 +9,7 @@
 #include "backup/restore/restore_run.h"
 #include "backup/versions/version_upkeep.h"
 #include "platform/win/error_text_win.h"
+#include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
 #include "ui/restore_files_win.h"
 #include "ui/time_text_win.h"
@@ -28,6 +29,38 @@ int64_t Ticks(const FILETIME& time) {
                               time.dwLowDateTime);
 }
 
+// Copies opened to look at are left while their program may still show them: a day later they
+// are only clutter in the user's temporary folder, and the next look removes them.
+constexpr int64_t kLookCopyKeptTicks = 24LL * 60 * 60 * 10'000'000;
+
+void RemoveOldLookFolders(const std::wstring& root) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  WIN32_FIND_DATAW found;
+  win::UniqueFind find(FindFirstFileW((root + L"\\*").c_str(), &found));
+  if (!find) return;
+  do {
+    bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                  !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (!folder || found.cFileName[0] == L'.' ||
+        Ticks(now) - Ticks(found.ftLastWriteTime) < kLookCopyKeptTicks)
+      continue;
+    // Only the copies this window put there: one file each, made read-only.
+    std::wstring look = root + L"\\" + found.cFileName;
+    WIN32_FIND_DATAW copy;
+    win::UniqueFind copies(FindFirstFileW((look + L"\\*").c_str(), &copy));
+    if (copies) {
+      do {
+        if (copy.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        std::wstring path = look + L"\\" + copy.cFileName;
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+      } while (FindNextFileW(copies.get(), &copy));
+    }
+    RemoveDirectoryW(look.c_str());
+  } while (FindNextFileW(find.get(), &found));
+}
+
 // A folder of its own under the user's temporary folder, so two looks at versions of one name
 // never meet.
 std::wstring NewLookFolder(uint32_t& error) {
@@ -39,6 +72,7 @@ std::wstring NewLookFolder(uint32_t& error) {
   }
   std::wstring root = std::wstring(temp) + L"Tessvale";
   CreateDirectoryW(root.c_str(), nullptr);
+  RemoveOldLookFolders(root);
   for (unsigned n = GetTickCount() % 100000;; ++n) {
     std::wstring folder = root + L"\\" + std::to_wstring(n);
     if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;

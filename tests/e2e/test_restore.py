@@ -4,6 +4,7 @@ opening at a folder, whose state at a chosen time is restored; the list kept tru
 changes under it; the question about files the backup does not hold; a missing backup folder tried
 again; a backup shown from a pass's records that a listing then corrects."""
 import os
+import time
 from datetime import datetime, timedelta, timezone
 
 from tvlib import Session, main, wait_for_window, wait_until
@@ -279,6 +280,14 @@ def test_open_shows_a_read_only_copy_of_the_version_chosen():
         # Windows opens .txt files with Notepad; Wine's fresh prefix names the kind but not the
         # extension.
         s.wine("reg", "add", r"HKCR\.txt", "/ve", "/d", "txtfile", "/f", check=True)
+        # Copies an earlier look left: a day old they go, a recent one stays (it may be open).
+        temp = s.wine("cmd", "/c", "echo %TEMP%", check=True).stdout.strip()  # C:\users\...\Temp
+        looks = c / temp[3:].replace("\\", "/") / "Tessvale"
+        for folder, age in (("7", 2 * 86400), ("8", 600)):
+            (looks / folder).mkdir(parents=True)
+            (looks / folder / "old.txt").write_text("looked at")
+            (looks / folder / "old.txt").chmod(0o444)
+            os.utime(looks / folder, (time.time() - age, time.time() - age))
         s.start(r"/restore:C:\Docs\report.txt")
         window = wait_for_window(s, RESTORE, timeout=90)
         read_backup(s, window)
@@ -295,6 +304,7 @@ def test_open_shows_a_read_only_copy_of_the_version_chosen():
         wait_until(lambda: any("report.txt" in line for line in s.driver("windows")), 30,
                    what="its program showing it")
         assert (c / "Docs" / "report.txt").read_text() == "edited on day 3"  # nothing restored
+        assert not (looks / "7").exists() and (looks / "8" / "old.txt").exists()
 
 
 def ticks(when):
