@@ -12,6 +12,21 @@ bool BackupFolderUnusable(FailureKind kind) {
   return IsBackupFolderFailure(kind) && kind != FailureKind::BackupFolderUnreachable;
 }
 
+HistoryRecord NewRecord(HistoryKind kind, int64_t started, int64_t finished, BackupMode mode) {
+  HistoryRecord r;
+  r.kind = kind;
+  r.started = started;
+  r.finished = finished;
+  r.mode = mode;
+  return r;
+}
+
+// A job's log lines after its summary line are its failures, as the log tells them.
+void KeepFirstFailures(const std::vector<std::string>& logLines, HistoryRecord& r) {
+  for (size_t i = 1; i < logLines.size() && r.firstFailures.size() < kHistoryFailures; ++i)
+    r.firstFailures.push_back(logLines[i]);
+}
+
 }  // namespace
 
 HistoryOutcome PassOutcome(const PassReport& report) {
@@ -24,11 +39,7 @@ HistoryOutcome PassOutcome(const PassReport& report) {
 
 HistoryRecord PassHistoryRecord(const PassReport& report, BackupMode mode,
                                 const ErrorTextFunction& errorText) {
-  HistoryRecord r;
-  r.kind = HistoryKind::Pass;
-  r.started = report.started;
-  r.finished = report.finished;
-  r.mode = mode;
+  HistoryRecord r = NewRecord(HistoryKind::Pass, report.started, report.finished, mode);
   r.cause = report.cause;
   r.full = report.full;
   r.backupFolder = report.backUpPath;
@@ -53,11 +64,7 @@ HistoryRecord PassHistoryRecord(const PassReport& report, BackupMode mode,
 
 HistoryRecord RestoreHistoryRecord(const RestoreReport& report, const std::string& backupFolder,
                                    BackupMode mode, const ErrorTextFunction& errorText) {
-  HistoryRecord r;
-  r.kind = HistoryKind::Restore;
-  r.started = report.started;
-  r.finished = report.finished;
-  r.mode = mode;
+  HistoryRecord r = NewRecord(HistoryKind::Restore, report.started, report.finished, mode);
   r.full = false;
   r.backupFolder = backupFolder;
   r.filesSeen = static_cast<int64_t>(report.planned);
@@ -67,19 +74,13 @@ HistoryRecord RestoreHistoryRecord(const RestoreReport& report, const std::strin
               : report.failures.empty() ? HistoryOutcome::Complete
                                         : HistoryOutcome::WithFailures;
   if (report.cancelled) r.stopReason = "the restore was cancelled";
-  std::vector<std::string> lines = RestoreLogLines(report, "", errorText);
-  for (size_t i = 1; i < lines.size() && r.firstFailures.size() < kHistoryFailures; ++i)
-    r.firstFailures.push_back(lines[i]);
+  KeepFirstFailures(RestoreLogLines(report, "", errorText), r);
   return r;
 }
 
 HistoryRecord VerifyHistoryRecord(const VerifyReport& report, BackupMode mode,
                                   const ErrorTextFunction& errorText) {
-  HistoryRecord r;
-  r.kind = HistoryKind::Verify;
-  r.started = report.started;
-  r.finished = report.finished;
-  r.mode = mode;
+  HistoryRecord r = NewRecord(HistoryKind::Verify, report.started, report.finished, mode);
   r.cause = PassCause::Other;
   r.full = report.compareContents;  // the sources compared too
   r.backupFolder = report.backupFolder;
@@ -90,9 +91,7 @@ HistoryRecord VerifyHistoryRecord(const VerifyReport& report, BackupMode mode,
               : report.DamageFound()     ? HistoryOutcome::WithFailures
                                          : HistoryOutcome::Complete;
   if (report.stopped) r.stopReason = "the verification was stopped";
-  std::vector<std::string> lines = VerifyLogLines(report, "", errorText);
-  for (size_t i = 1; i < lines.size() && r.firstFailures.size() < kHistoryFailures; ++i)
-    r.firstFailures.push_back(lines[i]);
+  KeepFirstFailures(VerifyLogLines(report, "", errorText), r);
   return r;
 }
 
