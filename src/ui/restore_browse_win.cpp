@@ -8,6 +8,7 @@
 
 #include "backup/medium/backup_drive_win.h"
 #include "backup/medium/copy_record_win.h"
+#include "backup/medium/file_calls_win.h"
 #include "backup/medium/file_system_win.h"
 #include "backup/versions/version_shelf_win.h"
 #include "backup/versions/version_upkeep.h"
@@ -166,9 +167,8 @@ void RestoreFiles::LookAtHistory() {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   std::pair<uint64_t, int64_t> mark{};
   if (!path.empty() && GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-    mark = {(static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
-            (static_cast<int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                data.ftLastWriteTime.dwLowDateTime};
+    mark = {file_calls::Size(data.nFileSizeHigh, data.nFileSizeLow),
+            file_calls::Ticks(data.ftLastWriteTime)};
   if (!historyMark_) {
     historyMark_ = mark;
     return;

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "backup/medium/file_calls_win.h"
 #include "backup/restore/restore_run.h"
 #include "backup/versions/version_upkeep.h"
 #include "platform/win/error_text_win.h"
@@ -24,10 +25,8 @@ struct LookCopy {
   bool changed = false;  // the stored version is not the one the list read
 };
 
-int64_t Ticks(const FILETIME& time) {
-  return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) |
-                              time.dwLowDateTime);
-}
+using file_calls::Size;
+using file_calls::Ticks;
 
 // Copies opened to look at are left while their program may still show them: a day later they
 // are only clutter in the user's temporary folder, and the next look removes them.
@@ -98,7 +97,7 @@ LookCopy CopyToLook(const std::string& from, const std::string& name, const File
   }
   WIN32_FILE_ATTRIBUTE_DATA data{};
   GetFileAttributesExW(copy.path.c_str(), GetFileExInfoStandard, &data);
-  uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  uint64_t size = Size(data.nFileSizeHigh, data.nFileSizeLow);
   if (!StillAsListed({Ticks(data.ftLastWriteTime), size}, stamp, exact)) {
     // The backup changed since the list was read: this is not the version the user chose.
     DeleteFileW(copy.path.c_str());
