@@ -12,6 +12,7 @@ import contextlib
 import itertools
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -85,7 +86,8 @@ _namespaces = itertools.count()
 
 class Share:
     """A Samba server on 127.0.0.1:445, in a network of its own, with one guest share, "backup";
-    stop() and start() take it away and bring it back, as a NAS that is switched off and on."""
+    stop() and start() take it away and bring it back, as a NAS that is switched off and on;
+    freeze() and thaw() hang it and let it go on."""
 
     def __init__(self, root, network):
         self.root = root
@@ -126,8 +128,18 @@ force user = root
     def stop(self):
         if not self.proc:
             return
+        self.thaw()  # a frozen server would not take the signal to end
         _end(self.proc)
         self.proc = None
+
+    def freeze(self):
+        """The server stops answering but stays: a NAS hung, not switched off. smbd and the
+        children serving each connection share its process group."""
+        os.killpg(self.proc.pid, signal.SIGSTOP)
+
+    def thaw(self):
+        if self.proc and self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGCONT)
 
     def _answers(self):
         if self.proc.poll() is not None:

@@ -206,6 +206,35 @@ def test_a_share_gone_in_the_middle_of_a_pass_ends_it_and_the_next_pass_complete
         assert leftovers(share.folder) == []
 
 
+def test_a_share_that_stops_answering_ends_the_pass_within_the_bound():
+    """A NAS hung, not switched off: its calls neither return nor fail for minutes. The pass
+    gives the backup folder up as unreachable once a call has waited 30 s, the process ends, and
+    once the server answers again the next pass completes."""
+    with Session() as s, Media(s.root / "media", s.prefix) as media:
+        docs, docs_win = s.folder("Docs")
+        # Through smbnetfs, whose calls wait on a hung server for minutes (see wine-notes).
+        backup, backup_win, share = mount(media, "share-no-renames")
+        s.set_settings(backup_path=backup_win, folders=[docs_win])
+        proc = pass_under_way(s, docs, share.folder / "bk")
+        share.freeze()
+        frozen = time.time()
+        try:
+            code = proc.wait(timeout=60)  # the 30 s bound and the time to see it, not a speed
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            raise AssertionError("the pass went on waiting on the hung share for over 60 s")
+        finally:
+            took = time.time() - frozen
+            share.thaw()
+        print(f"the pass ended {took:.1f} s after the share hung", flush=True)
+        assert code == 2
+        lines = last_pass(s)
+        assert any(line.startswith("Backup folder unreachable") for line in lines), lines
+        assert s.run("/b", timeout=300) == 0, last_pass(s)
+        assert_mirrored(docs, mirror(backup, docs), SECOND)
+        assert leftovers(share.folder) == []
+
+
 def test_passes_killed_onto_a_share_that_renames_nothing_leave_every_copy_whole_in_the_end():
     """Onto a share that renames no file, copies are written over their targets in place. A
     process killed in the middle of that leaves part of a copy under its name, newer than its
@@ -304,6 +333,7 @@ if __name__ == "__main__":
           test_a_name_a_medium_cannot_hold_is_told_with_that_reason,
           test_a_file_over_4_gb_on_fat32_is_told_and_the_pass_goes_on,
           test_a_share_gone_in_the_middle_of_a_pass_ends_it_and_the_next_pass_completes,
+          test_a_share_that_stops_answering_ends_the_pass_within_the_bound,
           test_passes_killed_onto_a_share_that_renames_nothing_leave_every_copy_whole_in_the_end,
           test_a_copy_cut_short_whose_source_is_deleted_is_never_kept_as_the_backup_copy,
           test_a_stick_pulled_out_in_the_middle_of_a_pass_is_told_and_not_written_around])

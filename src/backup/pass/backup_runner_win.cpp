@@ -12,10 +12,12 @@
 #include "backup/medium/file_system_win.h"
 #include "backup/pass/backup_folder_win.h"
 #include "backup/pass/backup_walk.h"
+#include "backup/pass/bounded_pass.h"
 #include "backup/pass/copy_pool.h"
 #include "backup/pass/listing_prefetch.h"
 #include "backup/pass/pass_log_win.h"
 #include "backup/pass/progress_throttle.h"
+#include "backup/pass/watched_calls.h"
 #include "backup/versions/version_shelf_win.h"
 #include "platform/win/window_win.h"
 #include "settings/keep_versions.h"
@@ -26,6 +28,8 @@ namespace {
 
 // Long enough to spare thousands of label updates, short enough that the label keeps up.
 constexpr std::chrono::milliseconds kLabelEvery{50};
+// How often the worker looks whether a call on the backup folder is stuck.
+constexpr std::chrono::milliseconds kWatchEvery{250};
 
 bool ShouldTendVersions(const PassReport& report, KeepVersions keep) {
   if (keep == KeepVersions::Off || report.stopped) return false;
@@ -36,22 +40,29 @@ bool ShouldTendVersions(const PassReport& report, KeepVersions keep) {
 // and the record of what the copies were made from, on every medium (a trusted record spares the
 // listing of the backup side, which is what a pass with nothing to copy costs most on a share);
 // then the upkeep of the versions tree, its lines for the log in the report.
+// Every call on the backup folder is marked on watch, and refused once the watch refuses.
 PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string& storedPath,
                       const BackupFolderMark& mark, LeaveOut leaveOut, KeepVersions keep,
-                      ProgressSink& progress) {
+                      ProgressSink& progress, CallWatch& watch, PassSoFar& soFar) {
   // Nothing to back up is nothing that failed, with or without a backup folder.
   if (targets.empty()) return {};
-  BackupFolderReady ready = PrepareBackupFolder(storedPath, mark);
+  BackupFolderReady ready = [&] {
+    CallWatch::Mark looking(watch);
+    return PrepareBackupFolder(storedPath, mark);
+  }();
   if (ready.failure) {
     PassReport refused;
     refused.failures.push_back(std::move(*ready.failure));
     return refused;
   }
   const std::string& backUpPath = ready.path;
-  WinFileSystem files;
-  WinCopyRecordStore records;
+  WinFileSystem winFiles;
+  WatchedFileSystem files(winFiles, backUpPath, watch);
+  WinCopyRecordStore winRecords;
+  WatchedRecordStore records(winRecords, watch);
   PassRecord record(records);  // before the pool: its jobs add to it
-  WinVersionShelf shelf;
+  WinVersionShelf winShelf;
+  WatchedShelf shelf(winShelf, watch);
   RoomKeeper room(shelf, backUpPath, SystemTicks);  // before the pool: its jobs make room
   // A system short of memory may refuse the threads: the pass then runs on the worker alone.
   std::optional<CopyPool> copies;
@@ -65,6 +76,7 @@ PassReport MirrorPass(const std::vector<PassTarget>& targets, const std::string&
   walk.SetLeaveOut(std::move(leaveOut));
   walk.KeepVersions(keep != KeepVersions::Off);
   walk.UseRecord(&record);
+  walk.TellSoFar(&soFar);
   if (keep != KeepVersions::Off) walk.KeepRoom(&room);
   PassReport report = walk.RunTargets(targets, backUpPath);
   report.notes.insert(report.notes.begin(), ready.notes.begin(), ready.notes.end());
@@ -132,7 +144,7 @@ class BackupRunner::PassJob : public RunnerJob {
     int64_t started = std::time(nullptr);
     PassReport asked = std::move(report_);
     try {
-      report_ = MirrorPass(targets_, backUpPath_, mark_, leaveOut_, keep_, progress);
+      report_ = BoundedMirrorPass(progress);
     } catch (const std::exception&) {
       // Only a system out of memory or threads gets here: told, never taken for a clean pass.
       report_.failures.push_back({FailureKind::CopyFailed, "", ERROR_NOT_ENOUGH_MEMORY});
@@ -155,6 +167,25 @@ class BackupRunner::PassJob : public RunnerJob {
   void Finished() override { runner_.PassFinished(std::move(report_)); }
 
  private:
+  // The pass on a thread of its own, given up when the backup folder stops answering; the thread
+  // keeps copies of what it uses, as it may outlive this job.
+  PassReport BoundedMirrorPass(JobProgress& progress) {
+    auto watch = std::make_shared<CallWatch>();
+    BoundedPass pass = [targets = targets_, path = backUpPath_, mark = mark_, leaveOut = leaveOut_,
+                        keep = keep_, watch](ProgressSink& sink, PassSoFar& soFar) {
+      return MirrorPass(targets, path, mark, leaveOut, keep, sink, *watch, soFar);
+    };
+    BoundedOutcome outcome = RunBounded(pass, progress, watch, kBackupCallBound, kWatchEvery);
+    if (outcome.givenUp) {
+      outcome.report.failures.push_back(
+          {FailureKind::BackupFolderUnreachable, backUpPath_, ERROR_SEM_TIMEOUT});
+      outcome.report.notes.push_back("The backup folder did not answer for " +
+                                     std::to_string(kBackupCallBound.count()) +
+                                     " s; copies under way then were not counted.");
+    }
+    return std::move(outcome.report);
+  }
+
   BackupRunner& runner_;
   std::vector<PassTarget> targets_;
   std::string backUpPath_;

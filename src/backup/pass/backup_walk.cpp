@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "backup/medium/copy_record.h"
+#include "backup/pass/bounded_pass.h"
 #include "backup/pass/copy_pool.h"
 #include "backup/pass/listing_prefetch.h"
 #include "backup/versions/version_upkeep.h"
@@ -206,6 +207,7 @@ bool BackupWalk::IsOnTheWay(size_t folder, const FolderIdentity& identity) {
 }
 
 void BackupWalk::MirrorFolder(size_t index) {
+  if (soFar_) soFar_->Tell(report_);
   const std::string source = work_[index].target.folder;
   std::vector<FolderEntry> entries;
   if (uint32_t error = List(source, entries)) Fail(FailureKind::FolderNotListed, source, error);
@@ -521,6 +523,7 @@ void BackupWalk::WaitForCopies(size_t pending) {
   CopyPool::Tally done = copies_->TakeTally();
   report_.filesCopied += done.succeeded;
   for (auto& failure : done.failures) Count(std::move(failure));
+  if (soFar_) soFar_->Tell(report_);
 }
 
 // A backup drive unplugged or a share gone in the middle of a pass: one failure for the pass,

@@ -24,6 +24,7 @@ namespace tv {
 class CopyPool;
 class ListingPrefetch;
 class PassRecord;
+class PassSoFar;
 class RoomKeeper;
 
 std::string ProgressText(std::string_view folder);
@@ -50,6 +51,9 @@ class BackupWalk {
   // the backup drive short of room, and after one that failed for room, which is then tried once
   // more. Like the record, it must outlive the pool's jobs.
   void KeepRoom(RoomKeeper* room) { room_ = room; }
+  // Tells its report so far there at each folder and each wait for copies, for a pass that may be
+  // given up (bounded_pass.h).
+  void TellSoFar(PassSoFar* soFar) { soFar_ = soFar; }
 
  private:
   static constexpr size_t kNoParent = static_cast<size_t>(-1);
@@ -103,6 +107,7 @@ class BackupWalk {
   ListingPrefetch* listings_;
   PassRecord* record_ = nullptr;
   RoomKeeper* room_ = nullptr;
+  PassSoFar* soFar_ = nullptr;
   size_t listingsRequested_ = 0;                // work items whose listings were asked for
   std::unordered_set<std::string> copiedInto_;  // destination folders already walked in this pass
   std::string backUpPath_;

@@ -1,0 +1,160 @@
+#include "backup/pass/watched_calls.h"
+
+#include "paths/paths.h"
+
+namespace tv {
+
+namespace {
+
+// Runs call marked on watch, or gives refused without making it once the watch refuses.
+template <typename Call, typename Result>
+Result Marked(CallWatch& watch, Call call, Result refused) {
+  if (watch.refused()) return refused;
+  CallWatch::Mark mark(watch);
+  return call();
+}
+
+// The same for calls that give none when refused.
+template <typename Call>
+auto MarkedOrNone(CallWatch& watch, Call call) -> decltype(call()) {
+  if (watch.refused()) return std::nullopt;
+  CallWatch::Mark mark(watch);
+  return call();
+}
+
+const FsResult kRefused{FsOutcome::Failed, kCallTimedOut};
+
+}  // namespace
+
+bool WatchedFileSystem::Watched(const std::string& path) const {
+  return IsSameOrInside(path, backupFolder_);
+}
+
+template <typename Call, typename Result>
+Result WatchedFileSystem::Run(const std::string& path, Call call, Result refused) {
+  if (!Watched(path)) return call();
+  return Marked(watch_, call, refused);
+}
+
+uint32_t WatchedFileSystem::List(const std::string& folder, std::vector<FolderEntry>& entries) {
+  return Run(
+      folder, [&] { return inner_.List(folder, entries); }, kCallTimedOut);
+}
+
+FsResult WatchedFileSystem::CreateFolder(const std::string& path) {
+  return Run(
+      path, [&] { return inner_.CreateFolder(path); }, kRefused);
+}
+
+FsResult WatchedFileSystem::CopyFileAtomically(const std::string& source, const std::string& target,
+                                               const std::string& versionFolder) {
+  return Run(
+      target, [&] { return inner_.CopyFileAtomically(source, target, versionFolder); }, kRefused);
+}
+
+FsResult WatchedFileSystem::CopyFileKeepingContent(const std::string& source,
+                                                   const std::string& target,
+                                                   const std::string& versionFolder,
+                                                   const std::optional<ContentHash>& replaced,
+                                                   std::optional<ContentHash>& content) {
+  return Run(
+      target,
+      [&] {
+        return inner_.CopyFileKeepingContent(source, target, versionFolder, replaced, content);
+      },
+      kRefused);
+}
+
+FolderIdentity WatchedFileSystem::Identify(const std::string& path) {
+  FolderIdentity refused;
+  refused.error = kCallTimedOut;
+  return Run(
+      path, [&] { return inner_.Identify(path); }, refused);
+}
+
+MediumTimes WatchedFileSystem::LearnTimes(const std::string& backupFolder) {
+  return Marked(
+      watch_, [&] { return inner_.LearnTimes(backupFolder); }, MediumTimes{});
+}
+
+void WatchedFileSystem::FinishCopies() {
+  Marked(
+      watch_,
+      [&] {
+        inner_.FinishCopies();
+        return true;
+      },
+      false);
+}
+
+std::optional<std::string> WatchedFileSystem::RemoveAbandonedTemporary(
+    const std::string& path, const TemporaryWriter& writer) {
+  auto remove = [&] { return inner_.RemoveAbandonedTemporary(path, writer); };
+  return Watched(path) ? MarkedOrNone(watch_, remove) : remove();
+}
+
+FsResult WatchedFileSystem::KeepOnlyAsVersion(const std::string& path,
+                                              const std::string& versionFolder) {
+  return Run(
+      path, [&] { return inner_.KeepOnlyAsVersion(path, versionFolder); }, kRefused);
+}
+
+std::optional<std::string> WatchedRecordStore::Load(const CopyRecordScope& scope) {
+  return MarkedOrNone(watch_, [&] { return inner_.Load(scope); });
+}
+
+bool WatchedRecordStore::Save(const CopyRecordScope& scope, std::string_view bytes) {
+  return Marked(
+      watch_, [&] { return inner_.Save(scope, bytes); }, false);
+}
+
+bool WatchedRecordStore::Forget(const CopyRecordScope& scope) {
+  return Marked(
+      watch_, [&] { return inner_.Forget(scope); }, false);
+}
+
+std::optional<std::string> WatchedRecordStore::ReadMarker(const std::string& backupFolder) {
+  return MarkedOrNone(watch_, [&] { return inner_.ReadMarker(backupFolder); });
+}
+
+bool WatchedRecordStore::WriteMarker(const std::string& backupFolder, std::string_view passId) {
+  return Marked(
+      watch_, [&] { return inner_.WriteMarker(backupFolder, passId); }, false);
+}
+
+uint32_t WatchedShelf::List(const std::string& folder, std::vector<FolderEntry>& entries) {
+  return Marked(
+      watch_, [&] { return inner_.List(folder, entries); }, kCallTimedOut);
+}
+
+bool WatchedShelf::Remove(const std::string& path) {
+  return Marked(
+      watch_, [&] { return inner_.Remove(path); }, false);
+}
+
+bool WatchedShelf::Space(const std::string& folder, uint64_t& freeBytes, uint64_t& driveSize) {
+  return Marked(
+      watch_, [&] { return inner_.Space(folder, freeBytes, driveSize); }, false);
+}
+
+std::optional<std::string> WatchedShelf::ReadText(const std::string& path) {
+  return MarkedOrNone(watch_, [&] { return inner_.ReadText(path); });
+}
+
+bool WatchedShelf::WriteText(const std::string& path, const std::string& text) {
+  return Marked(
+      watch_, [&] { return inner_.WriteText(path, text); }, false);
+}
+
+void WatchedShelf::RemoveAbandonedTemporary(const std::string& path,
+                                            const TemporaryWriter& writer) {
+  Marked(
+      watch_,
+      [&] {
+        inner_.RemoveAbandonedTemporary(path, writer);
+        return true;
+      },
+      false);
+}
+
+}  // namespace tv
