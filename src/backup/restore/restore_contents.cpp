@@ -9,7 +9,7 @@ namespace tv {
 
 namespace {
 
-// Path as seen from folder ("a\\b" for "<folder>\\a\\b"), or none when it is not below it.
+// Path as seen from folder ("a\b" for "<folder>\a\b"), or none when it is not below it.
 std::optional<std::string_view> Below(std::string_view path, std::string_view folder) {
   if (path.size() <= folder.size() || path[folder.size()] != '\\' ||
       !EqualsIgnoringCase(path.substr(0, folder.size()), folder))
