@@ -65,6 +65,19 @@ FsResult WatchedFileSystem::CopyFileKeepingContent(const std::string& source,
       kRefused);
 }
 
+FsResult WatchedFileSystem::CopyFileChecked(const std::string& source, const std::string& target,
+                                            const std::string& versionFolder,
+                                            const ContentHash& expected,
+                                            const std::string& damagedTarget, bool& damaged) {
+  return Run(
+      target,
+      [&] {
+        return inner_.CopyFileChecked(source, target, versionFolder, expected, damagedTarget,
+                                      damaged);
+      },
+      kRefused);
+}
+
 FolderIdentity WatchedFileSystem::Identify(const std::string& path) {
   FolderIdentity refused;
   refused.error = kCallTimedOut;

@@ -29,6 +29,9 @@ class WatchedFileSystem : public BackupFileSystem {
                                   const std::string& versionFolder,
                                   const std::optional<ContentHash>& replaced,
                                   std::optional<ContentHash>& content) override;
+  FsResult CopyFileChecked(const std::string& source, const std::string& target,
+                           const std::string& versionFolder, const ContentHash& expected,
+                           const std::string& damagedTarget, bool& damaged) override;
   FolderIdentity Identify(const std::string& path) override;
   MediumTimes LearnTimes(const std::string& backupFolder) override;
   void UseTimes(const MediumTimes& medium) override { inner_.UseTimes(medium); }
