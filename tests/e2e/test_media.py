@@ -218,21 +218,44 @@ def test_a_share_that_stops_answering_ends_the_pass_within_the_bound():
         proc = pass_under_way(s, docs, share.folder / "bk")
         share.freeze()
         frozen = time.time()
+        told = None
         try:
-            code = proc.wait(timeout=60)  # the 30 s bound and the time to see it, not a speed
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            raise AssertionError("the pass went on waiting on the hung share for over 60 s")
+            # The bound and the time to see it; then Wine's end of the process, whose handles
+            # on the hung share the wineserver closes only as smbnetfs gives them up. Not speeds.
+            while proc.poll() is None and time.time() < frozen + 120:
+                if told is None and told_so_far(s):
+                    told = time.time() - frozen
+                time.sleep(0.2)
+            ended = time.time() - frozen
+            if proc.poll() is None:
+                proc.kill()
+                raise AssertionError("the process went on waiting on the hung share for 120 s")
         finally:
-            took = time.time() - frozen
             share.thaw()
-        print(f"the pass ended {took:.1f} s after the share hung", flush=True)
-        assert code == 2
         lines = last_pass(s)
-        assert any(line.startswith("Backup folder unreachable") for line in lines), lines
+        print(f"told unreachable {told} s and the process ended {ended:.1f} s after the share"
+              f" hung; {lines[:4]}", flush=True)
+        assert proc.returncode == 2
+        assert unreachable_told(lines), lines
+        assert told is not None and told < 45, told
+        end = time.time() + 60  # smbnetfs reaches the server again
+        while not backup.is_dir() and time.time() < end:
+            time.sleep(0.5)
         assert s.run("/b", timeout=300) == 0, last_pass(s)
         assert_mirrored(docs, mirror(backup, docs), SECOND)
         assert leftovers(share.folder) == []
+
+
+def unreachable_told(lines):
+    return any(line.startswith("Backup folder unreachable") for line in lines)
+
+
+def told_so_far(s):
+    """Whether the log tells the backup folder unreachable yet (it may be in mid-write)."""
+    try:
+        return unreachable_told(log_lines(s))
+    except (AssertionError, OSError, UnicodeDecodeError):
+        return False
 
 
 def test_passes_killed_onto_a_share_that_renames_nothing_leave_every_copy_whole_in_the_end():

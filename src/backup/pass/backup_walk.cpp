@@ -207,7 +207,11 @@ bool BackupWalk::IsOnTheWay(size_t folder, const FolderIdentity& identity) {
 }
 
 void BackupWalk::MirrorFolder(size_t index) {
-  if (soFar_) soFar_->Tell(report_);
+  if (soFar_) {
+    // What a pass given up tells counts every copy finished by then.
+    if (copies_) CountFinishedCopies();
+    soFar_->Tell(report_);
+  }
   const std::string source = work_[index].target.folder;
   std::vector<FolderEntry> entries;
   if (uint32_t error = List(source, entries)) Fail(FailureKind::FolderNotListed, source, error);
@@ -520,10 +524,14 @@ void BackupWalk::WaitForCopies(size_t pending) {
     if (progress_.StopRequested() && copies_->Cancel() > 0) report_.stopped = true;
     progress_.HandlePendingEvents();
   }
+  CountFinishedCopies();
+  if (soFar_) soFar_->Tell(report_);
+}
+
+void BackupWalk::CountFinishedCopies() {
   CopyPool::Tally done = copies_->TakeTally();
   report_.filesCopied += done.succeeded;
   for (auto& failure : done.failures) Count(std::move(failure));
-  if (soFar_) soFar_->Tell(report_);
 }
 
 // A backup drive unplugged or a share gone in the middle of a pass: one failure for the pass,

@@ -100,6 +100,7 @@ class BackupWalk {
   // Waits, handling window events meanwhile, until at most `pending` copies are left, and counts
   // the ones that finished.
   void WaitForCopies(size_t pending);
+  void CountFinishedCopies();
 
   BackupFileSystem& fs_;
   ProgressSink& progress_;
