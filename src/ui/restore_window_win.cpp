@@ -167,7 +167,7 @@ void RestoreFiles::SetStatus(const std::string& text) {
 }
 
 void RestoreFiles::EnableActions() {
-  bool ready = index_ && !reading_ && !restoring_;
+  bool ready = index_ && !reading_ && !restoring_ && !versionsPending_;
   std::optional<Item> item = ready ? SelectedItem() : std::nullopt;
   bool folder = ready && ChosenFolder().has_value();
   for (int id : {IDC_RESTORE_RESTORE, IDC_RESTORE_RESTORETO})
