@@ -461,6 +461,12 @@ def test_shown_from_the_records_and_corrected_by_the_listing():
         names = [i.split("\t")[0] for i in items(s, window)]
         assert names == ["by hand.txt", "plan.txt"], names
         assert "3 files and 0 older versions" in status(s, window), status(s, window)
+        # Backed up: when the pass made the copy, from the copy record; the copy put there by
+        # hand has no such time.
+        backed_up = {i.split("\t")[0]: i.split("\t")[3].strip() for i in items(s, window)}
+        assert backed_up["by hand.txt"] == "", backed_up
+        made = datetime.strptime(backed_up["plan.txt"], "%Y-%m-%d %H:%M:%S")
+        assert abs(made - datetime.now()) < timedelta(minutes=10), backed_up
         s.driver("click", window, "&Up")
         wait_until(lambda: [i.split("\t")[0] for i in items(s, window)][-1:] == ["Report.TXT"],
                    10, what="the name as written")
