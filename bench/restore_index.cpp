@@ -104,10 +104,14 @@ int wmain(int argc, wchar_t** argv) {
     tv::WinCopyRecordStore store(argv[4]);
     auto start = std::chrono::steady_clock::now();
     std::optional<double> copies;  // when the copies alone were shown, as the window shows them
-    std::optional<tv::RestoreIndexResult> recorded =
-        tv::RecordedRestoreIndex(files, store, source, threads, nullptr,
-                                 [&](const tv::RestoreIndexResult&) { copies = Seconds(start); });
+    std::optional<tv::RestoreIndexResult> shownFirst;
+    std::optional<tv::RestoreIndexResult> recorded = tv::RecordedRestoreIndex(
+        files, store, source, threads, nullptr, [&](const tv::RestoreIndexResult& alone) {
+          shownFirst = alone;  // the window's copy, handed to its thread
+          copies = Seconds(start);
+        });
     double open = Seconds(start);
+    shownFirst.reset();
     if (!recorded) {
       std::printf("from the record: none to trust\n");
       return 1;

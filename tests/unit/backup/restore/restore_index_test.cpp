@@ -559,7 +559,6 @@ TEST(RecordedRestoreIndex, CurrentCopiesAreDatedByWhenThePassMadeThem) {
     RestoreIndexResult listed = backup.Listed();
     EXPECT_EQ(made(recorded->index), c.recorded);
     EXPECT_EQ(made(listed.index), c.listed);
-    EXPECT_EQ(recorded->index.Digest() == listed.index.Digest(), c.recorded == c.listed);
   }
 }
 

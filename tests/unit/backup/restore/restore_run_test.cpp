@@ -396,7 +396,7 @@ TEST(RestoreRun, AFileThereThatIsAVersionKnownByNameAloneIsNotAskedAbout) {
   };
   const Case cases[] = {
       {"that version, finer than its name", {200 * S + 1234, 4}, "a200", false},
-      {"that second, another size", {200 * S + 1234, 9}, "edited!!!", true},
+      {"in the second its name holds, another moment", {200 * S + 999, 9}, "edited!!!", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
