@@ -61,6 +61,9 @@ INT_PTR RestoreFiles::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       Close();
       return TRUE;
+    case WM_DESTROY:
+      NoteDraggedWidths();  // while the lists are still there
+      return FALSE;
     case WM_NCDESTROY:
       Form_Unload();
       return TRUE;

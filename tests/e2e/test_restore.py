@@ -14,6 +14,7 @@ MAIN = "Tessvale@#32770"
 FIND, FIND_BUTTON, PLACE, ITEMS, VERSIONS = 761, 1, 762, 764, 766
 RESTORE_BUTTON, WHEN, AS_OF, STATUS, RETRY = 767, 770, 771, 772, 775
 CONFLICT = "Replace a file the backup does not hold?@#32770"
+LVM_GETCOLUMNWIDTH, LVM_SETCOLUMNWIDTH = 0x101D, 0x101E
 CONFLICT_TEXT = 752
 MENU_RESTORE = 701
 VERSIONS_FOLDER = ".Tessvale versions"
@@ -437,6 +438,18 @@ def test_at_150_percent_the_window_opens_whole_on_a_small_screen_and_where_it_wa
         s.reg_set(place_key, "WindowPlace", "-500,-300,900,700,96")
         window, rect = opened_rect()
         assert whole_on_screen(rect), rect
+
+        # A column dragged wider keeps its width, and the next opening too: remembered beside the
+        # place at the screen's scale, and scaled to the screen's now.
+        column_width = lambda w: int(s.driver("senditem", w, ITEMS, LVM_GETCOLUMNWIDTH, 1, 0)[0])
+        assert "ColumnWidths" not in s.reg_values(place_key)  # nothing dragged yet
+        s.driver("senditem", window, ITEMS, LVM_SETCOLUMNWIDTH, 1, 333)
+        s.driver("click", window, "&Close")
+        s.driver("gone", RESTORE, 20000)
+        assert s.reg_values(place_key)["ColumnWidths"] == "144;Items.Date modified=333"
+        s.reg_set(place_key, "ColumnWidths", "96;Items.Date modified=200")
+        window, rect = opened_rect()
+        assert column_width(window) == 300, column_width(window)
 
 
 def test_shown_from_the_records_and_corrected_by_the_listing():
