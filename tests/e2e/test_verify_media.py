@@ -1,5 +1,7 @@
 """Verify on a FAT32 stick and on the Samba share (through rclone, reached as \\\\nas\\backup),
-mounted as test_media.py mounts them: an undamaged backup is all good; a byte flipped in a copy
+mounted as test_media.py mounts them: an undamaged backup is all good, also with its copy record
+lost (each copy then checked against its source's time as finely as the medium keeps it); a byte
+flipped in a copy
 with its size and time kept (as finely as the medium keeps times) is found and repaired from its
 source; a damaged older version is told and kept.
 
@@ -14,6 +16,7 @@ from test_report import log_lines, mirror, write
 from tvlib import Session, main
 
 BIG = bytes(range(256)) * 4000  # several of the verification's blocks
+RECORDS = "AppData/Local/Marrowick/Tessvale/Copy records"
 
 
 def damage(path, at):
@@ -61,6 +64,14 @@ def test_verify_finds_and_repairs_on_a_stick_and_on_the_share():
             kept = versions(backup)
             assert len(kept) == 1, (kind, kept)
             assert s.run("/verify") == 0, (kind, verification(s))
+            assert s.run("/verify:full") == 0, (kind, verification(s))
+            # With the copy record lost, each copy is checked against its source, whose time the
+            # medium keeps only as finely as it can, and its content recorded again.
+            for record in s.prefix.glob(f"drive_c/users/*/{RECORDS}/*.dat"):
+                record.unlink()
+            assert s.run("/verify") == 0, (kind, verification(s))
+            summary = verification(s)[0]
+            assert "2 recorded for the first time, all good." in summary, (kind, summary)
 
             # Both at once: each /verify that finds damage shows its balloon for its full time.
             damage(copies / "Sub" / "b.bin", at=700_000)
