@@ -1,9 +1,8 @@
 """Verify on a FAT32 stick and on the Samba share (through rclone, reached as \\\\nas\\backup),
 mounted as test_media.py mounts them: an undamaged backup is all good, also with its copy record
 lost (each copy then checked against its source's time as finely as the medium keeps it); a byte
-flipped in a copy
-with its size and time kept (as finely as the medium keeps times) is found and repaired from its
-source; a damaged older version is told and kept.
+flipped in a copy with its size and time kept is found and repaired from its source; a damaged
+older version is told and kept.
 
 Skipped, with the reason, where FUSE or the drivers are missing. Its share has a network of its
 own (media.py), so it runs beside the other media tests."""
