@@ -2,10 +2,12 @@
 mounted as test_media.py mounts them: an undamaged backup is all good, also with its copy record
 lost (each copy then checked against its source's time as finely as the medium keeps it); a byte
 flipped in a copy with its size and time kept is found and repaired from its source; a damaged
-older version is told and kept.
+older version is told and kept. A stick whose driver reads every time back hours off (another
+time zone) is checked against its sources all the same.
 
 Skipped, with the reason, where FUSE or the drivers are missing. Its share has a network of its
 own (media.py), so it runs beside the other media tests."""
+import contextlib
 import os
 import sys
 
@@ -29,6 +31,20 @@ def damage(path, at):
     os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns))
     after = path.stat()
     assert (after.st_size, after.st_mtime_ns) == (stat.st_size, stat.st_mtime_ns), path
+
+
+@contextlib.contextmanager
+def driver_time_zone(zone):
+    """Media mounted meanwhile have their drivers started in zone."""
+    saved = os.environ.get("TZ")
+    os.environ["TZ"] = zone
+    try:
+        yield
+    finally:
+        if saved is None:
+            del os.environ["TZ"]
+        else:
+            os.environ["TZ"] = saved
 
 
 def verification(s):
@@ -90,9 +106,30 @@ def test_verify_finds_and_repairs_on_a_stick_and_on_the_share():
             assert s.run("/verify") == 0, (kind, verification(s))
 
 
+def test_a_stick_whose_driver_reads_times_hours_off_is_checked_against_its_sources():
+    """A FAT driver in another time zone reads every time back three hours off: with the copy
+    record lost, the copies are still matched with their sources and their contents recorded."""
+    with Session() as s, Media(s.root / "media", s.prefix) as media:
+        docs, docs_win = s.folder("Docs")
+        write(docs / "a.txt", "alpha alpha", 1_600_000_001)
+        write(docs / "Sub" / "c.txt", "gamma", 1_600_000_004)
+        with driver_time_zone("UTC-3"):  # the driver's own, not Wine's
+            backup, backup_win, _ = mount(media, "fat32")
+        s.set_settings(backup_path=backup_win, folders=[docs_win])
+        assert s.run("/b") == 0, last_pass(s)
+        copy = mirror(backup, docs) / "a.txt"
+        assert abs(copy.stat().st_mtime - 1_600_000_000) >= 3600, copy.stat().st_mtime
+        for record in s.prefix.glob(f"drive_c/users/*/{RECORDS}/*.dat"):
+            record.unlink()
+        assert s.run("/verify") == 0, verification(s)
+        summary = verification(s)[0]
+        assert "2 recorded for the first time, all good." in summary, summary
+
+
 if __name__ == "__main__":
     reason = fuse_missing(["fat32", "share"])
     if reason:
         print(f"SKIPPED: {reason}", flush=True)
         sys.exit(77)
-    main([test_verify_finds_and_repairs_on_a_stick_and_on_the_share])
+    main([test_verify_finds_and_repairs_on_a_stick_and_on_the_share,
+          test_a_stick_whose_driver_reads_times_hours_off_is_checked_against_its_sources])
