@@ -49,6 +49,7 @@ enum class FsOutcome {
   IsLink,         // the folder exists as a link or junction and was not used
   TooLarge,       // larger than the backup medium holds (FAT32: 4 GB)
   NameNotHeld,    // a name the backup medium cannot hold (a trailing dot, a ':')
+  Damaged,        // what was read does not hash as the backup recorded it: target left as it was
   Failed,
 };
 
@@ -89,6 +90,13 @@ class BackupFileSystem {
     content.reset();
     return CopyFileAtomically(source, target, versionFolder);
   }
+  // A restore's copy: the same, with the bytes read checked against what the backup recorded of
+  // the version (expected), in the same read. Where they hash otherwise, target is left as it was
+  // and the copy is discarded (Damaged), or, with a damagedTarget (beside target, where nothing
+  // is replaced), put there instead: Done or the failure to put it there, damaged set either way.
+  virtual FsResult CopyFileChecked(const std::string& source, const std::string& target,
+                                   const std::string& versionFolder, const ContentHash& expected,
+                                   const std::string& damagedTarget, bool& damaged) = 0;
   virtual FolderIdentity Identify(const std::string& path) = 0;
   // What the medium holding the backup folder keeps of modification times, learned by trying.
   virtual MediumTimes LearnTimes(const std::string& backupFolder) = 0;

@@ -146,7 +146,7 @@ void RestoreFiles::RunRestoreJob(std::vector<RestoreStep> steps, const std::stri
                            : "Restoring " + what + "...");
   restore_ = std::make_shared<RestoreTicket>(static_cast<RestoreListener&>(*this));
   runner_.RunJob(std::make_unique<RestoreJob>(
-      std::move(steps), restore_,
+      std::move(steps), index_->BackupPath(), restore_,
       [backup = settings_.backUpPath, mode = settings_.backUpType](const RestoreReport& report) {
         win::AddToHistory(RestoreHistoryRecord(report, backup, mode, win::SystemErrorText));
       }));

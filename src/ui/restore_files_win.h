@@ -147,6 +147,8 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   void OpenSelected();
   // A read-only copy of the chosen version, in a temporary folder, opened with its program.
   void OpenVersion();
+  // Asks whether to open a look copy of a damaged version; removes it when not.
+  bool OpenDamaged(const std::wstring& path, const std::string& what);
   void Up();
   void MarkSources(std::vector<IndexId> folders);
   void RefreshItems();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "backup/medium/file_calls_win.h"
+#include "backup/restore/restore_job_win.h"
 #include "backup/restore/restore_run.h"
 #include "backup/versions/version_upkeep.h"
 #include "platform/win/error_text_win.h"
@@ -23,6 +24,7 @@ struct LookCopy {
   std::wstring path;
   uint32_t error = 0;
   bool changed = false;  // the stored version is not the one the list read
+  bool damaged = false;  // it does not hold what was backed up: named so
 };
 
 using file_calls::Size;
@@ -82,9 +84,25 @@ std::wstring NewLookFolder(uint32_t& error) {
   }
 }
 
+// What a file holds; none when it cannot be read.
+std::optional<ContentHash> HashOfFile(const std::wstring& path) {
+  win::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) return std::nullopt;
+  std::vector<char> block(256 * 1024);
+  ContentHasher hasher;
+  DWORD read = 0;
+  while (ReadFile(file.get(), block.data(), static_cast<DWORD>(block.size()), &read, nullptr)) {
+    if (read == 0) return hasher.Result();
+    hasher.Add(block.data(), read);
+  }
+  return std::nullopt;
+}
+
 // exact: false for a version the list knew by its name alone (its time to the second, no size).
+// expected: what the backup recorded the version to hold, when it did.
 LookCopy CopyToLook(const std::string& from, const std::string& name, const FileStamp& stamp,
-                    bool exact) {
+                    bool exact, const std::optional<ContentHash>& expected) {
   LookCopy copy;
   std::wstring folder = NewLookFolder(copy.error);
   if (folder.empty()) return copy;
@@ -105,11 +123,35 @@ LookCopy CopyToLook(const std::string& from, const std::string& name, const File
     copy.changed = true;
     return copy;
   }
+  // The look copy is read back from the local disk, not the backup: a small cost for a file
+  // about to be opened anyway.
+  if (expected && HashOfFile(copy.path) != expected) {
+    std::wstring damaged = folder + L"\\" + win::Widen(DamagedName(name));
+    if (MoveFileW(copy.path.c_str(), damaged.c_str())) copy.path = damaged;
+    copy.damaged = true;
+  }
   SetFileAttributesW(copy.path.c_str(), FILE_ATTRIBUTE_READONLY);
   return copy;
 }
 
 }  // namespace
+
+// Told before it is opened: the user may still want to see what is left of it.
+bool RestoreFiles::OpenDamaged(const std::wstring& path, const std::string& what) {
+  std::string name = win::Narrow(path.substr(path.rfind(L'\\') + 1));
+  std::optional<int> answer = Ask(what + " " + std::string(kDamagedText) +
+                                      ": it does not hold what was backed up.\n\nOpen it "
+                                      "anyway, as " +
+                                      name + "?",
+                                  MB_YESNO | MB_ICONWARNING);
+  if (!answer) return false;
+  if (*answer == IDYES) return true;
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(path.c_str());
+  RemoveDirectoryW(path.substr(0, path.rfind(L'\\')).c_str());
+  SetStatus(what + " " + std::string(kDamagedText) + ": not opened.");
+  return false;
+}
 
 void RestoreFiles::OpenVersion() {
   std::optional<Item> item = SelectedItem();
@@ -120,9 +162,12 @@ void RestoreFiles::OpenVersion() {
   const StoredVersion& version = file.versions[*v];
   std::string what = file.name + " (as of " + LocalTimeText(version.stamp.modified) + ")";
   SetStatus("Opening " + what + "...");
-  reader_.Run([this, from = index_->StoredPath(item->id, version), name = file.name,
-               stamp = version.stamp, exact = version.sizeKnown, what, poster = tasks_.poster()] {
-    auto copy = std::make_shared<LookCopy>(CopyToLook(from, name, stamp, exact));
+  reader_.Run([this, backup = index_->BackupPath(), from = index_->StoredPath(item->id, version),
+               name = file.name, stamp = version.stamp, exact = version.sizeKnown, what,
+               poster = tasks_.poster()] {
+    RestoreContents contents = ReadRecordedContents(backup);
+    auto copy =
+        std::make_shared<LookCopy>(CopyToLook(from, name, stamp, exact, contents.Of(from, stamp)));
     poster.Post([this, copy, what] {
       Guarded([&] {
         if (Gone()) return;
@@ -132,10 +177,12 @@ void RestoreFiles::OpenVersion() {
                     ": " + win::SystemErrorText(copy->error) + ").");
           return;
         }
+        if (copy->damaged && !OpenDamaged(copy->path, what)) return;
         auto opened = reinterpret_cast<INT_PTR>(
             ShellExecuteW(hwnd_, L"open", copy->path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
         SetStatus(opened > 32
                       ? "Opened a read-only copy of " + what + ": " + win::Narrow(copy->path) +
+                            (copy->damaged ? ", damaged in the backup" : "") +
                             ". Nothing is restored."
                       : "A read-only copy of " + what + " is at " + win::Narrow(copy->path) +
                             ", but no program opens this kind of file.");

@@ -1,8 +1,9 @@
 """The Restore window end to end: opened from the folder list's menu, a file found by name, an
 older version restored over an edited file (asked first, and kept as a version), /restore:PATH
 opening at a folder, whose state at a chosen time is restored; the list kept true to a backup that
-changes under it; the question about files the backup does not hold; a missing backup folder tried
-again; a backup shown from a pass's records that a listing then corrects."""
+changes under it; the question about files the backup does not hold; a damaged version refused; a
+missing backup folder tried again; a backup shown from a pass's records that a listing then
+corrects."""
 import os
 import time
 from datetime import datetime, timedelta, timezone
@@ -307,6 +308,82 @@ def test_open_shows_a_read_only_copy_of_the_version_chosen():
         assert not (looks / "7").exists() and (looks / "8" / "old.txt").exists()
 
 
+def damage(path, at=3):
+    """One byte flipped, size and time kept: what bit rot looks like."""
+    stat = path.stat()
+    data = bytearray(path.read_bytes())
+    data[at] ^= 0x20
+    path.write_bytes(bytes(data))
+    os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns))
+
+
+def test_a_damaged_version_is_told_and_written_only_under_its_damaged_name():
+    """A kept version with one byte flipped, its size and time kept: restoring it is refused as
+    "damaged in the backup" and the file there stays; Restore to... writes it as
+    report (damaged).txt; Open asks before it opens it."""
+    with Session() as s:
+        c = s.prefix / "drive_c"
+        docs = c / "Docs"
+        put(docs / "report.txt", "report of day 1", DAY1)
+        (c / "Backup").mkdir()
+        s.set_settings(backup_path=r"C:\Backup", mode=1, folders=[r"C:\Docs"])
+        assert s.run("/b") == 0
+        put(docs / "report.txt", "report of day 2", DAY2)
+        assert s.run("/b") == 0
+        version = c / "Backup" / VERSIONS_FOLDER / "C" / "Docs" / version_name("report.txt", DAY1)
+        assert version.read_text() == "report of day 1"
+        damage(version)
+        s.start(r"/restore:C:\Docs\report.txt")
+        window = wait_for_window(s, RESTORE, timeout=90)
+        read_backup(s, window)
+        wait_until(lambda: len(version_lines(s, window)) == 2, 30, what="its versions")
+
+        s.driver("select", window, VERSIONS, 1)  # day 1, damaged
+        s.driver("click", window, RESTORE_BUTTON)
+        told = " ".join(s.driver("answer", "Tessvale@#32770", "OK", 30000))
+        assert f"report.txt (as of {local(DAY1)}) is damaged in the backup" in told, told
+        assert "Nothing was restored, C:\\Docs\\report.txt is as it was." in told, told
+        wait_until(lambda: "is damaged in the backup" in status(s, window), 30, what="the status")
+        assert (docs / "report.txt").read_text() == "report of day 2"
+        assert int((docs / "report.txt").stat().st_mtime) == int(DAY2.timestamp())
+        assert sorted(p.name for p in docs.iterdir()) == ["report.txt"]
+        log = "\n".join(p.read_text(encoding="utf-8") for p in (c / "users").rglob("Tessvale.log"))
+        assert ("Not restored, the version is damaged in the backup: C:\\Docs\\report.txt"
+                in log), log
+
+        out = c / "Out"
+        out.mkdir()
+        wait_until(lambda: len(version_lines(s, window)) == 2, 30, what="the list read again")
+        s.driver("select", window, VERSIONS, 1)
+        s.driver("click", window, "Restore &to...")
+        picker = s.wait_window("Browse for Folder@#32770")
+        s.driver("treeselect", picker, "Desktop/My Computer/(C:)/Out")
+        s.driver("click", picker, "OK")
+        told = " ".join(s.driver("answer", "Tessvale@#32770", "OK", 30000))
+        assert "It was written all the same as C:\\Out\\report (damaged).txt." in told, told
+        assert sorted(p.name for p in out.iterdir()) == ["report (damaged).txt"]
+        assert (out / "report (damaged).txt").read_bytes() == version.read_bytes()
+
+        # The current copy is sound: restored to the same folder as ever.
+        wait_until(lambda: len(version_lines(s, window)) == 2, 30, what="the list read again")
+        s.driver("select", window, VERSIONS, 0)
+        s.driver("click", window, "Restore &to...")
+        picker = s.wait_window("Browse for Folder@#32770")
+        s.driver("treeselect", picker, "Desktop/My Computer/(C:)/Out")
+        s.driver("click", picker, "OK")
+        wait_until(lambda: "Restored report.txt" in status(s, window), 30, what="the copy restored")
+        assert (out / "report.txt").read_text() == "report of day 2"
+
+        # Open: asked first; No opens nothing.
+        wait_until(lambda: len(version_lines(s, window)) == 2, 30, what="the list read again")
+        s.driver("select", window, VERSIONS, 1)
+        s.driver("click", window, "O&pen")
+        asked = " ".join(s.driver("answer", "Tessvale@#32770", "&No", 30000))
+        assert "is damaged in the backup" in asked and "report (damaged).txt" in asked, asked
+        wait_until(lambda: "is damaged in the backup: not opened." in status(s, window), 30,
+                   what="not opened")
+
+
 def ticks(when):
     """A moment in the versions record's ticks: 100 ns since 1601 (UTC)."""
     return int((when.timestamp() + 11644473600) * 10_000_000)
@@ -475,6 +552,7 @@ if __name__ == "__main__":
           test_files_the_backup_does_not_hold_are_replaced_kept_beside_or_skipped_as_asked,
           test_a_missing_backup_folder_is_tried_again_once_it_is_back,
           test_open_shows_a_read_only_copy_of_the_version_chosen,
+          test_a_damaged_version_is_told_and_written_only_under_its_damaged_name,
           test_previous_and_next_step_through_the_backup_times_and_the_folder_shown_is_restored,
           test_the_keyboard_reaches_everything,
           test_at_150_percent_the_window_opens_whole_on_a_small_screen_and_where_it_was_left,

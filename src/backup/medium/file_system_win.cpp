@@ -173,6 +173,24 @@ FsResult WinFileSystem::CopyFileKeepingContent(const std::string& source, const 
                                                const std::string& versionFolder,
                                                const std::optional<ContentHash>& replaced,
                                                std::optional<ContentHash>& content) {
+  return Copy(source, target, versionFolder, replaced, nullptr, content);
+}
+
+FsResult WinFileSystem::CopyFileChecked(const std::string& source, const std::string& target,
+                                        const std::string& versionFolder,
+                                        const ContentHash& expected,
+                                        const std::string& damagedTarget, bool& damaged) {
+  std::optional<ContentHash> content;
+  Expected check{expected, damagedTarget};
+  FsResult result = Copy(source, target, versionFolder, std::nullopt, &check, content);
+  damaged = check.differs;
+  return result;
+}
+
+FsResult WinFileSystem::Copy(const std::string& source, const std::string& target,
+                             const std::string& versionFolder,
+                             const std::optional<ContentHash>& replaced, Expected* expected,
+                             std::optional<ContentHash>& content) {
   content.reset();
   // Not even the source can be opened by such a name under Windows: told for what it is.
   if (NameNoMediumHolds(NameOf(source)) || NameNoMediumHolds(NameOf(target)))
@@ -222,6 +240,16 @@ FsResult WinFileSystem::CopyFileKeepingContent(const std::string& source, const 
   if (result.ok() && !ReadStamp(from.get(), after, modifiedAfter))
     result = SourceFailure(GetLastError());
   if (result.ok() && !(before == after)) result = {FsOutcome::SourceChanged, 0};
+  // Not what the backup recorded: it never takes target's place, at most the damaged name's.
+  std::string_view keepIn = versionFolder;
+  if (result.ok() && expected && !(hasher.Result() == expected->hash)) {
+    expected->differs = true;
+    if (expected->damagedTarget.empty())
+      result = {FsOutcome::Damaged, 0};
+    else
+      to = win::ExtendedPath(expected->damagedTarget);
+    keepIn = {};
+  }
   // Only a complete copy of one version replaces the previous one, with the time of the version
   // it holds, read before its content; anything else leaves nothing. The copy it replaces is
   // kept as a version before it is replaced: whenever this stops, the old copy or the new one is
@@ -234,8 +262,8 @@ FsResult WinFileSystem::CopyFileKeepingContent(const std::string& source, const 
         copy, temp, to, modified, medium_, placingNote,
         [&]() -> uint32_t {
           OnCopyStep(CopyStep::Written);
-          if (versionFolder.empty()) return 0;
-          result = KeepAsVersion(to, versionFolder, kept, replaced);
+          if (keepIn.empty()) return 0;
+          result = KeepAsVersion(to, std::string(keepIn), kept, replaced);
           if (!result.ok()) return result.error ? result.error : ERROR_ACCESS_DENIED;
           OnCopyStep(CopyStep::VersionKept);
           return 0;

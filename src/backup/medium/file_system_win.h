@@ -42,6 +42,9 @@ class WinFileSystem : public BackupFileSystem {
   // kept, when given, receives the version's path (empty when nothing was kept).
   FsResult KeepAsVersion(const std::string& path, const std::string& versionFolder,
                          std::string* kept = nullptr);
+  FsResult CopyFileChecked(const std::string& source, const std::string& target,
+                           const std::string& versionFolder, const ContentHash& expected,
+                           const std::string& damagedTarget, bool& damaged) override;
   FolderIdentity Identify(const std::string& path) override;
   MediumTimes LearnTimes(const std::string& backupFolder) override;
   void UseTimes(const MediumTimes& medium) override { medium_ = medium; }
@@ -70,6 +73,17 @@ class WinFileSystem : public BackupFileSystem {
     int tries = 0;      // to remove what would not go
   };
   void Restamp(bool all);
+
+  // What a restore's copy must hold, and where it goes when it does not.
+  struct Expected {
+    ContentHash hash;
+    std::string damagedTarget;
+    bool differs = false;  // set once the bytes read hashed otherwise
+  };
+  // Every copy; expected, when given, is checked before anything is placed.
+  FsResult Copy(const std::string& source, const std::string& target,
+                const std::string& versionFolder, const std::optional<ContentHash>& replaced,
+                Expected* expected, std::optional<ContentHash>& content);
 
   FsResult KeepAsVersion(const std::wstring& path, const std::string& versionFolder,
                          std::wstring& kept, const std::optional<ContentHash>& content);

@@ -45,12 +45,22 @@ class RestoreTicket {
   RestoreListener* listener_;  // read and written on the window thread only
 };
 
+// What the backup folder's copy record and versions records say its files hold; read as they
+// are needed, on the caller's thread.
+RestoreContents ReadRecordedContents(const std::string& backupPath);
+
 class RestoreJob : public RunnerJob, private RestoreProgress {
  public:
   // logged: told on the worker once the restore is in the log (the history keeps it).
-  RestoreJob(std::vector<RestoreStep> steps, std::shared_ptr<RestoreTicket> ticket,
+  // backupPath: the backup folder the steps restore from, whose records tell what its copies
+  // and versions hold.
+  RestoreJob(std::vector<RestoreStep> steps, std::string backupPath,
+             std::shared_ptr<RestoreTicket> ticket,
              std::function<void(const RestoreReport&)> logged = nullptr)
-      : steps_(std::move(steps)), ticket_(std::move(ticket)), logged_(std::move(logged)) {}
+      : steps_(std::move(steps)),
+        backupPath_(std::move(backupPath)),
+        ticket_(std::move(ticket)),
+        logged_(std::move(logged)) {}
 
   // On the worker: the restore itself, written to the log as it ends.
   void Run(JobProgress& progress) override;
@@ -62,6 +72,7 @@ class RestoreJob : public RunnerJob, private RestoreProgress {
   bool Cancelled() override;
 
   std::vector<RestoreStep> steps_;
+  std::string backupPath_;
   std::shared_ptr<RestoreTicket> ticket_;
   std::function<void(const RestoreReport&)> logged_;
   JobProgress* progress_ = nullptr;  // while Run runs

@@ -39,6 +39,10 @@ std::string_view KindText(RestoreFailureKind kind) {
       return "Not restored, a folder of that name is in the way";
     case RestoreFailureKind::Changed:
       return "Not restored, the version has changed since the list was read";
+    case RestoreFailureKind::Damaged:
+      return "Not restored, the version is damaged in the backup";
+    case RestoreFailureKind::DamagedWritten:
+      return "The version is damaged in the backup, written under a (damaged) name";
   }
   return "Failed";
 }
@@ -73,8 +77,9 @@ std::string CommonFolder(const std::string& a, const std::string& b) {
 // changes nothing: it makes no folder and removes no leftover.
 class Restorer {
  public:
-  Restorer(BackupFileSystem& fs, RestoreReport& report, bool writing = true)
-      : fs_(fs), report_(report), writing_(writing) {}
+  Restorer(BackupFileSystem& fs, RestoreReport& report, bool writing = true,
+           RestoreContents* contents = nullptr)
+      : fs_(fs), report_(report), writing_(writing), contents_(contents) {}
 
   void Restore(const RestoreStep& planned) {
     std::optional<FileStamp> stored = StillStored(planned);
@@ -107,7 +112,7 @@ class Restorer {
         }
         [[fallthrough]];
       case Found::Taken:
-        target = FreeName(folder, name, *entries, step);
+        target = FreeName(folder, name, *entries, &step);
         if (target.empty()) {
           ++report_.unchanged;  // that version is there already under a numbered name
           return;
@@ -116,7 +121,28 @@ class Restorer {
     }
     // The backup's own copy step: the file there goes into the versions folder before the
     // version takes its place; if it cannot be kept, nothing is replaced.
-    FsResult copied = fs_.CopyFileAtomically(step.from, target, keepIn);
+    std::optional<ContentHash> expected =
+        contents_ ? contents_->Of(step.from, step.stamp) : std::nullopt;
+    if (!expected) {  // nothing recorded to check it against
+      FsResult copied = fs_.CopyFileAtomically(step.from, target, keepIn);
+      return Placed(step, folder, target, copied);
+    }
+    // Away from the original place nothing of the user's is at stake: a damaged version is
+    // written under a name that says so, as the user may still get most of it back.
+    std::string damagedTarget =
+        step.keepFolder.empty() ? FreeName(folder, DamagedName(name), *entries, nullptr) : "";
+    bool damaged = false;
+    FsResult copied =
+        fs_.CopyFileChecked(step.from, target, keepIn, *expected, damagedTarget, damaged);
+    if (!damaged) return Placed(step, folder, target, copied);
+    if (!copied.ok() || damagedTarget.empty())
+      return Fail(RestoreFailureKind::Damaged, step.to, copied.error);
+    report_.failures.push_back({RestoreFailureKind::DamagedWritten, damagedTarget, 0, step.to});
+    Remember(folder, std::string(NameOf(damagedTarget)), step.stamp);
+  }
+
+  void Placed(const RestoreStep& step, const std::string& folder, const std::string& target,
+              const FsResult& copied) {
     // Told as it is: a file kept whose place could not be taken (it is locked) is kept all the
     // same.
     if (copied.versionKept) ++report_.kept;
@@ -172,7 +198,7 @@ class Restorer {
   }
 
   void Fail(RestoreFailureKind kind, const std::string& path, uint32_t error) {
-    report_.failures.push_back({kind, path, error});
+    report_.failures.push_back({kind, path, error, {}});
   }
 
   void Written(const RestoreStep& step, const std::string& target) {
@@ -237,20 +263,24 @@ class Restorer {
     return *medium_;
   }
 
-  // A name beside `name` that is free, or "" when a numbered file there holds this version.
+  // A name beside `name` that is free, or "" when a numbered file there holds this version. With
+  // no version to look for, `name` itself when it is free.
   std::string FreeName(const std::string& folder, const std::string& name,
-                       const std::vector<FolderEntry>& entries, const RestoreStep& step) {
+                       const std::vector<FolderEntry>& entries, const RestoreStep* step) {
+    if (!step && !Entry(entries, name)) return JoinPath(folder, name);
     for (int n = 2;; ++n) {
       std::string candidate = NumberedName(name, n);
       const FolderEntry* there = Entry(entries, candidate);
       if (!there) return JoinPath(folder, candidate);
-      if (!there->isFolder && SameVersion(there->stamp, step.stamp, Medium(step))) return "";
+      if (step && !there->isFolder && SameVersion(there->stamp, step->stamp, Medium(*step)))
+        return "";
     }
   }
 
   BackupFileSystem& fs_;
   RestoreReport& report_;
   const bool writing_;
+  RestoreContents* contents_;
   std::unordered_map<std::string, std::vector<FolderEntry>> listings_;
   std::unordered_map<std::string, std::vector<FolderEntry>> stored_;  // the backup's folders
   std::optional<MediumTimes> medium_;
@@ -290,12 +320,23 @@ const StoredVersion* VersionAsOf(const std::vector<StoredVersion>& versions,
   return nullptr;
 }
 
-std::string NumberedName(std::string_view name, int n) {
+namespace {
+
+// "report.docx" -> "report (tag).docx".
+std::string TaggedName(std::string_view name, std::string_view tag) {
   size_t dot = name.rfind('.');
   if (dot == 0 || dot == std::string_view::npos) dot = name.size();
-  return std::string(name.substr(0, dot)) + " (" + std::to_string(n) + ")" +
+  return std::string(name.substr(0, dot)) + " (" + std::string(tag) + ")" +
          std::string(name.substr(dot));
 }
+
+}  // namespace
+
+std::string NumberedName(std::string_view name, int n) {
+  return TaggedName(name, std::to_string(n));
+}
+
+std::string DamagedName(std::string_view name) { return TaggedName(name, "damaged"); }
 
 RestoreStep PlanFileRestore(const RestoreIndex& index, IndexId file, const StoredVersion& version,
                             const std::string* elsewhere) {
@@ -340,10 +381,10 @@ std::vector<RestoreStep> PlanFolderRestore(const RestoreIndex& index, IndexId fo
 }
 
 RestoreReport RunRestore(BackupFileSystem& fs, const std::vector<RestoreStep>& steps,
-                         RestoreProgress& progress) {
+                         RestoreProgress& progress, RestoreContents* contents) {
   RestoreReport report;
   report.planned = steps.size();
-  Restorer restorer(fs, report);
+  Restorer restorer(fs, report, true, contents);
   for (size_t i = 0; i < steps.size(); ++i) {
     if (progress.Cancelled()) {
       report.cancelled = true;
@@ -428,10 +469,52 @@ std::string ConflictQuestion(const RestoreStep& step, std::string_view foundText
          name + " is not restored.";
 }
 
+namespace {
+
+size_t CountOf(const RestoreReport& report, RestoreFailureKind kind) {
+  return std::count_if(report.failures.begin(), report.failures.end(),
+                       [kind](const RestoreFailure& f) { return f.kind == kind; });
+}
+
+const std::string& FirstOf(const RestoreReport& report, RestoreFailureKind kind) {
+  return std::find_if(report.failures.begin(), report.failures.end(),
+                      [kind](const RestoreFailure& f) { return f.kind == kind; })
+      ->path;
+}
+
+// What is told of versions that do not hold what was backed up: by name, for one file.
+std::string DamagedSummary(const RestoreReport& report, std::string_view asOf) {
+  size_t left = CountOf(report, RestoreFailureKind::Damaged);
+  size_t written = CountOf(report, RestoreFailureKind::DamagedWritten);
+  if (report.planned == 1 && left + written == 1) {
+    std::string name(NameOf(report.failures.front().path));
+    std::string told = (asOf.empty() ? "" : " (as of " + std::string(asOf) + ")") + " " +
+                       std::string(kDamagedText) + ": it does not hold what was backed up. ";
+    if (left)
+      return name + told + "Nothing was restored, " + report.failures.front().path +
+             " is as it was.";
+    return std::string(NameOf(report.failures.front().restored)) + told +
+           "It was written all the same as " + report.failures.front().path + ".";
+  }
+  std::string text;
+  if (left)
+    text += " " + Counted(left, "file is", "files are") + " damaged in the backup and " +
+            (left == 1 ? "was" : "were") + " not restored, the files there left as they were: " +
+            FirstOf(report, RestoreFailureKind::Damaged) + ".";
+  if (written)
+    text += " " + Counted(written, "file is", "files are") +
+            " damaged in the backup and written all the same under (damaged) names: " +
+            FirstOf(report, RestoreFailureKind::DamagedWritten) + ".";
+  return text;
+}
+
+}  // namespace
+
 std::string RestoreSummary(const RestoreReport& report, std::string_view asOf) {
-  size_t changed =
-      std::count_if(report.failures.begin(), report.failures.end(),
-                    [](const RestoreFailure& f) { return f.kind == RestoreFailureKind::Changed; });
+  size_t changed = CountOf(report, RestoreFailureKind::Changed);
+  size_t damaged = CountOf(report, RestoreFailureKind::Damaged) +
+                   CountOf(report, RestoreFailureKind::DamagedWritten);
+  if (damaged && report.planned == 1) return DamagedSummary(report, asOf);
   std::string text;
   if (changed)
     text = std::string(kChangedText) +
@@ -459,11 +542,14 @@ std::string RestoreSummary(const RestoreReport& report, std::string_view asOf) {
                         report.failures.size(),
                     "file was", "files were") +
             " not restored.";
-  if (report.failures.size() > changed) {
-    auto other = std::find_if(report.failures.begin(), report.failures.end(),
-                              [](const auto& f) { return f.kind != RestoreFailureKind::Changed; });
+  if (damaged) text += DamagedSummary(report, asOf);
+  if (report.failures.size() > changed + damaged) {
+    auto other = std::find_if(report.failures.begin(), report.failures.end(), [](const auto& f) {
+      return f.kind != RestoreFailureKind::Changed && f.kind != RestoreFailureKind::Damaged &&
+             f.kind != RestoreFailureKind::DamagedWritten;
+    });
     text.append(" ")
-        .append(Counted(report.failures.size() - changed, "file", "files"))
+        .append(Counted(report.failures.size() - changed - damaged, "file", "files"))
         .append(" could not be restored (see the log): ")
         .append(other->path);
   }

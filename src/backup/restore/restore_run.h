@@ -13,6 +13,7 @@
 
 #include "backup/file_system.h"
 #include "backup/progress_sink.h"
+#include "backup/restore/restore_contents.h"
 #include "backup/restore/restore_index.h"
 
 namespace tv {
@@ -61,16 +62,19 @@ RestoreStep PlanFileRestore(const RestoreIndex& index, IndexId file, const Store
                             const std::string* elsewhere = nullptr);
 
 enum class RestoreFailureKind {
-  NotRestored,    // not copied into place (nor the file found there kept): that file stays
-  FolderNotMade,  // a folder on the way could not be made
-  InTheWay,       // a folder stands where the file goes
-  Changed,        // the stored version is no longer what the list read: nothing was copied
+  NotRestored,     // not copied into place (nor the file found there kept): that file stays
+  FolderNotMade,   // a folder on the way could not be made
+  InTheWay,        // a folder stands where the file goes
+  Changed,         // the stored version is no longer what the list read: nothing was copied
+  Damaged,         // the version read does not hold what was backed up: that file stays
+  DamagedWritten,  // the same, written all the same under its "(damaged)" name (path)
 };
 
 struct RestoreFailure {
   RestoreFailureKind kind = RestoreFailureKind::NotRestored;
-  std::string path;    // the file restored (or the folder that could not be made)
-  uint32_t error = 0;  // the system's error code, 0 when there is none
+  std::string path;      // the file restored (or the folder that could not be made)
+  uint32_t error = 0;    // the system's error code, 0 when there is none
+  std::string restored;  // DamagedWritten: the file the version was restored as (path: written)
 };
 
 struct RestoreReport {
@@ -96,8 +100,10 @@ class RestoreProgress {
   virtual bool Cancelled() = 0;
 };
 
+// With contents, each version whose content was recorded is checked as it is read: one that
+// differs never takes the place of a file; elsewhere it is written under its "(damaged)" name.
 RestoreReport RunRestore(BackupFileSystem& fs, const std::vector<RestoreStep>& steps,
-                         RestoreProgress& progress);
+                         RestoreProgress& progress, RestoreContents* contents = nullptr);
 
 // What a look at the places a restore writes to finds before it starts, without changing anything.
 struct RestoreCheck {
@@ -130,6 +136,10 @@ std::string ConflictQuestion(const RestoreStep& step, std::string_view foundText
 
 // "report.docx" -> "report (2).docx" for n = 2.
 std::string NumberedName(std::string_view name, int n);
+// "report.docx" -> "report (damaged).docx": a version that does not hold what was backed up.
+std::string DamagedName(std::string_view name);
+// Told of such a version, after its name.
+inline constexpr std::string_view kDamagedText = "is damaged in the backup";
 
 // The log lines of a restore: one for the whole, one per failure (at most kMaxFailureLines).
 std::vector<std::string> RestoreLogLines(const RestoreReport& report, std::string_view startedText,

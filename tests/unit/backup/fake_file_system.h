@@ -168,6 +168,16 @@ class FakeFileSystem : public BackupFileSystem {
     if (result.ok()) content = HashOf(Find(target)->content);
     return result;
   }
+  // Checks the bytes as the real one does, before anything is placed.
+  FsResult CopyFileChecked(const std::string& source, const std::string& target,
+                           const std::string& versionFolder, const ContentHash& expected,
+                           const std::string& damagedTarget, bool& damaged) override {
+    const Node* from = Find(source);
+    damaged = from && !from->isFolder && !(HashOf(from->content) == expected);
+    if (!damaged) return CopyFileAtomically(source, target, versionFolder);
+    if (damagedTarget.empty()) return {FsOutcome::Damaged, 0};
+    return CopyFileAtomically(source, damagedTarget, "");
+  }
   FolderIdentity Identify(const std::string& path) override {
     std::string key = Resolve(Key(path));
     FolderIdentity identity;
@@ -312,6 +322,12 @@ class LockedFileSystem : public BackupFileSystem {
                               const std::string& versionFolder) override {
     std::lock_guard lock(mutex_);
     return fs_.CopyFileAtomically(source, target, versionFolder);
+  }
+  FsResult CopyFileChecked(const std::string& source, const std::string& target,
+                           const std::string& versionFolder, const ContentHash& expected,
+                           const std::string& damagedTarget, bool& damaged) override {
+    std::lock_guard lock(mutex_);
+    return fs_.CopyFileChecked(source, target, versionFolder, expected, damagedTarget, damaged);
   }
   FolderIdentity Identify(const std::string& path) override {
     std::lock_guard lock(mutex_);

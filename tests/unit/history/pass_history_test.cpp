@@ -117,7 +117,7 @@ TEST(PassHistoryTest, ARestoreKeepsWhatItRestoredAndHowItEnded) {
   report.planned = 5;
   report.restored = 3;
   report.cancelled = true;
-  report.failures = {{RestoreFailureKind::NotRestored, "C:\\Docs\\a.txt", 5}};
+  report.failures = {{RestoreFailureKind::NotRestored, "C:\\Docs\\a.txt", 5, {}}};
   HistoryRecord r = RestoreHistoryRecord(report, "F:\\Backup", BackupMode::Quick, ErrorText);
   EXPECT_EQ(r.kind, HistoryKind::Restore);
   EXPECT_EQ(r.outcome, HistoryOutcome::Stopped);

@@ -8,8 +8,11 @@
 #include <tuple>
 
 #include "backup/fake_file_system.h"
+#include "backup/versions/version_record.h"
 #include "backup/versions/versions.h"
+#include "history/pass_history.h"
 #include "paths/paths.h"
+#include "settings/settings.h"
 
 namespace tv {
 namespace {
@@ -54,9 +57,27 @@ struct Sample {
     index = std::move(BuildRestoreIndex(locked, {"B:\\bk", {}}, 2).index);
   }
   IndexId Docs() const { return index.Locate("C:\\Docs")->folder; }
+  // What the copy record and the versions records say the stored files hold, as a restore reads
+  // them.
+  CopyRecord record;
   RestoreReport Run(const std::vector<RestoreStep>& steps, Progress* progress = nullptr) {
     Progress none;
-    return RunRestore(fs, steps, progress ? *progress : none);
+    RestoreContents contents("B:\\bk", record, [this](const std::string& path) {
+      const auto* node = fs.Find(path);
+      return node ? std::optional(node->content) : std::nullopt;
+    });
+    return RunRestore(fs, steps, progress ? *progress : none, &contents);
+  }
+  // The copy of C:\Docs\<name> recorded as made from `stamp` and holding `content`.
+  void RecordCopy(const std::string& name, const FileStamp& stamp, const std::string& content) {
+    record.contents["c\\docs"][name] = {stamp, HashOf(content)};
+  }
+  void RecordVersion(const std::string& name, int64_t seconds, const std::string& content) {
+    std::string path = std::string(kDocsVersions) + "\\" + std::string(kVersionRecordName);
+    const auto* old = fs.Find(path);
+    fs.AddFile(path, 0,
+               (old ? old->content : "") +
+                   VersionRecordLine(VersionFileName(name, seconds * S), 1, HashOf(content)));
   }
   std::string Content(const std::string& path) {
     auto* node = fs.Find(path);
@@ -479,7 +500,7 @@ TEST(RestoreRun, LogLinesTellTheWholeAndEachFailure) {
   report.started = 100;
   report.finished = 103;
   report.restored = 2;
-  report.failures = {{RestoreFailureKind::NotRestored, "C:\\Docs\\a.txt", 5}};
+  report.failures = {{RestoreFailureKind::NotRestored, "C:\\Docs\\a.txt", 5, {}}};
   auto lines = RestoreLogLines(report, "2026-12-13 10:00:00",
                                [](uint32_t) { return "Access is denied.\r\n"; });
   EXPECT_THAT(lines, ::testing::ElementsAre(
@@ -490,6 +511,115 @@ TEST(RestoreRun, LogLinesTellTheWholeAndEachFailure) {
   EXPECT_EQ(NumberedName("report.docx", 2), "report (2).docx");
   EXPECT_EQ(NumberedName(".profile", 3), ".profile (3)");
   EXPECT_EQ(NumberedName("a.b.c", 2), "a.b (2).c");
+}
+
+// A restore reads what it restores with its hash: a version that does not hold what was backed
+// up never takes the place of a file, and is told by name.
+TEST(RestoreCheck, AVersionThatDiffersFromWhatWasRecordedIsNotRestored) {
+  struct Case {
+    std::string name;
+    bool current;          // the current copy (a300), else the oldest version (a100)
+    std::string recorded;  // what the record says it held; "" for nothing recorded
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"current copy as recorded", true, "a300", false},
+      {"current copy changed since", true, "a3O0", true},
+      {"current copy without a hash", true, "", false},
+      {"version as recorded", false, "a100", false},
+      {"version changed since", false, "a1O0", true},
+      {"version without a hash", false, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sample s;
+    s.fs.AddFile("C:\\Docs\\a.txt", 900 * S, "edited");
+    if (!c.recorded.empty() && c.current) s.RecordCopy("a.txt", {300 * S, 4}, c.recorded);
+    if (!c.recorded.empty() && !c.current) s.RecordVersion("a.txt", 100, c.recorded);
+    IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
+    const auto& versions = s.index.FileAt(a).versions;
+    RestoreReport report =
+        s.Run({PlanFileRestore(s.index, a, c.current ? versions.front() : versions.back())});
+    if (c.damaged) {
+      ASSERT_EQ(report.failures.size(), 1u);
+      EXPECT_EQ(report.failures[0].kind, RestoreFailureKind::Damaged);
+      EXPECT_EQ(report.failures[0].path, "C:\\Docs\\a.txt");
+      EXPECT_EQ(report.restored + report.kept, 0u);
+      EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), "edited@900");
+      EXPECT_EQ(s.Content(Kept("a.txt", 900)), "missing");
+      EXPECT_EQ(RestoreSummary(report, "2026-12-12 16:30:00"),
+                "a.txt (as of 2026-12-12 16:30:00) is damaged in the backup: it does not hold "
+                "what was backed up. Nothing was restored, C:\\Docs\\a.txt is as it was.");
+    } else {
+      EXPECT_TRUE(report.failures.empty());
+      EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), c.current ? "a300@300" : "a100@100");
+      EXPECT_EQ(s.Content(Kept("a.txt", 900)), "edited@900");
+    }
+  }
+}
+
+// A copy made again by a pass under the same name: what was recorded of the earlier one says
+// nothing of it.
+TEST(RestoreCheck, WhatWasRecordedOfAnEarlierCopyIsNotHeldAgainstTheCopyThere) {
+  Sample s;
+  s.RecordCopy("a.txt", {250 * S, 4}, "a250");
+  IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
+  RestoreReport report = s.Run({PlanFileRestore(s.index, a, s.index.FileAt(a).versions.front())});
+  EXPECT_TRUE(report.failures.empty());
+  EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), "a300@300");
+}
+
+TEST(RestoreCheck, AFolderRestoreRestoresTheRestAndIsNotTakenForASuccess) {
+  Sample s;
+  s.RecordCopy("a.txt", {300 * S, 4}, "a300");
+  s.record.contents["c\\docs\\sub"]["b.txt"] = {{250 * S, 4}, HashOf("b25O")};
+  s.fs.AddFolder("C:\\Docs\\Sub");
+  s.fs.AddFile("C:\\Docs\\Sub\\b.txt", 900 * S, "mine");
+  s.fs.AddFile(Kept("b.txt", 900), 900 * S, "mine");  // held by the backup: safe to replace
+  RestoreReport report = s.Run(PlanFolderRestore(s.index, s.Docs(), std::nullopt));
+  EXPECT_EQ(report.restored, 2u);
+  ASSERT_EQ(report.failures.size(), 1u);
+  EXPECT_EQ(report.failures[0].kind, RestoreFailureKind::Damaged);
+  EXPECT_EQ(s.Content("C:\\Docs\\Sub\\b.txt"), "mine@900");
+  EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), "a300@300");
+  EXPECT_EQ(RestoreSummary(report),
+            "Restored 2 files to C:\\Docs. 1 file is damaged in the backup and was not restored, "
+            "the files there left as they were: C:\\Docs\\Sub\\b.txt.");
+  report.started = 100;
+  report.finished = 101;
+  EXPECT_THAT(RestoreLogLines(report, "2026-12-13 10:00:00", nullptr),
+              ::testing::Contains(
+                  "Not restored, the version is damaged in the backup: C:\\Docs\\Sub\\b.txt"));
+  HistoryRecord history = RestoreHistoryRecord(report, "B:\\bk", kDefaultMode, nullptr);
+  EXPECT_EQ(history.outcome, HistoryOutcome::WithFailures);
+  EXPECT_EQ(history.failures, 1);
+}
+
+// Restore to...: nothing of the user's is at stake, and the damaged version is written under a
+// name that says so, beside whatever is there.
+TEST(RestoreCheck, ElsewhereADamagedVersionIsWrittenUnderItsDamagedName) {
+  Sample s;
+  s.RecordCopy("a.txt", {300 * S, 4}, "a3O0");
+  std::string out = "E:\\Out";
+  s.fs.AddFolder(out);
+  s.fs.AddFile("E:\\Out\\a.txt", 5 * S, "mine");
+  IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
+  RestoreStep step = PlanFileRestore(s.index, a, s.index.FileAt(a).versions.front(), &out);
+  RestoreReport report = s.Run({step});
+  ASSERT_EQ(report.failures.size(), 1u);
+  EXPECT_EQ(report.failures[0].kind, RestoreFailureKind::DamagedWritten);
+  EXPECT_EQ(report.restored, 0u);
+  EXPECT_EQ(s.Content("E:\\Out\\a (damaged).txt"), "a300@300");
+  EXPECT_EQ(s.Content("E:\\Out\\a.txt"), "mine@5");
+  EXPECT_EQ(s.Content("E:\\Out\\a (2).txt"), "missing");
+  EXPECT_EQ(RestoreSummary(report),
+            "a.txt is damaged in the backup: it does not hold what was backed up. It was written "
+            "all the same as E:\\Out\\a (damaged).txt.");
+  // Again: the first one stays, whatever the user made of it.
+  report = s.Run({step});
+  EXPECT_EQ(report.failures.at(0).path, "E:\\Out\\a (damaged) (2).txt");
+  EXPECT_EQ(s.Content("E:\\Out\\a (damaged) (2).txt"), "a300@300");
+  EXPECT_EQ(DamagedName("report.docx"), "report (damaged).docx");
 }
 
 }  // namespace

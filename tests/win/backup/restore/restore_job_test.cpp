@@ -94,7 +94,7 @@ TEST_F(RestoreJobTest, TheProgressWindowShowsTheFileAndTheOutcomeGoesToTheAskerN
   runner.SetWorkEndedHandler([&] { ++workEnded; });
   Asker asker;
   auto ticket = std::make_shared<RestoreTicket>(asker);
-  runner.RunJob(std::make_unique<RestoreJob>(StepsOfReport(), ticket));
+  runner.RunJob(std::make_unique<RestoreJob>(StepsOfReport(), backup, ticket));
   ASSERT_TRUE(PumpUntil([&] { return !runner.Busy(); }));
   runner.SetPassFinishedHandler(nullptr);
   runner.SetWorkEndedHandler(nullptr);
@@ -123,7 +123,7 @@ TEST_F(RestoreJobTest, TheProgressWindowShowsTheFileAndTheOutcomeGoesToTheAskerN
 TEST_F(RestoreJobTest, AnAskerThatLeftIsNotTold) {
   Asker asker;
   auto ticket = std::make_shared<RestoreTicket>(asker);
-  runner.RunJob(std::make_unique<RestoreJob>(StepsOfReport(), ticket));
+  runner.RunJob(std::make_unique<RestoreJob>(StepsOfReport(), backup, ticket));
   ticket->Leave();
   ASSERT_TRUE(PumpUntil([&] { return !runner.Busy(); }));
   EXPECT_TRUE(asker.progressed.empty());

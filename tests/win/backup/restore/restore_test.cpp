@@ -1,5 +1,6 @@
 // Restores on real files: a file in the way is kept as a version first, a folder as it was at a
-// time, restoring elsewhere, and a cancelled restore that leaves no temporary file.
+// time, restoring elsewhere, a cancelled restore that leaves no temporary file, and a damaged
+// version that never takes a file's place.
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "backup/restore/restore_index.h"
 #include "backup/restore/restore_run.h"
 #include "backup/temp_tree.h"
+#include "backup/versions/version_record.h"
 #include "backup/versions/versions.h"
 
 namespace tv {
@@ -59,9 +61,10 @@ class RestoreFiles : public SourceAndBackupTest {
     return std::move(result.index);
   }
 
-  RestoreReport Run(const std::vector<RestoreStep>& steps, Progress* progress = nullptr) {
+  RestoreReport Run(const std::vector<RestoreStep>& steps, Progress* progress = nullptr,
+                    RestoreContents* contents = nullptr) {
     Progress none;
-    return RunRestore(files, steps, progress ? *progress : none);
+    return RunRestore(files, steps, progress ? *progress : none, contents);
   }
 
   WinFileSystem files;
@@ -159,6 +162,46 @@ TEST_F(RestoreFiles, ACancelledRestoreStopsBetweenFilesAndLeavesNoTemporaryFile)
   EXPECT_EQ(report.restored, 2u);
   EXPECT_EQ(Names(out + "\\many").size(), 2u);
   for (const auto& name : Names(out + "\\many")) EXPECT_FALSE(TemporaryFileWriter(name)) << name;
+}
+
+// The version of T1 recorded as holding other bytes than it does (as after a flipped bit): the
+// temporary copy read from it is discarded, the file there stays; elsewhere it is written under
+// its damaged name, and nothing else is left.
+TEST_F(RestoreFiles, ADamagedVersionIsDiscardedHereAndWrittenUnderItsDamagedNameElsewhere) {
+  WriteText(
+      Versions(std::string(kVersionRecordName)),
+      VersionRecordLine(VersionFileName("report.txt", Ticks(T1)), Ticks(T2), HashOf("firsT")));
+  RestoreIndex index = Index();
+  RestoreContents contents(backup, std::nullopt, [](const std::string& path) {
+    std::string text = ReadText(path);
+    return text == "<missing>" ? std::nullopt : std::optional(text);
+  });
+  IndexId file = *index.Locate(source + "\\report.txt")->file;
+  RestoreStep step = PlanFileRestore(index, file, index.FileAt(file).versions.back());
+  RestoreReport report = Run({step}, nullptr, &contents);
+  ASSERT_EQ(report.failures.size(), 1u);
+  EXPECT_EQ(report.failures[0].kind, RestoreFailureKind::Damaged);
+  EXPECT_EQ(report.kept, 0u);
+  EXPECT_EQ(ReadText(source + "\\report.txt"), "edited");
+  EXPECT_EQ(ModifiedSeconds(source + "\\report.txt"), T3);
+  EXPECT_EQ(Names(source), (std::vector<std::string>{"report.txt"}));
+  EXPECT_FALSE(Exists(Versions(VersionFileName("report.txt", Ticks(T3)))));
+
+  std::string out = tree.Path("out");
+  MakeFolders(out);
+  report = Run({PlanFileRestore(index, file, index.FileAt(file).versions.back(), &out)}, nullptr,
+               &contents);
+  ASSERT_EQ(report.failures.size(), 1u);
+  EXPECT_EQ(report.failures[0].kind, RestoreFailureKind::DamagedWritten);
+  EXPECT_EQ(Names(out), (std::vector<std::string>{"report (damaged).txt"}));
+  EXPECT_EQ(ReadText(out + "\\report (damaged).txt"), "first");
+  EXPECT_EQ(ModifiedSeconds(out + "\\report (damaged).txt"), T1);
+
+  // The current copy has no hash recorded: restored unchecked, as before.
+  report = Run({PlanFileRestore(index, file, index.FileAt(file).versions.front(), &out)}, nullptr,
+               &contents);
+  EXPECT_TRUE(report.failures.empty());
+  EXPECT_EQ(ReadText(out + "\\report.txt"), "second");
 }
 
 }  // namespace
