@@ -1,11 +1,12 @@
 """The rolling check and Cancel end to end: after a pass of the Schedule mode's monitor a slice of
 the copies is read back (a flipped byte in it repaired and told in the log, the history and the
-registry's walk position), and a verification cancelled from its progress window says so and
-exits 3, never 0."""
+registry's walk position), a verification cancelled from its progress window says so and exits
+3, never 0, and one asked for from the tray icon's menu tells its outcome in a balloon."""
 import os
 import subprocess
 from pathlib import Path
 
+from test_tray import MENU_VERIFY, choose, start_monitor
 from tvlib import DRIVER, EXE, Session, main, to_windows, wait_for_window, wait_until
 
 STATE = r"HKCU\Software\Marrowick\Tessvale\State"
@@ -99,6 +100,33 @@ def test_a_cancelled_verification_says_so_and_is_not_all_good():
         assert "stopped" in record and "cancelled" in record, record
 
 
+def test_a_verification_from_the_tray_menu_tells_its_outcome_in_a_balloon():
+    with Session() as s:
+        # No slice after the pass: the balloon is the menu's verification's alone.
+        s.reg_set(r"HKCU\Software\Marrowick\Tessvale\StartUp", "RollingCheck", "0")
+        proc, window, docs, mirror = start_monitor(s, mode=2, freq=60)
+        (docs / "a.txt").write_text("alpha")
+        s.driver("click", window, 405)  # Back up now
+        wait_until(lambda: "kind=pass" in app_file(s, "Backup history.txt"), timeout=60,
+                   what="the pass")
+        damage(mirror / "a.txt", at=1)
+        choose(s, MENU_VERIFY)
+        verify = s.wait_window("Verify backup@#32770")
+        s.driver("click", verify, 1)  # Start
+
+        def balloon():
+            shown = [l.split()[0] for l in s.driver("windows") if " tooltips_class32 visible" in l]
+            return shown[0] if shown else None
+        tip = wait_until(balloon, timeout=60, what="the verification's balloon")
+        text = " ".join(s.driver("tooltip", tip))
+        assert "1 damaged copy, repaired" in text, text
+        assert (mirror / "a.txt").read_text() == "alpha"
+        # Told once, by the balloon: no message box beside the monitor's own window.
+        boxes = [l for l in s.driver("windows") if " #32770 visible" in l and l.endswith(" Tessvale")]
+        assert len(boxes) <= 1, boxes
+
+
 if __name__ == "__main__":
     main([test_a_slice_after_a_scheduled_pass_repairs_a_flipped_byte,
-          test_a_cancelled_verification_says_so_and_is_not_all_good])
+          test_a_cancelled_verification_says_so_and_is_not_all_good,
+          test_a_verification_from_the_tray_menu_tells_its_outcome_in_a_balloon])
