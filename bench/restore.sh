@@ -74,21 +74,24 @@ wine "$BENCH" record "$(win "$BACKUP")" "$(win "$RECORDS")" | tr -d '\r'
 
 number() { sed -n "s/.*$1.*/\1/p" <<<"$2" | head -1; }
 # with_record LABEL: one opening from the records, then the listing that confirms them (which
-# keeps the versions it found, as the window does); sets show, find, pattern, confirm.
+# keeps the versions it found, as the window does); sets show (the first show), versions (the
+# older versions in too), find, pattern, confirm.
 with_record() {
   wine "$BENCH" "$(win "$BACKUP")" "file12345" 4 "$(win "$RECORDS")" >"$WORK/bench" 2>&1 || true
   local out
   out=$(tr -d '\r' <"$WORK/bench")
   echo "$out" | sed "s/^/$1: /"
-  show=$(number 'older versions in \([0-9.]*\) s;' "$out")
+  show=$(number 'shown [0-9]* files[a-z0-9 ]* in \([0-9.]*\) s' "$out")
+  versions=$(number 'older versions in \([0-9.]*\) s;' "$out")
   find=$(number '" in \([0-9.]*\) s,' "$out")
   pattern=$(number 'by pattern in \([0-9.]*\) s' "$out")
   confirm=$(number 'listed .* in \([0-9.]*\) s (error' "$out")
 }
 
-# The first opening: the copy record, and the versions records of all its folders.
+# The first opening: the copy record shown alone first, then the versions records of all its
+# folders.
 with_record "first opening, from the records"
-first=$show
+first=$show first_versions=$versions first_find=$find
 
 floors=() shows=() finds=() patterns=() confirms=() lists=() listfinds=()
 for run in $(seq "$RUNS"); do
@@ -109,8 +112,10 @@ for run in $(seq "$RUNS"); do
 done
 f=$(median "${floors[@]}") s=$(median "${shows[@]}") c=$(median "${confirms[@]}") l=$(median "${lists[@]}")
 printf 'median of %d: floor listing the backup %.2f s\n' "$RUNS" "$f"
-printf '  from the records: shown in %.2f s (%.3f x floor; the first opening %.2f s), ' \
-  "$s" "$(echo "$s / $f" | bc -l)" "$first"
+printf '  from the records: shown in %.2f s (%.3f x floor); ' "$s" "$(echo "$s / $f" | bc -l)"
+printf 'the first opening: the copies shown in %.2f s, the older versions in %.2f s, ' \
+  "$first" "$first_versions"
+printf 'finding a name then %.3f s\n  ' "$first_find"
 printf 'finding a name %.3f s, by pattern %.3f s; confirmed by a listing in %.2f s\n' \
   "$(median "${finds[@]}")" "$(median "${patterns[@]}")" "$c"
 printf '  without a record: shown in %.2f s (%.2f x floor), finding a name %.3f s\n' \

@@ -33,9 +33,12 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 tv::RestoreIndexSource SourceOf(const std::string& backup) {
-  return {backup, {}, [shelf = std::make_shared<tv::WinVersionShelf>()](const std::string& path) {
+  return {backup,
+          {},
+          [shelf = std::make_shared<tv::WinVersionShelf>()](const std::string& path) {
             return shelf->ReadText(path);
-          }};
+          },
+          tv::WinVersionShelf::FolderThere};
 }
 
 // Every copy the listing finds goes into the record, as a pass that found each one up to date
@@ -100,25 +103,38 @@ int wmain(int argc, wchar_t** argv) {
   if (argc > 4) {
     tv::WinCopyRecordStore store(argv[4]);
     auto start = std::chrono::steady_clock::now();
-    std::optional<tv::RestoreIndexResult> recorded =
-        tv::RecordedRestoreIndex(files, store, source, threads);
+    std::optional<double> copies;  // when the copies alone were shown, as the window shows them
+    std::optional<tv::RestoreIndexResult> shownFirst;
+    std::optional<tv::RestoreIndexResult> recorded = tv::RecordedRestoreIndex(
+        files, store, source, threads, nullptr, [&](const tv::RestoreIndexResult& alone) {
+          shownFirst = alone;  // the window's copy, handed to its thread
+          copies = Seconds(start);
+        });
     double open = Seconds(start);
+    shownFirst.reset();
     if (!recorded) {
       std::printf("from the record: none to trust\n");
       return 1;
     }
     shown = recorded->index.Digest();
-    std::printf("from the record: shown %zu files and %zu older versions in %.2f s; ",
-                recorded->index.FileCount(), recorded->index.KeptVersionCount(), open);
+    if (copies)
+      std::printf(
+          "from the record: shown %zu files in %.2f s (the copies alone), %zu older "
+          "versions in %.2f s; ",
+          recorded->index.FileCount(), *copies, recorded->index.KeptVersionCount(), open);
+    else
+      std::printf("from the record: shown %zu files and %zu older versions in %.2f s; ",
+                  recorded->index.FileCount(), recorded->index.KeptVersionCount(), open);
     PrintSearches(recorded->index, name);
     std::printf("\n");
   }
   auto start = std::chrono::steady_clock::now();
   tv::RestoreIndexResult result = tv::BuildRestoreIndex(files, source, threads);
   double open = Seconds(start);
-  // As the window keeps them, for its next opening.
+  // As the window dates the copies and keeps the versions, for its next opening.
   if (argc > 4) {
     tv::WinCopyRecordStore store(argv[4]);
+    tv::DateCopies(files, store, result.index);
     tv::KeepListedVersions(files, store, result);
   }
   std::printf(

@@ -69,17 +69,18 @@ def shoot_restore(dpi):
             os.utime(path, (when.timestamp(), when.timestamp()))
         days = [datetime(2026, 12, d, 9, 30, tzinfo=timezone.utc) for d in (1, 4, 9, 12)]
         docs = c / "Data" / "Documents"
-        copies = c / "Backup" / "C" / "Data" / "Documents"
         kept = c / "Backup" / ".Tessvale versions" / "C" / "Data" / "Documents"
         for name, size in (("Budget 2027.xlsx", 48000), ("Letter to the council.docx", 21000),
                            ("Notes.txt", 900), ("Report.docx", 184000)):
-            put(copies / name, "x" * size, days[2])
             put(docs / name, "x" * size, days[2])
+        put(docs / "Old plan.docx", "z" * 30000, days[0])  # deleted from the source after the pass
+        put(docs / "Letters" / "To Anna.docx", "w" * 12000, days[1])
+        (c / "Backup").mkdir()
+        s.set_settings(backup_path=r"C:\Backup", mode=1, folders=[r"C:\Data\Documents"])
+        assert s.run("/b") == 0  # the copies, each with when the pass made it
+        (docs / "Old plan.docx").unlink()
         for day in days[:2]:
             put(kept / f"Report ({day:%Y-%m-%d %H%M%S} UTC).docx", "y" * 150000, day)
-        put(copies / "Old plan.docx", "z" * 30000, days[0])  # deleted from the source since
-        put(copies / "Letters" / "To Anna.docx", "w" * 12000, days[1])
-        s.set_settings(backup_path=r"C:\Backup", mode=1, folders=[r"C:\Data\Documents"])
         s.start(r"/restore:C:\Data\Documents\Report.docx")
         window = handle_of(s, lambda cls, title: cls == "#32770" and title == "Restore files - Tessvale")
         wait_until(lambda: "older version" in " ".join(s.driver("items", window, 764)), 60,

@@ -47,38 +47,47 @@ void RestoreFiles::ReadBackup() {
   RestoreIndexSource source{backup, ListedServers(),
                             [shelf = std::make_shared<WinVersionShelf>()](const std::string& path) {
                               return shelf->ReadText(path);
-                            }};
+                            },
+                            WinVersionShelf::FolderThere};
   // What the passes' records tell is shown at once; the listing then confirms it, and is shown
   // in its place, where the user is, when it differs.
   // A reading asked for again (after a restore) ends the one before early: only the last is shown.
   if (readingStop_) *readingStop_ = true;
   readingStop_ = std::make_shared<std::atomic<bool>>(false);
-  backupReader_.Run([this, source, reading = ++readings_, stop = readingStop_,
-                     poster = tasks_.poster()] {
-    WinFileSystem files;
-    WinCopyRecordStore records;
-    std::optional<uint64_t> shown;
-    if (auto recorded = RecordedRestoreIndex(files, records, source, kListingThreads, stop.get())) {
-      shown = recorded->index.Digest();
-      auto result = std::make_shared<RestoreIndexResult>(std::move(*recorded));
-      poster.Post([this, result, reading] {
-        Guarded([&] {
-          if (!Gone() && reading == readings_) BackupRead(std::move(*result));
+  backupReader_.Run(
+      [this, source, reading = ++readings_, stop = readingStop_, poster = tasks_.poster()] {
+        WinFileSystem files;
+        WinCopyRecordStore records;
+        std::optional<uint64_t> shown;
+        auto show = [this, reading, &poster](RestoreIndexResult shownNow) {
+          auto result = std::make_shared<RestoreIndexResult>(std::move(shownNow));
+          poster.Post([this, result, reading] {
+            Guarded([&] {
+              if (Gone() || reading != readings_) return;
+              // The versions read after the copies: shown in their place, where the user is.
+              if (index_ && versionsPending_ && !keep_) keep_ = CurrentPlace();
+              BackupRead(std::move(*result));
+            });
+          });
+        };
+        if (auto recorded =
+                RecordedRestoreIndex(files, records, source, kListingThreads, stop.get(), show)) {
+          shown = recorded->index.Digest();
+          show(std::move(*recorded));
+        }
+        auto result = std::make_shared<RestoreIndexResult>(
+            BuildRestoreIndex(files, source, kListingThreads, stop.get()));
+        DateCopies(files, records, result->index);
+        KeepListedVersions(files, records, *result);  // for the next opening
+        bool same = shown && !result->error && result->index.Digest() == *shown;
+        poster.Post([this, result, reading, shown, same] {
+          Guarded([&] {
+            if (Gone() || reading != readings_) return;
+            if (!shown) return BackupRead(std::move(*result));
+            BackupListed(std::move(*result), same);
+          });
         });
       });
-    }
-    auto result = std::make_shared<RestoreIndexResult>(
-        BuildRestoreIndex(files, source, kListingThreads, stop.get()));
-    KeepListedVersions(files, records, *result);  // for the next opening
-    bool same = shown && !result->error && result->index.Digest() == *shown;
-    poster.Post([this, result, reading, shown, same] {
-      Guarded([&] {
-        if (Gone() || reading != readings_) return;
-        if (!shown) return BackupRead(std::move(*result));
-        BackupListed(std::move(*result), same);
-      });
-    });
-  });
 }
 
 // The servers of the listed network folders: "\\nas\share\x" gives "nas".
@@ -94,6 +103,7 @@ std::vector<std::string> RestoreFiles::ListedServers() const {
 void RestoreFiles::BackupRead(RestoreIndexResult result) {
   reading_ = false;
   confirming_ = result.fromRecords && !result.error;
+  versionsPending_ = result.versionsPending;
   ++generation_;
   marked_.clear();
   if (result.error) {
@@ -123,10 +133,14 @@ void RestoreFiles::BackupRead(RestoreIndexResult result) {
 
 std::string RestoreFiles::BackupStatus(const RestoreIndexResult& result) const {
   const std::string& backup = settings_.backUpPath;
-  std::string status =
-      Counted(index_->FileCount(), "file", "files") + " and " +
-      Counted(index_->KeptVersionCount(), "older version", "older versions") + " in the backup " +
-      BackupFolderWithLabel(backup, BackupDriveLabel(backup, settings_.backUpMark.label)) + ".";
+  const std::string where =
+      BackupFolderWithLabel(backup, BackupDriveLabel(backup, settings_.backUpMark.label));
+  if (result.versionsPending)
+    return "Showing " + Counted(index_->FileCount(), "file", "files") + " of the backup " + where +
+           "; reading the older versions kept...";
+  std::string status = Counted(index_->FileCount(), "file", "files") + " and " +
+                       Counted(index_->KeptVersionCount(), "older version", "older versions") +
+                       " in the backup " + where + ".";
   if (result.foldersNotListed)
     status.append(" ")
         .append(Counted(result.foldersNotListed, "folder", "folders"))

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -122,6 +123,8 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   // ---- the lists (restore_lists_win.cpp) ----
   void SetUpLists();
   void SizeListColumns();
+  void NoteDraggedWidths();
+  void NoteFittedWidths();
   int IconOf(const Item& item);
   void SortItems();
   void SortBy(int column);
@@ -212,7 +215,9 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   bool searching_ = false;
   std::vector<Item> items_;
   bool reading_ = false, restoring_ = false;
-  bool confirming_ = false;        // shown from the records; the listing that confirms them runs
+  bool confirming_ = false;  // shown from the records; the listing that confirms them runs
+  // The copies alone are shown, the older versions still read: nothing is restored or opened.
+  bool versionsPending_ = false;
   std::string lastSummary_;        // what the last restore did, on show over a new reading
   std::string asOf_;               // the time of the version a single-file restore puts back
   std::optional<ViewPlace> keep_;  // the place to come back to once the backup is read again
@@ -223,6 +228,9 @@ class RestoreFiles : public win::DialogWindow<RestoreFiles>, private RestoreList
   bool columnsForSearch_ = false;               // the file list's columns are a search's
   bool filling_ = false;                        // the lists are being filled: no news from them
   std::unordered_map<std::string, int> icons_;  // the shell's icon by extension
+  // Column widths by "Items.Name": as the user dragged them (at the screen's pixels per inch
+  // now), and as the window last set them.
+  std::map<std::string, int> draggedWidths_, fittedWidths_;
   std::vector<int64_t> times_;  // the backup's times under the folder shown, newest first
   struct TimesKey {             // what times_ were worked out for
     IndexId folder;

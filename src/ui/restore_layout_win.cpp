@@ -27,6 +27,8 @@ constexpr int kLeastWidthTwips = 7800, kLeastHeightTwips = 5400;
 // Where the window was left, beside the settings.
 const wchar_t* const kPlaceKey = L"Software\\Marrowick\\Tessvale\\Restore";
 constexpr std::string_view kPlaceValue = "WindowPlace";
+// The column widths the user dragged, beside it.
+constexpr std::string_view kWidthsValue = "ColumnWidths";
 
 // The frame around a client area of width x height.
 SIZE FrameSize(HWND window, int width, int height) {
@@ -58,11 +60,19 @@ void RestoreFiles::PlaceWindow() {
     saved = ParsePlace(*text);
   PlaceRect place = OpeningPlace(saved, {0, 0, planned.cx, planned.cy}, least.cx, least.cy,
                                  WorkAreaOf(hwnd_), win::ScreenDpiX());
+  // Column widths the user dragged; without them, each column fits its text.
+  if (auto text = win::GetStringValue(HKEY_CURRENT_USER, kPlaceKey, kWidthsValue))
+    if (std::optional<SavedWidths> widths = ParseWidths(*text))
+      draggedWidths_ = ScaledWidths(*widths, win::ScreenDpiX(), win::TwipsToPixelsX(240));
   SetWindowPos(hwnd_, nullptr, place.left, place.top, place.width, place.height,
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void RestoreFiles::RememberPlace() {
+  NoteDraggedWidths();
+  if (!draggedWidths_.empty())
+    win::SetStringValue(HKEY_CURRENT_USER, kPlaceKey, kWidthsValue,
+                        WidthsText({draggedWidths_, win::ScreenDpiX()}));
   RECT rect;
   if (IsIconic(hwnd_) || IsZoomed(hwnd_) || !GetWindowRect(hwnd_, &rect)) return;
   SavedPlace place{{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top},

@@ -7,6 +7,8 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <map>
+#include <string_view>
 
 #include "backup/restore/restore_run.h"
 #include "backup/versions/version_upkeep.h"
@@ -88,9 +90,17 @@ void SetColumns(HWND list, const std::vector<Column>& columns) {
   }
 }
 
-// Each column as wide as its widest text in the list's font (and its title); the ones without
-// share what is left.
-void SizeColumns(HWND list, const std::vector<Column>& columns) {
+// A column's name where its width is remembered: "Items.Name", "Versions.Kind".
+std::string ColumnKey(std::string_view list, const Column& column) {
+  return std::string(list) + "." + column.title;
+}
+
+constexpr std::string_view kItemsList = "Items", kVersionsList = "Versions";
+
+// Each column as the user dragged it, else as wide as its widest text in the list's font (and its
+// title); the ones without share what is left.
+void SizeColumns(HWND list, const std::vector<Column>& columns,
+                 const std::map<std::string, int>& dragged, std::string_view listName) {
   win::ControlTextDC dc(list);
   const int pad = dc.Extent(L"MM").cx;
   RECT client;
@@ -100,7 +110,9 @@ void SizeColumns(HWND list, const std::vector<Column>& columns) {
   std::vector<int> widths;
   for (const Column& column : columns) {
     int width = 0;
-    if (column.widest)
+    if (auto it = dragged.find(ColumnKey(listName, column)); it != dragged.end())
+      width = it->second;
+    else if (column.widest)
       width =
           std::max(dc.Extent(column.widest).cx, dc.Extent(win::Widen(column.title)).cx) + pad / 2;
     else
@@ -132,9 +144,11 @@ void AddRow(HWND list, int row, const std::vector<std::string>& cells, int image
 }
 
 // The names, and a search's locations, shown whole: those columns grow to their longest text
-// (the list scrolls sideways), never below their share.
-void FitContent(HWND list, bool searching) {
+// (the list scrolls sideways), never below their share; a width the user dragged stays.
+void FitContent(HWND list, bool searching, const std::map<std::string, int>& dragged) {
+  const std::vector<Column> columns = ItemColumns(searching);
   for (int column : searching ? std::vector<int>{0, 1} : std::vector<int>{0}) {
+    if (dragged.contains(ColumnKey(kItemsList, columns[static_cast<size_t>(column)]))) continue;
     int share = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0));
     SendMessageW(list, LVM_SETCOLUMNWIDTH, column, LVSCW_AUTOSIZE);
     if (SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0) < share)
@@ -168,9 +182,37 @@ void RestoreFiles::SetUpLists() {
 }
 
 void RestoreFiles::SizeListColumns() {
-  SizeColumns(Item_(IDC_RESTORE_ITEMS), ItemColumns(columnsForSearch_));
-  FitContent(Item_(IDC_RESTORE_ITEMS), columnsForSearch_);
-  SizeColumns(Item_(IDC_RESTORE_VERSIONS), kVersionColumns);
+  NoteDraggedWidths();
+  SizeColumns(Item_(IDC_RESTORE_ITEMS), ItemColumns(columnsForSearch_), draggedWidths_, kItemsList);
+  FitContent(Item_(IDC_RESTORE_ITEMS), columnsForSearch_, draggedWidths_);
+  SizeColumns(Item_(IDC_RESTORE_VERSIONS), kVersionColumns, draggedWidths_, kVersionsList);
+  NoteFittedWidths();
+}
+
+// A column whose width is no longer the one the window gave it was dragged by the user: that
+// width is kept (and remembered when the window closes).
+void RestoreFiles::NoteDraggedWidths() {
+  auto note = [this](HWND list, const std::vector<Column>& columns, std::string_view name) {
+    for (size_t i = 0; i < columns.size(); ++i) {
+      std::string key = ColumnKey(name, columns[i]);
+      int width = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, i, 0));
+      auto fitted = fittedWidths_.find(key);
+      if (fitted != fittedWidths_.end() && fitted->second != width && width > 0)
+        draggedWidths_[key] = width;
+    }
+  };
+  note(Item_(IDC_RESTORE_ITEMS), ItemColumns(columnsForSearch_), kItemsList);
+  note(Item_(IDC_RESTORE_VERSIONS), kVersionColumns, kVersionsList);
+}
+
+void RestoreFiles::NoteFittedWidths() {
+  auto note = [this](HWND list, const std::vector<Column>& columns, std::string_view name) {
+    for (size_t i = 0; i < columns.size(); ++i)
+      fittedWidths_[ColumnKey(name, columns[i])] =
+          static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, i, 0));
+  };
+  note(Item_(IDC_RESTORE_ITEMS), ItemColumns(columnsForSearch_), kItemsList);
+  note(Item_(IDC_RESTORE_VERSIONS), kVersionColumns, kVersionsList);
 }
 
 // The shell's icon for a name, by its extension, asked once per extension; no file is touched.
@@ -258,14 +300,16 @@ void RestoreFiles::FillItems() {
   filling_ = true;
   SendMessageW(list, WM_SETREDRAW, FALSE, 0);
   SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+  NoteDraggedWidths();
   if (columnsForSearch_ != searching_) {
     columnsForSearch_ = searching_;
     SetColumns(list, ItemColumns(searching_));
   }
-  SizeColumns(list, ItemColumns(searching_));
+  SizeColumns(list, ItemColumns(searching_), draggedWidths_, kItemsList);
   for (size_t i = 0; i < items_.size(); ++i)
     AddRow(list, static_cast<int>(i), ItemCells(items_[i]), IconOf(items_[i]));
-  FitContent(list, searching_);
+  FitContent(list, searching_, draggedWidths_);
+  NoteFittedWidths();
   SendMessageW(list, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list, nullptr, TRUE);
   filling_ = false;

@@ -23,8 +23,12 @@ std::vector<int64_t> BackupTimes(
   std::vector<int64_t> times;
   auto add = [&](int64_t ticks) { times.push_back(ticks - ticks % kTicksPerSecond); };
   for (IndexId file : index.FilesBelow(folder)) {
-    for (const std::optional<int64_t>& kept : keptTimes(file))
-      if (kept) add(*kept);
+    const std::vector<StoredVersion>& versions = index.FileAt(file).versions;
+    std::vector<std::optional<int64_t>> kept = keptTimes(file);
+    // The current copy's making keeps no version: every file's would crowd the list.
+    size_t first = !versions.empty() && versions.front().IsCurrent() ? 1 : 0;
+    for (size_t i = first; i < kept.size(); ++i)
+      if (kept[i]) add(*kept[i]);
   }
   std::sort(times.begin(), times.end(), std::greater<>());
   times.erase(std::unique(times.begin(), times.end()), times.end());

@@ -62,7 +62,8 @@ void RestoreFiles::FillTimes() {
 }
 
 void RestoreFiles::EnableTimes() {
-  bool folder = index_ && !searching_ && folder_ != RestoreIndex::kRoot && !restoring_;
+  bool folder =
+      index_ && !searching_ && folder_ != RestoreIndex::kRoot && !restoring_ && !versionsPending_;
   EnableWindow(Item_(IDC_RESTORE_TIMES), folder);
   // Previous goes back in time (down the list), Next forward; from a time typed in the picker,
   // to the nearest listed one on that side.

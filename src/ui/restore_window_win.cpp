@@ -61,6 +61,9 @@ INT_PTR RestoreFiles::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       Close();
       return TRUE;
+    case WM_DESTROY:
+      NoteDraggedWidths();  // while the lists are still there
+      return FALSE;
     case WM_NCDESTROY:
       Form_Unload();
       return TRUE;
@@ -167,7 +170,7 @@ void RestoreFiles::SetStatus(const std::string& text) {
 }
 
 void RestoreFiles::EnableActions() {
-  bool ready = index_ && !reading_ && !restoring_;
+  bool ready = index_ && !reading_ && !restoring_ && !versionsPending_;
   std::optional<Item> item = ready ? SelectedItem() : std::nullopt;
   bool folder = ready && ChosenFolder().has_value();
   for (int id : {IDC_RESTORE_RESTORE, IDC_RESTORE_RESTORETO})

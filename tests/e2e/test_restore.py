@@ -15,6 +15,7 @@ MAIN = "Tessvale@#32770"
 FIND, FIND_BUTTON, PLACE, ITEMS, VERSIONS = 761, 1, 762, 764, 766
 RESTORE_BUTTON, WHEN, AS_OF, STATUS, RETRY = 767, 770, 771, 772, 775
 CONFLICT = "Replace a file the backup does not hold?@#32770"
+LVM_GETCOLUMNWIDTH, LVM_SETCOLUMNWIDTH = 0x101D, 0x101E
 CONFLICT_TEXT = 752
 MENU_RESTORE = 701
 VERSIONS_FOLDER = ".Tessvale versions"
@@ -515,6 +516,18 @@ def test_at_150_percent_the_window_opens_whole_on_a_small_screen_and_where_it_wa
         window, rect = opened_rect()
         assert whole_on_screen(rect), rect
 
+        # A column dragged wider keeps its width, and the next opening too: remembered beside the
+        # place at the screen's scale, and scaled to the screen's now.
+        column_width = lambda w: int(s.driver("senditem", w, ITEMS, LVM_GETCOLUMNWIDTH, 1, 0)[0])
+        assert "ColumnWidths" not in s.reg_values(place_key)  # nothing dragged yet
+        s.driver("senditem", window, ITEMS, LVM_SETCOLUMNWIDTH, 1, 333)
+        s.driver("click", window, "&Close")
+        s.driver("gone", RESTORE, 20000)
+        assert s.reg_values(place_key)["ColumnWidths"] == "144;Items.Date modified=333"
+        s.reg_set(place_key, "ColumnWidths", "96;Items.Date modified=200")
+        window, rect = opened_rect()
+        assert column_width(window) == 300, column_width(window)
+
 
 def test_shown_from_the_records_and_corrected_by_the_listing():
     """After a pass, the window shows the backup from its records; a copy put into the backup
@@ -538,6 +551,12 @@ def test_shown_from_the_records_and_corrected_by_the_listing():
         names = [i.split("\t")[0] for i in items(s, window)]
         assert names == ["by hand.txt", "plan.txt"], names
         assert "3 files and 0 older versions" in status(s, window), status(s, window)
+        # Backed up: when the pass made the copy, from the copy record; the copy put there by
+        # hand has no such time.
+        backed_up = {i.split("\t")[0]: i.split("\t")[3].strip() for i in items(s, window)}
+        assert backed_up["by hand.txt"] == "", backed_up
+        made = datetime.strptime(backed_up["plan.txt"], "%Y-%m-%d %H:%M:%S")
+        assert abs(made - datetime.now()) < timedelta(minutes=10), backed_up
         s.driver("click", window, "&Up")
         wait_until(lambda: [i.split("\t")[0] for i in items(s, window)][-1:] == ["Report.TXT"],
                    10, what="the name as written")

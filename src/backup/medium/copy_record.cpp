@@ -11,8 +11,9 @@ namespace {
 
 // The format's name and version: a record of another format is no record. The first format
 // held the names folded; it is still read, its names as their keys. The second is this one
-// without the copies' contents.
-constexpr std::string_view kMagic = "TVCOPYR3";
+// without the copies' contents, the third without when each copy was made.
+constexpr std::string_view kMagic = "TVCOPYR4";
+constexpr std::string_view kWithoutMadeMagic = "TVCOPYR3";
 constexpr std::string_view kWithoutContentsMagic = "TVCOPYR2";
 constexpr std::string_view kFoldedMagic = "TVCOPYR1";
 
@@ -149,6 +150,7 @@ std::string SerializeCopyRecord(const CopyRecord& record) {
       out.Number(static_cast<uint64_t>(content.stamp.modified));
       out.Number(content.hash.high);
       out.Number(content.hash.low);
+      out.Number(static_cast<uint64_t>(content.made));
     }
   }
   return out.Finish();
@@ -156,7 +158,7 @@ std::string SerializeCopyRecord(const CopyRecord& record) {
 
 namespace {
 
-bool ReadContents(Reader& in, CopyRecordVisitor& visitor) {
+bool ReadContents(Reader& in, bool withMade, CopyRecordVisitor& visitor) {
   uint64_t folders;
   if (!in.Count(folders, 16)) return false;
   for (uint64_t f = 0; f < folders; ++f) {
@@ -167,7 +169,8 @@ bool ReadContents(Reader& in, CopyRecordVisitor& visitor) {
       std::string_view name;
       RecordedContent content;
       if (!in.Text(name) || !in.Number(content.stamp.size) || !in.Signed(content.stamp.modified) ||
-          !in.Number(content.hash.high) || !in.Number(content.hash.low))
+          !in.Number(content.hash.high) || !in.Number(content.hash.low) ||
+          (withMade && !in.Signed(content.made)))
         return false;
       visitor.Content(folder, name, content);
     }
@@ -180,7 +183,8 @@ bool ReadContents(Reader& in, CopyRecordVisitor& visitor) {
 bool ReadCopyRecord(std::string_view bytes, CopyRecord& header, CopyRecordVisitor& visitor) {
   if (bytes.size() < kMagic.size() + 8) return false;
   bool folded = bytes.starts_with(kFoldedMagic);
-  bool withContents = bytes.starts_with(kMagic);
+  bool withMade = bytes.starts_with(kMagic);
+  bool withContents = withMade || bytes.starts_with(kWithoutMadeMagic);
   if (!folded && !withContents && !bytes.starts_with(kWithoutContentsMagic)) return false;
   std::string_view body = bytes.substr(0, bytes.size() - 8);
   uint64_t sum;
@@ -218,7 +222,7 @@ bool ReadCopyRecord(std::string_view bytes, CopyRecord& header, CopyRecordVisito
     if (!in.Text(folder)) return false;
     visitor.ListAgain(folder);
   }
-  if (withContents && !ReadContents(in, visitor)) return false;
+  if (withContents && !ReadContents(in, withMade, visitor)) return false;
   return in.AtEnd();
 }
 
@@ -394,7 +398,7 @@ void PassRecord::Verified(const std::string& copyFolder, std::string_view name,
   std::lock_guard lock(mutex_);
   if (!open_) return;
   if (content) {
-    record_.contents[Key(copyFolder)][FoldCase(name)] = {stamp, *content};
+    record_.contents[Key(copyFolder)][FoldCase(name)] = {stamp, *content, store_.Now()};
     changed_ = true;
   }
   // A folder not listed in this pass is not known to exist: its entries would say nothing.

@@ -52,10 +52,12 @@ struct CopyRecordScope {
 // Source stamps by file name (case folded).
 using RecordedFolder = std::unordered_map<std::string, FileStamp>;
 
-// What one copy holds: the source stamp it was made from and the hash of its bytes.
+// What one copy holds: the source stamp it was made from and the hash of its bytes, and when
+// the pass made it (ticks; 0 in a record of a format that did not keep it).
 struct RecordedContent {
   FileStamp stamp;
   ContentHash hash;
+  int64_t made = 0;
   bool operator==(const RecordedContent&) const = default;
 };
 // By file name (case folded).

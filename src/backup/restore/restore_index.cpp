@@ -8,8 +8,10 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "backup/medium/copy_record.h"
+#include "backup/medium/stamp_compare.h"
 #include "backup/versions/version_record.h"
 #include "backup/versions/version_upkeep.h"
 #include "backup/versions/versions.h"
@@ -111,6 +113,18 @@ std::optional<RestoreIndex::Place> RestoreIndex::Locate(std::string_view origina
   return place;
 }
 
+std::optional<IndexId> RestoreIndex::FileNamed(IndexId folder, std::string_view folded) const {
+  auto name = [this](IndexId id) {
+    return std::string_view(foldedNames_.data() + nameStarts_[id],
+                            nameStarts_[id + 1] - nameStarts_[id] - 1);
+  };
+  const std::vector<IndexId>& files = folders_[folder].files;
+  auto it = std::lower_bound(files.begin(), files.end(), folded,
+                             [&](IndexId id, std::string_view f) { return name(id) < f; });
+  if (it == files.end() || name(*it) != folded) return std::nullopt;
+  return *it;
+}
+
 std::vector<IndexId> RestoreIndex::Find(std::string_view query, size_t limit) const {
   std::vector<IndexId> found;
   std::string q = FoldCase(TrimBlanks(query));
@@ -176,6 +190,11 @@ IndexId RestoreIndex::AddFile(IndexId folder, std::string name) {
 void RestoreIndex::AddVersion(IndexId file, StoredVersion version) {
   if (!version.IsCurrent()) ++keptVersions_;
   files_[file].versions.push_back(std::move(version));
+}
+
+void RestoreIndex::DateCopy(IndexId file, int64_t made) {
+  std::vector<StoredVersion>& versions = files_[file].versions;
+  if (!versions.empty() && versions.front().IsCurrent()) versions.front().backedUp = made;
 }
 
 void RestoreIndex::Finish() {
@@ -487,6 +506,33 @@ class IndexAssembler {
 
 namespace {
 
+// A copy whose making the copy record tells: its folder below the backup folder and its name,
+// both case folded.
+struct MadeCopy {
+  std::string folder, name;
+  RecordedContent content;
+};
+
+// Each current copy dated by when the pass made it, where the record tells of that very copy
+// (made from a source of the copy's stamp); in a finished index.
+void DateMadeCopies(RestoreIndex& index, const std::vector<MadeCopy>& made,
+                    const MediumTimes& medium) {
+  if (made.empty()) return;
+  std::unordered_map<std::string, IndexId> folders;
+  for (IndexId id = 1; id < index.FolderCount(); ++id)
+    folders.emplace(FoldCase(index.StoredPathBelow(id)), id);
+  for (const MadeCopy& copy : made) {
+    auto folder = folders.find(copy.folder);
+    if (folder == folders.end()) continue;
+    std::optional<IndexId> file = index.FileNamed(folder->second, copy.name);
+    if (!file) continue;
+    const std::vector<StoredVersion>& versions = index.FileAt(*file).versions;
+    if (!versions.empty() && versions.front().IsCurrent() &&
+        SameVersion(copy.content.stamp, versions.front().stamp, medium))
+      index.DateCopy(*file, copy.content.made);
+  }
+}
+
 // The index of listed folders (or folders as their records tell them).
 void Assemble(RestoreIndexResult& result, std::vector<Listed>& listed,
               const RestoreIndexSource& source) {
@@ -520,6 +566,7 @@ class RecordedCopies : public CopyRecordVisitor {
 
   bool Header(const CopyRecord& header, bool) override {
     resolution_ = std::max<int64_t>(header.scope.medium.resolution, 1);
+    medium = header.scope.medium;
     return judge_(header);
   }
   void Folder(std::string_view folder, size_t) override {
@@ -532,9 +579,15 @@ class RecordedCopies : public CopyRecordVisitor {
     index_.AddVersion(file, {{stamp.modified - stamp.modified % resolution_, stamp.size}, ""});
   }
   void ListAgain(std::string_view folder) override { listAgain.emplace_back(folder); }
+  void Content(std::string_view folder, std::string_view name,
+               const RecordedContent& content) override {
+    if (content.made) made.push_back({std::string(folder), std::string(name), content});
+  }
 
   std::vector<std::string> folders;    // as written
   std::vector<std::string> listAgain;  // copied into by the last pass
+  std::vector<MadeCopy> made;
+  MediumTimes medium;
 
  private:
   RestoreIndex& index_;
@@ -544,37 +597,71 @@ class RecordedCopies : public CopyRecordVisitor {
   std::optional<IndexId> folder_;
 };
 
-// The versions records of the folders listed: read side by side, each turned into the listing
-// of the versions it names.
-std::vector<Listed> RecordedVersions(const std::vector<std::string>& copies,
-                                     const std::string& root, const RestoreIndexSource& source,
-                                     size_t threads, const std::atomic<bool>* stop) {
-  std::vector<Listed> listed(copies.size());
-  std::atomic<size_t> next = 0;
-  auto work = [&] {
-    for (size_t i; (i = next++) < copies.size() && !(stop && stop->load());) {
-      Listed& folder = listed[i];
-      folder.versions = true;
-      folder.sizesUnknown = true;
-      folder.stored = copies[i];
-      std::optional<std::string> text = ReadRecordOf(source, JoinPath(root, folder.stored));
-      if (!text) continue;
-      folder.record = ReadVersionRecord(*text);
-      for (auto& [name, replaced] : ReadVersionRecordLines(*text)) {
-        FolderEntry entry;
-        entry.stamp.modified = ParseVersionFileName(name)->stamp;
-        entry.name = std::move(name);
-        folder.entries.push_back(std::move(entry));
-      }
-    }
-  };
-  std::vector<std::thread> workers;
-  try {
-    StartWorkers(workers, threads, work);
-  } catch (const std::system_error&) {
-    work();  // no thread to be had: this one reads them all
+// One versions folder's record, turned into the listing of the versions it names; false when
+// there is none to read.
+bool ReadRecordedVersions(Listed& folder, const std::string& root,
+                          const RestoreIndexSource& source) {
+  folder.versions = true;
+  folder.sizesUnknown = true;
+  std::optional<std::string> text = ReadRecordOf(source, JoinPath(root, folder.stored));
+  if (!text) return false;
+  folder.record = ReadVersionRecord(*text);
+  for (auto& [name, replaced] : ReadVersionRecordLines(*text)) {
+    FolderEntry entry;
+    entry.stamp.modified = ParseVersionFileName(name)->stamp;
+    entry.name = std::move(name);
+    folder.entries.push_back(std::move(entry));
   }
-  for (auto& worker : workers) worker.join();
+  return true;
+}
+
+size_t Depth(std::string_view path) { return std::count(path.begin(), path.end(), '\\'); }
+
+// The versions records of the folders listed: read side by side, a level of folders at a time,
+// parents first: a versions folder found missing has none below it, whose records are then not
+// looked for (most folders of a backup never had a version kept).
+std::vector<Listed> RecordedVersions(std::vector<std::string> copies, const std::string& root,
+                                     const RestoreIndexSource& source, size_t threads,
+                                     const std::atomic<bool>* stop) {
+  std::sort(copies.begin(), copies.end(), [](const std::string& a, const std::string& b) {
+    size_t da = Depth(a), db = Depth(b);
+    return da != db ? da < db : a < b;
+  });
+  std::vector<Listed> listed(copies.size());
+  std::unordered_set<std::string> missing;  // folded, below the versions tree
+  std::mutex mutex;
+  auto underMissing = [&missing](std::string path) {
+    for (size_t slash; (slash = path.rfind('\\')) != std::string::npos;)
+      if (missing.contains(path.erase(slash))) return true;
+    return false;
+  };
+  for (size_t level = 0; level < copies.size() && !(stop && stop->load());) {
+    size_t end = level;
+    while (end < copies.size() && Depth(copies[end]) == Depth(copies[level])) ++end;
+    std::vector<size_t> todo;
+    for (size_t i = level; i < end; ++i)
+      if (!underMissing(FoldCase(copies[i]))) todo.push_back(i);
+    std::atomic<size_t> next = 0;
+    auto work = [&] {
+      for (size_t k; (k = next++) < todo.size() && !(stop && stop->load());) {
+        Listed& folder = listed[todo[k]];
+        folder.stored = copies[todo[k]];
+        if (ReadRecordedVersions(folder, root, source) || !source.folderThere ||
+            source.folderThere(JoinPath(root, folder.stored)))
+          continue;
+        std::lock_guard lock(mutex);
+        missing.insert(FoldCase(folder.stored));
+      }
+    };
+    std::vector<std::thread> workers;
+    try {
+      StartWorkers(workers, std::min(threads, todo.size()), work);
+    } catch (const std::system_error&) {
+      work();  // no thread to be had: this one reads them all
+    }
+    for (auto& worker : workers) worker.join();
+    level = end;
+  }
   std::erase_if(listed, [](const Listed& folder) { return folder.entries.empty(); });
   return listed;
 }
@@ -658,11 +745,10 @@ RestoreIndexResult BuildRestoreIndex(BackupFileSystem& fs, const RestoreIndexSou
   return result;
 }
 
-std::optional<RestoreIndexResult> RecordedRestoreIndex(BackupFileSystem& fs,
-                                                       CopyRecordStore& records,
-                                                       const RestoreIndexSource& source,
-                                                       size_t threads,
-                                                       const std::atomic<bool>* stop) {
+std::optional<RestoreIndexResult> RecordedRestoreIndex(
+    BackupFileSystem& fs, CopyRecordStore& records, const RestoreIndexSource& source,
+    size_t threads, const std::atomic<bool>* stop,
+    const std::function<void(const RestoreIndexResult&)>& copiesFirst) {
   // As the pass names the backup folder, and its record.
   const std::string backup = NormalPath(source.backupPath);
   std::optional<CopyRecordScope> scope = ScopeOf(fs, backup);
@@ -697,11 +783,19 @@ std::optional<RestoreIndexResult> RecordedRestoreIndex(BackupFileSystem& fs,
     versions->insert(versions->end(), std::make_move_iterator(since.begin()),
                      std::make_move_iterator(since.end()));
   } else {
+    if (copiesFirst) {
+      result.index.Finish();
+      DateMadeCopies(result.index, copies.made, copies.medium);
+      result.versionsPending = true;
+      copiesFirst(result);
+      result.versionsPending = false;
+    }
     versions = RecordedVersions(copies.folders, root, source, threads, stop);
   }
   if (stop && stop->load()) return std::nullopt;
   for (Listed& folder : *versions) assembler.Add(folder);
   result.index.Finish();
+  DateMadeCopies(result.index, copies.made, copies.medium);
   return result;
 }
 
@@ -729,6 +823,48 @@ void KeepListedVersions(BackupFileSystem& fs, CopyRecordStore& records,
   if (listed.fromRecords || listed.error || listed.foldersNotListed || listed.stopped) return;
   std::optional<CopyRecordScope> scope = ScopeOf(fs, NormalPath(listed.index.BackupPath()));
   if (scope) records.Save(ListedVersionsScope(*scope), SerializeListedVersions(listed.index));
+}
+
+}  // namespace tv
+
+namespace tv {
+
+namespace {
+
+// What the copy record tells of the copies' making, read whatever the trust in its stamps.
+class MadeCopies : public CopyRecordVisitor {
+ public:
+  explicit MadeCopies(const CopyRecordScope& scope) : scope_(scope) {}
+  bool Header(const CopyRecord& header, bool) override {
+    medium = header.scope.medium;
+    return header.scope.volume == scope_.volume && header.scope.index == scope_.index &&
+           header.scope.folder == scope_.folder;
+  }
+  void Folder(std::string_view, size_t) override {}
+  void Copy(std::string_view, const FileStamp&) override {}
+  void ListAgain(std::string_view) override {}
+  void Content(std::string_view folder, std::string_view name,
+               const RecordedContent& content) override {
+    if (content.made) made.push_back({std::string(folder), std::string(name), content});
+  }
+
+  std::vector<MadeCopy> made;
+  MediumTimes medium;
+
+ private:
+  const CopyRecordScope& scope_;
+};
+
+}  // namespace
+
+void DateCopies(BackupFileSystem& fs, CopyRecordStore& records, RestoreIndex& index) {
+  std::optional<CopyRecordScope> scope = ScopeOf(fs, NormalPath(index.BackupPath()));
+  if (!scope) return;
+  std::optional<std::string> bytes = records.Load(*scope);
+  if (!bytes) return;
+  MadeCopies copies(*scope);
+  CopyRecord header;
+  if (ReadCopyRecord(*bytes, header, copies)) DateMadeCopies(index, copies.made, copies.medium);
 }
 
 }  // namespace tv

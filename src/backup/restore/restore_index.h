@@ -28,8 +28,8 @@ struct StoredVersion {
   // The version file's name in the versions tree; empty for the current backup copy.
   std::string storedName;
   // When the pass kept it, in ticks: for a kept version the moment it stopped being the backup
-  // copy (as its versions record tells, else as the names allow); 0 where that is not known (a
-  // current copy).
+  // copy (as its versions record tells, else as the names allow), for a current copy when the
+  // pass made it (as the copy record tells); 0 where that is not known.
   int64_t backedUp = 0;
   // False for a version known from its versions record alone, which holds no sizes (its
   // stamp.size is then 0 and its stamp.modified the whole second its name holds); the listing
@@ -91,6 +91,9 @@ class RestoreIndex {
   // is in the backup.
   std::optional<Place> Locate(std::string_view originalPath) const;
 
+  // The file of folder named `folded` (case folded), once the index is finished.
+  std::optional<IndexId> FileNamed(IndexId folder, std::string_view folded) const;
+
   // Files whose name holds query (case ignored), or matches it when it has "*" or "?" (a whole
   // name pattern: "*.docx", "report?.txt"), in index order; at most limit of them.
   std::vector<IndexId> Find(std::string_view query, size_t limit) const;
@@ -106,6 +109,8 @@ class RestoreIndex {
   IndexId AddFolder(IndexId parent, std::string name, std::string stored);
   IndexId AddFile(IndexId folder, std::string name);
   void AddVersion(IndexId file, StoredVersion version);
+  // When the pass made file's current copy.
+  void DateCopy(IndexId file, int64_t made);
   // Sorts every folder's entries and each file's versions, and prepares the search.
   void Finish();
   // For each of file's kept versions, when it was replaced: the record's moment where recorded
@@ -137,6 +142,9 @@ struct RestoreIndexSource {
   // Reads a small file whole (a versions record), from any thread; none when it cannot. Without
   // it, no versions record is read.
   std::function<std::optional<std::string>(const std::string& path)> readText = {};
+  // Whether a folder is there, asked where no versions record could be read; without it, every
+  // versions record is looked for.
+  std::function<bool(const std::string& folder)> folderThere = {};
 };
 
 struct RestoreIndexResult {
@@ -147,6 +155,8 @@ struct RestoreIndexResult {
   bool stopped = false;
   // Built from the records, not yet confirmed by a listing.
   bool fromRecords = false;
+  // The copies alone, shown while the versions records are read: no kept version is in yet.
+  bool versionsPending = false;
 };
 
 // Lists the backup folder and its versions tree on up to `threads` threads (the file system must
@@ -166,13 +176,21 @@ RestoreIndexResult BuildRestoreIndex(BackupFileSystem& fs, const RestoreIndexSou
 // It can lack what the records never knew (copies whose source is gone or left out, folders the
 // passes no longer walk, versions kept by passes before the last one since the last listing) and
 // hold what went since (a version thinned out); stamps are the sources' the copies were made
-// from, to the medium's resolution. A listing (BuildRestoreIndex) confirms it: compare their
-// Digest().
-std::optional<RestoreIndexResult> RecordedRestoreIndex(BackupFileSystem& fs,
-                                                       CopyRecordStore& records,
-                                                       const RestoreIndexSource& source,
-                                                       size_t threads,
-                                                       const std::atomic<bool>* stop = nullptr);
+// from, to the medium's resolution. A listing (BuildRestoreIndex, then DateCopies) confirms it:
+// compare their Digest().
+//
+// Where the versions records of every folder are to be read (one small file each, which under
+// Wine costs about what a folder's listing costs), `copiesFirst` is given the copies alone first
+// (versionsPending), so that they show at once.
+std::optional<RestoreIndexResult> RecordedRestoreIndex(
+    BackupFileSystem& fs, CopyRecordStore& records, const RestoreIndexSource& source,
+    size_t threads, const std::atomic<bool>* stop = nullptr,
+    const std::function<void(const RestoreIndexResult&)>& copiesFirst = {});
+
+// Dates each current copy of a listed index by when the pass made it, as the backup folder's copy
+// record tells (whether or not its stamps are trusted: what it knows of the copies' making is
+// kept for as long as the copy is the one it describes), as RecordedRestoreIndex dates them.
+void DateCopies(BackupFileSystem& fs, CopyRecordStore& records, RestoreIndex& index);
 
 // Keeps the versions a whole listing found, for the next RecordedRestoreIndex of that backup
 // folder, in the records' store.

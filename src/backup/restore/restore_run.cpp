@@ -155,17 +155,8 @@ class Restorer {
   // since (a pass made another copy current, the thinning removed a version). Its stamp as
   // listed, when it is.
   std::optional<FileStamp> StillStored(const RestoreStep& step) {
-    std::string folder(ParentOf(step.from));
-    std::string key = FoldCase(folder);
-    auto it = stored_.find(key);
-    if (it == stored_.end()) {
-      std::vector<FolderEntry> entries;
-      fs_.List(folder, entries);  // a folder gone, or not read, holds no version either
-      it = stored_.emplace(std::move(key), std::move(entries)).first;
-    }
-    const FolderEntry* entry = Entry(it->second, NameOf(step.from));
-    if (!entry || entry->isFolder) return std::nullopt;
-    if (!StillAsListed(entry->stamp, step.stamp, step.exact)) return std::nullopt;
+    const FolderEntry* entry = StoredEntry(step.from);
+    if (!entry || !StillAsListed(entry->stamp, step.stamp, step.exact)) return std::nullopt;
     return entry->stamp;
   }
 
@@ -179,6 +170,21 @@ class Restorer {
   }
 
  private:
+  // A stored file of the backup as its folder lists now (each folder listed once); none when it
+  // is not there.
+  const FolderEntry* StoredEntry(const std::string& path) {
+    std::string folder(ParentOf(path));
+    std::string key = FoldCase(folder);
+    auto it = stored_.find(key);
+    if (it == stored_.end()) {
+      std::vector<FolderEntry> entries;
+      fs_.List(folder, entries);  // a folder gone, or not read, holds no version either
+      it = stored_.emplace(std::move(key), std::move(entries)).first;
+    }
+    const FolderEntry* entry = Entry(it->second, NameOf(path));
+    return entry && !entry->isFolder ? entry : nullptr;
+  }
+
   static const FolderEntry* Entry(const std::vector<FolderEntry>& entries, std::string_view name) {
     auto found = std::find_if(entries.begin(), entries.end(), [&](const FolderEntry& e) {
       return EqualsIgnoringCase(e.name, name);
@@ -194,6 +200,12 @@ class Restorer {
     bool held = std::any_of(step.held.begin(), step.held.end(), [&](const FileStamp& stamp) {
       return SameVersion(found->stamp, stamp, Medium(step));
     });
+    held =
+        held ||
+        std::any_of(step.heldStored.begin(), step.heldStored.end(), [&](const std::string& stored) {
+          const FolderEntry* entry = StoredEntry(stored);
+          return entry && SameVersion(found->stamp, entry->stamp, Medium(step));
+        });
     return held ? Found::Held : Found::Unsaved;
   }
 
@@ -349,7 +361,12 @@ RestoreStep PlanFileRestore(const RestoreIndex& index, IndexId file, const Store
   }
   step.to = index.OriginalFilePath(file);
   step.keepFolder = index.VersionsFolderPath(f.folder);
-  for (const auto& held : f.versions) step.held.push_back(held.stamp);
+  for (const auto& held : f.versions) {
+    if (held.sizeKnown)
+      step.held.push_back(held.stamp);
+    else
+      step.heldStored.push_back(index.StoredPath(file, held));
+  }
   return step;
 }
 
@@ -374,6 +391,7 @@ std::vector<RestoreStep> PlanFolderRestore(const RestoreIndex& index, IndexId fo
       step.to = into + below;
       step.keepFolder.clear();
       step.held.clear();
+      step.heldStored.clear();
     }
     steps.push_back(std::move(step));
   }

@@ -36,6 +36,9 @@ struct RestoreStep {
   // stays, and the version takes a free name beside it ("report (2).docx").
   std::string keepFolder;
   std::vector<FileStamp> held;
+  // The stored files of versions the list knew by name alone (no size): what they hold is
+  // looked at there, as it is for the version restored.
+  std::vector<std::string> heldStored = {};
   ConflictChoice onConflict = ConflictChoice::Replace;
   // False when the list knew the version by its name alone (its time to the second, no size):
   // the stored file is then checked to the second, and its listed stamp used from there on.

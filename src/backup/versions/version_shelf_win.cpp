@@ -64,6 +64,12 @@ std::optional<std::string> WinVersionShelf::ReadText(const std::string& path) {
   return text;
 }
 
+bool WinVersionShelf::FolderThere(const std::string& path) {
+  if (GetFileAttributesW(win::ExtendedPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  DWORD error = GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
 namespace {
 
 bool WriteWhole(const std::wstring& path, DWORD disposition, const std::string& text) {

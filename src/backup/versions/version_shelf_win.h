@@ -13,6 +13,8 @@ class WinVersionShelf : public VersionShelf {
   bool Remove(const std::string& path) override;
   bool Space(const std::string& folder, uint64_t& freeBytes, uint64_t& driveSize) override;
   std::optional<std::string> ReadText(const std::string& path) override;
+  // False only for a folder that is known not to be there (not found, nor its parent).
+  static bool FolderThere(const std::string& path);
   // Written beside path and moved over it; in place on a share, or where the rename is refused.
   bool WriteText(const std::string& path, const std::string& text) override;
   void RemoveAbandonedTemporary(const std::string& path, const TemporaryWriter& writer) override;

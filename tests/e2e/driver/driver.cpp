@@ -607,6 +607,15 @@ int wmain(int argc, wchar_t** argv) {
     Out(Utf8(text));
     return 0;
   }
+  if (cmd == L"senditem") {  // to a control of the window, by its id
+    DWORD_PTR result = 0;
+    HWND item = GetDlgItem(window, (int)Number(arg(3)));
+    if (!item || !SendMessageTimeoutW(item, (UINT)Number(arg(4)), (WPARAM)Number(arg(5)),
+                                      (LPARAM)Number(arg(6)), SMTO_ABORTIFHUNG, 5000, &result))
+      return Fail("no answer");
+    Out(std::to_string((long long)result));
+    return 0;
+  }
   if (cmd == L"send") {
     DWORD_PTR result = 0;
     if (!SendMessageTimeoutW(window, (UINT)Number(arg(3)), (WPARAM)Number(arg(4)),

@@ -77,8 +77,9 @@ TEST(RestoreRows, TheBackupTimesAreThePassesThatKeptVersionsBelowTheFolderInWhol
   index.AddVersion(b, Version(250));
   index.Finish();
   auto kept = [&](IndexId file) {
-    // a.txt: kept at 200.4 s and 300 s; b.txt: at 200.9 s (the same pass, in the same second).
-    return file == a ? std::vector<std::optional<int64_t>>{std::nullopt, 300 * S, 200 * S + S / 3}
+    // a.txt: kept at 200.4 s and 300 s, its current copy made at 400 s (no version kept then);
+    // b.txt: kept at 200.9 s (the same pass, in the same second).
+    return file == a ? std::vector<std::optional<int64_t>>{400 * S, 300 * S, 200 * S + S / 3}
                      : std::vector<std::optional<int64_t>>{std::nullopt, 200 * S + S * 9 / 10};
   };
   EXPECT_EQ(BackupTimes(index, docs, kept), (std::vector<int64_t>{300 * S, 200 * S}));

@@ -52,5 +52,32 @@ TEST(WindowPlace, IsRememberedAsTextAndDamagedTextIsNone) {
     EXPECT_FALSE(ParsePlace(bad)) << bad;
 }
 
+// Column widths the user dragged: kept as text with the screen's pixels per inch, and brought
+// back at the screen's now, never narrower than the least given.
+TEST(ColumnWidths, AreRememberedAsTextAndScaledToTheScreenNow) {
+  SavedWidths saved{{{"Items.Name", 300}, {"Versions.Size", 61}}, 96};
+  EXPECT_EQ(WidthsText(saved), "96;Items.Name=300;Versions.Size=61");
+  EXPECT_EQ(ParseWidths(WidthsText(saved)), saved);
+  EXPECT_EQ(ParseWidths("144"), (SavedWidths{{}, 144}));
+  for (const char* bad : {"", "96;", "96;Items.Name", "96;=5", "96;Items.Name=0", "96;A=5x",
+                          "20;A=5", "x;A=5", "96;A=5;;B=6"})
+    EXPECT_FALSE(ParseWidths(bad)) << bad;
+  struct Case {
+    std::string name;
+    int dpi, least;
+    std::map<std::string, int> expected;
+  };
+  const Case cases[] = {
+      {"at the same scale", 96, 10, {{"Items.Name", 300}, {"Versions.Size", 61}}},
+      {"at 150%, rounded", 144, 10, {{"Items.Name", 450}, {"Versions.Size", 92}}},
+      {"at a smaller scale, rounded", 64, 10, {{"Items.Name", 200}, {"Versions.Size", 41}}},
+      {"no narrower than the least", 96, 80, {{"Items.Name", 300}, {"Versions.Size", 80}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ScaledWidths(saved, c.dpi, c.least), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace tv

@@ -31,7 +31,7 @@ CopyRecord SampleRecord() {
   record.Spell("c\\docs", "c\\docs", "C\\Docs");
   record.Spell(CopyRecord::SpellingKey("c\\docs", "a.txt"), "a.txt", "A.txt");
   record.listAgain.insert("c\\docs\\empty");
-  record.contents["c\\docs"] = {{"a.txt", {{100, 1}, {1, 2}}},
+  record.contents["c\\docs"] = {{"a.txt", {{100, 1}, {1, 2}, kStart - 5}},
                                 {"gone.txt", {{50, 3}, {0xffffffffffffffffull, 0}}}};
   return record;
 }
@@ -85,6 +85,20 @@ TEST(CopyRecordFormat, ARecordFromBeforeContentsWereKeptLoadsWithNone) {
   for (int i = 0; i < 8; ++i) older.push_back(static_cast<char>(sum >> (8 * i)));
   std::optional<CopyRecord> read = ParseCopyRecord(older);
   ASSERT_TRUE(read);
+  ExpectSame(*read, record);
+}
+
+// The third format: this one without when each copy was made.
+TEST(CopyRecordFormat, ARecordFromBeforeCopiesWereDatedLoadsUndated) {
+  CopyRecord record = SampleRecord();
+  record.contents = {{"c\\docs", {{"a.txt", {{100, 1}, {1, 2}, kStart}}}}};
+  std::string bytes = SerializeCopyRecord(record);
+  std::string older = "TVCOPYR3" + bytes.substr(8, bytes.size() - 8 - 16);  // no time, no sum
+  uint64_t sum = HashBytes(older);
+  for (int i = 0; i < 8; ++i) older.push_back(static_cast<char>(sum >> (8 * i)));
+  std::optional<CopyRecord> read = ParseCopyRecord(older);
+  ASSERT_TRUE(read);
+  record.contents["c\\docs"]["a.txt"].made = 0;
   ExpectSame(*read, record);
 }
 
@@ -455,13 +469,14 @@ TEST_F(CopyRecordWalkTest, ABackupFolderGoneInMidPassStoresNothing) {
 TEST_F(CopyRecordWalkTest, EachCopysContentIsRecordedAndCarriedOn) {
   auto contents = [this] { return ParseCopyRecord(*store.record)->contents; };
   Pass();
-  EXPECT_EQ(contents()["c\\docs"]["a.txt"], (RecordedContent{{100, 1}, HashOf("a")}));
-  EXPECT_EQ(contents()["c\\docs\\sub"]["c.txt"], (RecordedContent{{100, 1}, HashOf("c")}));
+  // With when the pass made each copy.
+  EXPECT_EQ(contents()["c\\docs"]["a.txt"], (RecordedContent{{100, 1}, HashOf("a"), kStart}));
+  EXPECT_EQ(contents()["c\\docs\\sub"]["c.txt"], (RecordedContent{{100, 1}, HashOf("c"), kStart}));
   // A record no longer trusted for its stamps (a day old) still knows what the copies hold.
   store.now += kTicksPerDay;
   Pass();
   EXPECT_EQ(trust, RecordTrust::TooOld);
-  EXPECT_EQ(contents()["c\\docs"]["b.txt"], (RecordedContent{{100, 1}, HashOf("b")}));
+  EXPECT_EQ(contents()["c\\docs"]["b.txt"], (RecordedContent{{100, 1}, HashOf("b"), kStart}));
   // A copy whose source is gone keeps its entry.
   fs.Remove("C:\\Docs\\b.txt");
   Pass();
@@ -472,7 +487,7 @@ TEST_F(CopyRecordWalkTest, EachCopysContentIsRecordedAndCarriedOn) {
   Pass();
   fs.AddFile("C:\\Docs\\a.txt", 200, "AA");
   EXPECT_EQ(Pass().filesCopied, 1);
-  EXPECT_EQ(contents()["c\\docs"]["a.txt"], (RecordedContent{{200, 2}, HashOf("AA")}));
+  EXPECT_EQ(contents()["c\\docs"]["a.txt"], (RecordedContent{{200, 2}, HashOf("AA"), store.now}));
   ASSERT_EQ(fs.versions.size(), 1u);
   std::string versionsRecord =
       fs.Find(JoinPath(ParentOf(fs.versions[0]), kVersionRecordName))->content;

@@ -1,8 +1,10 @@
 // The backup seen under its original paths: mapping, search, versions per file, deleted sources.
 #include "backup/restore/restore_index.h"
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <mutex>
 
 #include "backup/fake_file_system.h"
 #include "backup/fake_record_store.h"
@@ -244,13 +246,17 @@ struct PassedBackup {
               return node->content;
             }};
   }
-  std::optional<RestoreIndexResult> FromRecords() {
+  std::optional<RestoreIndexResult> FromRecords(
+      const std::function<void(const RestoreIndexResult&)>& copiesFirst = {}) {
     testing::LockedFileSystem locked(fs);
-    return RecordedRestoreIndex(locked, store, Source(), 3);
+    return RecordedRestoreIndex(locked, store, Source(), 3, nullptr, copiesFirst);
   }
+  // As the window lists the backup: its copies dated from the copy record.
   RestoreIndexResult Listed() {
     testing::LockedFileSystem locked(fs);
-    return BuildRestoreIndex(locked, Source(), 3);
+    RestoreIndexResult listed = BuildRestoreIndex(locked, Source(), 3);
+    DateCopies(locked, store, listed.index);
+    return listed;
   }
   // The window lists the backup and keeps the versions it found.
   RestoreIndexResult ListAndKeep() {
@@ -437,7 +443,7 @@ TEST(RecordedRestoreIndex, TheVersionsLastListedComeBackWithWhatThePassKeptSince
   for (const auto& v : recorded->index.FileAt(file).versions)
     versions.emplace_back(v.storedName, v.sizeKnown, v.backedUp);
   EXPECT_THAT(versions,
-              ElementsAre(std::make_tuple("", true, 0),
+              ElementsAre(std::make_tuple("", true, testing::kRecordStart),
                           std::make_tuple(VersionFileName("Report.TXT", 200 * S), false,
                                           kKept + kTicksPerHour),
                           std::make_tuple(VersionFileName("Report.TXT", 100 * S), true, kKept)));
@@ -484,6 +490,116 @@ TEST(RecordedRestoreIndex, OnlyAWholeListingIsKept) {
   ASSERT_TRUE(recorded);
   KeepListedVersions(locked, backup.store, *recorded);
   EXPECT_TRUE(backup.store.others.empty());
+}
+
+// Where the versions records of every folder are to be read, the copies come first, alone, so
+// that they show at once; once a listing was kept, everything comes at once.
+TEST(RecordedRestoreIndex, TheCopiesComeFirstWhileEveryVersionsRecordIsRead) {
+  PassedBackup backup;
+  std::vector<std::tuple<bool, size_t, size_t>> first;  // pending, files, kept versions
+  auto copiesFirst = [&first](const RestoreIndexResult& r) {
+    first.emplace_back(r.versionsPending, r.index.FileCount(), r.index.KeptVersionCount());
+  };
+  std::optional<RestoreIndexResult> recorded = backup.FromRecords(copiesFirst);
+  ASSERT_TRUE(recorded);
+  EXPECT_THAT(first, ElementsAre(std::make_tuple(true, 2u, 0u)));
+  EXPECT_FALSE(recorded->versionsPending);
+  EXPECT_EQ(recorded->index.KeptVersionCount(), 1u);
+  EXPECT_EQ(recorded->index.Digest(), backup.FromRecords()->index.Digest());
+
+  backup.ListAndKeep();
+  first.clear();
+  recorded = backup.FromRecords(copiesFirst);
+  ASSERT_TRUE(recorded);
+  EXPECT_TRUE(first.empty());
+  EXPECT_EQ(recorded->index.KeptVersionCount(), 1u);
+}
+
+// Each current copy is dated by when the pass made it, from the copy record, at once and after
+// the listing alike; a copy that is no longer the one the record tells of, or a record from
+// before copies were dated, leaves it unknown.
+TEST(RecordedRestoreIndex, CurrentCopiesAreDatedByWhenThePassMadeThem) {
+  constexpr int64_t kStart = testing::kRecordStart, kLater = kStart + kTicksPerHour;
+  struct Case {
+    const char* what;
+    std::function<void(PassedBackup&)> change;
+    std::vector<int64_t> recorded, listed;  // Report.TXT's and c.txt's
+  };
+  const Case cases[] = {
+      {"as the passes made them", [](PassedBackup&) {}, {kLater, kStart}, {kLater, kStart}},
+      {"a copy changed by hand",
+       [](PassedBackup& b) { b.fs.AddFile("B:\\bk\\C\\Docs\\Sub\\c.txt", 7 * S, "cc"); },
+       {kLater, kStart},
+       {kLater, 0}},
+      {"a record from before copies were dated",
+       [](PassedBackup& b) {
+         b.ChangeRecord([](CopyRecord& r) {
+           for (auto& [folder, files] : r.contents)
+             for (auto& [name, content] : files) content.made = 0;
+         });
+       },
+       {0, 0},
+       {0, 0}},
+  };
+  auto made = [](const RestoreIndex& index) {
+    std::vector<int64_t> times;
+    for (IndexId id : index.FilesBelow(RestoreIndex::kRoot))
+      times.push_back(index.FileAt(id).versions.front().backedUp);
+    return times;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PassedBackup backup;
+    backup.store.now = kLater;
+    backup.fs.AddFile("C:\\Docs\\Report.TXT", 300 * S, "third!");
+    backup.Pass();
+    c.change(backup);
+    std::optional<RestoreIndexResult> recorded = backup.FromRecords();
+    ASSERT_TRUE(recorded);
+    RestoreIndexResult listed = backup.Listed();
+    EXPECT_EQ(made(recorded->index), c.recorded);
+    EXPECT_EQ(made(listed.index), c.listed);
+  }
+}
+
+// At the first opening the versions records are read parents first: below a versions folder
+// that is not there, none is looked for, and what is shown is the same.
+TEST(RecordedRestoreIndex, NoVersionsRecordIsLookedForBelowAMissingVersionsFolder) {
+  PassedBackup backup;
+  backup.fs.AddFolder("C:\\Docs\\Sub\\Deep");
+  backup.fs.AddFile("C:\\Docs\\Sub\\Deep\\d.txt", 100 * S, "d");
+  backup.Pass();
+  backup.Pass();
+  const std::string versions = "B:\\bk\\" + std::string(kVersionsFolder) + "\\C\\Docs";
+  std::vector<std::string> expected;
+  for (bool asked : {false, true}) {
+    SCOPED_TRACE(asked ? "asked whether folders are there" : "not asked");
+    std::vector<std::string> read;
+    std::mutex mutex;
+    RestoreIndexSource source = backup.Source();
+    source.readText = [&, inner = source.readText](const std::string& path) {
+      std::lock_guard lock(mutex);
+      read.push_back(path);
+      return inner(path);
+    };
+    if (asked)
+      source.folderThere = [&backup](const std::string& folder) {
+        return backup.fs.Find(folder) != nullptr;
+      };
+    testing::LockedFileSystem locked(backup.fs);
+    std::optional<RestoreIndexResult> recorded =
+        RecordedRestoreIndex(locked, backup.store, source, 3);
+    ASSERT_TRUE(recorded);
+    std::string deep = versions + "\\Sub\\Deep\\" + std::string(kVersionRecordName);
+    EXPECT_EQ(std::count(read.begin(), read.end(), deep), asked ? 0 : 1);
+    EXPECT_EQ(
+        std::count(read.begin(), read.end(), versions + "\\" + std::string(kVersionRecordName)), 1);
+    if (expected.empty())
+      expected = Holdings(recorded->index, false);
+    else
+      EXPECT_EQ(Holdings(recorded->index, false), expected);
+  }
+  EXPECT_EQ(expected.size(), 3u);
 }
 
 }  // namespace

@@ -404,6 +404,47 @@ TEST(RestorePlan, AVersionTheListKnewByItsNameAloneIsPlannedToBeCheckedToTheSeco
   }
 }
 
+// A file there that is one of the versions the list knew by name alone (read from the records,
+// before the listing is in) is held by the backup: nothing is asked, as once the listing is in,
+// and it is replaced without being kept again. A file the backup does not hold is still asked
+// about.
+TEST(RestoreRun, AFileThereThatIsAVersionKnownByNameAloneIsNotAskedAbout) {
+  struct Case {
+    std::string name;
+    FileStamp there;
+    std::string content;
+    bool asked;
+  };
+  const Case cases[] = {
+      {"that version, finer than its name", {200 * S + 1234, 4}, "a200", false},
+      {"in the second its name holds, another moment", {200 * S + 999, 9}, "edited!!!", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sample s;
+    s.fs.AddFile(Kept("a.txt", 200), 200 * S + 1234, "a200");
+    s.fs.AddFile("C:\\Docs\\a.txt", c.there.modified, c.content);
+    IndexId a = *s.index.Locate("C:\\Docs\\a.txt")->file;
+    // The list as the records tell it: each kept version by its second, without a size.
+    RestoreIndex byName("B:\\bk");
+    IndexId file =
+        byName.AddFile(byName.AddFolder(byName.AddFolder(0, "C:", "C"), "Docs", "Docs"), "a.txt");
+    for (StoredVersion v : s.index.FileAt(a).versions) {
+      if (!v.IsCurrent()) v = {{v.stamp.modified / S * S, 0}, v.storedName, 0, false};
+      byName.AddVersion(file, v);
+    }
+    byName.Finish();
+    std::vector<RestoreStep> steps{PlanFileRestore(byName, file, byName.FileAt(file).versions[0])};
+    RestoreCheck check = CheckRestore(s.fs, steps);
+    EXPECT_TRUE(check.changed.empty());
+    EXPECT_EQ(check.conflicts.size(), c.asked ? 1u : 0u);
+    if (c.asked) continue;
+    RestoreReport report = s.Run(steps);
+    EXPECT_EQ(std::tuple(report.restored, report.kept), std::tuple(1u, 0u));
+    EXPECT_EQ(s.Content("C:\\Docs\\a.txt"), "a300@300");
+  }
+}
+
 // A file there that the backup does not hold (an edit made after the last pass): replaced only
 // once kept, kept beside under the next free number, or left alone, as the user chose.
 TEST(RestoreRun, AFileTheBackupDoesNotHoldIsReplacedKeptBesideOrSkippedAsChosen) {

@@ -172,7 +172,8 @@ TEST_F(RecordedPassTest, APassWithNothingToCopyListsNoFolderOfTheBackup) {
 }
 
 // The Restore window finds the record a pass left, by the backup folder as the settings name it,
-// and shows from it what a listing shows: names as written, the copies' stamps.
+// and shows from it what a listing shows (its copies dated from the record, as the window dates
+// them): names as written, the copies' stamps, when the pass made each.
 TEST_F(RecordedPassTest, TheRestoreWindowShowsTheBackupFromTheRecord) {
   Pass();
   RestoreIndexSource where{
@@ -182,12 +183,14 @@ TEST_F(RecordedPassTest, TheRestoreWindowShowsTheBackupFromTheRecord) {
   ASSERT_TRUE(recorded);
   RestoreIndexResult listed = BuildRestoreIndex(files, where, 2);
   ASSERT_EQ(listed.error, 0u);
+  DateCopies(files, store, listed.index);
   EXPECT_EQ(recorded->index.FileCount(), 2u);
   EXPECT_EQ(recorded->index.Digest(), listed.index.Digest());
   std::string b = source + "\\Sub\\b.txt";
   auto place = recorded->index.Locate(b);
   ASSERT_TRUE(place && place->file);
   EXPECT_EQ(recorded->index.OriginalFilePath(*place->file), b);
+  EXPECT_GT(recorded->index.FileAt(*place->file).versions.front().backedUp, 0);
 
   // A version no record tells of comes with the listing; once the window has kept what that
   // found, the next opening shows it at once.
@@ -197,6 +200,7 @@ TEST_F(RecordedPassTest, TheRestoreWindowShowsTheBackupFromTheRecord) {
   WriteText(kept, "older alpha");
   SetModifiedTicks(kept, kTime - kTicksPerSecond);
   listed = BuildRestoreIndex(files, where, 2);
+  DateCopies(files, store, listed.index);
   EXPECT_EQ(listed.index.KeptVersionCount(), 1u);
   EXPECT_EQ(RecordedRestoreIndex(files, store, where, 2)->index.KeptVersionCount(), 0u);
   KeepListedVersions(files, store, listed);
