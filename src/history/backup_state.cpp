@@ -106,7 +106,6 @@ std::string OverdueText(const BackupStanding& standing, int64_t now) {
 }
 
 namespace {
-constexpr std::string_view kStateSection = "Tessvale\\State";
 constexpr std::string_view kOverdueWarnedKey = "OverdueWarned";
 }  // namespace
 

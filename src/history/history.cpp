@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kFormat = "v1";
 
-constexpr std::array<std::pair<PassCause, std::string_view>, 9> kCauses{{
+constexpr std::array<std::pair<PassCause, std::string_view>, 10> kCauses{{
     {PassCause::Other, "other"},
     {PassCause::Logon, "logon"},
     {PassCause::Schedule, "schedule"},
@@ -22,6 +22,7 @@ constexpr std::array<std::pair<PassCause, std::string_view>, 9> kCauses{{
     {PassCause::SettingsChanged, "settings"},
     {PassCause::Resume, "resume"},
     {PassCause::BackupFolderBack, "backup folder back"},
+    {PassCause::AfterPass, "after a pass"},
 }};
 
 constexpr std::array<std::pair<HistoryOutcome, std::string_view>, 4> kOutcomes{{

@@ -81,7 +81,7 @@ HistoryRecord RestoreHistoryRecord(const RestoreReport& report, const std::strin
 HistoryRecord VerifyHistoryRecord(const VerifyReport& report, BackupMode mode,
                                   const ErrorTextFunction& errorText) {
   HistoryRecord r = NewRecord(HistoryKind::Verify, report.started, report.finished, mode);
-  r.cause = PassCause::Other;
+  r.cause = report.slice ? PassCause::AfterPass : PassCause::Other;
   r.full = report.compareContents;  // the sources compared too
   r.backupFolder = report.backupFolder;
   r.filesSeen = report.copiesChecked + report.versionsChecked;
@@ -90,7 +90,9 @@ HistoryRecord VerifyHistoryRecord(const VerifyReport& report, BackupMode mode,
               : report.stopped           ? HistoryOutcome::Stopped
               : report.DamageFound()     ? HistoryOutcome::WithFailures
                                          : HistoryOutcome::Complete;
-  if (report.stopped) r.stopReason = "the verification was stopped";
+  if (report.stopped)
+    r.stopReason =
+        report.cancelled ? "the verification was cancelled" : "the verification was stopped";
   KeepFirstFailures(VerifyLogLines(report, "", errorText), r);
   return r;
 }

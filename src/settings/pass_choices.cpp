@@ -1,6 +1,6 @@
 // The settings added beside the specified ones: what passes leave out (the Exclude key with
 // Pattern1..PatternN and its Count, the two switches in StartUp) and how long older versions are
-// kept (KeepVersions in StartUp).
+// kept (KeepVersions in StartUp), when to warn (OverdueDays) and the rolling check (RollingCheck).
 #include <algorithm>
 #include <set>
 
@@ -15,6 +15,7 @@ constexpr std::string_view kLeaveOutSystemKey = "LeaveOutSystem";
 constexpr std::string_view kLeaveOutHiddenKey = "LeaveOutHidden";
 constexpr std::string_view kKeepVersionsKey = "KeepVersions";
 constexpr std::string_view kOverdueDaysKey = "OverdueDays";
+constexpr std::string_view kRollingCheckKey = "RollingCheck";
 constexpr size_t kMaxPatterns = kPatternListKeys.maxItems;
 
 std::string PatternKey(size_t n) {
@@ -64,6 +65,7 @@ void LoadPassChoices(SettingsStore& store, SettingsRecord& record) {
   std::optional<int64_t> days =
       overdue ? ReadNumberIfAny(*overdue, 0, kMaxOverdueDays) : std::nullopt;
   record.overdueDays = days ? static_cast<int32_t>(*days) : kDefaultOverdueDays;
+  record.rollingCheck = ReadSwitch(store, kRollingCheckKey).value_or(kDefaultRollingCheck);
 }
 
 bool SavePassChoices(SettingsStore& store, const SettingsRecord& record) {
@@ -76,6 +78,8 @@ bool SavePassChoices(SettingsStore& store, const SettingsRecord& record) {
              switches;
   switches =
       store.Write(kStartUpSection, kOverdueDaysKey, std::to_string(record.overdueDays)) && switches;
+  switches =
+      store.Write(kStartUpSection, kRollingCheckKey, record.rollingCheck ? "1" : "0") && switches;
   // As with the folder list: the new list first, then its count, and only then the old keys go,
   // so a save cut short never leaves the user with no list.
   size_t count = std::min(record.leaveOutPatterns.size(), kMaxPatterns);

@@ -24,6 +24,8 @@ inline constexpr bool kDefaultLeaveOutHidden = false;
 // Warn when no complete backup was made for this many days; 0 never warns.
 inline constexpr int32_t kDefaultOverdueDays = 3;
 inline constexpr int32_t kMaxOverdueDays = 365;
+// "Check the backup's copies regularly": a slice of the copies read back after each pass.
+inline constexpr bool kDefaultRollingCheck = true;
 
 // What the backup folder is, kept beside its path: the id in its identity file (empty for
 // settings made before ids were kept) and, as hints, its volume's serial number and label.
@@ -51,6 +53,7 @@ struct SettingsRecord {
   bool leaveOutHidden = kDefaultLeaveOutHidden;
   KeepVersions keepVersions = kDefaultKeepVersions;
   int32_t overdueDays = kDefaultOverdueDays;  // "Warn when nothing was backed up for N days"
+  bool rollingCheck = kDefaultRollingCheck;   // RollingCheck beside them
 };
 
 // The most folders the list can hold: the stored count is a 16-bit signed value.
@@ -73,6 +76,8 @@ inline constexpr std::string_view kApplicationName = "Marrowick";
 inline constexpr std::string_view kStartUpSection = "Tessvale\\StartUp";
 inline constexpr std::string_view kFoldersSection = "Tessvale\\Folders";
 inline constexpr std::string_view kExcludeSection = "Tessvale\\Exclude";
+// What the program keeps for itself between runs (not settings the user makes).
+inline constexpr std::string_view kStateSection = "Tessvale\\State";
 
 // A decimal number at the start of a text: an optional sign, digits, and an optional fraction
 // after decimalSeparator, rounded to the nearest integer with halves going to the even one. A

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "backup/pass/pass_log_win.h"
+#include "backup/verify/rolling_check.h"
 #include "backup/verify/verify_job_win.h"
 #include "common/instance_names.h"
 #include "history/backup_state.h"
@@ -157,18 +158,46 @@ void Application::RunVerify(bool compareContents, std::function<void(const Verif
       }));
 }
 
-// From the folder list's File menu: what it found is told in a message when it ends.
+// From the tray menu or the folder list's File menu: told when it ends.
 void Application::VerifyFromWindow(bool compareContents) {
-  RunVerify(compareContents, [this](const VerifyReport& report) {
-    std::string text = VerifyNoticeText(report);
-    if (report.stopped) return;  // the program is ending, or was told to stop
-    win::ShowMessage(nullptr, text.empty() ? VerifyAllGoodText(report) : text, identity_.title,
-                     MB_OK | (text.empty() ? MB_ICONINFORMATION : MB_ICONWARNING));
-  });
+  RunVerify(compareContents, [this](const VerifyReport& report) { TellVerify(report); });
+}
+
+// One balloon on the monitor's icon when there is one; a folder list opened alone has no icon,
+// and its user waits at the window: a message then.
+void Application::TellVerify(const VerifyReport& report) {
+  if (report.stopped && !report.cancelled) return;  // the program is ending: the log tells it
+  bool good = !report.stopped && VerifyNoticeText(report).empty();
+  std::string text = VerifyOutcomeText(report);
+  if (monitor_.Tell(text, !good)) return;
+  win::ShowMessage(nullptr, text, identity_.title,
+                   MB_OK | (good ? MB_ICONINFORMATION : MB_ICONWARNING));
 }
 
 void Application::RecordPass(const PassReport& report) {
-  history_.Add(PassHistoryRecord(report, settings_.Snapshot().backUpType, win::SystemErrorText));
+  SettingsRecord settings = settings_.Snapshot();
+  history_.Add(PassHistoryRecord(report, settings.backUpType, win::SystemErrorText));
+  CheckSliceAfter(report, settings);
+}
+
+// The monitor's passes (Schedule and Immediately modes) are each followed by the rolling check's
+// slice when one is due, queued behind the pass; a Pause holds it back as it holds the passes.
+// What it finds goes where the pass's findings go: the log (by the job), the history, a balloon.
+void Application::CheckSliceAfter(const PassReport& report, const SettingsRecord& settings) {
+  if (!settings.rollingCheck || settings.backUpType == BackupMode::Quick || sliceQueued_) return;
+  if (report.stopped || BackupFolderFailure(report) || !monitor_.IsOpen() || monitor_.Paused())
+    return;
+  if (!SliceMayBeDue(LoadRollingState(store_), win::UnixNow())) return;
+  sliceQueued_ = true;
+  runner_.RunJob(std::make_unique<RollingCheckJob>(
+      settings.backUpPath, settings.backUpMark,
+      [this, mode = settings.backUpType](const VerifyReport* slice) {
+        sliceQueued_ = false;
+        if (!slice) return;
+        history_.Add(VerifyHistoryRecord(*slice, mode, win::SystemErrorText));
+        if (slice->stopped && !slice->cancelled) return;  // the program is ending
+        monitor_.Tell(VerifyNoticeText(*slice), true);
+      }));
 }
 
 std::string Application::QuickOverdueText() {

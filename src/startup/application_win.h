@@ -51,8 +51,11 @@ class Application {
   // A running monitor of another process of the session takes saved settings (one of this
   // process follows them by itself).
   void NotifySettingsSaved();
-  // Every pass goes into the history.
+  // Every pass goes into the history; after it, a slice of the rolling check may be due.
   void RecordPass(const PassReport& report);
+  void CheckSliceAfter(const PassReport& report, const SettingsRecord& settings);
+  // A menu's verification told: a balloon on the icon, or a message where there is none.
+  void TellVerify(const VerifyReport& report);
   // A Quick start's overdue warning: its text when due (and marked as given), else empty.
   std::string QuickOverdueText();
 
@@ -68,6 +71,7 @@ class Application {
   FolderListWindow folderList_;
   RestoreWindow restore_;
   HistoryWindow historyWindow_;
+  bool sliceQueued_ = false;  // one rolling check's slice waits or runs at a time
 };
 
 }  // namespace tv

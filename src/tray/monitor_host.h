@@ -46,6 +46,11 @@ class MonitorHost {
   void SetVerifyHandler(std::function<void()> onVerify) { onVerify_ = std::move(onVerify); }
   // The process is about to end: the icon must not stay behind in the notification area.
   void RemoveIcon();
+  // Whether the open window is paused (passes held back).
+  bool Paused() const;
+  // A balloon on the icon, when the window is open: a warning, or good news. False when there is
+  // no icon to tell it.
+  bool Tell(const std::string& text, bool warning);
 
  private:
   std::string title_;

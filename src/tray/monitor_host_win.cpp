@@ -38,4 +38,12 @@ void MonitorHost::RemoveIcon() {
   if (IsOpen()) window_->RemoveIcon();
 }
 
+bool MonitorHost::Paused() const { return IsOpen() && window_->Paused(); }
+
+bool MonitorHost::Tell(const std::string& text, bool warning) {
+  if (!IsOpen()) return false;
+  window_->Tell(text, warning);
+  return true;
+}
+
 }  // namespace tv

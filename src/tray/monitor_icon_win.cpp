@@ -20,6 +20,7 @@ void MonitorIcon::Attach(HWND window, HWND picture, std::function<void(int)> cho
   icon_.SetAddedExtras([this](NOTIFYICONDATAW& data) {
     if (pendingBalloon_.empty()) return;
     AddWarningBalloon(data, title_, std::exchange(pendingBalloon_, {}));
+    if (!pendingWarning_) data.dwInfoFlags = NIIF_INFO | NIIF_RESPECT_QUIET_TIME;
   });
 }
 
@@ -66,12 +67,13 @@ void MonitorIcon::SetPauseCaption(const std::string& caption) {
               text.c_str());
 }
 
-bool MonitorIcon::Modify(const std::string& balloon) {
+bool MonitorIcon::Modify(const std::string& balloon, bool warning) {
   NOTIFYICONDATAW data = icon_.Data();
   data.uFlags = NIF_TIP | NIF_ICON;
   data.hIcon = icon_.Image();
   lstrcpynW(data.szTip, tip_.c_str(), static_cast<int>(std::size(data.szTip)));
   if (!balloon.empty()) AddWarningBalloon(data, title_, balloon);
+  if (!balloon.empty() && !warning) data.dwInfoFlags = NIIF_INFO | NIIF_RESPECT_QUIET_TIME;
   return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
@@ -89,9 +91,11 @@ void MonitorIcon::PassFinished(const PassReport& report, const std::string& text
   if (gate_.ShouldShow(report)) Warn(text);
 }
 
-void MonitorIcon::Warn(const std::string& text) {
+void MonitorIcon::Tell(const std::string& text, bool warning) {
   if (text.empty()) return;
-  if (!Modify(text)) pendingBalloon_ = text;
+  if (Modify(text, warning)) return;
+  pendingBalloon_ = text;
+  pendingWarning_ = warning;
 }
 
 }  // namespace tv

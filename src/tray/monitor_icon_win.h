@@ -43,14 +43,17 @@ class MonitorIcon {
   void PassFinished(const PassReport& report, const std::string& text);
   // A warning balloon. One the shell cannot take now (the icon not there yet) is shown when the
   // icon is added: no warning is dropped.
-  void Warn(const std::string& text);
+  void Warn(const std::string& text) { Tell(text, true); }
+  // A balloon of good news (a check that found nothing wrong), held back as a warning is.
+  void Inform(const std::string& text) { Tell(text, false); }
 
  private:
   void ShowPopUpMnu();
   void BringWindowIntoSight();
   // NIM_MODIFY with the tip, the image and the balloon when there is one; false when the shell
   // does not hold the icon.
-  bool Modify(const std::string& balloon);
+  bool Modify(const std::string& balloon, bool warning = true);
+  void Tell(const std::string& text, bool warning);
 
   std::string title_;
   HWND window_ = nullptr;
@@ -61,6 +64,7 @@ class MonitorIcon {
   HICON shownImage_ = nullptr;
   BalloonGate gate_;
   std::string pendingBalloon_;  // for the icon's next add
+  bool pendingWarning_ = true;
   // The menu's own message loop hands on the icon's messages: a right click meanwhile would open
   // a second menu inside the first.
   bool menuOpen_ = false;

@@ -63,6 +63,14 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   void Open();
   void RemoveIcon() { RemoveFromTray(); }
   bool ShellNotifyRegistered() const { return watch_.ShellNotifyRegistered(); }
+  bool Paused() const { return monitor_.Paused(); }
+  // A balloon on the icon: a warning, or good news.
+  void Tell(const std::string& text, bool warning) {
+    if (warning)
+      icon_.Warn(text);
+    else
+      icon_.Inform(text);
+  }
 
   // MonitorView
   void SetTimer(int index, bool enabled) override { timers_.Set(index, enabled); }

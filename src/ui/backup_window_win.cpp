@@ -6,6 +6,7 @@
 #include "platform/win/text_win.h"
 #include "platform/win/window_win.h"
 #include "ui/backup_ids.h"
+#include "ui/dialog_win.h"
 
 namespace tv {
 
@@ -15,7 +16,9 @@ constexpr int kClientWidth = 5070, kClientHeight = 975;  // twips
 constexpr win::TwipsRect kLayout[] = {
     {IDC_IMAGE1, 240, 240, 480, 480},
     {IDC_LABEL1, 1200, 240, 3735, 615},
+    {IDC_BACKUP_CANCEL, 3720, kClientHeight, 1215, 375},  // below the client until offered
 };
+constexpr int kGapTwips = 120;
 
 HCURSOR Hourglass() { return LoadCursorW(nullptr, IDC_WAIT); }
 
@@ -39,6 +42,20 @@ BackUp::~BackUp() {
 
 void BackUp::SetLabel(std::string_view text) {
   if (hwnd_) win::SetText(GetDlgItem(hwnd_, IDC_LABEL1), text);
+}
+
+// The button gets a row of its own below the label, as wide as its caption needs, and the window
+// grows to hold it.
+void BackUp::OfferCancel(std::function<void()> cancel) {
+  if (!hwnd_ || !cancel) return;
+  cancel_ = std::move(cancel);
+  ui::FitHeightToText(hwnd_, IDC_BACKUP_CANCEL);
+  int wider = ui::Shortfall(hwnd_, IDC_BACKUP_CANCEL);
+  ui::Adjust(hwnd_, IDC_BACKUP_CANCEL, -wider, 0, wider, 0);
+  RECT button = ui::PlaceOf(hwnd_, IDC_BACKUP_CANCEL);
+  ui::GrowClient(hwnd_, 0, button.bottom - button.top + win::TwipsToPixelsY(kGapTwips));
+  ShowWindow(GetDlgItem(hwnd_, IDC_BACKUP_CANCEL), SW_SHOWNA);
+  CenterForm(hwnd_);
 }
 
 INT_PTR BackUp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -67,11 +84,20 @@ INT_PTR BackUp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return Label1CtlColor(reinterpret_cast<HDC>(wParam));
       return FALSE;
     case WM_SETCURSOR:
-      SetCursor(Hourglass());
+      // The work goes on behind the window; its Cancel is there to be clicked.
+      SetCursor(reinterpret_cast<HWND>(wParam) == GetDlgItem(hwnd_, IDC_BACKUP_CANCEL)
+                    ? LoadCursorW(nullptr, IDC_ARROW)
+                    : Hourglass());
       SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, TRUE);
       return TRUE;
     case WM_COMMAND:
-      return TRUE;  // Esc and Enter do not close it: the pass does
+      // Esc and Enter do not close it: the work's end does. Cancel asks the work to end.
+      if (cancel_ && (LOWORD(wParam) == IDC_BACKUP_CANCEL || LOWORD(wParam) == IDCANCEL)) {
+        EnableWindow(GetDlgItem(hwnd_, IDC_BACKUP_CANCEL), FALSE);
+        SetLabel("Cancelling after the file being read...");
+        std::exchange(cancel_, nullptr)();
+      }
+      return TRUE;
     case WM_NCDESTROY:
       Unbind();
       windows_.Closed();

@@ -26,6 +26,7 @@ class BackUp : public win::DialogWindow<BackUp>, public ProgressView {
   BackUp& operator=(const BackUp&) = delete;
 
   void SetLabel(std::string_view text) override;
+  void OfferCancel(std::function<void()> cancel) override;
 
  private:
   friend class win::DialogWindow<BackUp>;
@@ -36,7 +37,8 @@ class BackUp : public win::DialogWindow<BackUp>, public ProgressView {
   win::AppWindows& windows_;  // counted in while it is open
   PassStop& stop_;
   std::function<void()> sessionEnding_;
-  const UINT exitMessage_;  // the uninstaller's request to end
+  std::function<void()> cancel_;  // empty: no Cancel
+  const UINT exitMessage_;        // the uninstaller's request to end
 };
 
 }  // namespace tv

@@ -37,6 +37,8 @@ std::string CauseText(PassCause cause) {
       return "at Resume";
     case PassCause::BackupFolderBack:
       return "when the backup folder was there again";
+    case PassCause::AfterPass:
+      return "after a pass";
     case PassCause::Other:
       break;
   }
@@ -108,12 +110,16 @@ std::vector<std::string> RestoreDetails(const HistoryRecord& r, const LocalTimeF
 }
 
 std::vector<std::string> VerifyDetails(const HistoryRecord& r, const LocalTimeFunction& local) {
-  std::vector<std::string> lines{
-      std::string(r.full ? "Verification comparing contents" : "Verification") + ", started " +
-          FormatClockTime(local(r.started)) + "; took " + DurationText(Took(r)) + ".",
-      "The backup folder: " + r.backupFolder,
-      Counted(r.filesSeen, "file", "files") + " checked, " +
-          Counted(r.failures, "finding", "findings") + "."};
+  bool slice = r.cause == PassCause::AfterPass;
+  std::string what = slice    ? "Rolling check of a slice of the copies"
+                     : r.full ? "Verification comparing contents"
+                              : "Verification";
+  std::vector<std::string> lines{what + ", started " + FormatClockTime(local(r.started)) +
+                                     (slice ? " after a pass" : "") + "; took " +
+                                     DurationText(Took(r)) + ".",
+                                 "The backup folder: " + r.backupFolder,
+                                 Counted(r.filesSeen, "file", "files") + " checked, " +
+                                     Counted(r.failures, "finding", "findings") + "."};
   if (r.outcome == HistoryOutcome::Stopped) lines.push_back("Stopped before its end.");
   return lines;
 }
@@ -130,15 +136,16 @@ std::string DurationText(int64_t seconds) {
 
 std::string OutcomeText(const HistoryRecord& record) {
   if (record.kind == HistoryKind::Verify) {
+    std::string what = record.cause == PassCause::AfterPass ? "Rolling check" : "Verify";
     switch (record.outcome) {
       case HistoryOutcome::Complete:
-        return "Verify: all good";
+        return what + ": all good";
       case HistoryOutcome::WithFailures:
-        return "Verify: damage found";
+        return what + ": damage found";
       case HistoryOutcome::Stopped:
-        return "Verify: stopped";
+        return what + ": stopped";
       case HistoryOutcome::BackupFolderMissing:
-        return "Verify: backup folder missing";
+        return what + ": backup folder missing";
     }
   }
   if (record.kind == HistoryKind::Restore) {

@@ -32,7 +32,7 @@ namespace tv {
 
 namespace {
 
-constexpr int kWidthTwips = 5760, kHeightTwips = 3720;
+constexpr int kWidthTwips = 5760, kHeightTwips = 4050;
 constexpr int kFrameLeft = 120, kFrameTop = 840;  // controls in Frame1 add its place
 
 constexpr win::TwipsRect kLayout[] = {
@@ -54,6 +54,7 @@ constexpr win::TwipsRect kLayout[] = {
     {IDC_SETTINGS_LABEL5, 120, 3300, 2640, 195},
     {IDC_SETTINGS_TEXT3, 2880, 3240, 375, 285},
     {IDC_SETTINGS_LABEL6, 3360, 3300, 1200, 195},
+    {IDC_SETTINGS_CHECK1, 120, 3645, 5415, 255},
 };
 
 class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
@@ -117,6 +118,8 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
     SendDlgItemMessageW(hwnd_, IDC_SETTINGS_TEXT2, EM_LIMITTEXT, 3, 0);  // typing only
     SendDlgItemMessageW(hwnd_, IDC_SETTINGS_TEXT3, EM_LIMITTEXT, 3, 0);
     win::SetText(Item(IDC_SETTINGS_TEXT3), std::to_string(settings_.overdueDays));
+    CheckDlgButton(hwnd_, IDC_SETTINGS_CHECK1,
+                   settings_.rollingCheck ? BST_CHECKED : BST_UNCHECKED);
     CenterForm(hwnd_);
     win::SetText(hwnd_, title_ + " settings");
     win::SetText(Item(IDC_SETTINGS_TEXT1), settings_.backUpPath);
@@ -138,9 +141,9 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
   // the path box and the dialog grow so that nothing is cut; the buttons move with the frame.
   void FitToTexts() {
     using ui::Adjust;
-    for (int id :
-         {IDC_SETTINGS_TEXT1, IDC_SETTINGS_COMMAND3, IDC_SETTINGS_OPTION1_1, IDC_SETTINGS_OPTION1_2,
-          IDC_SETTINGS_OPTION1_3, IDC_SETTINGS_TEXT2, IDC_SETTINGS_LABEL3, IDC_SETTINGS_LABEL4})
+    for (int id : {IDC_SETTINGS_TEXT1, IDC_SETTINGS_COMMAND3, IDC_SETTINGS_OPTION1_1,
+                   IDC_SETTINGS_OPTION1_2, IDC_SETTINGS_OPTION1_3, IDC_SETTINGS_TEXT2,
+                   IDC_SETTINGS_LABEL3, IDC_SETTINGS_LABEL4, IDC_SETTINGS_CHECK1})
       ui::FitHeightToText(hwnd_, id);
     FitVersionsChoice();
     FitOverdueRow();
@@ -153,8 +156,11 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
 
     int margin = win::TwipsToPixelsX(120);
     int needed = 0;
+    // The check box's caption, at its full width, may ask for a wider dialog too.
+    int check = ui::Shortfall(hwnd_, IDC_SETTINGS_CHECK1);
+    Adjust(hwnd_, IDC_SETTINGS_CHECK1, 0, 0, check, 0);
     for (int id : {IDC_SETTINGS_OPTION1_1, IDC_SETTINGS_OPTION1_3, IDC_SETTINGS_LABEL3,
-                   IDC_SETTINGS_COMBO1, IDC_SETTINGS_LABEL6})
+                   IDC_SETTINGS_COMBO1, IDC_SETTINGS_LABEL6, IDC_SETTINGS_CHECK1})
       needed = std::max<int>(needed, ui::PlaceOf(hwnd_, id).right + margin);
     RECT frame = ui::PlaceOf(hwnd_, IDC_SETTINGS_FRAME1);
     needed = std::max<int>(needed, frame.left + ui::NeededWidth(Item(IDC_SETTINGS_FRAME1)));
@@ -171,6 +177,14 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
     Adjust(hwnd_, IDC_SETTINGS_MODEWORDS, 0, 0, wider + buttons, 0);
     int taller = TwoLinesShortfall(IDC_SETTINGS_MODEWORDS);
     Adjust(hwnd_, IDC_SETTINGS_MODEWORDS, 0, 0, 0, taller);
+    // The rows below the mode's words move down with them.
+    for (int id : {IDC_SETTINGS_LABEL5, IDC_SETTINGS_TEXT3, IDC_SETTINGS_LABEL6})
+      Adjust(hwnd_, id, 0, taller, 0, 0);
+    // The check box keeps its gap below the overdue row, however tall that row grew.
+    int below = ui::PlaceOf(hwnd_, IDC_SETTINGS_TEXT3).bottom + win::TwipsToPixelsY(120) -
+                ui::PlaceOf(hwnd_, IDC_SETTINGS_CHECK1).top;
+    Adjust(hwnd_, IDC_SETTINGS_CHECK1, 0, below, wider + buttons - check, 0);
+    taller += below;
     ui::GrowClient(hwnd_, wider + buttons, taller);
   }
 
@@ -330,6 +344,7 @@ class Settings : public SettingsDialogPort, public win::DialogWindow<Settings> {
     int keep =
         static_cast<int>(SendDlgItemMessageW(hwnd_, IDC_SETTINGS_COMBO1, CB_GETCURSEL, 0, 0));
     settings_.keepVersions = KeepVersionsAt(keep);
+    settings_.rollingCheck = IsDlgButtonChecked(hwnd_, IDC_SETTINGS_CHECK1) == BST_CHECKED;
     // Digits only (ES_NUMBER); an empty box keeps the days as they were.
     if (std::optional<int64_t> days =
             ReadNumberIfAny(win::GetText(Item(IDC_SETTINGS_TEXT3)), 0, kMaxOverdueDays))

@@ -49,6 +49,8 @@
 #define IDC_SETTINGS_LABEL5 674
 #define IDC_SETTINGS_TEXT3 675
 #define IDC_SETTINGS_LABEL6 676
+// And the rolling check of the backup's copies after each pass.
+#define IDC_SETTINGS_CHECK1 677
 
 // Leave out, the modal dialog of what passes leave out.
 #define IDD_LEAVEOUT 680

@@ -103,6 +103,8 @@ def test_an_incomplete_quick_pass_shows_a_balloon_and_its_icon_opens_the_log():
 
 def test_the_tray_monitor_tells_a_pass_with_failures_by_a_balloon():
     with Session() as s:
+        # The pass's own lines last in the log: no rolling check's slice after it.
+        s.reg_set(r"HKCU\Software\Marrowick\Tessvale\StartUp", "RollingCheck", "0")
         proc, window, docs, copies = start_monitor(s, mode=2, freq=60)
         write(docs / "kept.txt", "new", 1_600_000_100)
         write(copies / "kept.txt", "old", 1_600_000_000)

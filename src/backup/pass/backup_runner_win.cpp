@@ -246,6 +246,7 @@ void BackupRunner::Start(std::unique_ptr<RunnerJob> job) {
   windows_.Opened();  // until Finished: the loop runs while the work does
   job_ = std::move(job);
   window_ = progressViews_ ? progressViews_(*stop_, [this] { StopAndWait(); }) : nullptr;
+  if (window_ && job_->Cancellable()) window_->OfferCancel([job = job_.get()] { job->Cancel(); });
   worker_ = std::make_shared<Worker>();
   win::UiTasks::Poster poster = tasks_.poster();
   // The worker reaches the runner only through posted tasks, which run on the window thread while

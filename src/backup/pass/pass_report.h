@@ -76,6 +76,7 @@ enum class PassCause {
   SettingsChanged,   // saved settings changed what is backed up, or where to
   Resume,            // Resume after Pause
   BackupFolderBack,  // the backup folder a pass missed is there again
+  AfterPass,         // a verification: the rolling check's slice after a pass
 };
 
 // Why a pass ended before its end.

@@ -15,6 +15,8 @@ class ProgressView {
   // Closes the window.
   virtual ~ProgressView() = default;
   virtual void SetLabel(std::string_view text) = 0;
+  // A Cancel button for work that can be cancelled; cancel runs on the window thread.
+  virtual void OfferCancel(std::function<void()> /*cancel*/) {}
 };
 
 // Opens the progress window of one piece of work. stop: requested by the uninstaller's exit

@@ -26,6 +26,10 @@ class RunnerJob {
   virtual void Finished() = 0;
   // On the window thread once it has run, before the next work starts.
   virtual void Settle() {}
+  // Whether the progress window offers Cancel for it; Cancel comes on the window thread, and the
+  // job ends at its next file as it does when stopped, told as cancelled.
+  virtual bool Cancellable() const { return false; }
+  virtual void Cancel() {}
 };
 
 }  // namespace tv

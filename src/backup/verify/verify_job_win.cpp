@@ -10,6 +10,7 @@
 #include "backup/medium/file_system_win.h"
 #include "backup/pass/backup_folder_win.h"
 #include "backup/pass/pass_log_win.h"
+#include "backup/verify/rolling_check.h"
 #include "backup/versions/version_shelf_win.h"
 #include "common/text.h"
 #include "paths/paths.h"
@@ -17,6 +18,7 @@
 #include "platform/win/handles_win.h"
 #include "platform/win/log_win.h"
 #include "platform/win/text_win.h"
+#include "settings/registry_store_win.h"
 
 namespace tv {
 
@@ -83,8 +85,12 @@ class WinVerifyFiles : public VerifyFiles {
   std::vector<char> block_;
 };
 
+// Sets up the verification of the loaded record; false when there is nothing to do.
+using PrepareVerify = std::function<bool(const CopyRecord& record, VerifyRequest& request)>;
+
 VerifyReport Verify(const std::string& storedPath, const BackupFolderMark& mark,
-                    bool compareContents, ProgressSink& progress) {
+                    bool compareContents, ProgressSink& progress,
+                    const PrepareVerify& prepare = nullptr, bool* ran = nullptr) {
   VerifyReport report;
   BackupFolderReady ready = PrepareBackupFolder(storedPath, mark);
   report.backupFolder = NormalPath(ready.path.empty() ? storedPath : ready.path);
@@ -110,6 +116,8 @@ VerifyReport Verify(const std::string& storedPath, const BackupFolderMark& mark,
     record.scope = scope;
   std::string before = SerializeCopyRecord(record);
   VerifyRequest request{report.backupFolder, compareContents, medium, {}};
+  if (prepare && !prepare(record, request)) return report;
+  if (ran) *ran = true;
   report = RunVerify(files, request, record, progress);
   // What it learned (contents recorded, copies made again, copies gone) is kept; a record that
   // was none stays untrusted for the stamps, as its pass id is empty.
@@ -118,22 +126,74 @@ VerifyReport Verify(const std::string& storedPath, const BackupFolderMark& mark,
   return report;
 }
 
+// The runner's stop, or the job's own Cancel.
+class CancellableProgress : public ProgressSink {
+ public:
+  CancellableProgress(ProgressSink& progress, const std::atomic<bool>& cancel)
+      : progress_(progress), cancel_(cancel) {}
+  void SetLabel(std::string_view text) override { progress_.SetLabel(text); }
+  void HandlePendingEvents() override { progress_.HandlePendingEvents(); }
+  bool StopRequested() override { return cancel_ || progress_.StopRequested(); }
+
+ private:
+  ProgressSink& progress_;
+  const std::atomic<bool>& cancel_;
+};
+
+void WriteLog(const VerifyReport& report) {
+  win::AppendLogLines(VerifyLogLines(report, FormatClockTime(LocalClockTime(report.started)),
+                                     win::SystemErrorText));
+}
+
 }  // namespace
+
+void RollingCheckJob::Run(JobProgress& progress) {
+  int64_t started = std::time(nullptr);
+  RegistryStore store;
+  RollingState state = LoadRollingState(store);
+  SlicePlan plan;
+  auto prepare = [&](const CopyRecord& record, VerifyRequest& request) {
+    plan = PlanSlice(RecordedCopies(record), state, started);
+    request.slice = &plan.copies;
+    request.sliceSeconds = kRollingSliceSeconds;
+    return !plan.copies.empty();
+  };
+  try {
+    report_ = Verify(backUpPath_, mark_, false, progress, prepare, &ran_);
+  } catch (const std::exception&) {
+    ran_ = true;
+    report_.findings.push_back(
+        {CopyVerdict::Unreadable, backUpPath_, ERROR_NOT_ENOUGH_MEMORY, true});
+  }
+  // A backup folder gone since the pass is the next pass's to tell; the walk waits for it.
+  if (report_.backupFolderMissing) {
+    ran_ = false;
+    return;
+  }
+  // Kept before the log: a kill from here on loses nothing of the walk.
+  SaveRollingState(store, AfterSlice(state, plan, report_.sliceDone, started));
+  if (!ran_) return;
+  report_.slice = true;
+  report_.started = started;
+  report_.finished = std::time(nullptr);
+  WriteLog(report_);
+}
 
 void VerifyJob::Run(JobProgress& progress) {
   int64_t started = std::time(nullptr);
+  CancellableProgress cancellable(progress, cancel_);
   try {
-    report_ = Verify(backUpPath_, mark_, compareContents_, progress);
+    report_ = Verify(backUpPath_, mark_, compareContents_, cancellable);
   } catch (const std::exception&) {
     // Only a system out of memory gets here: told, never taken for a clean verification.
     report_.findings.push_back(
         {CopyVerdict::Unreadable, backUpPath_, ERROR_NOT_ENOUGH_MEMORY, true});
   }
   report_.compareContents = compareContents_;
+  report_.cancelled = report_.stopped && cancel_;
   report_.started = started;
   report_.finished = std::time(nullptr);
-  win::AppendLogLines(VerifyLogLines(report_, FormatClockTime(LocalClockTime(report_.started)),
-                                     win::SystemErrorText));
+  WriteLog(report_);
 }
 
 }  // namespace tv

@@ -31,10 +31,15 @@ class Verification {
   VerifyReport Run() {
     report_.backupFolder = request_.backupPath;
     report_.compareContents = request_.compareContents;
+    report_.slice = request_.slice != nullptr;
     double start = clock_();
-    WalkCopies();
-    if (!Stopped()) WalkVersions();
-    if (!Stopped()) TellMissingFolders();
+    if (request_.slice) {
+      CheckSlice(start);
+    } else {
+      WalkCopies();
+      if (!Stopped()) WalkVersions();
+      if (!Stopped()) TellMissingFolders();
+    }
     report_.seconds = clock_() - start;
     return std::move(report_);
   }
@@ -108,6 +113,31 @@ class Verification {
         for (auto it = recorded->second.begin(); it != recorded->second.end();)
           it = seen.count(it->first) ? std::next(it)
                                      : Missing(folders[i], key, recorded->second, it);
+    }
+  }
+
+  // The slice's copies, by the record's spelling, until its time is up.
+  void CheckSlice(double start) {
+    started_ = start;
+    for (const std::string& copy : *request_.slice) {
+      if (Stopped() || clock_() - start >= request_.sliceSeconds) return;
+      size_t slash = copy.rfind('\\');
+      if (slash == std::string::npos) continue;
+      std::string key = copy.substr(0, slash), name = copy.substr(slash + 1);
+      std::string folder = JoinPath(request_.backupPath, record_.FolderAsWritten(key));
+      std::string path = JoinPath(folder, record_.NameAsWritten(key, name));
+      ShowProgress(folder);
+      if (std::optional<FileStamp> stamp = files_.Stamp(path)) {
+        CheckCopy(folder, key,
+                  FolderEntry{record_.NameAsWritten(key, name), false, false, false, false, false,
+                              *stamp});
+        if (Stopped()) return;  // cut short: read again by the next slice
+      } else if (auto contents = record_.contents.find(key); contents != record_.contents.end()) {
+        if (auto entry = contents->second.find(name); entry != contents->second.end())
+          Missing(folder, key, contents->second, entry);
+        if (contents->second.empty()) record_.contents.erase(contents);
+      }
+      ++report_.sliceDone;
     }
   }
 
@@ -252,7 +282,8 @@ VerifyReport RunVerify(VerifyFiles& files, const VerifyRequest& request, CopyRec
 
 int VerifyExitCode(const VerifyReport& report) {
   if (report.backupFolderMissing) return 2;
-  return report.DamageFound() || report.stopped ? 1 : 0;
+  if (report.DamageFound()) return 1;
+  return report.stopped ? 3 : 0;
 }
 
 namespace {
@@ -285,13 +316,21 @@ std::string FindingLine(const VerifyFinding& finding,
 
 std::vector<std::string> VerifyLogLines(const VerifyReport& report, std::string_view startedText,
                                         const std::function<std::string(uint32_t)>& errorText) {
-  std::string line = "Verification started " + std::string(startedText);
+  std::string line = std::string(report.slice ? "Rolling check (a slice of the copies, after the "
+                                                "pass) started "
+                                              : "Verification started ") +
+                     std::string(startedText);
   if (report.backupFolderMissing)
     return {line + ": the backup folder " + report.backupFolder + " is missing."};
   line += ", took " + std::to_string(std::max<int64_t>(report.finished - report.started, 0)) +
-          " s" + (report.stopped ? ", stopped before its end" : "") + ": " +
-          Counted(report.copiesChecked, "copy", "copies") + " and " +
-          Counted(report.versionsChecked, "older version", "older versions") + " checked";
+          " s" +
+          (report.cancelled ? ", cancelled before its end"
+           : report.stopped ? ", stopped before its end"
+                            : "") +
+          ": " + Counted(report.copiesChecked, "copy", "copies");
+  if (!report.slice)
+    line += " and " + Counted(report.versionsChecked, "older version", "older versions");
+  line += " checked";
   char amount[64];
   double megabytes = report.bytesRead / 1e6;
   std::snprintf(amount, sizeof amount, " (%.0f MB, %.0f MB/s)", megabytes,
@@ -303,11 +342,11 @@ std::vector<std::string> VerifyLogLines(const VerifyReport& report, std::string_
     line += ", " + std::to_string(report.hashesRecorded) + " recorded for the first time";
   if (report.unchecked)
     line += ", " + std::to_string(report.unchecked) + " with nothing to check against";
-  line += report.DamageFound()
-              ? ", " +
-                    Counted(static_cast<int64_t>(report.findings.size()), "finding", "findings") +
-                    "."
-              : ", all good.";
+  if (report.DamageFound())
+    line +=
+        ", " + Counted(static_cast<int64_t>(report.findings.size()), "finding", "findings") + ".";
+  else
+    line += report.stopped ? ", nothing wrong found in them." : ", all good.";
   std::vector<std::string> lines{line};
   for (const auto& finding : report.findings) lines.push_back(FindingLine(finding, errorText));
   return lines;
@@ -324,6 +363,18 @@ std::string VerifyAllGoodText(const VerifyReport& report) {
             " had nothing to check against (backed up before contents were recorded, and their "
             "files changed since).");
   return text;
+}
+
+std::string VerifyOutcomeText(const VerifyReport& report) {
+  std::string found = VerifyNoticeText(report);
+  if (report.backupFolderMissing || !report.stopped)
+    return found.empty() ? VerifyAllGoodText(report) : found;
+  std::string text = std::string(report.cancelled ? "The check of the backup was cancelled"
+                                                  : "The check of the backup was stopped") +
+                     " before its end: " + Counted(report.copiesChecked, "copy", "copies") +
+                     " and " + Counted(report.versionsChecked, "older version", "older versions") +
+                     " read back";
+  return found.empty() ? text + ", nothing wrong found in them." : text + ". " + found;
 }
 
 std::string VerifyNoticeText(const VerifyReport& report) {

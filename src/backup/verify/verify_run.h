@@ -52,11 +52,14 @@ struct VerifyReport {
   bool compareContents = false;
   bool backupFolderMissing = false;
   bool stopped = false;
+  bool cancelled = false;  // stopped by the user's Cancel
+  bool slice = false;      // a slice of the rolling check
   int64_t copiesChecked = 0;
   int64_t versionsChecked = 0;
   int64_t sourcesCompared = 0;
   int64_t hashesRecorded = 0;
   int64_t unchecked = 0;  // nothing to check them against
+  size_t sliceDone = 0;   // of a slice: how many of its copies were gone through, in order
   uint64_t bytesRead = 0;
   double seconds = 0;                   // reading and checking, for the speed
   std::vector<VerifyFinding> findings;  // everything but Intact, RecordHash and Unchecked
@@ -70,6 +73,10 @@ struct VerifyRequest {
   MediumTimes medium;
   // Seconds on a steady clock, for the speed told; the steady clock when empty.
   std::function<double()> clock;
+  // A slice of the rolling check: only these copies (keys below the backup folder, case folded),
+  // in order, none started after sliceSeconds; no versions. Every copy when none.
+  const std::vector<std::string>* slice = nullptr;
+  double sliceSeconds = 0;
 };
 
 // The source a copy was made from: "<backup>\C\Docs\a.txt" gives "C:\Docs\a.txt", a server's
@@ -81,8 +88,9 @@ std::optional<std::string> SourceOfCopy(std::string_view backupPath, std::string
 VerifyReport RunVerify(VerifyFiles& files, const VerifyRequest& request, CopyRecord& record,
                        ProgressSink& progress);
 
-// The exit code of /verify: 0 all good, 1 damage found (or not all checked), 2 backup folder
-// missing.
+// The exit code of /verify: 0 every copy and version read and all good, 1 damage found (also
+// when it stopped later), 2 backup folder missing, 3 stopped before its end (Cancel, Exit, the
+// session's end) with nothing wrong in what it read.
 int VerifyExitCode(const VerifyReport& report);
 
 // The log's lines: a summary, then one per finding.
@@ -92,5 +100,8 @@ std::vector<std::string> VerifyLogLines(const VerifyReport& report, std::string_
 std::string VerifyNoticeText(const VerifyReport& report);
 // What a verification asked for in a window says when all was good.
 std::string VerifyAllGoodText(const VerifyReport& report);
+// What a verification asked for from a menu tells in its one balloon or message, whatever its
+// end: the folder missing, what it found, that it was cancelled or stopped, or that all was good.
+std::string VerifyOutcomeText(const VerifyReport& report);
 
 }  // namespace tv

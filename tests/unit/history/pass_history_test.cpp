@@ -156,5 +156,23 @@ TEST(PassHistoryTest, AVerificationIsRecordedAsItsOwnKind) {
             HistoryOutcome::BackupFolderMissing);
 }
 
+// A slice of the rolling check is a verification after a pass; a cancelled one says so.
+TEST(PassHistoryTest, ASliceAndACancelledVerificationSayWhatTheyWere) {
+  VerifyReport report;
+  report.slice = true;
+  report.copiesChecked = 3;
+  report.findings = {{CopyVerdict::Repair, "B:\\bk\\C\\a.txt", 0, false}};
+  HistoryRecord r = VerifyHistoryRecord(report, BackupMode::Schedule, ErrorText);
+  EXPECT_EQ(r.cause, PassCause::AfterPass);
+  EXPECT_EQ(r.outcome, HistoryOutcome::WithFailures);
+  EXPECT_EQ(DecodeRecord(EncodeRecord(r).substr(0, EncodeRecord(r).size() - 1)), r);
+  VerifyReport cancelled;
+  cancelled.stopped = cancelled.cancelled = true;
+  r = VerifyHistoryRecord(cancelled, BackupMode::Schedule, ErrorText);
+  EXPECT_EQ(r.cause, PassCause::Other);
+  EXPECT_EQ(r.outcome, HistoryOutcome::Stopped);
+  EXPECT_EQ(r.stopReason, "the verification was cancelled");
+}
+
 }  // namespace
 }  // namespace tv

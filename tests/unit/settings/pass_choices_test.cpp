@@ -30,6 +30,7 @@ TEST(PassChoices, NewAndOlderSettingsGetTheDefaults) {
     EXPECT_FALSE(record.leaveOutHidden);
     EXPECT_EQ(record.keepVersions, KeepVersions::Year);
     EXPECT_EQ(record.overdueDays, 3);
+    EXPECT_TRUE(record.rollingCheck);
   }
   EXPECT_EQ(DefaultLeaveOutPatterns(),
             (std::vector<std::string>{"~$*", "Thumbs.db", "desktop.ini", "$RECYCLE.BIN\\",
@@ -140,6 +141,25 @@ TEST(PassChoices, OverdueDaysAreStoredAndReadBack) {
   SavePassChoices(store, record);
   EXPECT_EQ(store.Read(kStartUpSection, "OverdueDays"), "0");
   EXPECT_EQ(Loaded(store).overdueDays, 0);
+}
+
+// "Check the backup's copies regularly": on unless it was turned off; a damaged value is on.
+TEST(PassChoices, TheRollingCheckIsStoredAndReadBack) {
+  const struct {
+    const char* stored;
+    bool on;
+  } cases[] = {{"0", false}, {"1", true}, {" 0 ", false}, {"x", true}, {"", true}};
+  for (const auto& c : cases) {
+    MemoryStore store;
+    store.Write(kStartUpSection, "RollingCheck", c.stored);
+    EXPECT_EQ(Loaded(store).rollingCheck, c.on) << c.stored;
+  }
+  MemoryStore store;
+  SettingsRecord record;
+  record.rollingCheck = false;
+  SavePassChoices(store, record);
+  EXPECT_EQ(store.Read(kStartUpSection, "RollingCheck"), "0");
+  EXPECT_FALSE(Loaded(store).rollingCheck);
 }
 
 }  // namespace

@@ -176,6 +176,7 @@ TEST(Settings, SavingAnEmptyListDeletesTheSectionAndStoresZero) {
       {{"Tessvale\\StartUp", "LeaveOutHidden"}, "0"},
       {{"Tessvale\\StartUp", "LeaveOutSystem"}, "1"},
       {{"Tessvale\\StartUp", "OverdueDays"}, "3"},
+      {{"Tessvale\\StartUp", "RollingCheck"}, "1"},
       {{"Tessvale\\Exclude", "Count"}, "5"},
       {{"Tessvale\\Exclude", "Pattern1"}, "~$*"},
       {{"Tessvale\\Exclude", "Pattern2"}, "Thumbs.db"},

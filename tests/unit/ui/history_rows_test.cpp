@@ -54,6 +54,7 @@ TEST(OutcomeText, PassesAndRestoresEachSayWhatTheyAre) {
     HistoryKind kind;
     HistoryOutcome outcome;
     const char* text;
+    PassCause cause = PassCause::Other;
   };
   const Case cases[] = {
       {HistoryKind::Pass, HistoryOutcome::Complete, "Complete"},
@@ -63,11 +64,18 @@ TEST(OutcomeText, PassesAndRestoresEachSayWhatTheyAre) {
       {HistoryKind::Restore, HistoryOutcome::Complete, "Restore: complete"},
       {HistoryKind::Restore, HistoryOutcome::WithFailures, "Restore: not all restored"},
       {HistoryKind::Restore, HistoryOutcome::Stopped, "Restore: stopped"},
+      {HistoryKind::Verify, HistoryOutcome::Complete, "Verify: all good"},
+      {HistoryKind::Verify, HistoryOutcome::Stopped, "Verify: stopped"},
+      {HistoryKind::Verify, HistoryOutcome::Complete, "Rolling check: all good",
+       PassCause::AfterPass},
+      {HistoryKind::Verify, HistoryOutcome::WithFailures, "Rolling check: damage found",
+       PassCause::AfterPass},
   };
   for (const Case& c : cases) {
     HistoryRecord r;
     r.kind = c.kind;
     r.outcome = c.outcome;
+    r.cause = c.cause;
     EXPECT_EQ(OutcomeText(r), c.text);
   }
 }

@@ -141,6 +141,11 @@ void CheckSettings(HWND dialog) {
   CheckFits(dialog, IDC_SETTINGS_FRAME1, 0, "frame");
   CheckFits(dialog, IDC_SETTINGS_LABEL4, 0, "versions label");
   CheckFits(dialog, IDC_SETTINGS_COMMAND4, 4, "Leave out");
+  CheckFits(dialog, IDC_SETTINGS_CHECK1, box, "rolling check box");
+  for (int other :
+       {IDC_SETTINGS_LABEL5, IDC_SETTINGS_TEXT3, IDC_SETTINGS_LABEL6, IDC_SETTINGS_MODEWORDS})
+    if (Overlap(Place(dialog, IDC_SETTINGS_CHECK1), Place(dialog, other)))
+      Fault("the rolling check box overlaps " + std::to_string(other));
   // Each mode's words, with the longest period, fit where they are shown.
   for (BackupMode mode : {BackupMode::Quick, BackupMode::Schedule, BackupMode::Immediately})
     CheckWrappedFits(dialog, IDC_SETTINGS_MODEWORDS, Wide(ModeWhenText(mode, 999)), "mode words");
@@ -166,9 +171,10 @@ void CheckSettings(HWND dialog) {
     Fault("the period box covers the Schedule caption");
   if (Overlap(Place(dialog, IDC_SETTINGS_TEXT2), Place(dialog, IDC_SETTINGS_LABEL3)))
     Fault("the period box covers its label");
-  for (int id : {IDC_SETTINGS_LABEL1, IDC_SETTINGS_TEXT1, IDC_SETTINGS_COMMAND3,
-                 IDC_SETTINGS_COMMAND1, IDC_SETTINGS_COMMAND2, IDC_SETTINGS_FRAME1,
-                 IDC_SETTINGS_LABEL4, IDC_SETTINGS_COMMAND4, IDC_SETTINGS_MODEWORDS})
+  for (int id :
+       {IDC_SETTINGS_LABEL1, IDC_SETTINGS_TEXT1, IDC_SETTINGS_COMMAND3, IDC_SETTINGS_COMMAND1,
+        IDC_SETTINGS_COMMAND2, IDC_SETTINGS_FRAME1, IDC_SETTINGS_LABEL4, IDC_SETTINGS_COMMAND4,
+        IDC_SETTINGS_MODEWORDS, IDC_SETTINGS_CHECK1})
     if (!Inside(Place(dialog, id), client))
       Fault("control " + std::to_string(id) + " leaves the dialog");
   for (int button : {IDC_SETTINGS_COMMAND1, IDC_SETTINGS_COMMAND2, IDC_SETTINGS_COMMAND4})

@@ -291,7 +291,74 @@ TEST_F(VerifyRunTest, AStopEndsItBetweenFilesAndItIsNotAllGood) {
   progress.stopAfter = 0;
   VerifyReport report = Verify();
   EXPECT_TRUE(report.stopped);
+  // Not 0, which says that everything was read; not 1, which says that damage was found.
+  EXPECT_EQ(VerifyExitCode(report), 3);
+  report.findings.push_back({CopyVerdict::Damaged, "B:\\bk\\C\\Docs\\a.txt", 0, false});
   EXPECT_EQ(VerifyExitCode(report), 1);
+}
+
+TEST(VerifyTexts, ACancelledCheckTellsSoAndNeverAllGood) {
+  VerifyReport report;
+  report.copiesChecked = 5;
+  report.stopped = report.cancelled = true;
+  report.started = 100;
+  report.finished = 101;
+  std::string outcome = VerifyOutcomeText(report);
+  EXPECT_EQ(outcome,
+            "The check of the backup was cancelled before its end: 5 copies and 0 older versions "
+            "read back, nothing wrong found in them.");
+  std::vector<std::string> lines = VerifyLogLines(report, "today", nullptr);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], ::testing::HasSubstr("cancelled before its end"));
+  EXPECT_THAT(lines[0], ::testing::Not(::testing::HasSubstr("all good")));
+  report.findings.push_back({CopyVerdict::Damaged, "B:\\bk\\C\\b.txt", 0, false});
+  EXPECT_THAT(VerifyOutcomeText(report),
+              ::testing::EndsWith("Checking the backup found 1 file damaged, which cannot be "
+                                  "repaired. The log tells which."));
+  report.stopped = report.cancelled = false;
+  report.findings.clear();
+  EXPECT_EQ(VerifyOutcomeText(report), VerifyAllGoodText(report));
+}
+
+TEST_F(VerifyRunTest, ASliceReadsItsCopiesOnlyAndRepairsWhatIsDamaged) {
+  fs.AddFile("C:\\Docs\\c.txt", 100, "c");
+  Pass();
+  fs.AddFile("B:\\bk\\C\\Docs\\b.txt", 100, "x");
+  fs.AddFile("B:\\bk\\C\\Docs\\c.txt", 100, "y");  // outside the slice: not read
+  fs.Remove("B:\\bk\\C\\Docs\\a.txt");
+  CopyRecord record = *ParseCopyRecord(*records.record);
+  std::vector<std::string> slice{"c\\docs\\a.txt", "c\\docs\\b.txt"};
+  FakeVerifyFiles files(fs);
+  VerifyRequest request{"B:\\bk", false, kNtfs, [] { return 0.0; }, &slice, 30};
+  VerifyReport report = RunVerify(files, request, record, progress);
+  EXPECT_THAT(Findings(report),
+              ElementsAre(std::pair(CopyVerdict::Missing, "B:\\bk\\C\\Docs\\a.txt"),
+                          std::pair(CopyVerdict::Repair, "B:\\bk\\C\\Docs\\b.txt")));
+  EXPECT_EQ(report.sliceDone, 2u);
+  EXPECT_EQ(report.copiesChecked, 1);
+  EXPECT_EQ(report.versionsChecked, 0);
+  EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\b.txt")->content, "b");
+  EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\c.txt")->content, "y");
+  EXPECT_FALSE(record.contents["c\\docs"].count("a.txt"));  // the next pass makes it again
+}
+
+TEST_F(VerifyRunTest, ASliceStartsNoCopyAfterItsSeconds) {
+  for (char c = 'c'; c <= 'j'; ++c)
+    fs.AddFile(std::string("C:\\Docs\\") + c + ".txt", 100, std::string(1, c));
+  Pass();
+  CopyRecord record = *ParseCopyRecord(*records.record);
+  std::vector<std::string> slice;
+  for (char c = 'a'; c <= 'j'; ++c) slice.push_back(std::string("c\\docs\\") + c + ".txt");
+  // Each look at the clock a little later: 7 s a copy as the slice goes.
+  double now = 0;
+  FakeVerifyFiles files(fs);
+  VerifyRequest request{"B:\\bk", false, kNtfs, [&now] { return now += 3.5; }, &slice, 30};
+  VerifyReport report = RunVerify(files, request, record, progress);
+  EXPECT_GE(report.sliceDone, 3u);
+  EXPECT_LE(report.sliceDone, 5u);
+  EXPECT_EQ(report.copiesChecked, static_cast<int64_t>(report.sliceDone));
+  EXPECT_FALSE(report.stopped);
+  EXPECT_THAT(report.findings, IsEmpty());
 }
 
 TEST(VerifyTexts, TheLogTellsTheCheckThenEachFindingByName) {

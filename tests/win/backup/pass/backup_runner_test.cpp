@@ -55,7 +55,9 @@ struct HeldJob {
   std::atomic<bool> release{false};
   std::atomic<bool> sawStop{false};
   std::string label;
-  int finished = 0;  // its outcome told, on the window thread
+  int finished = 0;          // its outcome told, on the window thread
+  bool cancellable = false;  // offers Cancel, which ends it as a stop does
+  std::atomic<bool> cancelled{false};
 
   class Job : public RunnerJob {
    public:
@@ -63,7 +65,7 @@ struct HeldJob {
     void Run(JobProgress& progress) override {
       progress.SetLabel(hold_.label);
       progress.HandlePendingEvents();
-      while (!hold_.release) {
+      while (!hold_.release && !hold_.cancelled) {
         if (progress.StopRequested()) {
           hold_.sawStop = true;
           break;
@@ -72,6 +74,8 @@ struct HeldJob {
       }
     }
     void Finished() override { ++hold_.finished; }
+    bool Cancellable() const override { return hold_.cancellable; }
+    void Cancel() override { hold_.cancelled = true; }
 
    private:
     HeldJob& hold_;
@@ -181,6 +185,44 @@ TEST_F(BackupRunnerTest, ProgressWindowWhileTheWorkRuns) {
 
   held.release = true;
   ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_FALSE(IsWindow(window));
+}
+
+// Work that can be cancelled (a verification) gets a Cancel below the label, in a window grown to
+// hold it; a click reaches the job once, and the work ends by itself. Other work has none.
+TEST_F(BackupRunnerTest, CancelInTheProgressWindowForWorkThatCanBeCancelled) {
+  DialogCreations dialogs;
+  HeldJob plain;
+  runner.RunJob(plain.Job());
+  ASSERT_EQ(dialogs.windows.size(), 1u);
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialogs.windows[0], IDC_BACKUP_CANCEL)));
+  plain.release = true;
+  ASSERT_TRUE(WaitUntilIdle());
+
+  HeldJob held;
+  held.cancellable = true;
+  runner.RunJob(held.Job());
+  ASSERT_EQ(dialogs.windows.size(), 2u);
+  HWND window = dialogs.windows[1];
+  HWND cancel = GetDlgItem(window, IDC_BACKUP_CANCEL);
+  ASSERT_TRUE(IsWindowVisible(cancel));
+  EXPECT_EQ(win::GetText(cancel), "Cancel");
+  RECT client, button, label;
+  GetClientRect(window, &client);
+  GetWindowRect(cancel, &button);
+  GetWindowRect(GetDlgItem(window, IDC_LABEL1), &label);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&button), 2);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&label), 2);
+  EXPECT_GT(client.bottom, win::TwipsToPixelsY(975));
+  EXPECT_GE(button.top, label.bottom);  // below the label, inside the window
+  EXPECT_LE(button.bottom, client.bottom);
+  EXPECT_LE(button.right, client.right);
+  SendMessageW(cancel, BM_CLICK, 0, 0);
+  EXPECT_TRUE(held.cancelled);
+  EXPECT_FALSE(IsWindowEnabled(cancel));  // once is enough
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_FALSE(held.sawStop);  // its own Cancel, not the program's stop
+  EXPECT_EQ(held.finished, 1);
   EXPECT_FALSE(IsWindow(window));
 }
 
