@@ -116,6 +116,7 @@ VerifyReport Verify(const std::string& storedPath, const BackupFolderMark& mark,
     record.scope = scope;
   std::string before = SerializeCopyRecord(record);
   VerifyRequest request{report.backupFolder, compareContents, medium, {}};
+  request.now = records.Now();
   if (prepare && !prepare(record, request)) return report;
   if (ran) *ran = true;
   report = RunVerify(files, request, record, progress);

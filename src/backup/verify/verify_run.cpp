@@ -192,7 +192,8 @@ class Verification {
         return;
       case CopyVerdict::RecordHash:
         ++report_.hashesRecorded;
-        record_.contents[key][name] = {*facts.source, *facts.copyContent};
+        record_.contents[key][name] = {*facts.source, *facts.copyContent,
+                                       facts.recorded ? facts.recorded->made : 0};
         return;
       case CopyVerdict::Repair:
       case CopyVerdict::BackUpAgain:
@@ -214,7 +215,7 @@ class Verification {
     std::optional<ContentHash> content;
     FsResult copied = files_.CopyAgain(source, path, versionFolder, old, content);
     VerifyFinding finding{verdict, path, copied.error, !copied.ok()};
-    if (copied.ok() && content) record_.contents[key][name] = {stamp, *content};
+    if (copied.ok() && content) record_.contents[key][name] = {stamp, *content, request_.now};
     report_.findings.push_back(std::move(finding));
   }
 

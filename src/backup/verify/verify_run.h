@@ -77,6 +77,7 @@ struct VerifyRequest {
   // in order, none started after sliceSeconds; no versions. Every copy when none.
   const std::vector<std::string>* slice = nullptr;
   double sliceSeconds = 0;
+  int64_t now = 0;  // ticks, UTC: when a copy made again here was made, for the record
 };
 
 // The source a copy was made from: "<backup>\C\Docs\a.txt" gives "C:\Docs\a.txt", a server's

@@ -1,3 +1,5 @@
+#include <map>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -169,11 +171,12 @@ class VerifyRunTest : public ::testing::Test {
     walk.KeepVersions(true);
     return walk.RunTargets({{"C:\\Docs", true}}, "B:\\bk");
   }
-  VerifyReport Verify(bool full = false) {
+  VerifyReport Verify(bool full = false, int64_t now = 0) {
     CopyRecord record = *ParseCopyRecord(*records.record);
     FakeVerifyFiles files(fs);
-    VerifyReport report =
-        RunVerify(files, {"B:\\bk", full, kNtfs, [] { return 0.0; }}, record, progress);
+    VerifyRequest request{"B:\\bk", full, kNtfs, [] { return 0.0; }};
+    request.now = now;
+    VerifyReport report = RunVerify(files, request, record, progress);
     records.record = SerializeCopyRecord(record);
     return report;
   }
@@ -200,12 +203,20 @@ TEST_F(VerifyRunTest, AnIntactBackupIsAllGood) {
 TEST_F(VerifyRunTest, ADamagedCopyWithItsSourceUnchangedIsRepairedAndNotKept) {
   Pass();
   fs.AddFile("B:\\bk\\C\\Docs\\a.txt", 100, "x");  // a flipped byte, size and time kept
-  VerifyReport report = Verify();
+  const int64_t repairedAt = records.Now() + 1'000'000;
+  VerifyReport report = Verify(false, repairedAt);
   EXPECT_THAT(Findings(report),
               ElementsAre(std::pair(CopyVerdict::Repair, "B:\\bk\\C\\Docs\\a.txt")));
   EXPECT_EQ(VerifyExitCode(report), 1);
   EXPECT_EQ(fs.Find("B:\\bk\\C\\Docs\\a.txt")->content, "a");
   EXPECT_THAT(fs.versions, IsEmpty());
+  // The copy made again is dated as made then, for the Restore window's Backed up.
+  std::map<std::string, int64_t> made;
+  CopyRecord after = *ParseCopyRecord(*records.record);
+  for (const auto& [folder, contents] : after.contents)
+    for (const auto& [name, content] : contents) made[name] = content.made;
+  EXPECT_EQ(made["a.txt"], repairedAt);
+  EXPECT_EQ(made["b.txt"], records.Now());
   EXPECT_THAT(Verify().findings, IsEmpty());
 }
 
