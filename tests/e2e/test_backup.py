@@ -1,26 +1,13 @@
 """Backup end to end: folders added with /a: are mirrored by a Quick /b under
 <backup>\\Z\\<path>; later passes copy only what changed and never delete."""
-import os
-from pathlib import Path
 
-from tvlib import BACKUP_ID, OWN_FILES, PASS_MARKER, Session, main
-
-
-def mirror(backup, source):
-    """Where a pass keeps the copy of a Linux folder seen through Wine's Z: drive."""
-    return backup / "Z" / Path(source).resolve().relative_to("/")
+from tvlib import BACKUP_ID, OWN_FILES, PASS_MARKER, Session, main, mirror, write
 
 
 def snapshot(folder):
     """{relative path: (inode, mtime in ns, content)} of every file below folder."""
     return {str(p.relative_to(folder)): (p.stat().st_ino, p.stat().st_mtime_ns, p.read_bytes())
             for p in sorted(folder.rglob("*")) if p.is_file()}
-
-
-def write(path, text, mtime):
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text(text, encoding="utf-8")
-    os.utime(path, (mtime, mtime))
 
 
 def test_quick_passes_mirror_then_copy_only_changes():

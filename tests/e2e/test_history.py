@@ -2,22 +2,15 @@
 middle and a history line cut short leave a history that reads, /history shows it newest first
 with the state in words, a pass that finds no backup folder while the window is open appears in
 it, Open log opens the log, and Esc closes the window."""
-import os
 import re
 import subprocess
 import time
 
-from tvlib import EXE, Session, main, wait_for_window, wait_until
+from tvlib import EXE, Session, main, wait_for_window, wait_until, write
 
 HISTORY = "Backup history - Tessvale@#32770"
 STATE, LIST, DETAILS, OPEN_LOG, CLOSE = 781, 783, 785, 786, 2
 VK_ESCAPE = 0x1B
-
-
-def write(path, text, mtime):
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text(text)
-    os.utime(path, (mtime, mtime))
 
 
 def history_file(s):

@@ -13,8 +13,8 @@ import sys
 import time
 
 from media import Media, fuse_missing
-from test_report import log_lines, mirror, write
-from tvlib import EXE, OWN_FILES, Session, main
+from test_report import log_lines
+from tvlib import EXE, OWN_FILES, Session, main, mirror, write
 
 SECOND = 10**9  # st_mtime_ns per second
 

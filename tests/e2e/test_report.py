@@ -10,20 +10,10 @@ from pathlib import Path
 
 from test_tray import history, start_monitor, tree
 from test_ui import ADD, CLOSE, answer, message_box, wait_main
-from tvlib import Session, main, to_windows, wait_until
+from tvlib import Session, main, mirror, to_windows, wait_until, write
 
 FOLDERS = r"HKCU\Software\Marrowick\Tessvale\Folders"
 STARTUP = r"HKCU\Software\Marrowick\Tessvale\StartUp"
-
-
-def write(path, text, mtime):
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text(text, encoding="utf-8")
-    os.utime(path, (mtime, mtime))
-
-
-def mirror(backup, source):
-    return backup / "Z" / Path(source).resolve().relative_to("/")
 
 
 def log_lines(s):

@@ -8,7 +8,7 @@ import os
 import time
 from datetime import datetime, timedelta, timezone
 
-from tvlib import Session, main, wait_for_window, wait_until
+from tvlib import Session, damage, main, wait_for_window, wait_until
 
 RESTORE = "Restore files - Tessvale@#32770"
 MAIN = "Tessvale@#32770"
@@ -309,13 +309,14 @@ def test_open_shows_a_read_only_copy_of_the_version_chosen():
         assert not (looks / "7").exists() and (looks / "8" / "old.txt").exists()
 
 
-def damage(path, at=3):
-    """One byte flipped, size and time kept: what bit rot looks like."""
-    stat = path.stat()
-    data = bytearray(path.read_bytes())
-    data[at] ^= 0x20
-    path.write_bytes(bytes(data))
-    os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns))
+def restore_to_out(s, window, row):
+    """Restore to... C:\\Out with the version on row chosen, once the list shows both versions."""
+    wait_until(lambda: len(version_lines(s, window)) == 2, 30, what="the list read again")
+    s.driver("select", window, VERSIONS, row)
+    s.driver("click", window, "Restore &to...")
+    picker = s.wait_window("Browse for Folder@#32770")
+    s.driver("treeselect", picker, "Desktop/My Computer/(C:)/Out")
+    s.driver("click", picker, "OK")
 
 
 def test_a_damaged_version_is_told_and_written_only_under_its_damaged_name():
@@ -354,24 +355,14 @@ def test_a_damaged_version_is_told_and_written_only_under_its_damaged_name():
 
         out = c / "Out"
         out.mkdir()
-        wait_until(lambda: len(version_lines(s, window)) == 2, 30, what="the list read again")
-        s.driver("select", window, VERSIONS, 1)
-        s.driver("click", window, "Restore &to...")
-        picker = s.wait_window("Browse for Folder@#32770")
-        s.driver("treeselect", picker, "Desktop/My Computer/(C:)/Out")
-        s.driver("click", picker, "OK")
+        restore_to_out(s, window, 1)
         told = " ".join(s.driver("answer", "Tessvale@#32770", "OK", 30000))
         assert "It was written all the same as C:\\Out\\report (damaged).txt." in told, told
         assert sorted(p.name for p in out.iterdir()) == ["report (damaged).txt"]
         assert (out / "report (damaged).txt").read_bytes() == version.read_bytes()
 
         # The current copy is sound: restored to the same folder as ever.
-        wait_until(lambda: len(version_lines(s, window)) == 2, 30, what="the list read again")
-        s.driver("select", window, VERSIONS, 0)
-        s.driver("click", window, "Restore &to...")
-        picker = s.wait_window("Browse for Folder@#32770")
-        s.driver("treeselect", picker, "Desktop/My Computer/(C:)/Out")
-        s.driver("click", picker, "OK")
+        restore_to_out(s, window, 0)
         wait_until(lambda: "Restored report.txt" in status(s, window), 30, what="the copy restored")
         assert (out / "report.txt").read_text() == "report of day 2"
 
@@ -560,7 +551,6 @@ def test_shown_from_the_records_and_corrected_by_the_listing():
         s.driver("click", window, "&Up")
         wait_until(lambda: [i.split("\t")[0] for i in items(s, window)][-1:] == ["Report.TXT"],
                    10, what="the name as written")
-
 
 
 if __name__ == "__main__":

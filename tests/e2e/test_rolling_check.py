@@ -2,33 +2,14 @@
 the copies is read back (a flipped byte in it repaired and told in the log, the history and the
 registry's walk position), a verification cancelled from its progress window says so and exits
 3, never 0, and one asked for from the tray icon's menu tells its outcome in a balloon."""
-import os
 import subprocess
-from pathlib import Path
 
 from test_tray import MENU_VERIFY, choose, start_monitor
-from tvlib import DRIVER, EXE, Session, main, to_windows, wait_for_window, wait_until
+from tvlib import (DRIVER, EXE, Session, damage, main, mirror, to_windows, wait_for_window,
+                   wait_until, write)
 
 STATE = r"HKCU\Software\Marrowick\Tessvale\State"
 CANCEL = 303  # the progress window's Cancel
-
-
-def mirror(backup, source):
-    return backup / "Z" / Path(source).resolve().relative_to("/")
-
-
-def write(path, data, mtime):
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_bytes(data)
-    os.utime(path, (mtime, mtime))
-
-
-def damage(path, at=3):
-    stat = path.stat()
-    data = bytearray(path.read_bytes())
-    data[at] ^= 0x20
-    path.write_bytes(bytes(data))
-    os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns))
 
 
 def app_file(s, name):

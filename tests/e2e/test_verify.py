@@ -2,29 +2,8 @@
 it was made, repairs a damaged copy from its unchanged source, tells what it cannot repair, and
 /verify:full backs up a source changed under an unchanged date and size."""
 import os
-from pathlib import Path
 
-from tvlib import Session, main
-
-
-def mirror(backup, source):
-    """Where a pass keeps the copy of a Linux folder seen through Wine's Z: drive."""
-    return backup / "Z" / Path(source).resolve().relative_to("/")
-
-
-def write(path, data, mtime):
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_bytes(data)
-    os.utime(path, (mtime, mtime))
-
-
-def damage(path, at=3):
-    """One byte flipped, size and time kept: what bit rot looks like."""
-    stat = path.stat()
-    data = bytearray(path.read_bytes())
-    data[at] ^= 0x20
-    path.write_bytes(bytes(data))
-    os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns))
+from tvlib import Session, damage, main, mirror, write
 
 
 def log_text(s):

@@ -13,8 +13,8 @@ import sys
 
 from media import Media, fuse_missing
 from test_media import last_pass, mount
-from test_report import log_lines, mirror, write
-from tvlib import Session, main
+from test_report import log_lines
+from tvlib import Session, main, mirror, write
 
 BIG = bytes(range(256)) * 4000  # several of the verification's blocks
 RECORDS = "AppData/Local/Marrowick/Tessvale/Copy records"

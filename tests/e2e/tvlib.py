@@ -178,6 +178,27 @@ def to_windows(path):
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
 
 
+def mirror(backup, source):
+    """Where a pass keeps the copy of a Linux folder seen through Wine's Z: drive."""
+    return backup / "Z" / Path(source).resolve().relative_to("/")
+
+
+def write(path, data, mtime):
+    """A file with its modification time; text is written as UTF-8."""
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(data.encode("utf-8") if isinstance(data, str) else data)
+    os.utime(path, (mtime, mtime))
+
+
+def damage(path, at=3):
+    """One byte flipped, size and time kept: what bit rot looks like."""
+    stat = path.stat()
+    data = bytearray(path.read_bytes())
+    data[at] ^= 0x20
+    path.write_bytes(bytes(data))
+    os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns))
+
+
 def wait_until(predicate, timeout=30, step=0.1, what="condition"):
     """Polls until predicate() is true; fails the test after timeout seconds. Never a timing
     assertion: the timeout only bounds a wait for something that must happen."""
