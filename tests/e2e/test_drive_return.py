@@ -13,7 +13,8 @@ BACK_UP_NOW = 405  # the monitor window's button
 
 def passes(s, since=0):
     """(cause, outcome, started) of each pass on record after the first since, oldest first."""
-    return [(r["cause"], r["outcome"], int(r["started"])) for r in history(s)][since:]
+    return [(r["cause"], r["outcome"], int(r["started"]))
+            for r in history(s, kind="pass")][since:]
 
 
 def stick_backed_up_once(s):

@@ -288,9 +288,10 @@ def test_immediately_covers_a_tree_of_5000_folders():
                        what=f"the copy of a file in {folder.relative_to(docs)}")
 
 
-def history(s, cut_short=0):
-    """The history's records, each a dict. Every line must be whole with its checksum right, but
-    for the last (cut short by a kill) and at most cut_short more, which the program skips."""
+def history(s, cut_short=0, kind=None):
+    """The history's records, each a dict, of one kind ("pass", "restore", "verify") when given.
+    Every line must be whole with its checksum right, but for the last (cut short by a kill) and
+    at most cut_short more, which the program skips."""
     files = list(s.prefix.glob(
         "drive_c/users/*/AppData/Local/Marrowick/Tessvale/Backup history.txt"))
     if not files:
@@ -315,7 +316,8 @@ def history(s, cut_short=0):
         for field in fields[1:]:
             key, _, value = field.partition("=")
             record.setdefault(key, value)
-        records.append(record)
+        if kind is None or record.get("kind") == kind:
+            records.append(record)
     return records
 
 
@@ -344,7 +346,7 @@ def test_immediately_backs_up_every_existing_file_at_its_start_and_catches_up_at
         wait_until(lambda: all((mirror_of(backup, f.parent) / f.name).exists() for f in files),
                    timeout=60, what="every file in the backup within a minute")
         wait_until(lambda: text(s, window, LABEL) == WATCHING, timeout=30, what="the watching text")
-        records = history(s)
+        records = history(s, kind="pass")
         assert records and records[0]["cause"] == "monitor start", records
         assert records[0]["complete"] == "1" and records[0]["copied"] == "302", records[0]
         assert records[0]["full"] == "1" and records[0]["outcome"] == "complete", records[0]
@@ -378,7 +380,7 @@ def test_exit_during_a_pass_logs_it_as_stopped_and_the_next_start_catches_up():
                            r"copied, the rest left for the next backup\.$", passes[0])
         assert stopped, passes
         assert int(stopped.group(1)) < 4000
-        records = history(s)
+        records = history(s, kind="pass")
         assert [(r["outcome"], r["stop"], r["complete"]) for r in records] == [
             ("stopped", "the program was closed", "0")], records
 
@@ -399,7 +401,8 @@ def test_a_mass_change_while_the_window_is_shown_gives_its_balloon():
         s.driver("click", window, 405)  # Back up now: every file once
         wait_until(lambda: all((mirror_of(backup, f.parent) / f.name).exists() for f in files),
                    timeout=60, what="the first pass")
-        wait_until(lambda: len(history(s)) == 1, what="the first pass in the history")
+        wait_until(lambda: len(history(s, kind="pass")) == 1,
+                   what="the first pass in the history")
         choose(s, RESTORE)
         wait_until(lambda: rect(s, window)[0] < 1024, what="the window shown")
         for f in files:
