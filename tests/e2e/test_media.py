@@ -189,18 +189,15 @@ def test_a_share_gone_in_the_middle_of_a_pass_ends_it_and_the_next_pass_complete
         s.set_settings(backup_path=backup_win, folders=[docs_win])
         proc = pass_under_way(s, docs, share.folder / "bk")  # the server's side of the backup
         share.stop()
-        stopped = time.time()
-        code = pass_end_code(proc, "share")
-        print(f"the pass ended {time.time() - stopped:.1f} s after the share stopped", flush=True)
-        assert code == 2
-        lines = last_pass(s)
-        assert any(line.startswith("Backup folder unreachable") for line in lines), lines
+        told, ended = wait_pass_given_up(s, proc)
+        print(f"told unreachable {told} s and the process ended {ended:.1f} s after the share"
+              f" stopped", flush=True)
+        assert proc.returncode == 2
+        assert told is not None and told < 45, told
         # Copies written in place on a share that renames no file are not atomic: one cut off
         # there leaves a note, and is whole again after the next pass.
         share.start()
-        end = time.time() + 60
-        while not backup.is_dir() and time.time() < end:
-            time.sleep(0.5)
+        wait_reachable(backup)
         assert s.run("/b", timeout=300) == 0, last_pass(s)
         assert_mirrored(docs, mirror(backup, docs), SECOND)
         assert leftovers(share.folder) == []
@@ -217,33 +214,49 @@ def test_a_share_that_stops_answering_ends_the_pass_within_the_bound():
         s.set_settings(backup_path=backup_win, folders=[docs_win])
         proc = pass_under_way(s, docs, share.folder / "bk")
         share.freeze()
-        frozen = time.time()
-        told = None
         try:
-            # The bound and the time to see it; then Wine's end of the process, whose handles
-            # on the hung share the wineserver closes only as smbnetfs gives them up. Not speeds.
-            while proc.poll() is None and time.time() < frozen + 120:
-                if told is None and told_so_far(s):
-                    told = time.time() - frozen
-                time.sleep(0.2)
-            ended = time.time() - frozen
-            if proc.poll() is None:
-                proc.kill()
-                raise AssertionError("the process went on waiting on the hung share for 120 s")
+            told, ended = wait_pass_given_up(s, proc)
         finally:
             share.thaw()
         lines = last_pass(s)
         print(f"told unreachable {told} s and the process ended {ended:.1f} s after the share"
               f" hung; {lines[:4]}", flush=True)
         assert proc.returncode == 2
-        assert unreachable_told(lines), lines
         assert told is not None and told < 45, told
-        end = time.time() + 60  # smbnetfs reaches the server again
-        while not backup.is_dir() and time.time() < end:
-            time.sleep(0.5)
+        wait_reachable(backup)
         assert s.run("/b", timeout=300) == 0, last_pass(s)
         assert_mirrored(docs, mirror(backup, docs), SECOND)
         assert leftovers(share.folder) == []
+
+
+def wait_pass_given_up(s, proc):
+    """Seconds until the log tells the backup folder unreachable (None if never) and until the
+    process ended. The bound is on the telling; then Wine ends the process, whose handles on the
+    share the wineserver closes only as the share's driver gives them up. Not speeds."""
+    start = time.time()
+    told = None
+    while proc.poll() is None and time.time() < start + 120:
+        if told is None and told_so_far(s):
+            told = time.time() - start
+        time.sleep(0.2)
+    if proc.poll() is None:
+        proc.kill()
+        raise AssertionError("the process went on waiting on the share for 120 s")
+    if told is None and told_so_far(s):
+        told = time.time() - start
+    return told, time.time() - start
+
+
+def wait_reachable(backup):
+    """Until the share's driver reaches the server again (it tells I/O errors meanwhile)."""
+    def there():
+        try:
+            return backup.is_dir()
+        except OSError:
+            return False
+    end = time.time() + 60
+    while not there() and time.time() < end:
+        time.sleep(0.5)
 
 
 def unreachable_told(lines):
