@@ -36,6 +36,14 @@ Result WatchedFileSystem::Run(const std::string& path, Call call, Result refused
   return Marked(watch_, call, refused);
 }
 
+// A whole file's copy is refused once the pass was given up, but not timed: a large file onto a
+// slow stick or share takes longer than the bound while the backup folder answers all along.
+template <typename Call>
+FsResult WatchedFileSystem::RunCopy(const std::string& target, Call call) {
+  if (Watched(target) && watch_.refused()) return kRefused;
+  return call();
+}
+
 uint32_t WatchedFileSystem::List(const std::string& folder, std::vector<FolderEntry>& entries) {
   return Run(
       folder, [&] { return inner_.List(folder, entries); }, kCallTimedOut);
@@ -48,8 +56,8 @@ FsResult WatchedFileSystem::CreateFolder(const std::string& path) {
 
 FsResult WatchedFileSystem::CopyFileAtomically(const std::string& source, const std::string& target,
                                                const std::string& versionFolder) {
-  return Run(
-      target, [&] { return inner_.CopyFileAtomically(source, target, versionFolder); }, kRefused);
+  return RunCopy(target,
+                 [&] { return inner_.CopyFileAtomically(source, target, versionFolder); });
 }
 
 FsResult WatchedFileSystem::CopyFileKeepingContent(const std::string& source,
@@ -57,25 +65,18 @@ FsResult WatchedFileSystem::CopyFileKeepingContent(const std::string& source,
                                                    const std::string& versionFolder,
                                                    const std::optional<ContentHash>& replaced,
                                                    std::optional<ContentHash>& content) {
-  return Run(
-      target,
-      [&] {
-        return inner_.CopyFileKeepingContent(source, target, versionFolder, replaced, content);
-      },
-      kRefused);
+  return RunCopy(target, [&] {
+    return inner_.CopyFileKeepingContent(source, target, versionFolder, replaced, content);
+  });
 }
 
 FsResult WatchedFileSystem::CopyFileChecked(const std::string& source, const std::string& target,
                                             const std::string& versionFolder,
                                             const ContentHash& expected,
                                             const std::string& damagedTarget, bool& damaged) {
-  return Run(
-      target,
-      [&] {
-        return inner_.CopyFileChecked(source, target, versionFolder, expected, damagedTarget,
-                                      damaged);
-      },
-      kRefused);
+  return RunCopy(target, [&] {
+    return inner_.CopyFileChecked(source, target, versionFolder, expected, damagedTarget, damaged);
+  });
 }
 
 FolderIdentity WatchedFileSystem::Identify(const std::string& path) {

@@ -45,6 +45,8 @@ class WatchedFileSystem : public BackupFileSystem {
   // Runs call marked when path is in the backup folder; gives refused instead once refused.
   template <typename Call, typename Result>
   Result Run(const std::string& path, Call call, Result refused);
+  template <typename Call>
+  FsResult RunCopy(const std::string& target, Call call);
 
   BackupFileSystem& inner_;
   std::string backupFolder_;

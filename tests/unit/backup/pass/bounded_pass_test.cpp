@@ -83,6 +83,28 @@ TEST(WatchedFileSystem, MarksCallsOnTheBackupFolderOnlyAndRefusesThemOnceGivenUp
   EXPECT_TRUE(reached.empty());
 }
 
+TEST(WatchedFileSystem, AWholeFilesLongCopyIsNotTakenForAFolderThatStoppedAnswering) {
+  FakeFileSystem fake;
+  fake.AddFolder("C:\\Docs");
+  fake.AddFolder("B:\\Backup");
+  fake.AddFile("C:\\Docs\\big.iso", 100, "big");
+  FakeClock clock;
+  CallWatch watch(clock.Now());
+  bool overdueDuringCopy = true;
+  // A large file onto a slow stick: minutes for one call, the folder answering all along.
+  fake.beforeCopy = [&] {
+    clock.seconds += 300;
+    overdueDuringCopy = watch.Overdue(30s);
+  };
+  WatchedFileSystem files(fake, "B:\\Backup", watch);
+  EXPECT_TRUE(files.CopyFileAtomically("C:\\Docs\\big.iso", "B:\\Backup\\big.iso", "").ok());
+  EXPECT_FALSE(overdueDuringCopy);
+  // Once the pass was given up, copies are refused like every other call there.
+  watch.Refuse();
+  EXPECT_EQ(files.CopyFileAtomically("C:\\Docs\\big.iso", "B:\\Backup\\b2.iso", "").error,
+            kCallTimedOut);
+}
+
 TEST(RunBounded, APassThatEndsGivesItsOwnReport) {
   RecordingProgress progress;
   auto watch = std::make_shared<CallWatch>();
