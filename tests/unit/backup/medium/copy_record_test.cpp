@@ -59,6 +59,15 @@ TEST(CopyRecordFormat, ARecordReadsBackAsWritten) {
 
 // Whatever happened to the file, only a whole record is read: anything else is none, and costs
 // one full listing.
+// bytes of the current format under an older header, without the count and sum the current one
+// ends with, summed as the older formats were.
+std::string AsOlderFormat(std::string_view magic, const std::string& bytes) {
+  std::string older = std::string(magic) + bytes.substr(8, bytes.size() - 8 - 16);
+  uint64_t sum = HashBytes(older);
+  for (int i = 0; i < 8; ++i) older.push_back(static_cast<char>(sum >> (8 * i)));
+  return older;
+}
+
 TEST(CopyRecordFormat, AnythingButAWholeRecordIsNone) {
   const std::string whole = SerializeCopyRecord(SampleRecord());
   for (size_t size = 0; size < whole.size(); ++size)
@@ -80,9 +89,7 @@ TEST(CopyRecordFormat, ARecordFromBeforeContentsWereKeptLoadsWithNone) {
   CopyRecord record = SampleRecord();
   record.contents.clear();
   std::string bytes = SerializeCopyRecord(record);
-  std::string older = "TVCOPYR2" + bytes.substr(8, bytes.size() - 8 - 16);  // no count, no sum
-  uint64_t sum = HashBytes(older);
-  for (int i = 0; i < 8; ++i) older.push_back(static_cast<char>(sum >> (8 * i)));
+  std::string older = AsOlderFormat("TVCOPYR2", bytes);  // no count
   std::optional<CopyRecord> read = ParseCopyRecord(older);
   ASSERT_TRUE(read);
   ExpectSame(*read, record);
@@ -93,9 +100,7 @@ TEST(CopyRecordFormat, ARecordFromBeforeCopiesWereDatedLoadsUndated) {
   CopyRecord record = SampleRecord();
   record.contents = {{"c\\docs", {{"a.txt", {{100, 1}, {1, 2}, kStart}}}}};
   std::string bytes = SerializeCopyRecord(record);
-  std::string older = "TVCOPYR3" + bytes.substr(8, bytes.size() - 8 - 16);  // no time, no sum
-  uint64_t sum = HashBytes(older);
-  for (int i = 0; i < 8; ++i) older.push_back(static_cast<char>(sum >> (8 * i)));
+  std::string older = AsOlderFormat("TVCOPYR3", bytes);  // no time
   std::optional<CopyRecord> read = ParseCopyRecord(older);
   ASSERT_TRUE(read);
   record.contents["c\\docs"]["a.txt"].made = 0;
