@@ -57,9 +57,7 @@ TEST(CopyRecordFormat, ARecordReadsBackAsWritten) {
   EXPECT_THAT(read->folders, IsEmpty());
 }
 
-// Whatever happened to the file, only a whole record is read: anything else is none, and costs
-// one full listing.
-// bytes of the current format under an older header, without the count and sum the current one
+// Bytes of the current format under an older header, without the count and sum the current one
 // ends with, summed as the older formats were.
 std::string AsOlderFormat(std::string_view magic, const std::string& bytes) {
   std::string older = std::string(magic) + bytes.substr(8, bytes.size() - 8 - 16);
@@ -68,6 +66,8 @@ std::string AsOlderFormat(std::string_view magic, const std::string& bytes) {
   return older;
 }
 
+// Whatever happened to the file, only a whole record is read: anything else is none, and costs
+// one full listing.
 TEST(CopyRecordFormat, AnythingButAWholeRecordIsNone) {
   const std::string whole = SerializeCopyRecord(SampleRecord());
   for (size_t size = 0; size < whole.size(); ++size)
