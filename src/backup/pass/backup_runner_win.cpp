@@ -245,8 +245,6 @@ void BackupRunner::StartPass(const PassRequest& request) {
 void BackupRunner::Start(std::unique_ptr<RunnerJob> job) {
   windows_.Opened();  // until Finished: the loop runs while the work does
   job_ = std::move(job);
-  window_ = progressViews_ ? progressViews_(*stop_, [this] { StopAndWait(); }) : nullptr;
-  if (window_ && job_->Cancellable()) window_->OfferCancel([job = job_.get()] { job->Cancel(); });
   worker_ = std::make_shared<Worker>();
   win::UiTasks::Poster poster = tasks_.poster();
   // The worker reaches the runner only through posted tasks, which run on the window thread while
@@ -263,6 +261,10 @@ void BackupRunner::Start(std::unique_ptr<RunnerJob> job) {
     worker->ended.notify_all();
     poster.Post([this] { Finished(); });
   });
+  // The window is made while the work already runs (what the worker tells reaches it only
+  // through posted tasks, which run after this): its making costs a short pass nothing.
+  window_ = progressViews_ ? progressViews_(*stop_, [this] { StopAndWait(); }) : nullptr;
+  if (window_ && job_->Cancellable()) window_->OfferCancel([job = job_.get()] { job->Cancel(); });
 }
 
 // On the window thread, once the worker has ended: the progress window goes; the work that waited
