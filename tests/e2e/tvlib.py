@@ -222,22 +222,42 @@ def wait_for_window(s, window, timeout=60):
     return wait_until(ready, timeout, step=0.5, what=window)
 
 
+def chosen(tests, argv):
+    """The tests the command line asks for: all of them; "--only a,b" those named; "--except a,b"
+    all others (a long file runs as several ctest entries side by side, and a test added to the
+    file lands in its "--except" entry). A name the file does not have is an error, never a test
+    quietly left out."""
+    if not argv:
+        return tests
+    if len(argv) != 2 or argv[0] not in ("--only", "--except"):
+        raise SystemExit(f"usage: {sys.argv[0]} [--only|--except name,name...]")
+    names = set(argv[1].split(","))
+    unknown = names - {t.__name__ for t in tests}
+    if unknown:
+        raise SystemExit(f"no such test: {', '.join(sorted(unknown))}")
+    return [t for t in tests if (t.__name__ in names) == (argv[0] == "--only")]
+
+
 def main(tests):
-    """Runs the test functions in order; prints 'N passed, M failed' and exits with the result."""
+    """Runs the test functions in order (those the command line chooses); prints 'N passed,
+    M failed' and exits with the result."""
     import signal
     import traceback
+    tests = chosen(tests, sys.argv[1:])
     # Stopped from outside (ctest's time limit, Ctrl-C on the runner): the open sessions and media
     # still end through their context managers, so nothing stays mounted or running.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     passed = failed = 0
     for t in tests:
+        # The time each took, to balance the ctest entries by; never a check.
+        start = time.monotonic()
         try:
             t()
             passed += 1
-            print(f"PASS {t.__name__}", flush=True)
+            print(f"PASS {t.__name__} ({time.monotonic() - start:.1f} s)", flush=True)
         except Exception:
             failed += 1
-            print(f"FAIL {t.__name__}", flush=True)
+            print(f"FAIL {t.__name__} ({time.monotonic() - start:.1f} s)", flush=True)
             traceback.print_exc()
     print(f"{passed} passed, {failed} failed", flush=True)
     raise SystemExit(1 if failed else 0)
