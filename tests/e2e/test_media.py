@@ -6,7 +6,8 @@ copies nothing, a same-size edit is copied, and no temporary copy is left. A sha
 away in the middle of a pass ends that pass soon, told, and the next pass completes.
 
 Skipped, with the reason, where FUSE or the drivers are missing (scripts/install-deps.sh
-installs them; CI has /dev/fuse). Uses port 445: ctest runs it alone on that port."""
+installs them; CI has /dev/fuse). Each share is served in a network namespace of its own, so
+ctest runs these tests side by side, in several entries (CMakeLists.txt)."""
 import re
 import subprocess
 import sys
