@@ -14,4 +14,6 @@ subdirs(native)
 subdirs(win)
 CT
 cd build
-ctest -j 2 --output-on-failure --timeout 600 "$@"
+# Four at once on two cores: the end-to-end tests mostly wait on Wine, timers and media, and at
+# -j 2 the cores stood idle a third of the run.
+ctest -j 4 --output-on-failure --timeout 600 "$@"
