@@ -117,9 +117,7 @@ bool NameRefused(const std::wstring& path) {
     return file || NameTaken(GetLastError());
   };
   if (made(path)) return false;
-  TemporaryWriter writer{ThisMachineNumber(), static_cast<uint32_t>(GetCurrentProcessId()),
-                         SecondsSince1970()};
-  return made(FolderOf(path) + win::Widen(TemporaryFileName(writer, 0)));
+  return made(FolderOf(path) + win::Widen(TemporaryFileName(ThisWriter(), 0)));
 }
 
 // Makes a folder and the ones above it that are missing. A link or junction on the way is not

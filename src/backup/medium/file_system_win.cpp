@@ -136,9 +136,7 @@ uint32_t Placing::RenameOpen() {
 WinFileSystem::WinFileSystem() : machine_(ThisMachineNumber()) {}
 
 std::wstring WinFileSystem::TemporaryName(const std::wstring& folder) {
-  return folder + win::Widen(TemporaryFileName(
-                      {machine_, static_cast<uint32_t>(GetCurrentProcessId()), SecondsSince1970()},
-                      ++serial_));
+  return folder + win::Widen(TemporaryFileName(ThisWriter(machine_), ++serial_));
 }
 
 // A fresh file beside the copy; CREATE_NEW makes a clash with another file harmless. It is hidden
