@@ -116,10 +116,18 @@ std::string TemporaryFileName(const TemporaryWriter& writer, uint32_t serial) {
   thread_local std::mt19937 random{std::random_device{}()};
   char name[80];
   snprintf(name, sizeof name,
-           "~tv%08" PRIx32 "-%" PRIx32 "-%" PRIx64 "-%" PRIx32 "-%08" PRIx32 ".tmp", writer.machine,
-           writer.process, static_cast<uint64_t>(writer.named), serial,
-           static_cast<uint32_t>(random()));
+           "~tv%08" PRIx32 "-%" PRIx32 "-%" PRIx64 "-%" PRIx32 "-%04" PRIx32 "%04" PRIx32 ".tmp",
+           writer.machine, writer.process, static_cast<uint64_t>(writer.named), serial,
+           writer.tag & 0xffff, static_cast<uint32_t>(random()) & 0xffff);
   return name;
+}
+
+uint32_t ThisProcessTag() {
+  static const uint32_t tag = [] {
+    std::mt19937 random{std::random_device{}()};
+    return std::uniform_int_distribution<uint32_t>(1, 0xffff)(random);
+  }();
+  return tag;
 }
 
 std::optional<TemporaryWriter> TemporaryFileWriter(std::string_view name) {
@@ -138,8 +146,9 @@ std::optional<TemporaryWriter> TemporaryFileWriter(std::string_view name) {
   if (numbers.size() == 2) return TemporaryWriter{0, static_cast<uint32_t>(numbers[0]), 0};
   // Four numbers: the form before the random part.
   if ((numbers.size() != 4 && numbers.size() != 5) || numbers[0] == 0) return std::nullopt;
+  uint32_t tag = numbers.size() == 5 ? static_cast<uint32_t>(numbers[4] >> 16) : 0;
   return TemporaryWriter{static_cast<uint32_t>(numbers[0]), static_cast<uint32_t>(numbers[1]),
-                         static_cast<int64_t>(numbers[2])};
+                         static_cast<int64_t>(numbers[2]), tag};
 }
 
 bool TemporaryIsAbandoned(const TemporaryWriter& writer, uint32_t thisMachine,

@@ -62,14 +62,20 @@ struct TemporaryWriter {
   uint32_t machine = 0;  // a number for the writer's Windows installation; 0 in older names
   uint32_t process = 0;
   int64_t named = 0;  // when the name was made, in seconds since 1970 (UTC); 0 in older names
+  // A number of the writing process's own (ThisProcessTag), 0 in older names: a process handed
+  // the id of one that was killed tells that one's leftovers from its own copies by it.
+  uint32_t tag = 0;
   bool operator==(const TemporaryWriter&) const = default;
 };
 
 // The one place that says what a temporary copy's name looks like:
-// "~tv<machine>-<process>-<time>-<serial>-<random>.tmp", every number in lower-case hex; no two
-// calls give the same name. Names without the random part, and of the older form
-// "~tv<process>-<serial>.tmp" (machine and time 0), are still recognised.
+// "~tv<machine>-<process>-<time>-<serial>-<tag><random>.tmp", every number in lower-case hex, the
+// tag and the random part four digits each; no two calls give the same name. Names without the
+// random part, and of the older form "~tv<process>-<serial>.tmp" (machine and time 0), are still
+// recognised.
 std::string TemporaryFileName(const TemporaryWriter& writer, uint32_t serial);
+// This process's tag, drawn once (1 to 0xffff).
+uint32_t ThisProcessTag();
 std::optional<TemporaryWriter> TemporaryFileWriter(std::string_view name);
 
 // A temporary copy is abandoned when it cannot be another live pass's: this computer wrote it

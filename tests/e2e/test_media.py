@@ -223,10 +223,10 @@ def test_a_share_that_stops_answering_ends_the_pass_within_the_bound():
         print(f"told unreachable {told} s and the process ended {ended:.1f} s after the share"
               f" hung; {lines[:4]}", flush=True)
         assert proc.returncode == 2
-        # A call that never returns is given up at 30 s; smbnetfs also fails calls itself after
-        # about 20 s each, and the pass tells the folder unreachable at the failure that ends it,
-        # which has come after one such call or after two or three. Before the bound: 162 s.
-        assert told is not None and told < 90, told
+        # A call that never returns is given up at 30 s, a copy's calls each on its own (a whole
+        # copy may take longer); smbnetfs also fails calls itself after about 20 s. Before the
+        # bound: 162 s.
+        assert told is not None and told < 45, told
         wait_reachable(backup)
         assert s.run("/b", timeout=300) == 0, last_pass(s)
         assert_mirrored(docs, mirror(backup, docs), SECOND)

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "paths/paths.h"
 #include "backup/medium/file_system_win.h"
+#include "paths/paths.h"
 #include "platform/win/handles_win.h"
 #include "platform/win/text_win.h"
 
@@ -25,8 +25,8 @@ constexpr DWORD kLargestMarker = 256;
 
 std::optional<std::string> ReadWhole(const std::wstring& path, LONGLONG largest) {
   win::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   LARGE_INTEGER size;
   if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart > largest) return std::nullopt;
   std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
@@ -106,7 +106,7 @@ bool WinCopyRecordStore::Save(const CopyRecordScope& scope, std::string_view byt
   std::wstring temp = path + L".new";
   {
     win::UniqueHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
     if (!WriteAll(file.get(), bytes) || !FlushFileBuffers(file.get())) {
       file.reset();
@@ -137,9 +137,8 @@ bool WinCopyRecordStore::WriteMarker(const std::string& backupFolder, std::strin
   // next pass's leftovers. A share is written over in place: Samba under Wine drops the file a
   // rename would replace and then refuses the rename, and links there are the server's.
   if (!backupFolder.starts_with("\\\\")) {
-    TemporaryWriter writer{ThisMachineNumber(), static_cast<uint32_t>(GetCurrentProcessId()),
-                           static_cast<int64_t>(std::time(nullptr))};
-    std::wstring temp = win::ExtendedPath(JoinPath(backupFolder, TemporaryFileName(writer, 0)));
+    std::wstring temp =
+        win::ExtendedPath(JoinPath(backupFolder, TemporaryFileName(ThisWriter(), 0)));
     if (WriteFileAs(temp, CREATE_NEW, passId) &&
         MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
       return true;

@@ -1,5 +1,8 @@
 #include "backup/medium/file_calls_win.h"
 
+#include <vector>
+
+#include "backup/copy_pulse.h"
 #include "backup/medium/medium_times.h"
 #include "backup/medium/writer_check_win.h"
 #include "paths/paths.h"
@@ -114,9 +117,7 @@ bool NameRefused(const std::wstring& path) {
     return file || NameTaken(GetLastError());
   };
   if (made(path)) return false;
-  TemporaryWriter writer{ThisMachineNumber(), static_cast<uint32_t>(GetCurrentProcessId()),
-                         SecondsSince1970()};
-  return made(FolderOf(path) + win::Widen(TemporaryFileName(writer, 0)));
+  return made(FolderOf(path) + win::Widen(TemporaryFileName(ThisWriter(), 0)));
 }
 
 // Makes a folder and the ones above it that are missing. A link or junction on the way is not
@@ -136,6 +137,48 @@ FsResult MakeFolders(const std::wstring& folder) {
     return Failure(error);
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return {FsOutcome::IsLink, 0};
   return {};
+}
+
+// The system's CopyFileEx tells its progress on Windows but not under Wine, so the copy is made
+// here, block by block, as the pass's own copies are.
+BOOL CopyFileMoving(const std::wstring& from, const std::wstring& to, bool failIfExists) {
+  win::UniqueHandle in(CreateFileW(from.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!in || !GetFileInformationByHandle(in.get(), &info)) return FALSE;
+  win::UniqueHandle out(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr,
+                                    failIfExists ? CREATE_NEW : CREATE_ALWAYS,
+                                    info.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY, nullptr));
+  if (!out) return FALSE;
+  constexpr DWORD kBlock = 256 * 1024;
+  std::vector<char> block(kBlock);
+  DWORD error = 0;
+  for (;;) {
+    DWORD read = 0, written = 0;
+    if (!ReadFile(in.get(), block.data(), kBlock, &read, nullptr)) {
+      error = GetLastError();
+      break;
+    }
+    if (read == 0) break;
+    if (!WriteFile(out.get(), block.data(), read, &written, nullptr) || written != read) {
+      error = written != read && GetLastError() == 0 ? ERROR_DISK_FULL : GetLastError();
+      break;
+    }
+    if (!CopyMoved()) {
+      error = ERROR_REQUEST_ABORTED;
+      break;
+    }
+  }
+  if (!error && !SetFileTime(out.get(), nullptr, nullptr, &info.ftLastWriteTime))
+    error = GetLastError();
+  out.reset();
+  if (!error && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+    SetFileAttributesW(to.c_str(), info.dwFileAttributes);
+  if (!error) return TRUE;
+  // Only what was made here goes; a file written over in place is the caller's to mark.
+  if (failIfExists) DeleteFileW(to.c_str());
+  SetLastError(error);
+  return FALSE;
 }
 
 }  // namespace tv::file_calls

@@ -43,6 +43,10 @@ bool NameTaken(DWORD error);
 // a name it cannot hold is told as such, not as a general failure. A file of another name made
 // in the same folder tells the name apart from a folder that takes nothing (read-only, full).
 bool NameRefused(const std::wstring& path);
+// CopyFileW (content, time, attributes) that tells the copy's pulse as it moves on
+// (copy_pulse.h): a version of a large file takes long onto a slow medium. Stopped where the
+// pulse says so.
+BOOL CopyFileMoving(const std::wstring& from, const std::wstring& to, bool failIfExists);
 // Makes a folder and the ones above it that are missing; a link or junction on the way is not
 // followed.
 FsResult MakeFolders(const std::wstring& folder);

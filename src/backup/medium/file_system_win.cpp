@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "backup/copy_pulse.h"
 #include "backup/medium/file_calls_win.h"
 #include "backup/medium/in_place_note_win.h"
 #include "backup/medium/medium_names.h"
@@ -66,7 +67,7 @@ class Placing : public CopyPlacement {
     // The note goes where the aside name would have: that name is free, and beside the target.
     if (!WriteInPlaceNote(aside_, target_)) return GetLastError();
     noteInPlace_(true);
-    if (!CopyFileW(temp_.c_str(), target_.c_str(), FALSE)) {
+    if (!CopyFileMoving(temp_, target_, false)) {
       DWORD error = GetLastError();
       // What is under the name may be part of the new copy: it must not pass for complete. Where
       // it cannot be marked now (the share went away), the note stays for a later pass.
@@ -135,9 +136,7 @@ uint32_t Placing::RenameOpen() {
 WinFileSystem::WinFileSystem() : machine_(ThisMachineNumber()) {}
 
 std::wstring WinFileSystem::TemporaryName(const std::wstring& folder) {
-  return folder + win::Widen(TemporaryFileName(
-                      {machine_, static_cast<uint32_t>(GetCurrentProcessId()), SecondsSince1970()},
-                      ++serial_));
+  return folder + win::Widen(TemporaryFileName(ThisWriter(machine_), ++serial_));
 }
 
 // A fresh file beside the copy; CREATE_NEW makes a clash with another file harmless. It is hidden
@@ -198,12 +197,16 @@ FsResult WinFileSystem::Copy(const std::string& source, const std::string& targe
   std::wstring to = win::ExtendedPath(target);
   // Other programs may go on writing, renaming and deleting the source meanwhile: a copy must
   // never make a user's save fail. The stamps read before and after catch a change.
-  win::UniqueHandle from(CreateFileW(win::ExtendedPath(source).c_str(), GENERIC_READ, kShareAll,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!from) return SourceFailure(GetLastError());
+  win::UniqueHandle from;
   FileStamp before, after;
   FILETIME modified;
-  if (!ReadStamp(from.get(), before, modified)) return SourceFailure(GetLastError());
+  {
+    OnSource onSource;
+    from.reset(CreateFileW(win::ExtendedPath(source).c_str(), GENERIC_READ, kShareAll, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!from) return SourceFailure(GetLastError());
+    if (!ReadStamp(from.get(), before, modified)) return SourceFailure(GetLastError());
+  }
   // Told at once, not after filling the drive up to the limit.
   if (medium_.fat && before.size > kFatLargestFile) return {FsOutcome::TooLarge, 0};
 
@@ -218,7 +221,12 @@ FsResult WinFileSystem::Copy(const std::string& source, const std::string& targe
   ContentHasher hasher;
   for (;;) {
     DWORD read = 0, written = 0;
-    if (!ReadFile(from.get(), block.data(), static_cast<DWORD>(block.size()), &read, nullptr)) {
+    BOOL readOk;
+    {
+      OnSource onSource;
+      readOk = ReadFile(from.get(), block.data(), static_cast<DWORD>(block.size()), &read, nullptr);
+    }
+    if (!readOk) {
       result = SourceFailure(GetLastError());
       break;
     }
@@ -235,10 +243,16 @@ FsResult WinFileSystem::Copy(const std::string& source, const std::string& targe
       break;
     }
     total += read;
+    if (!CopyMoved()) {  // the pass was given up: nothing more is written
+      result = Failure(ERROR_SEM_TIMEOUT);
+      break;
+    }
   }
   FILETIME modifiedAfter;
-  if (result.ok() && !ReadStamp(from.get(), after, modifiedAfter))
-    result = SourceFailure(GetLastError());
+  if (result.ok()) {
+    OnSource onSource;
+    if (!ReadStamp(from.get(), after, modifiedAfter)) result = SourceFailure(GetLastError());
+  }
   if (result.ok() && !(before == after)) result = {FsOutcome::SourceChanged, 0};
   // Not what the backup recorded: it never takes target's place, at most the damaged name's.
   std::string_view keepIn = versionFolder;

@@ -61,10 +61,10 @@ FsResult WinFileSystem::PutVersion(const std::wstring& path, const std::string& 
   // Where no file can be renamed (a share under Wine), straight to its version name.
   if (!ways_.MayTry(MediumWays::kRenameFiles))
     return PlaceVersion(folder, name, stamp, kept, [&](const std::wstring& to) {
-      return CopyFileW(path.c_str(), to.c_str(), TRUE) != 0;
+      return CopyFileMoving(path, to, true) != 0;
     });
   std::wstring temp = TemporaryName(folder + L"\\");
-  if (!CopyFileW(path.c_str(), temp.c_str(), TRUE)) {
+  if (!CopyFileMoving(path, temp, true)) {
     FsResult failed = SourceFailure(GetLastError());
     DeleteFileW(temp.c_str());
     return failed;
@@ -73,7 +73,7 @@ FsResult WinFileSystem::PutVersion(const std::wstring& path, const std::string& 
     if (MoveFileExW(temp.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
     if (NameTaken(GetLastError())) return false;
     // A medium that renames no file: the complete copy is copied once more.
-    return CopyFileW(temp.c_str(), to.c_str(), TRUE) != 0;
+    return CopyFileMoving(temp, to, true) != 0;
   });
   DeleteFileW(temp.c_str());  // nothing there once it has moved
   return placed;

@@ -39,6 +39,11 @@ uint32_t ThisMachineNumber() {
   return hash ? hash : 1;  // 0 marks names of the older form
 }
 
+TemporaryWriter ThisWriter(uint32_t machine) {
+  return {machine, static_cast<uint32_t>(GetCurrentProcessId()), SecondsSince1970(),
+          ThisProcessTag()};
+}
+
 namespace {
 
 // The name of a running program's executable, without its folder.
@@ -69,7 +74,9 @@ bool WriterMayBeRunning(const TemporaryWriter& writer) {
   if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return false;
   int64_t started = StartedAt(process.get());
   if (writer.named != 0 && started != 0 && started > writer.named + 1) return false;
-  if (writer.process == GetCurrentProcessId()) return true;
+  // This very id: this process's own copy, or one a killed process left, its id handed on.
+  if (writer.process == GetCurrentProcessId())
+    return writer.tag == 0 || writer.tag == ThisProcessTag();
   std::wstring name = ImageName(process.get());
   win::UniqueHandle self(
       OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, GetCurrentProcessId()));

@@ -10,7 +10,26 @@ CallWatch::Mark::Mark(CallWatch& watch) : watch_(watch) {
 
 CallWatch::Mark::~Mark() {
   std::lock_guard lock(watch_.mutex_);
+  if (paused_ == 0) watch_.running_.erase(started_);
+}
+
+void CallWatch::Mark::Refresh() {
+  Clock::time_point now = watch_.now_();
+  std::lock_guard lock(watch_.mutex_);
+  if (paused_ > 0) return;
   watch_.running_.erase(started_);
+  started_ = watch_.running_.insert(now);
+}
+
+void CallWatch::Mark::Pause() {
+  std::lock_guard lock(watch_.mutex_);
+  if (paused_++ == 0) watch_.running_.erase(started_);
+}
+
+void CallWatch::Mark::Resume() {
+  Clock::time_point now = watch_.now_();
+  std::lock_guard lock(watch_.mutex_);
+  if (--paused_ == 0) started_ = watch_.running_.insert(now);
 }
 
 CallWatch::Clock::duration CallWatch::Longest() {

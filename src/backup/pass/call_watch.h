@@ -24,9 +24,16 @@ class CallWatch {
     Mark(const Mark&) = delete;
     Mark& operator=(const Mark&) = delete;
 
+    // Timed anew from now: the call moved on (a long copy, block by block).
+    void Refresh();
+    // Not timed while paused: the call waits on something other than the backup folder.
+    void Pause();
+    void Resume();
+
    private:
     CallWatch& watch_;
     std::multiset<Clock::time_point>::iterator started_;
+    int paused_ = 0;
   };
 
   // How long the oldest call still running has taken; zero when none runs.

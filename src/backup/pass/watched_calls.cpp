@@ -1,5 +1,6 @@
 #include "backup/pass/watched_calls.h"
 
+#include "backup/copy_pulse.h"
 #include "paths/paths.h"
 
 namespace tv {
@@ -24,6 +25,21 @@ auto MarkedOrNone(CallWatch& watch, Call call) -> decltype(call()) {
 
 const FsResult kRefused{FsOutcome::Failed, kCallTimedOut};
 
+// A copy's pulse on its mark: each stretch of the copy on the backup folder is timed on its own.
+class MarkPulse : public CopyPulse {
+ public:
+  MarkPulse(CallWatch& watch, CallWatch::Mark& mark) : watch_(watch), mark_(mark) {}
+  bool Moved() override {
+    mark_.Refresh();
+    return !watch_.refused();
+  }
+  void Away(bool away) override { away ? mark_.Pause() : mark_.Resume(); }
+
+ private:
+  CallWatch& watch_;
+  CallWatch::Mark& mark_;
+};
+
 }  // namespace
 
 bool WatchedFileSystem::Watched(const std::string& path) const {
@@ -36,11 +52,16 @@ Result WatchedFileSystem::Run(const std::string& path, Call call, Result refused
   return Marked(watch_, call, refused);
 }
 
-// A whole file's copy is refused once the pass was given up, but not timed: a large file onto a
-// slow stick or share takes longer than the bound while the backup folder answers all along.
+// A whole file's copy is timed by its pulse, not as one call: a large file onto a slow stick or
+// share takes longer than the bound while the backup folder answers all along, and its time on
+// the source is not the backup folder's.
 template <typename Call>
 FsResult WatchedFileSystem::RunCopy(const std::string& target, Call call) {
-  if (Watched(target) && watch_.refused()) return kRefused;
+  if (!Watched(target)) return call();
+  if (watch_.refused()) return kRefused;
+  CallWatch::Mark mark(watch_);
+  MarkPulse pulse(watch_, mark);
+  CopyPulse::Scope scope(pulse);
   return call();
 }
 
@@ -56,8 +77,7 @@ FsResult WatchedFileSystem::CreateFolder(const std::string& path) {
 
 FsResult WatchedFileSystem::CopyFileAtomically(const std::string& source, const std::string& target,
                                                const std::string& versionFolder) {
-  return RunCopy(target,
-                 [&] { return inner_.CopyFileAtomically(source, target, versionFolder); });
+  return RunCopy(target, [&] { return inner_.CopyFileAtomically(source, target, versionFolder); });
 }
 
 FsResult WatchedFileSystem::CopyFileKeepingContent(const std::string& source,

@@ -93,9 +93,7 @@ bool WinVersionShelf::WriteText(const std::string& path, const std::string& text
   DeleteFileW((target + L".new").c_str());
   if (!path.starts_with("\\\\")) {
     std::wstring folder = target.substr(0, target.rfind(L'\\') + 1);
-    TemporaryWriter writer{ThisMachineNumber(), static_cast<uint32_t>(GetCurrentProcessId()),
-                           static_cast<int64_t>(std::time(nullptr))};
-    std::wstring temp = folder + win::Widen(TemporaryFileName(writer, 0));
+    std::wstring temp = folder + win::Widen(TemporaryFileName(ThisWriter(), 0));
     bool written = WriteWhole(temp, CREATE_NEW, text);
     if (written && Rename(temp, target)) return true;
     DeleteFileW(temp.c_str());

@@ -76,8 +76,8 @@ TEST(NormalPath, TheSystemsSpellingWithoutAskingIt) {
 }
 
 TEST(TemporaryFileWriter, OnlyNamesOfTheCopysOwnPattern) {
-  const TemporaryWriter writers[] = {{0x9e3779b9, 0x1a2c, 1'800'000'000},
-                                     {1, 0xfffffff0, 0xffffffff}};
+  const TemporaryWriter writers[] = {{0x9e3779b9, 0x1a2c, 1'800'000'000, 0x51},
+                                     {1, 0xfffffff0, 0xffffffff, 0xffff}};
   for (const auto& writer : writers) {
     std::string name = TemporaryFileName(writer, 0x3f);
     EXPECT_EQ(TemporaryFileWriter(name), writer) << name;
@@ -98,13 +98,25 @@ TEST(TemporaryFileWriter, OnlyNamesOfTheCopysOwnPattern) {
 }
 
 // Computers cloned from one image have one machine number, and may meet on a process id and a
-// second: their temporary copies in one shared folder must still have names of their own.
+// second: their temporary copies in one shared folder must still have names of their own. Each
+// process draws its own tag, and a random part follows it.
 TEST(TemporaryFileName, UniqueForTheSameWriterSerialAndSecond) {
-  const TemporaryWriter clone{0x9e3779b9, 0x1a2c, 1'800'000'000};
   std::set<std::string> names;
-  for (int i = 0; i < 100; ++i) names.insert(TemporaryFileName(clone, 0));
+  for (uint32_t tag = 1; tag <= 100; ++tag) {
+    const TemporaryWriter clone{0x9e3779b9, 0x1a2c, 1'800'000'000, tag};
+    std::string name = TemporaryFileName(clone, 0);
+    names.insert(name);
+    EXPECT_EQ(TemporaryFileWriter(name), clone) << name;
+  }
   EXPECT_EQ(names.size(), 100u);
-  for (const auto& name : names) EXPECT_EQ(TemporaryFileWriter(name), clone) << name;
+  // One process's tag stays; the random part after it keeps its names apart too.
+  EXPECT_EQ(ThisProcessTag(), ThisProcessTag());
+  EXPECT_GE(ThisProcessTag(), 1u);
+  EXPECT_LE(ThisProcessTag(), 0xffffu);
+  std::set<std::string> own;
+  const TemporaryWriter self{0x9e3779b9, 0x1a2c, 1'800'000'000, ThisProcessTag()};
+  for (int i = 0; i < 20; ++i) own.insert(TemporaryFileName(self, 0));
+  EXPECT_GT(own.size(), 15u);
 }
 
 TEST(TemporaryIsAbandoned, OnlyWhenItCannotBeALivePassCopy) {

@@ -70,10 +70,11 @@ std::string ReadText(const std::string& path) {
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                      nullptr));
   if (!file) return "<missing>";
-  std::string text(4096, '\0');
+  std::string text;
+  char block[65536];
   DWORD read = 0;
-  ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
-  text.resize(read);
+  while (ReadFile(file.get(), block, sizeof block, &read, nullptr) && read > 0)
+    text.append(block, read);
   return text;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+#include "backup/copy_pulse.h"
 #include "backup/fake_file_system.h"
 #include "backup/pass/watched_calls.h"
 
@@ -83,26 +84,78 @@ TEST(WatchedFileSystem, MarksCallsOnTheBackupFolderOnlyAndRefusesThemOnceGivenUp
   EXPECT_TRUE(reached.empty());
 }
 
-TEST(WatchedFileSystem, AWholeFilesLongCopyIsNotTakenForAFolderThatStoppedAnswering) {
+// A copy's life as the watch sees it: stretches on the backup folder and on the source, in
+// seconds; a copy tells that it moved on after each stretch on the backup folder.
+struct CopyStretch {
+  bool onSource;
+  int seconds;
+};
+
+TEST(WatchedFileSystem, AWholeFilesCopyIsTimedStretchByStretchOnTheBackupFolderAlone) {
+  struct Case {
+    const char* what;
+    std::vector<CopyStretch> stretches;
+    bool overdue;
+  } cases[] = {
+      // Minutes in all, the folder answering all along: not a folder that stopped answering.
+      {"a large file onto a slow stick, block by block",
+       {{false, 25}, {false, 25}, {false, 25}},
+       false},
+      {"a version's copy, then the new copy", {{false, 29}, {true, 1}, {false, 29}}, false},
+      // Minutes reading a slow source: not the backup folder's to answer.
+      {"a slow source", {{true, 120}, {false, 1}, {true, 120}}, false},
+      {"one block held by a frozen share", {{false, 5}, {true, 1}, {false, 31}}, true},
+      {"a frozen share while placing the copy", {{true, 10}, {false, 40}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFileSystem fake;
+    fake.AddFolder("C:\\Docs");
+    fake.AddFolder("B:\\Backup");
+    fake.AddFile("C:\\Docs\\big.iso", 100, "big");
+    FakeClock clock;
+    CallWatch watch(clock.Now());
+    bool overdue = false;
+    fake.beforeCopy = [&] {
+      for (const CopyStretch& stretch : c.stretches) {
+        if (stretch.onSource) {
+          OnSource onSource;
+          clock.seconds += stretch.seconds;
+          overdue = overdue || watch.Overdue(30s);
+        } else {
+          clock.seconds += stretch.seconds;
+          overdue = overdue || watch.Overdue(30s);
+          EXPECT_TRUE(CopyMoved());
+        }
+      }
+    };
+    WatchedFileSystem files(fake, "B:\\Backup", watch);
+    EXPECT_TRUE(files.CopyFileAtomically("C:\\Docs\\big.iso", "B:\\Backup\\big.iso", "").ok());
+    EXPECT_EQ(overdue, c.overdue);
+    clock.seconds += 60;
+    EXPECT_FALSE(watch.Overdue(30s));  // nothing left marked once the copy returned
+  }
+}
+
+TEST(WatchedFileSystem, ACopyUnderWayStopsOnceThePassIsGivenUpAndLaterOnesAreRefused) {
   FakeFileSystem fake;
   fake.AddFolder("C:\\Docs");
   fake.AddFolder("B:\\Backup");
   fake.AddFile("C:\\Docs\\big.iso", 100, "big");
-  FakeClock clock;
-  CallWatch watch(clock.Now());
-  bool overdueDuringCopy = true;
-  // A large file onto a slow stick: minutes for one call, the folder answering all along.
+  CallWatch watch;
+  std::vector<bool> goOn;
   fake.beforeCopy = [&] {
-    clock.seconds += 300;
-    overdueDuringCopy = watch.Overdue(30s);
+    goOn.push_back(CopyMoved());
+    watch.Refuse();
+    goOn.push_back(CopyMoved());
   };
   WatchedFileSystem files(fake, "B:\\Backup", watch);
-  EXPECT_TRUE(files.CopyFileAtomically("C:\\Docs\\big.iso", "B:\\Backup\\big.iso", "").ok());
-  EXPECT_FALSE(overdueDuringCopy);
-  // Once the pass was given up, copies are refused like every other call there.
-  watch.Refuse();
+  files.CopyFileAtomically("C:\\Docs\\big.iso", "B:\\Backup\\big.iso", "");
+  EXPECT_EQ(goOn, (std::vector<bool>{true, false}));
   EXPECT_EQ(files.CopyFileAtomically("C:\\Docs\\big.iso", "B:\\Backup\\b2.iso", "").error,
             kCallTimedOut);
+  // Outside any watched copy, a copy goes on: a restore's, say.
+  EXPECT_TRUE(CopyMoved());
 }
 
 TEST(RunBounded, APassThatEndsGivesItsOwnReport) {

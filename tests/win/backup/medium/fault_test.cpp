@@ -210,8 +210,10 @@ TEST_F(FaultTest, LeftoverTemporaryCopiesAreRemovedOnlyWhenNoLivePassCanOwnThem)
     bool hidden;  // media that keep no hidden attribute show leftovers like any file
     bool removed;
   } leftovers[] = {
-      {TemporaryFileName({here, 0xFFFFFFF0, now}, 1), false, true},    // its process is gone
-      {TemporaryFileName({here, self, now}, 0x7777), true, false},     // this very process
+      {TemporaryFileName({here, 0xFFFFFFF0, now}, 1), false, true},  // its process is gone
+      {TemporaryFileName({here, self, now, ThisProcessTag()}, 0x7777), true, false},  // this one
+      // A process killed and its id handed on to this one, in the same second.
+      {TemporaryFileName({here, self, now, ThisProcessTag() % 0xffff + 1}, 0x7778), true, true},
       {TemporaryFileName({there, 0xFFFFFFF0, now}, 1), false, false},  // another computer's, fresh
       {TemporaryFileName({there, self, old}, 1), false, true},         // another's, long gone
       {"~tvfffffff0-1.tmp", true, true},    // the older form, hidden: its process is gone
