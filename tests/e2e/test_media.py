@@ -67,6 +67,20 @@ def assert_mirrored(source, copy, precision):
         assert abs(wanted - kept) < precision, (name, wanted, kept, precision)
 
 
+def assert_mirrored_once_settled(source, copy, precision, timeout=30):
+    """assert_mirrored, once the medium has settled: rclone sends a copy to the server some
+    seconds after its close, and while it does, a busy machine may see the copy with the time of
+    the sending through the mount, until rclone sets the copy's own time on the server."""
+    end = time.time() + timeout
+    while True:
+        try:
+            return assert_mirrored(source, copy, precision)
+        except AssertionError:
+            if time.time() > end:
+                raise
+            time.sleep(0.5)
+
+
 def mount(media, kind):
     """(linux folder of the backup folder, its Windows path, the share or None)."""
     if kind.startswith("share"):
@@ -114,7 +128,7 @@ def test_each_medium_mirrors_keeps_times_and_leaves_no_temporary_copy():
 
             assert s.run("/b") == 0, (kind, last_pass(s))
             assert copied(s) == len(TREE), (kind, last_pass(s))
-            assert_mirrored(docs, copy, precision)
+            assert_mirrored_once_settled(docs, copy, precision)
 
             # The second pass looks at the copies once more; the third trusts the record of what
             # they were made from, and the edit below must still be seen.
@@ -127,7 +141,7 @@ def test_each_medium_mirrors_keeps_times_and_leaves_no_temporary_copy():
             assert s.run("/b") == 0, (kind, last_pass(s))
             assert copied(s) == 1, (kind, last_pass(s))
             assert (copy / "a.txt").read_text() == "ALPHA", kind
-            assert_mirrored(docs, copy, precision)
+            assert_mirrored_once_settled(docs, copy, precision)
             assert leftovers(backup) == [], (kind, leftovers(backup))
             write(docs / "a.txt", *TREE["a.txt"])
 
@@ -223,10 +237,11 @@ def test_a_share_that_stops_answering_ends_the_pass_within_the_bound():
         print(f"told unreachable {told} s and the process ended {ended:.1f} s after the share"
               f" hung; {lines[:4]}", flush=True)
         assert proc.returncode == 2
-        # A call that never returns is given up at 30 s, a copy's calls each on its own (a whole
-        # copy may take longer); smbnetfs also fails calls itself after about 20 s. Before the
-        # bound: 162 s.
-        assert told is not None and told < 45, told
+        # A call that never returns is given up 30 s after it started, a copy's calls each on its
+        # own (a whole copy may take longer); the first call to hang may start some seconds after
+        # the freeze, and smbnetfs also fails calls itself after about 20 s. Before the bound:
+        # 162 s. Seen alone: 20 to 40 s.
+        assert told is not None and told < 60, told
         wait_reachable(backup)
         assert s.run("/b", timeout=300) == 0, last_pass(s)
         assert_mirrored(docs, mirror(backup, docs), SECOND)
