@@ -93,6 +93,22 @@ class Timer:
         return children.ru_utime + children.ru_stime + sum(map(ticks, self.pids)) / tick
 
 
+def settle(prefix, medium_root, timeout=60):
+    """Until the medium's daemons and the wineserver are idle (under 0.02 s of CPU in a second):
+    rclone sends what a pass wrote some seconds after it, and a pass timed meanwhile would pay
+    for the earlier one's upload."""
+    pids = helpers(prefix, medium_root)
+    tick = os.sysconf("SC_CLK_TCK")
+    end = time.monotonic() + timeout
+    before = sum(map(ticks, pids))
+    while time.monotonic() < end:
+        time.sleep(1)
+        now = sum(map(ticks, pids))
+        if now - before <= 0.02 * tick:
+            return
+        before = now
+
+
 class Bench:
     def __init__(self, s, source, files):
         self.s, self.source, self.files = s, source, files
@@ -126,6 +142,7 @@ class Bench:
             self.s.set_settings(backup_path=backup_win)
             copy_win = backup_win + "\\Z" + to_windows(self.source)[2:]
             for name in ("tv_first", "tv_same", "tv_record"):
+                settle(self.s.prefix, root)
                 with Timer(self.s.prefix, root) as t:
                     code = self.s.run("/b", timeout=PASS_TIMEOUT)
                 self.record(kind, name, t)
@@ -134,6 +151,7 @@ class Bench:
                 if code != 0 or n != wanted:
                     print(f"warning: Tessvale's {name} pass ended {code}, {n} files copied of"
                           f" {wanted}: {last_pass(self.s)[:4]}", file=sys.stderr)
+            settle(self.s.prefix, root)
             said = self.floor(kind, "floor_both", copy_win, root)
         shutil.rmtree(root, ignore_errors=True)
 
@@ -141,6 +159,7 @@ class Bench:
         with Media(root, self.s.prefix) as m:
             backup, backup_win, _ = mounted(m, kind)
             for name in ("xc_first", "xc_same"):
+                settle(self.s.prefix, root)
                 with Timer(self.s.prefix, root) as t:
                     r = self.s.wine("xcopy", to_windows(self.source), backup_win + "\\Docs",
                                     *XCOPY_FLAGS, timeout=PASS_TIMEOUT)
