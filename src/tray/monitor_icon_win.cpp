@@ -19,8 +19,7 @@ void MonitorIcon::Attach(HWND window, HWND picture, std::function<void(int)> cho
   icon_.SetTip([this] { return tip_; });
   icon_.SetAddedExtras([this](NOTIFYICONDATAW& data) {
     if (pendingBalloon_.empty()) return;
-    AddWarningBalloon(data, title_, std::exchange(pendingBalloon_, {}));
-    if (!pendingWarning_) data.dwInfoFlags = NIIF_INFO | NIIF_RESPECT_QUIET_TIME;
+    AddBalloon(data, title_, std::exchange(pendingBalloon_, {}), pendingWarning_);
   });
 }
 
@@ -72,8 +71,7 @@ bool MonitorIcon::Modify(const std::string& balloon, bool warning) {
   data.uFlags = NIF_TIP | NIF_ICON;
   data.hIcon = icon_.Image();
   lstrcpynW(data.szTip, tip_.c_str(), static_cast<int>(std::size(data.szTip)));
-  if (!balloon.empty()) AddWarningBalloon(data, title_, balloon);
-  if (!balloon.empty() && !warning) data.dwInfoFlags = NIIF_INFO | NIIF_RESPECT_QUIET_TIME;
+  if (!balloon.empty()) AddBalloon(data, title_, balloon, warning);
   return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 

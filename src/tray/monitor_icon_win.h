@@ -41,11 +41,10 @@ class MonitorIcon {
   void ShowState(const std::string& tip, TrayLook look);
   // The balloon (text) for the pass's failures not told before, or its mass change.
   void PassFinished(const PassReport& report, const std::string& text);
-  // A warning balloon. One the shell cannot take now (the icon not there yet) is shown when the
-  // icon is added: no warning is dropped.
+  // A balloon: a warning, or good news (a check that found nothing wrong). One the shell cannot
+  // take now (the icon not there yet) is shown when the icon is added: none is dropped.
+  void Tell(const std::string& text, bool warning);
   void Warn(const std::string& text) { Tell(text, true); }
-  // A balloon of good news (a check that found nothing wrong), held back as a warning is.
-  void Inform(const std::string& text) { Tell(text, false); }
 
  private:
   void ShowPopUpMnu();
@@ -53,7 +52,6 @@ class MonitorIcon {
   // NIM_MODIFY with the tip, the image and the balloon when there is one; false when the shell
   // does not hold the icon.
   bool Modify(const std::string& balloon, bool warning = true);
-  void Tell(const std::string& text, bool warning);
 
   std::string title_;
   HWND window_ = nullptr;

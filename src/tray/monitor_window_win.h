@@ -65,12 +65,7 @@ class MonitorWindow : public MonitorView, public win::DialogWindow<MonitorWindow
   bool ShellNotifyRegistered() const { return watch_.ShellNotifyRegistered(); }
   bool Paused() const { return monitor_.Paused(); }
   // A balloon on the icon: a warning, or good news.
-  void Tell(const std::string& text, bool warning) {
-    if (warning)
-      icon_.Warn(text);
-    else
-      icon_.Inform(text);
-  }
+  void Tell(const std::string& text, bool warning) { icon_.Tell(text, warning); }
 
   // MonitorView
   void SetTimer(int index, bool enabled) override { timers_.Set(index, enabled); }

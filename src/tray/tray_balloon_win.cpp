@@ -36,8 +36,7 @@ class QuickNotice {
                                   wc.hInstance, this));
     icon_.Attach(window_.get(), window_.get(), kQuickIconMessage, [this] { window_.reset(); });
     icon_.SetTip([tip = win::Widen(tip)] { return tip; });
-    icon_.SetAddedExtras(
-        [title, text](NOTIFYICONDATAW& data) { AddWarningBalloon(data, title, text); });
+    icon_.SetAddedExtras([title, text](NOTIFYICONDATAW& data) { AddBalloon(data, title, text); });
     // The balloon gets its whole time from the moment the icon is there (again, after a shell
     // restart).
     icon_.SetOnAdded([this] { SetTimer(window_.get(), kEndTimer, kQuickNoticeMs, nullptr); });
@@ -115,9 +114,10 @@ class QuickNotice {
 
 }  // namespace
 
-void AddWarningBalloon(NOTIFYICONDATAW& data, const std::string& title, const std::string& text) {
+void AddBalloon(NOTIFYICONDATAW& data, const std::string& title, const std::string& text,
+                bool warning) {
   data.uFlags |= NIF_INFO;
-  data.dwInfoFlags = NIIF_WARNING | NIIF_RESPECT_QUIET_TIME;
+  data.dwInfoFlags = (warning ? NIIF_WARNING : NIIF_INFO) | NIIF_RESPECT_QUIET_TIME;
   CopyText(data.szInfoTitle, title);
   CopyText(data.szInfo, text);
 }

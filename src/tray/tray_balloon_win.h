@@ -13,9 +13,10 @@
 
 namespace tv {
 
-// A warning balloon on an icon being added or modified (held back by the shell in the user's
-// quiet time).
-void AddWarningBalloon(NOTIFYICONDATAW& data, const std::string& title, const std::string& text);
+// A balloon on an icon being added or modified, a warning or good news (held back by the shell in
+// the user's quiet time).
+void AddBalloon(NOTIFYICONDATAW& data, const std::string& title, const std::string& text,
+                bool warning = true);
 
 // Quick mode's end: a clean pass returns at once; one that left something out, or after which the
 // backup is still overdue (overdueText, empty when it is not or was told today), is told by a
